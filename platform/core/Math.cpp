@@ -18,7 +18,7 @@ Mat3 ToMatrix(Quat q) {
 }
 
 Quat FromMatrix(const Mat3& a) {
-    const float (&m)[3][3] = a.m;
+    const float(&m)[3][3] = a.m;
     float trace = m[0][0] + m[1][1] + m[2][2];
     Quat q;
     if (trace > 0) {
@@ -69,7 +69,7 @@ Quat Quat::Euler(Vec3 d) {
 
 Vec3 Quat::EulerAngles() const {
     Mat3 r = ToMatrix(Normalized());
-    const float (&m)[3][3] = r.m;
+    const float(&m)[3][3] = r.m;
     float sx = std::clamp(-m[1][2], -1.0f, 1.0f);
     float x = std::asin(sx);
     float y, z;
@@ -120,7 +120,8 @@ Quat Quat::Slerp(Quat a, Quat b, float t) {
         k0 = std::sin((1 - t) * om) / so;
         k1 = std::sin(t * om) / so;
     }
-    return Quat{a.x * k0 + b.x * k1, a.y * k0 + b.y * k1, a.z * k0 + b.z * k1, a.w * k0 + b.w * k1}.Normalized();
+    return Quat{a.x * k0 + b.x * k1, a.y * k0 + b.y * k1, a.z * k0 + b.z * k1, a.w * k0 + b.w * k1}
+        .Normalized();
 }
 
 Quat Quat::FromToRotation(Vec3 from, Vec3 to) {

@@ -1,0 +1,413 @@
+// The object model: game objects with a transform, components and children; behaviours
+// with their hooks; scene events.
+//
+// Ownership: a Scene owns its root objects, an object owns its components and children.
+// Everything else holds Ref<T> handles. Hooks run only while a behaviour is enabled and its
+// object active in the hierarchy, except Awake, which runs once when the object first
+// becomes active whether or not the behaviour is enabled.
+#pragma once
+
+#include "platform/core/Math.hpp"
+#include "platform/core/Object.hpp"
+#include "platform/core/Reflect.hpp"
+#include "platform/core/Routine.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sc {
+
+class GameObject;
+class Transform;
+class Scene;
+class Engine;
+// Physics types seen by the collision hooks; defined in platform/physics.
+class Collider;
+class Collider2D;
+struct Collision;
+struct Collision2D;
+
+// Run a component's activation hooks (Awake once, then OnEnable) / its disable hooks.
+// Engine internals, used by the object model and the runner.
+void ActivateComponentHooks(GameObject& g, Component& c);
+void DeactivateComponentHooks(Component& c);
+
+/// Layer numbers: "Default" = 0, "Ignore Raycast" = 2; scenes declare the others ("Ground").
+class Layers {
+public:
+    static constexpr int kDefault = 0;
+    static constexpr int kIgnoreRaycast = 2;
+    /// Layer number of `name`, or -1 when no scene declared it.
+    static int NameToLayer(std::string_view name);
+    static std::string LayerToName(int layer);
+    /// Declares (or re-declares) a named layer, 0 to 31.
+    static void Define(std::string_view name, int layer);
+    /// Mask with the bits of the named layers.
+    static int GetMask(std::initializer_list<std::string_view> names);
+};
+
+class Component : public Object {
+public:
+    Component() = default;
+    Component(const Component&) : Object() {}
+    ~Component() override;
+
+    static TypeInfo& StaticType();
+    virtual const TypeInfo& Type() const = 0;
+    static constexpr const char* kTypeName = "Component";
+
+    /// The owning object. Raises MissingReferenceError when the object is gone (a task that
+    /// kept this component alive after its object was destroyed and freed).
+    GameObject& gameObject() const;
+    Transform& transform() const;
+    /// Owner or null; never raises.
+    GameObject* OwnerOrNull() const;
+    std::string DisplayName() const override;
+
+    template <class T>
+    T* GetComponent() const;
+
+    /// Enabled flag of behaviours and of engine components that can be switched off
+    /// (renderers, colliders). Transforms are always enabled.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    /// Enabled and its object active in the hierarchy, and not destroyed.
+    bool IsActiveAndEnabled() const;
+
+    // Engine seams, for engine components (bodies, renderers) and behaviours.
+    /// Once, when the object first becomes active (or at once when added to an active one).
+    virtual void OnAwakeInternal() {}
+    /// The component starts / stops taking part: enabled and object active.
+    virtual void OnEnableInternal() {}
+    virtual void OnDisableInternal() {}
+    /// Just before the component is marked destroyed (after OnDisableInternal).
+    virtual void OnDestroyInternal() {}
+    /// The object moved from one scene to another (the subtree moves with it).
+    virtual void OnSceneChanged(Scene* /*from*/, Scene* /*to*/) {}
+    /// Called once after the copy of an object was built and references remapped,
+    /// before it becomes active: `source` is the component it was copied from.
+    virtual void OnCopiedFrom(const Component& /*source*/) {}
+
+private:
+    friend class GameObject;
+    friend class Runner;
+    friend void DestroyImmediate(Object* o);
+    friend void ActivateComponentHooks(GameObject& g, Component& c);
+    friend void DeactivateComponentHooks(Component& c);
+    std::weak_ptr<GameObject> owner_;
+    GameObject* ownerRaw_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool participating_ = false; // OnEnableInternal ran without a matching OnDisableInternal
+};
+
+class Behaviour : public Component {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour& o) : Component(o) {}
+    ~Behaviour() override;
+
+    static TypeInfo& StaticType();
+    static constexpr const char* kTypeName = "Behaviour";
+
+    // Hooks. Defaults do nothing.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+    virtual void OnDestroy() {}
+
+    /// Starts a stepped routine; its first step runs now. It stops when this behaviour is
+    /// disabled or destroyed, or on StopAllCoroutines.
+    void StartCoroutine(Routine routine);
+    void StopAllCoroutines();
+    bool HasRoutines() const { return !routines_.empty(); }
+    /// Calls the operation registered under `method` after `seconds` of game time.
+    void Invoke(std::string_view method, float seconds);
+    void CancelInvoke();
+
+    void OnAwakeInternal() override;
+    void OnEnableInternal() override;
+    void OnDisableInternal() override;
+    void OnDestroyInternal() override;
+
+    bool started() const { return started_; }
+
+private:
+    friend class Runner;
+    struct PendingInvoke {
+        std::string method;
+        double at;
+    };
+    RoutineList routines_;
+    std::vector<PendingInvoke> invokes_;
+    bool started_ = false;
+    bool registered_ = false;
+};
+
+/// Position, rotation and scale relative to the parent, plus hierarchy navigation (the
+/// hierarchy itself lives in the GameObjects). World values are computed on demand.
+class Transform final : public Component {
+public:
+    static TypeInfo& StaticType();
+    const TypeInfo& Type() const override { return StaticType(); }
+    static constexpr const char* kTypeName = "Transform";
+    static void Reflect(TypeBuilder<Transform>&) {}
+
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalPosition(Vec3 p);
+    void SetLocalRotation(Quat q);
+    void SetLocalScale(Vec3 s);
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+    /// Product of the scales up the hierarchy (no skew).
+    Vec3 lossyScale() const;
+    void SetPosition(Vec3 p);
+    void SetRotation(Quat q);
+    void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
+    void SetPositionAndRotation(Vec3 p, Quat q);
+
+    Vec3 forward() const { return rotation() * Vec3::Forward(); }
+    Vec3 right() const { return rotation() * Vec3::Right(); }
+    Vec3 up() const { return rotation() * Vec3::Up(); }
+    /// Turns so that forward is `dir` (world up as up reference).
+    void SetForward(Vec3 dir) { SetRotation(Quat::LookRotation(dir)); }
+    void LookAt(Vec3 worldPoint, Vec3 worldUp = Vec3::Up());
+
+    /// Rotates by Euler degrees, in local space (default) or world space.
+    void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
+    void RotateAround(Vec3 point, Vec3 axis, float degrees);
+    void Translate(Vec3 delta, bool worldSpace = false);
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(Vec3 world) const { return rotation().Inverse() * world; }
+
+    Transform* parent() const;
+    /// Re-parents; with `worldPositionStays` the world placement is kept.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const;
+    Transform* GetChild(int index) const;
+    /// Direct child by name, or a path "a/b".
+    Transform* Find(std::string_view path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+
+    /// Grows whenever this transform or any parent changes; physics compares it with the
+    /// value it saw when it last wrote the pose back, to tell a teleport from its own write.
+    std::uint64_t ChangeStamp() const;
+    /// Sets the world pose without bumping the stamp (physics write-back).
+    void SetWorldPoseFromPhysics(Vec3 p, Quat q);
+
+private:
+    void Touch();
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+    std::uint64_t stamp_ = 0;
+};
+
+class GameObject final : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+    static constexpr const char* kTypeName = "GameObject";
+
+    /// Creates an object in the active scene (or under `parent`'s scene and hierarchy).
+    static GameObject& Create(std::string name, Transform* parent = nullptr);
+    /// Creates a root object in `scene`.
+    static GameObject& Create(std::string name, Scene& scene);
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l) { layer_ = l; }
+    std::string DisplayName() const override { return name_; }
+    /// "Root/Child/Leaf".
+    std::string Path() const;
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool on);
+
+    Transform& transform() const { return *transform_; }
+    Scene* scene() const { return scene_; }
+    GameObject* parentObject() const { return parent_; }
+    const std::vector<std::shared_ptr<GameObject>>& children() const { return children_; }
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->IsDestroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->IsDestroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    /// This object first, then its descendants depth first; inactive ones only on request.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* g = this; g; g = g->parent_)
+            if (auto* t = g->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    Component* GetComponentByType(const TypeInfo& type) const;
+
+    /// Adds a component; on an active object its Awake and OnEnable run at once.
+    template <class T, class... A>
+    T& AddComponent(A&&... args) {
+        auto c = std::make_shared<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    Component& AddComponent(const TypeInfo& type);
+    /// Attaches an already-made component (scene loading builds them first).
+    void Attach(std::shared_ptr<Component> c);
+
+    /// Keeps this root object (and its subtree) alive across scene loads.
+    void DontDestroyOnLoad();
+
+    // Engine internals.
+    void AddChild(std::shared_ptr<GameObject> child, int index = -1);
+    std::shared_ptr<GameObject> DetachChild(GameObject& child);
+    int IndexOfChild(const GameObject& child) const;
+    void MoveChild(GameObject& child, int index);
+    /// Runs activation hooks on the subtree if it is active in the hierarchy.
+    void RefreshActivation();
+    void SetSceneRecursive(Scene* s);
+
+private:
+    friend class Scene;
+    friend class Runner;
+    friend class Transform;
+    friend void DestroyImmediate(Object* o);
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
+        for (auto& ch : children_)
+            ch->CollectInChildren<T>(out, includeInactive);
+    }
+    void ApplyActivation(bool nowActive);
+    void DestroyTree();
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool hierarchyActive_ = false; // last state the hooks saw
+    Scene* scene_ = nullptr;
+    GameObject* parent_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::shared_ptr<Component>> components_;
+    std::vector<std::shared_ptr<GameObject>> children_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    GameObject* g = OwnerOrNull();
+    return g ? g->GetComponent<T>() : nullptr;
+}
+
+template <class T>
+T* ResolveRef(Object* o) {
+    if (auto* t = dynamic_cast<T*>(o)) return t;
+    if constexpr (std::is_base_of_v<Component, T>) {
+        if (auto* g = dynamic_cast<GameObject*>(o)) return g->GetComponent<T>();
+        if (auto* c = dynamic_cast<Component*>(o))
+            if (auto* g = c->OwnerOrNull()) return g->GetComponent<T>();
+    } else if constexpr (std::is_same_v<T, GameObject>) {
+        if (auto* c = dynamic_cast<Component*>(o)) return c->OwnerOrNull();
+    }
+    return nullptr;
+}
+
+/// One binding of a scene event: call `method` on `target` with `arg`.
+struct EventBinding {
+    Ref<Object> target;
+    std::string method;
+    MethodArg arg;
+};
+
+/// A list of reactions set in the scene (bindings) and added by code (listeners). Raising it
+/// runs the bindings in order, then the listeners in subscription order. A binding whose
+/// target is gone, or whose method does not exist, is an error line; the rest still run.
+class SceneEvent {
+public:
+    std::vector<EventBinding> bindings;
+
+    void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+    void RemoveAllListeners() { listeners_.clear(); }
+    void Invoke();
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+/// Calls the operation `method` on `target` (a component, or a game object: then its
+/// components are searched in order, and "SetActive" is built in). False when not found.
+bool InvokeMethod(Object& target, std::string_view method, const MethodArg& arg);
+
+/// Deferred destruction: at the end of the frame, or after `delaySeconds` of game time.
+void Destroy(Object* o, float delaySeconds = 0.0f);
+/// Immediate destruction: hooks run and handles read absent before this returns.
+void DestroyImmediate(Object* o);
+
+/// Copies an object with its whole hierarchy and components. References that point inside
+/// the copied hierarchy are remapped to the copies; others are kept. The copy goes under
+/// `parent` (or is a root of the active scene) and becomes active at once if it is active.
+GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
+GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                        Transform* parent = nullptr);
+
+/// Copies the scene fields of `from` into `to` (same type), remapping references through
+/// `remap` when given.
+using RemapFn = std::function<Object*(Object*)>;
+void CopySceneFields(Component& from, Component& to, const RemapFn& remap);
+
+} // namespace sc

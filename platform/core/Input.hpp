@@ -1,0 +1,72 @@
+// Pointer and keyboard input for one frame. A source (the window, or a script in tests
+// and headless runs) feeds events; the engine turns them into per-frame states at the
+// start of each frame: pressed this frame, held, released this frame.
+//
+// Pointer positions are screen pixels, origin bottom-left, y up. Button 0 is the primary
+// pointer (touch, left mouse), 1 the secondary (right mouse).
+#pragma once
+
+#include "platform/core/Math.hpp"
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sc {
+
+enum class KeyCode : int { None = 0, Space = 32, R = 114, Escape = 27, D = 100, F1 = 1073741882 };
+
+struct InputEvent {
+    enum class Type { PointerPress, PointerMove, PointerRelease, KeyPress, KeyRelease };
+    Type type;
+    Vec2 position{}; // pointer events
+    int button = 0;  // pointer events
+    int key = 0;     // key events
+};
+
+class InputState {
+public:
+    /// Queues an event for the next frame.
+    void Push(const InputEvent& e) { queued_.push_back(e); }
+    /// Applies the queued events: called by the engine at the start of a frame.
+    void BeginFrame();
+
+    bool GetMouseButtonDown(int b) const { return Valid(b) && buttons_[b].down; }
+    bool GetMouseButton(int b) const { return Valid(b) && buttons_[b].held; }
+    bool GetMouseButtonUp(int b) const { return Valid(b) && buttons_[b].up; }
+    Vec2 mousePosition() const { return pointer_; }
+    bool GetKeyDown(int key) const;
+    bool GetKey(int key) const;
+    bool GetKeyUp(int key) const;
+    /// "Mouse X": horizontal pointer movement this frame in pixels × 0.1.
+    float GetAxis(std::string_view name) const;
+
+private:
+    struct Button {
+        bool down = false, held = false, up = false;
+    };
+    struct Key {
+        bool down = false, held = false, up = false;
+    };
+    static bool Valid(int b) { return b >= 0 && b < 2; }
+    std::vector<InputEvent> queued_;
+    Button buttons_[2];
+    std::unordered_map<int, Key> keys_;
+    Vec2 pointer_{};
+    Vec2 framePointerStart_{};
+};
+
+/// Static access to the running engine's input.
+class Input {
+public:
+    static bool GetMouseButtonDown(int b);
+    static bool GetMouseButton(int b);
+    static bool GetMouseButtonUp(int b);
+    static Vec2 mousePosition();
+    static bool GetKeyDown(KeyCode k);
+    static bool GetKey(KeyCode k);
+    static bool GetKeyUp(KeyCode k);
+    static float GetAxis(std::string_view name);
+};
+
+} // namespace sc

@@ -1,0 +1,62 @@
+#include "platform/core/Reflect.hpp"
+
+#include "platform/core/GameObject.hpp"
+
+namespace sc {
+
+const char* EnumInfo::NameOf(int v) const {
+    for (auto& [name, value] : values)
+        if (value == v) return name.c_str();
+    return nullptr;
+}
+
+bool EnumInfo::ValueOf(std::string_view name, int& out) const {
+    for (auto& [n, value] : values)
+        if (n == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
+void TypeInfo::VisitFields(Component& c, FieldVisitor& v) const {
+    if (base) base->VisitFields(c, v);
+    for (auto& f : fields)
+        f.visit(c, v);
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& m : t->methods)
+            if (m.name == n) return &m;
+    return nullptr;
+}
+
+bool TypeInfo::IsA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        if (t == &other) return true;
+    return false;
+}
+
+TypeRegistry& TypeRegistry::Instance() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+void TypeRegistry::Add(TypeInfo* info) {
+    types_[info->name] = info;
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+    std::vector<const TypeInfo*> out;
+    for (auto& [name, info] : types_)
+        out.push_back(info);
+    return out;
+}
+
+} // namespace sc

@@ -1,0 +1,289 @@
+// Reflection of scene data: every component type declares its fields and its callable
+// operations once, and that one declaration drives scene-file loading and saving, copying
+// objects with reference remapping, the headless run report and delayed calls by name.
+//
+// A component declares:
+//
+//     class Movements : public Behaviour {
+//         SC_COMPONENT(Movements)
+//     public:
+//         static void Reflect(TypeBuilder<Movements>& t) {
+//             t.Field("_force", &Movements::_force);            // scene data
+//             t.Runtime("forcePool", &Movements::forcePool);    // run-time state, reported only
+//             t.Method("ResetLine", &Movements::ResetLine);     // callable by name
+//         }
+//     };
+//     SC_REGISTER_COMPONENT(Movements)   // in the .cpp
+//
+// Field values are walked by a FieldVisitor; leaf types have a virtual overload each, and
+// lists and records are walked through Begin/End pairs, so the visitors (JSON reader and
+// writer, copier, reporter) live in their own translation units and nothing here needs JSON.
+#pragma once
+
+#include "platform/core/Math.hpp"
+#include "platform/core/Object.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sc {
+
+class Component;
+class SceneEvent;
+
+enum class FieldKind {
+    Scene,   ///< Set by the level designer; loaded, saved and copied.
+    Runtime, ///< Lives only while the game runs; reported, never loaded or copied.
+};
+
+/// Names of an enumeration's values, in declaration order with their numbers.
+struct EnumInfo {
+    std::vector<std::pair<std::string, int>> values;
+    const char* NameOf(int v) const;
+    bool ValueOf(std::string_view name, int& out) const;
+};
+
+/// Specialise for every enum used as a field: `template <> const EnumInfo& EnumInfoOf<Mode>()`.
+template <class E>
+const EnumInfo& EnumInfoOf();
+
+class FieldVisitor {
+public:
+    virtual ~FieldVisitor() = default;
+    // `name` is null for list elements.
+    virtual void Value(const char* name, FieldKind k, bool& v) = 0;
+    virtual void Value(const char* name, FieldKind k, int& v) = 0;
+    virtual void Value(const char* name, FieldKind k, float& v) = 0;
+    virtual void Value(const char* name, FieldKind k, std::string& v) = 0;
+    virtual void Value(const char* name, FieldKind k, Vec2& v) = 0;
+    virtual void Value(const char* name, FieldKind k, Vec3& v) = 0;
+    virtual void Value(const char* name, FieldKind k, Quat& v) = 0;
+    virtual void Value(const char* name, FieldKind k, Rgba& v) = 0;
+    virtual void Enum(const char* name, FieldKind k, int& v, const EnumInfo& info) = 0;
+    virtual void Reference(const char* name, FieldKind k, RefBase& r) = 0;
+    virtual void Event(const char* name, FieldKind k, SceneEvent& e) = 0;
+    /// Opens a list. A reading visitor sets `count` to the number of stored elements; the
+    /// caller resizes the list and visits `count` elements, then calls EndList. Returns false
+    /// to skip the list (nothing to read, or a kind this visitor ignores).
+    virtual bool BeginList(const char* name, FieldKind k, std::size_t& count) = 0;
+    virtual void EndList() = 0;
+    /// Opens a record (a plain struct with its own Fields). Returns false to skip it.
+    virtual bool BeginRecord(const char* name, FieldKind k) = 0;
+    virtual void EndRecord() = 0;
+    /// True when the visitor writes into the fields (so lists may be resized).
+    virtual bool Reads() const = 0;
+};
+
+/// A record type is any struct with `void Fields(FieldVisitor&)`.
+template <class T>
+concept Record = requires(T& t, FieldVisitor& v) {
+    t.Fields(v);
+};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+void Visit(FieldVisitor& v, const char* name, FieldKind k, T& value) {
+    if constexpr (std::is_enum_v<T>) {
+        int raw = static_cast<int>(value);
+        v.Enum(name, k, raw, EnumInfoOf<T>());
+        value = static_cast<T>(raw);
+    } else if constexpr (std::is_base_of_v<RefBase, T>) {
+        v.Reference(name, k, value);
+    } else if constexpr (std::is_same_v<T, SceneEvent>) {
+        v.Event(name, k, value);
+    } else if constexpr (IsVector<T>::value) {
+        std::size_t n = value.size();
+        if (!v.BeginList(name, k, n)) return;
+        if (v.Reads()) value.resize(n);
+        for (std::size_t i = 0; i < n && i < value.size(); ++i) {
+            if constexpr (std::is_same_v<typename T::value_type, bool>) {
+                bool b = value[i];
+                v.Value(nullptr, k, b);
+                value[i] = b;
+            } else {
+                Visit(v, nullptr, k, value[i]);
+            }
+        }
+        v.EndList();
+    } else if constexpr (Record<T>) {
+        if (!v.BeginRecord(name, k)) return;
+        value.Fields(v);
+        v.EndRecord();
+    } else {
+        v.Value(name, k, value);
+    }
+}
+
+/// Shorthand inside a record's Fields: `SC_FIELD(v, Value);`.
+#define SC_FIELD(visitor, member) ::sc::Visit(visitor, #member, ::sc::FieldKind::Scene, member)
+#define SC_RUNTIME_FIELD(visitor, member) ::sc::Visit(visitor, #member, ::sc::FieldKind::Runtime, member)
+
+/// The argument of an operation called by name: none, bool, int, float or string.
+using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
+enum class ArgKind { None, Bool, Int, Float, String };
+
+struct MethodInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(Component&, const MethodArg&)> call;
+};
+
+struct FieldInfo {
+    std::string name;
+    FieldKind kind;
+    std::function<void(Component&, FieldVisitor&)> visit;
+};
+
+struct TypeInfo {
+    std::string name;
+    /// Design-time menu path ("Prediction System/Prediction Object"), or empty.
+    std::string menuPath;
+    const TypeInfo* base = nullptr;
+    bool isBehaviour = false;
+    /// Behaviours run their hooks in ascending order of this value, ties in creation order.
+    int executionOrder = 0;
+    std::function<std::shared_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    /// Visits every field, base type's first.
+    void VisitFields(Component& c, FieldVisitor& v) const;
+    /// This type's or an ancestor's operation of that name, or null.
+    const MethodInfo* FindMethod(std::string_view name) const;
+    bool IsA(const TypeInfo& other) const;
+};
+
+/// All component types known to the program, by name.
+class TypeRegistry {
+public:
+    static TypeRegistry& Instance();
+    void Add(TypeInfo* info);
+    const TypeInfo* Find(std::string_view name) const;
+    /// In name order.
+    std::vector<const TypeInfo*> All() const;
+
+private:
+    std::map<std::string, TypeInfo*, std::less<>> types_;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    TypeBuilder& Field(const char* name, M T::*member) {
+        return Add(name, FieldKind::Scene, member);
+    }
+    template <class M>
+    TypeBuilder& Runtime(const char* name, M T::*member) {
+        return Add(name, FieldKind::Runtime, member);
+    }
+    TypeBuilder& Method(const char* name, void (T::*fn)()) {
+        info_.methods.push_back(
+            {name, ArgKind::None, [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    template <class A>
+    TypeBuilder& Method(const char* name, void (T::*fn)(A)) {
+        using D = std::decay_t<A>;
+        ArgKind kind = std::is_same_v<D, bool>    ? ArgKind::Bool
+                       : std::is_same_v<D, int>   ? ArgKind::Int
+                       : std::is_same_v<D, float> ? ArgKind::Float
+                                                  : ArgKind::String;
+        info_.methods.push_back(
+            {name, kind, [fn](Component& c, const MethodArg& a) { (static_cast<T&>(c).*fn)(ArgAs<D>(a)); }});
+        return *this;
+    }
+    TypeBuilder& Menu(const char* path) {
+        info_.menuPath = path;
+        return *this;
+    }
+    TypeBuilder& ExecutionOrder(int order) {
+        info_.executionOrder = order;
+        return *this;
+    }
+
+private:
+    template <class M>
+    TypeBuilder& Add(const char* name, FieldKind kind, M T::*member) {
+        info_.fields.push_back({name, kind, [name, kind, member](Component& c, FieldVisitor& v) {
+                                    Visit(v, name, kind, static_cast<T&>(c).*member);
+                                }});
+        return *this;
+    }
+    template <class D>
+    static D ArgAs(const MethodArg& a) {
+        if (auto p = std::get_if<D>(&a)) return *p;
+        if constexpr (std::is_arithmetic_v<D>) {
+            if (auto i = std::get_if<int>(&a)) return static_cast<D>(*i);
+            if (auto f = std::get_if<float>(&a)) return static_cast<D>(*f);
+            if (auto b = std::get_if<bool>(&a)) return static_cast<D>(*b);
+        }
+        return D{};
+    }
+
+    TypeInfo& info_;
+};
+
+namespace detail {
+template <class T>
+TypeInfo& MakeTypeInfo(const char* name) {
+    static TypeInfo info = [name] {
+        TypeInfo i;
+        i.name = name;
+        return i;
+    }();
+    return info;
+}
+} // namespace detail
+
+} // namespace sc
+
+/// Inside the class body of every reflected component: its type name and type info.
+/// `Base` is the reflected parent (Component, Behaviour, Collider, ...).
+#define SC_COMPONENT(SC_T_, Base)                                                                            \
+public:                                                                                                      \
+    using ReflectBase = Base;                                                                                \
+    static constexpr const char* kTypeName = #SC_T_;                                                         \
+    static ::sc::TypeInfo& StaticType();                                                                     \
+    const ::sc::TypeInfo& Type() const override {                                                            \
+        return StaticType();                                                                                 \
+    }                                                                                                        \
+                                                                                                             \
+private:
+
+/// In the .cpp of every reflected component: builds its type info from `Type::Reflect` and
+/// registers it before main. The type must be default-constructible. Abstract
+/// bases use SC_REGISTER_ABSTRACT.
+#define SC_REGISTER_COMPONENT(SC_T_) SC_REGISTER_IMPL(SC_T_, [] { return std::make_shared<SC_T_>(); })
+#define SC_REGISTER_ABSTRACT(SC_T_) SC_REGISTER_IMPL(SC_T_, nullptr)
+#define SC_REGISTER_IMPL(SC_T_, factory)                                                                     \
+    ::sc::TypeInfo& SC_T_::StaticType() {                                                                    \
+        static ::sc::TypeInfo& info = []() -> ::sc::TypeInfo& {                                              \
+            auto& i = ::sc::detail::MakeTypeInfo<SC_T_>(#SC_T_);                                             \
+            i.base = &SC_T_::ReflectBase::StaticType();                                                      \
+            i.isBehaviour = i.base->isBehaviour;                                                             \
+            i.create = factory;                                                                              \
+            ::sc::TypeBuilder<SC_T_> builder(i);                                                             \
+            SC_T_::Reflect(builder);                                                                         \
+            return i;                                                                                        \
+        }();                                                                                                 \
+        return info;                                                                                         \
+    }                                                                                                        \
+    namespace {                                                                                              \
+    [[maybe_unused]] const bool sc_registered_##SC_T_ = [] {                                                 \
+        ::sc::TypeRegistry::Instance().Add(&SC_T_::StaticType());                                            \
+        return true;                                                                                         \
+    }();                                                                                                     \
+    }

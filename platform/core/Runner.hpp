@@ -1,0 +1,210 @@
+// The engine's owner and frame loop. One Runner exists while the game (or a test) runs; the
+// static facades (Time, Input, SceneManager, PlayerPrefs, Debug, Random) reach it.
+//
+// One frame, Step(dt):
+//   1. input is applied for the frame;
+//   2. delayed tasks whose real-time wait has elapsed resume;
+//   3. fixed steps while the accumulator holds one: FixedUpdate hooks, then systems
+//      (physics steps every automatic scene and reports contacts);
+//   4. Start hooks due, Update hooks in execution order, stepped routines, delayed calls by
+//      name, systems' per-frame update (tweens), LateUpdate hooks;
+//   5. the render callback (not in headless runs), deferred destruction, a pending scene load.
+// An exception that escapes a hook is logged naming the object, the behaviour and the hook,
+// and the frame goes on.
+#pragma once
+
+#include "platform/core/Input.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Prefs.hpp"
+#include "platform/core/Scene.hpp"
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace sc {
+
+class Behaviour;
+struct RoutineSlot;
+class Component;
+class GameObject;
+class Object;
+
+struct TimeState {
+    float deltaTime = 0;          ///< Scaled frame time (fixed step inside FixedUpdate).
+    float unscaledDeltaTime = 0;  ///< Real frame time.
+    float fixedDeltaTime = 0.02f; ///< Seconds per physics step.
+    float timeScale = 1;          ///< 0 stops game time.
+    double time = 0;              ///< Scaled seconds since start.
+    double unscaledTime = 0;      ///< Real seconds since start (simulated clock in headless runs).
+    double fixedTime = 0;
+    std::uint64_t frameCount = 0;
+    bool inFixedStep = false;
+    int maxFixedStepsPerFrame = 8; ///< Bounds the catch-up after a long frame.
+};
+
+/// A module that takes part in the frame loop (physics, tweens). Made on first use through
+/// Runner::System<T>() and destroyed with the runner, after the scenes.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// After the FixedUpdate hooks of one fixed step.
+    virtual void OnFixedStep(float /*fixedDt*/) {}
+    /// After the stepped routines of a frame; `scaledDt` is the frame's scaled time.
+    virtual void OnUpdate(float /*scaledDt*/) {}
+    /// Before the scene's objects are destroyed on unload.
+    virtual void OnSceneUnloading(Scene& /*scene*/) {}
+};
+
+class Runner {
+public:
+    Runner();
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    /// The running engine; raises when none exists.
+    static Runner& Current();
+    static Runner* CurrentOrNull();
+
+    TimeState time;
+    InputState input;
+    PrefStore prefs;
+    LogBook log;
+    /// Called in step 5 of every frame when set (the window renders here).
+    std::function<void()> render;
+
+    /// Sets the build list. Does not load anything.
+    void SetBuildList(std::vector<BuildEntry> list);
+    const std::vector<BuildEntry>& buildList() const { return buildList_; }
+    /// Loads build scene `index` now (start of a run); false when it failed.
+    bool LoadSceneNow(int buildIndex);
+    /// Runs one frame of `dt` seconds of real time.
+    void Step(float dt);
+    /// Runs `frames` frames of `dt`.
+    void Run(int frames, float dt);
+
+    template <class T>
+    T& System() {
+        for (auto& s : systems_)
+            if (s.type == std::type_index(typeid(T))) return *static_cast<T*>(s.sys.get());
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        systems_.push_back({std::type_index(typeid(T)), std::move(owned)});
+        return ref;
+    }
+    template <class T>
+    T* FindSystem() const {
+        for (auto& s : systems_)
+            if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.sys.get());
+        return nullptr;
+    }
+
+    /// Scene loads carried out so far: frame, name and build index.
+    struct SceneLoadRecord {
+        std::uint64_t frame;
+        std::string name;
+        int buildIndex;
+    };
+    const std::vector<SceneLoadRecord>& sceneLoads() const { return sceneLoads_; }
+
+    /// Logs an exception from a hook: "Error in Type.Hook on 'path': what".
+    void ReportHookError(const Component* c, const char* hook, const std::exception_ptr& e);
+
+    // Scene state, for SceneManager and the object model.
+    std::vector<std::shared_ptr<Scene>>& openScenes() { return scenes_; }
+    Scene& activeScene();
+    Scene& persistentScene();
+    void SetActiveScene(Scene& s) { active_ = s.weak_from_this(); }
+    void RequestLoad(int buildIndex);
+    Scene& CreateRuntimeScene(std::string name, CreateSceneParameters params);
+    int SubscribeSceneUnloaded(std::function<void(Scene&)> cb);
+    void UnsubscribeSceneUnloaded(int id);
+
+    // Behaviour registry and deferred work, for the object model.
+    void Register(Behaviour& b);
+    void Unregister(Behaviour& b);
+    void DestroyLater(Object& o, float delaySeconds);
+    void ScheduleTask(std::coroutine_handle<> h, double ms);
+    /// First behaviour of a type whose object is active in the hierarchy, in creation order.
+    Behaviour* FindFirst(const std::function<bool(Behaviour&)>& match) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        return static_cast<T*>(FindFirst([](Behaviour& b) { return dynamic_cast<T*>(&b) != nullptr; }));
+    }
+
+private:
+    struct SystemSlot {
+        std::type_index type;
+        std::unique_ptr<EngineSystem> sys;
+    };
+    struct Registered {
+        Behaviour* b;
+        std::uint64_t seq;
+        int order;
+    };
+    struct PendingTask {
+        double wakeAt;
+        std::uint64_t seq;
+        std::coroutine_handle<> h;
+    };
+    struct PendingDestroy {
+        std::weak_ptr<Object> target;
+        double at; // game time
+    };
+
+    void ResumeTasks();
+    void FixedSteps();
+    void RunStarts();
+    void ForEachBehaviour(const char* hook, void (*fn)(Behaviour&));
+    void RunRoutines();
+    void RunInvokes();
+    void FlushDestroys();
+    void CarryOutLoad();
+    void UnloadScene(Scene& s);
+    void SortRegistryIfNeeded();
+    bool BuildScene(int buildIndex, std::shared_ptr<Scene>& out);
+
+    std::vector<BuildEntry> buildList_;
+    std::vector<std::shared_ptr<Scene>> scenes_;
+    std::shared_ptr<Scene> persistent_;
+    std::weak_ptr<Scene> active_;
+    int pendingLoad_ = -1;
+    std::vector<SceneLoadRecord> sceneLoads_;
+    std::vector<std::pair<int, std::function<void(Scene&)>>> unloadSubscribers_;
+    int nextSubscriber_ = 1;
+
+    std::vector<Registered> registry_;
+    std::vector<Registered> registryAdds_;
+    bool registryDirty_ = false;
+    std::uint64_t registrySeq_ = 0;
+    std::vector<std::shared_ptr<RoutineSlot>> routineScratch_; // kept across frames
+
+    std::vector<PendingTask> tasks_;
+    std::uint64_t taskSeq_ = 0;
+    std::vector<PendingDestroy> destroys_;
+    double fixedAccumulator_ = 0;
+
+    std::vector<SystemSlot> systems_;
+    Runner* previous_ = nullptr;
+};
+
+/// Static access to the running engine's clock.
+class Time {
+public:
+    static float deltaTime();
+    static float unscaledDeltaTime();
+    static float fixedDeltaTime();
+    static void SetFixedDeltaTime(float dt);
+    static float timeScale();
+    static void SetTimeScale(float s);
+    static float time();
+    static float unscaledTime();
+    static std::uint64_t frameCount();
+};
+
+} // namespace sc

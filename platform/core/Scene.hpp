@@ -1,0 +1,138 @@
+// Scenes and the scene list.
+//
+// A scene owns its root objects and the per-scene state of engine modules (its physics
+// worlds) as extensions. Loading a scene (by build index or by name) replaces every open
+// scene, run-time ones included, except objects marked to survive loads; it happens at the
+// end of the frame, and the last request of a frame wins. The new scene is built before the
+// old ones go, so a scene that fails to build leaves the game where it was.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace sc {
+
+class GameObject;
+class Object;
+
+enum class LocalPhysicsMode { None = 0, Physics2D = 1, Physics3D = 2 };
+
+struct CreateSceneParameters {
+    LocalPhysicsMode localPhysicsMode = LocalPhysicsMode::None;
+};
+
+/// Per-scene state of an engine module (a physics world). Destroyed with its scene, after
+/// the scene's objects.
+class SceneExtension {
+public:
+    virtual ~SceneExtension() = default;
+};
+
+class Scene : public std::enable_shared_from_this<Scene> {
+public:
+    Scene(std::string name, int buildIndex, CreateSceneParameters params = {});
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    /// Index in the build list, or -1 for scenes created at run time.
+    int buildIndex() const { return buildIndex_; }
+    bool isLoaded() const { return loaded_; }
+    std::uint64_t handle() const { return handle_; }
+    /// None for game scenes (stepped by the frame loop); 2D or 3D for scenes whose physics
+    /// advances only when its physics-scene handle is stepped.
+    LocalPhysicsMode localPhysicsMode() const { return params_.localPhysicsMode; }
+
+    const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
+    std::vector<GameObject*> GetRootGameObjects() const;
+    int rootCount() const { return static_cast<int>(roots_.size()); }
+
+    /// The module state of type T, made on first use.
+    template <class T>
+    T& Extension() {
+        if (auto* e = FindExtension<T>()) return *e;
+        auto owned = std::make_unique<T>(*this);
+        T& ref = *owned;
+        extensions_.push_back({std::type_index(typeid(T)), std::move(owned)});
+        return ref;
+    }
+    template <class T>
+    T* FindExtension() const {
+        for (auto& e : extensions_)
+            if (e.type == std::type_index(typeid(T))) return static_cast<T*>(e.ext.get());
+        return nullptr;
+    }
+
+    /// Shared assets of the scene (materials declared in its file); kept while it is open.
+    std::vector<std::shared_ptr<Object>> assets;
+
+    // Engine internals.
+    void AddRoot(std::shared_ptr<GameObject> go, int index = -1);
+    std::shared_ptr<GameObject> DetachRoot(GameObject& go);
+    int IndexOfRoot(const GameObject& go) const;
+    void MoveRoot(GameObject& go, int index);
+    /// Runs the activation hooks of every root (after a load built the scene).
+    void Activate();
+    /// Destroys every object now and marks the scene unloaded.
+    void Unload();
+    bool activated() const { return activated_; }
+
+private:
+    struct Ext {
+        std::type_index type;
+        std::unique_ptr<SceneExtension> ext;
+    };
+    std::string name_;
+    int buildIndex_;
+    CreateSceneParameters params_;
+    std::uint64_t handle_;
+    bool loaded_ = true;
+    bool activated_ = false;
+    std::vector<std::shared_ptr<GameObject>> roots_;
+    std::vector<Ext> extensions_;
+};
+
+/// One entry of the build list: a name and what fills a fresh scene. A builder reports
+/// failure by throwing; the scene is then dropped and nothing of it is loaded.
+struct BuildEntry {
+    std::string name;
+    std::function<void(Scene&)> build;
+};
+
+/// Static access to the running engine's scenes.
+class SceneManager {
+public:
+    static Scene& GetActiveScene();
+    static void SetActiveScene(Scene& s);
+    /// Open scenes (game and run-time ones; not the survive-loads holder).
+    static int sceneCount();
+    static Scene& GetSceneAt(int index);
+    static Scene* GetSceneByName(std::string_view name);
+    static int sceneCountInBuildSettings();
+    static std::string GetBuildSceneName(int index);
+    /// Build index of `name` in the list, or -1.
+    static int GetBuildIndexByName(std::string_view name);
+
+    /// At the end of the frame, replaces every open scene with build scene `index`.
+    /// An index outside the list is an error line and changes nothing.
+    static void LoadScene(int buildIndex);
+    /// The same by name; a name that is not in the build list is an error line.
+    static void LoadScene(std::string_view name);
+    /// A new empty scene, open at once beside the others.
+    static Scene& CreateScene(std::string name, CreateSceneParameters params = {});
+    /// Moves a root object (with its subtree and its bodies) into `scene`.
+    static void MoveGameObjectToScene(GameObject& go, Scene& scene);
+
+    using UnloadedCallback = std::function<void(Scene&)>;
+    /// Called for every scene that unloads, in subscription order. Returns an id.
+    static int SubscribeSceneUnloaded(UnloadedCallback cb);
+    static void UnsubscribeSceneUnloaded(int id);
+};
+
+} // namespace sc

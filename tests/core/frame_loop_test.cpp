@@ -1,0 +1,148 @@
+#include "TestBehaviours.hpp"
+
+#include "platform/core/Task.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+class Stepper : public Behaviour {
+    SC_COMPONENT(Stepper, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Stepper>&) {}
+    std::vector<std::string> steps;
+
+    Routine Run() {
+        steps.push_back("first");
+        co_await WaitSeconds{0.1f};
+        steps.push_back("after 0.1 s");
+        co_await NextFrame{};
+        steps.push_back("next frame");
+    }
+};
+SC_REGISTER_COMPONENT(Stepper)
+
+class Delayed : public Behaviour {
+    SC_COMPONENT(Delayed, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Delayed>&) {}
+    Ref<GameObject> watched;
+    std::vector<std::string>* out = nullptr;
+
+    Task Later() {
+        co_await Delay{500};
+        out->push_back(std::string("active scene: ") + SceneManager::GetActiveScene().name());
+        out->push_back(watched ? "watched alive" : "watched absent");
+    }
+};
+SC_REGISTER_COMPONENT(Delayed)
+
+TEST(FrameLoop, RoutineRunsFirstStepAtOnceAndWaitsInGameTime) {
+    Runner runner;
+    auto& s = GameObject::Create("s").AddComponent<Stepper>();
+    s.StartCoroutine(s.Run());
+    EXPECT_EQ(s.steps, std::vector<std::string>{"first"});
+
+    runner.time.timeScale = 0;
+    runner.Run(100, 0.02f);
+    EXPECT_EQ(s.steps.size(), 1u) << "a wait stands still at time scale 0";
+
+    runner.time.timeScale = 1;
+    runner.Run(4, 0.02f);
+    EXPECT_EQ(s.steps.size(), 1u);
+    runner.Step(0.02f); // 0.1 s of game time now
+    EXPECT_EQ(s.steps.size(), 2u);
+    runner.Step(0.02f);
+    EXPECT_EQ(s.steps.size(), 3u);
+    EXPECT_FALSE(s.HasRoutines());
+}
+
+TEST(FrameLoop, RoutineStopsWhenItsBehaviourIsDisabled) {
+    Runner runner;
+    auto& s = GameObject::Create("s").AddComponent<Stepper>();
+    s.StartCoroutine(s.Run());
+    s.SetEnabled(false);
+    s.SetEnabled(true);
+    runner.Run(20, 0.02f);
+    EXPECT_EQ(s.steps, std::vector<std::string>{"first"});
+}
+
+TEST(FrameLoop, DelayedTaskOutlivesSceneLoadAndSeesDestroyedObjectsAbsent) {
+    Runner runner;
+    std::vector<std::string> out;
+    runner.SetBuildList({{"One",
+                          [&](Scene& s) {
+                              auto& d = GameObject::Create("d", s).AddComponent<Delayed>();
+                              d.watched = &GameObject::Create("watched", s);
+                              d.out = &out;
+                          }},
+                         {"Two", [](Scene& s) { GameObject::Create("other", s); }}});
+    ASSERT_TRUE(runner.LoadSceneNow(0));
+    runner.FindObjectOfType<Delayed>()->Later();
+    SceneManager::LoadScene(1);
+    runner.Step(0.1f);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Two");
+    EXPECT_TRUE(out.empty());
+    runner.Run(4, 0.1f); // 0.5 s of simulated real time
+    EXPECT_EQ(out, (std::vector<std::string>{"active scene: Two", "watched absent"}));
+}
+
+TEST(FrameLoop, DelayedTaskWaitsInRealTimeWhileGameTimeIsStopped) {
+    Runner runner;
+    std::vector<std::string> out;
+    auto& d = GameObject::Create("d").AddComponent<Delayed>();
+    d.out = &out;
+    d.watched = &d.gameObject();
+    runner.time.timeScale = 0;
+    d.Later();
+    runner.Run(5, 0.1f);
+    EXPECT_EQ(out.size(), 2u);
+}
+
+TEST(FrameLoop, FixedStepsFollowScaledTime) {
+    Runner runner;
+    test::Recorder::Journal().clear();
+    GameObject::Create("r").AddComponent<test::Recorder>();
+    runner.time.fixedDeltaTime = 0.02f;
+    runner.Run(60, 1.0f / 60.0f); // one second
+    EXPECT_EQ(test::CountOf("r.FixedUpdate"), 50);
+    runner.time.timeScale = 0;
+    runner.Run(60, 1.0f / 60.0f);
+    EXPECT_EQ(test::CountOf("r.FixedUpdate"), 50);
+}
+
+TEST(FrameLoop, InvokeCallsAnOperationByNameAfterGameTime) {
+    Runner runner;
+    auto& r = GameObject::Create("r").AddComponent<test::Recorder>();
+    r.Invoke("Bump", 0.1f);
+    runner.Run(4, 0.02f);
+    EXPECT_EQ(r.count, 0);
+    runner.Step(0.02f);
+    EXPECT_EQ(r.count, 1);
+}
+
+TEST(FrameLoop, PointerInputIsPerFrame) {
+    Runner runner;
+    runner.input.Push({InputEvent::Type::PointerPress, {10, 20}, 0, 0});
+    runner.Step(0.02f);
+    EXPECT_TRUE(runner.input.GetMouseButtonDown(0));
+    EXPECT_TRUE(runner.input.GetMouseButton(0));
+    runner.input.Push({InputEvent::Type::PointerMove, {60, 20}, 0, 0});
+    runner.Step(0.02f);
+    EXPECT_FALSE(runner.input.GetMouseButtonDown(0));
+    EXPECT_TRUE(runner.input.GetMouseButton(0));
+    EXPECT_FLOAT_EQ(runner.input.GetAxis("Mouse X"), 5.0f);
+    // Press and release within one frame: both edges seen, not held.
+    runner.input.Push({InputEvent::Type::PointerRelease, {60, 20}, 0, 0});
+    runner.input.Push({InputEvent::Type::PointerPress, {60, 20}, 1, 0});
+    runner.input.Push({InputEvent::Type::PointerRelease, {60, 20}, 1, 0});
+    runner.Step(0.02f);
+    EXPECT_TRUE(runner.input.GetMouseButtonUp(0));
+    EXPECT_TRUE(runner.input.GetMouseButtonDown(1));
+    EXPECT_TRUE(runner.input.GetMouseButtonUp(1));
+    EXPECT_FALSE(runner.input.GetMouseButton(1));
+}
+
+} // namespace
+} // namespace sc

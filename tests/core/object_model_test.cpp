@@ -1,0 +1,153 @@
+#include "TestBehaviours.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+using test::CountOf;
+using test::Recorder;
+
+class Faulty : public Behaviour {
+    SC_COMPONENT(Faulty, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Faulty>&) {}
+    Ref<Transform> _pivotPlayer{"_pivotPlayer"};
+    void Update() override { _pivotPlayer->SetLocalScale({1, 1, 1}); }
+};
+SC_REGISTER_COMPONENT(Faulty)
+
+class ObjectModel : public testing::Test {
+protected:
+    void SetUp() override { Recorder::Journal().clear(); }
+    std::vector<std::string>& journal() { return Recorder::Journal(); }
+    Runner runner;
+};
+
+TEST_F(ObjectModel, HookOrderAndOnceOnlyHooks) {
+    auto& go = GameObject::Create("a");
+    auto& r = go.AddComponent<Recorder>();
+    r.label = "a";
+    // Adding to an active object runs Awake and OnEnable at once; the label was set later.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    journal().clear();
+    runner.time.fixedDeltaTime = 0.02f;
+    runner.Step(0.02f);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    journal().clear();
+    go.SetActive(false);
+    go.SetActive(true);
+    runner.Step(0.02f);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.FixedUpdate", "a.Update",
+                                                   "a.LateUpdate"}));
+    EXPECT_EQ(CountOf("a.Awake"), 0);
+    EXPECT_EQ(CountOf("a.Start"), 0);
+}
+
+TEST_F(ObjectModel, DisabledBehaviourAwakesButGetsNoFrameHooksUntilEnabled) {
+    auto& parent = GameObject::Create("p");
+    parent.SetActive(false);
+    auto& child = GameObject::Create("c", &parent.transform());
+    auto& r = child.AddComponent<Recorder>();
+    EXPECT_TRUE(journal().empty()) << "an object under an inactive parent gets no hooks";
+    r.SetEnabled(false);
+    parent.SetActive(true);
+    EXPECT_EQ(journal(), std::vector<std::string>{"r.Awake"});
+    runner.Run(3, 0.02f);
+    EXPECT_EQ(CountOf("r.Update"), 0);
+    EXPECT_EQ(CountOf("r.Start"), 0);
+    r.SetEnabled(true);
+    runner.Step(0.02f);
+    EXPECT_EQ(CountOf("r.OnEnable"), 1);
+    EXPECT_EQ(CountOf("r.Start"), 1);
+    EXPECT_EQ(CountOf("r.Update"), 1);
+}
+
+TEST_F(ObjectModel, DeferredAgainstImmediateDestruction) {
+    auto& a = GameObject::Create("a");
+    a.AddComponent<Recorder>().label = "a";
+    auto& b = GameObject::Create("b");
+    b.AddComponent<Recorder>().label = "b";
+    Ref<GameObject> ra(&a), rb(&b);
+
+    Destroy(&a);
+    EXPECT_TRUE(ra) << "deferred destruction waits for the end of the frame";
+    DestroyImmediate(&b);
+    EXPECT_FALSE(rb);
+    EXPECT_EQ(CountOf("b.OnDisable"), 1);
+    EXPECT_EQ(CountOf("b.OnDestroy"), 1);
+
+    runner.Step(0.02f);
+    EXPECT_FALSE(ra);
+    EXPECT_EQ(CountOf("a.Update"), 1) << "still updated in the frame it was destroyed";
+    EXPECT_EQ(CountOf("a.OnDestroy"), 1);
+    runner.Step(0.02f);
+    EXPECT_EQ(CountOf("a.Update"), 1);
+    EXPECT_EQ(runner.activeScene().rootCount(), 0);
+}
+
+TEST_F(ObjectModel, AbsentReferenceRaisesANamedErrorAndTheFrameGoesOn) {
+    auto& go = GameObject::Create("Player");
+    go.AddComponent<Faulty>();
+    go.AddComponent<Recorder>().label = "after";
+    runner.Step(0.02f);
+    ASSERT_EQ(runner.log.lines.size(), 1u);
+    EXPECT_TRUE(runner.log.lines[0].error);
+    EXPECT_NE(runner.log.lines[0].text.find("Faulty.Update on 'Player'"), std::string::npos);
+    EXPECT_NE(runner.log.lines[0].text.find("'_pivotPlayer'"), std::string::npos);
+    EXPECT_EQ(CountOf("after.Update"), 1);
+}
+
+TEST_F(ObjectModel, CopyRemapsInternalReferencesAndKeepsExternalOnes) {
+    auto& outside = GameObject::Create("outside");
+    auto& root = GameObject::Create("root");
+    auto& inner = GameObject::Create("inner", &root.transform());
+    auto& r1 = root.AddComponent<Recorder>();
+    r1.other = &inner;
+    r1.count = 7;
+    auto& r2 = inner.AddComponent<Recorder>();
+    r2.other = &outside;
+
+    GameObject& copy = Instantiate(root);
+    auto* c1 = copy.GetComponent<Recorder>();
+    ASSERT_NE(c1, nullptr);
+    ASSERT_EQ(copy.transform().childCount(), 1);
+    GameObject& copyInner = copy.transform().GetChild(0)->gameObject();
+    EXPECT_EQ(c1->other.Get(), &copyInner);
+    EXPECT_EQ(c1->count, 7);
+    EXPECT_EQ(copyInner.GetComponent<Recorder>()->other.Get(), &outside);
+    EXPECT_EQ(copy.name(), "root(Clone)");
+}
+
+TEST_F(ObjectModel, FindFirstActiveBehaviour) {
+    auto& a = GameObject::Create("a");
+    a.AddComponent<Recorder>().label = "first";
+    auto& b = GameObject::Create("b");
+    b.AddComponent<Recorder>().label = "second";
+    EXPECT_EQ(runner.FindObjectOfType<Recorder>()->label, "first");
+    a.SetActive(false);
+    EXPECT_EQ(runner.FindObjectOfType<Recorder>()->label, "second");
+}
+
+TEST_F(ObjectModel, TransformHierarchy) {
+    auto& p = GameObject::Create("p");
+    p.transform().SetPosition({10, 0, 0});
+    p.transform().SetRotation(Quat::Euler(0, 90, 0));
+    p.transform().SetLocalScale({2, 2, 2});
+    auto& c = GameObject::Create("c", &p.transform());
+    c.transform().SetLocalPosition({0, 0, 1});
+    Vec3 w = c.transform().position();
+    EXPECT_NEAR(w.x, 12, 1e-4);
+    EXPECT_NEAR(w.z, 0, 1e-4);
+    // Re-parenting keeps the world placement.
+    c.transform().SetParent(nullptr);
+    EXPECT_NEAR(c.transform().position().x, 12, 1e-4);
+    EXPECT_NEAR(c.transform().localScale().x, 2, 1e-4);
+    c.transform().SetParent(&p.transform(), true);
+    EXPECT_NEAR(c.transform().localPosition().z, 1, 1e-4);
+    EXPECT_EQ(c.transform().GetSiblingIndex(), 0);
+    EXPECT_EQ(p.transform().Find("c"), &c.transform());
+}
+
+} // namespace
+} // namespace sc

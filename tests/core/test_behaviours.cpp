@@ -1,0 +1,5 @@
+#include "TestBehaviours.hpp"
+
+namespace sc::test {
+SC_REGISTER_COMPONENT(Recorder)
+}
