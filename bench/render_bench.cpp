@@ -1,0 +1,132 @@
+// Frame time of a level-sized scene drawn by the GL backend at 540 x 960 into an offscreen
+// target (Mesa's software rasteriser when no GPU is present): 400 ground pieces, 30 numbered
+// cubes with a label on each face, 200 fading trail marks, a preview line and the UI.
+// Reports the median of 600 frames, each finished on the GPU before the clock stops, next to
+// the same frame built by the null backend (the CPU share of the work).
+#include "platform/render/GlRenderBackend.hpp"
+#include "platform/render/RenderBackend.hpp"
+#include "platform/render/Window.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sc {
+namespace {
+
+void BuildLevelFrame(RenderFrame& f) {
+    f.Clear();
+    f.camera.position = {0, 14, -9};
+    f.camera.rotation = Quat::Euler(55, 0, 0);
+    f.camera.fieldOfView = 60;
+    for (int z = 0; z < 20; ++z)
+        for (int x = 0; x < 20; ++x) {
+            Rgba c = (x + z) % 2 ? Rgba{0.85f, 0.85f, 0.8f, 1} : Rgba{0.75f, 0.78f, 0.72f, 1};
+            f.meshes.push_back(
+                {meshes::kCube,
+                 Mat4::TRS({float(x) - 9.5f, -0.25f, float(z) - 2}, Quat::Identity(), {1, 0.5f, 1}), c});
+        }
+    static const Quat kFaces[6] = {Quat::Euler(0, 0, 0),   Quat::Euler(0, 180, 0), Quat::Euler(0, 90, 0),
+                                   Quat::Euler(0, 270, 0), Quat::Euler(90, 0, 0),  Quat::Euler(270, 0, 0)};
+    for (int i = 0; i < 30; ++i) {
+        float s = 1 + 0.22f * float(i % 6);
+        Vec3 p{float(i % 6) * 3 - 7.5f, s * 0.5f, float(i / 6) * 3.5f + 1};
+        Quat r = Quat::Euler(0, float(i * 17 % 90), 0);
+        f.meshes.push_back({meshes::kCube, Mat4::TRS(p, r, Vec3::One() * s),
+                            Rgba{0.3f + 0.02f * float(i), 0.6f, 0.9f - 0.02f * float(i), 1}});
+        std::string n = std::to_string(i % 12 + 1);
+        for (const Quat& face : kFaces) {
+            TextItem t;
+            t.text = f.AddString(n);
+            Quat q = r * face;
+            t.world = Mat4::TRS(p + q * Vec3{0, 0, -0.51f * s}, q, Vec3::One() * s);
+            t.fontSize = 0.6f;
+            t.color = Rgba::White();
+            f.worldTexts.push_back(t);
+        }
+    }
+    for (int i = 0; i < 200; ++i) {
+        SpriteItem m;
+        m.world = Mat4::TRS({float(i % 20) * 0.9f - 9, 0.02f, float(i / 20) * 1.7f},
+                            Quat::Euler(90, 0, float(i * 7)), Vec3::One() * 0.6f);
+        m.color = {0.9f, 0.5f, 0.2f, 1 - float(i) / 200};
+        m.texture = textures::kCircle;
+        f.sprites.push_back(m);
+    }
+    std::vector<Vec3> path;
+    for (int i = 0; i < 40; ++i)
+        path.push_back({0, 0.5f + 0.3f * float(i) - 0.008f * float(i * i), float(i) * 0.4f});
+    LineItem& l = f.AddLine(path.data(), path.size());
+    l.startWidth = 0.15f;
+    l.endWidth = 0.05f;
+    l.startColor = Rgba::White();
+    l.endColor = {1, 1, 1, 0};
+    UiItem caption;
+    caption.kind = UiItem::Kind::Text;
+    caption.text = f.AddString("Level 3");
+    caption.min = {0, 860};
+    caption.max = {540, 940};
+    caption.fontSize = 48;
+    caption.color = Rgba::White();
+    f.ui.push_back(caption);
+}
+
+void ReportMedian(benchmark::State& state, std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return;
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+    state.counters["fps_at_median"] = 1000.0 / ms[ms.size() / 2];
+}
+
+void BM_LevelFrameGl(benchmark::State& state) {
+    WindowOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.offscreen = true;
+    Window window(o);
+    GlRenderBackend backend(window);
+    RenderFrame frame;
+    BuildLevelFrame(frame);
+    for (int i = 0; i < 10; ++i)
+        backend.Render(frame); // warm the driver's shader variants
+    backend.Finish();
+    std::vector<double> ms;
+    ms.reserve(600);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        backend.Render(frame);
+        backend.Finish();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    ReportMedian(state, ms);
+    state.counters["draw_calls"] = backend.Stats().drawCalls;
+    state.SetLabel(window.RendererName());
+}
+BENCHMARK(BM_LevelFrameGl)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LevelFrameNull(benchmark::State& state) {
+    NullRenderBackend backend({540, 960});
+    RenderFrame frame;
+    BuildLevelFrame(frame);
+    backend.Render(frame);
+    std::vector<double> ms;
+    ms.reserve(600);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        backend.Render(frame);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    ReportMedian(state, ms);
+}
+BENCHMARK(BM_LevelFrameNull)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace sc
+
+BENCHMARK_MAIN();

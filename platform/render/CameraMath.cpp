@@ -1,0 +1,73 @@
+// Camera math: view, projection and screen-space conversions.
+//
+// The conversions are written directly from the camera's frustum rather than by inverting
+// the projection matrix, so they stay exact at any depth and never divide by a w of zero.
+#include "platform/render/CameraMath.hpp"
+
+#include <cmath>
+
+namespace sc {
+
+namespace {
+
+float Aspect(Vec2 screenSize) {
+    return screenSize.y > 0 ? screenSize.x / screenSize.y : 1.0f;
+}
+
+// Half extents of the view at depth `depth` (perspective) or at any depth (orthographic).
+Vec2 HalfExtents(const CameraParams& camera, float aspect, float depth) {
+    float halfH = camera.orthographic ? camera.orthographicSize
+                                      : depth * std::tan(camera.fieldOfView * kDeg2Rad * 0.5f);
+    return {halfH * aspect, halfH};
+}
+
+Vec2 ScreenToNdc(Vec2 screenSize, Vec3 p) {
+    float w = screenSize.x > 0 ? screenSize.x : 1.0f;
+    float h = screenSize.y > 0 ? screenSize.y : 1.0f;
+    return {p.x / w * 2.0f - 1.0f, p.y / h * 2.0f - 1.0f};
+}
+
+} // namespace
+
+Mat4 ViewMatrix(const CameraParams& camera) {
+    Mat4 r = Mat4::Rotate(camera.rotation.Conjugate());
+    Vec3 t = r.MultiplyVector(-camera.position);
+    r.m[12] = t.x;
+    r.m[13] = t.y;
+    r.m[14] = t.z;
+    return r;
+}
+
+Mat4 ProjectionMatrix(const CameraParams& camera, float aspect) {
+    if (camera.orthographic)
+        return Mat4::Orthographic(camera.orthographicSize, aspect, camera.nearClip, camera.farClip);
+    return Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip);
+}
+
+Vec3 ScreenToWorldPoint(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint) {
+    Vec2 ndc = ScreenToNdc(screenSize, screenPoint);
+    Vec2 half = HalfExtents(camera, Aspect(screenSize), screenPoint.z);
+    Vec3 local{ndc.x * half.x, ndc.y * half.y, screenPoint.z};
+    return camera.position + camera.rotation * local;
+}
+
+Vec3 WorldToScreenPoint(const CameraParams& camera, Vec2 screenSize, Vec3 worldPoint) {
+    Vec3 local = camera.rotation.Conjugate() * (worldPoint - camera.position);
+    float depth = local.z;
+    // A point in the camera's own plane has no screen position; a tiny depth keeps the
+    // result finite (far off screen) instead of dividing by zero.
+    float d = std::fabs(depth) < 1e-20f ? (depth < 0 ? -1e-20f : 1e-20f) : depth;
+    Vec2 half = HalfExtents(camera, Aspect(screenSize), camera.orthographic ? 1.0f : d);
+    float nx = local.x / half.x;
+    float ny = local.y / half.y;
+    return {(nx + 1.0f) * 0.5f * screenSize.x, (ny + 1.0f) * 0.5f * screenSize.y, depth};
+}
+
+Ray ScreenPointToRay(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint) {
+    Vec3 onNear = ScreenToWorldPoint(camera, screenSize, {screenPoint.x, screenPoint.y, camera.nearClip});
+    Vec3 dir =
+        camera.orthographic ? camera.rotation * Vec3::Forward() : (onNear - camera.position).Normalized();
+    return {onNear, dir};
+}
+
+} // namespace sc

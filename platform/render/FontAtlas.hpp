@@ -1,0 +1,74 @@
+// Font atlas and text layout: one bitmap of glyph coverage baked with stb_truetype from a
+// TrueType file (DejaVu Sans by default), and the layout of UTF-8 strings into glyph quads.
+//
+// The atlas is built once per process and shared (Default()); backends upload its bitmap
+// once. Layout works in any unit: `size` is the height of one line of text (ascent to
+// descent) in the caller's units, x right and y up.
+#pragma once
+
+#include "platform/core/Math.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sc {
+
+/// Where text sits inside its rectangle (or around its point when the rectangle is empty).
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
+/// One glyph: a rectangle in layout units and its texture coordinates in the atlas
+/// (v = 0 at the first row of the bitmap).
+struct GlyphQuad {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+class FontAtlas {
+public:
+    /// Default font file.
+    static constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    /// Bakes printable ASCII, Latin-1 and Cyrillic from `ttfPath` at `bakePixelHeight`.
+    /// Throws std::runtime_error naming the file when it cannot be read or baked.
+    explicit FontAtlas(const std::string& ttfPath = kDefaultFontPath, float bakePixelHeight = 64.0f);
+    ~FontAtlas();
+    FontAtlas(const FontAtlas&) = delete;
+    FontAtlas& operator=(const FontAtlas&) = delete;
+
+    /// The process-wide atlas of the default font, built on first use.
+    static const FontAtlas& Default();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    /// Coverage, one byte per texel, Width() x Height(), first row first.
+    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+
+    /// Appends the glyphs of UTF-8 `text` laid out with line height `size`, aligned by
+    /// `anchor` inside [rectMin, rectMax]. Lines break at '\n'; unknown characters show as
+    /// '?'. Returns the number of quads appended. Allocates nothing once `out` has room.
+    std::size_t Layout(std::string_view text, float size, TextAnchor anchor, Vec2 rectMin, Vec2 rectMax,
+                       std::vector<GlyphQuad>& out) const;
+    /// Width and height of the laid-out block of `text` at line height `size`.
+    Vec2 Measure(std::string_view text, float size) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
+
+} // namespace sc

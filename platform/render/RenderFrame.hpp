@@ -1,0 +1,148 @@
+// The plain description of one frame that a render backend draws: camera, light, mesh
+// instances, lines, sprites, particles, text, debug shapes and screen UI.
+//
+// It knows nothing of scene objects: the scene collection fills it each frame and a backend
+// reads it. Every list is cleared with Clear() and keeps its storage, so a steady frame
+// allocates nothing. Strings live in one shared character buffer, referred to by offset.
+#pragma once
+
+#include "platform/core/Math.hpp"
+#include "platform/render/CameraMath.hpp"
+#include "platform/render/FontAtlas.hpp"
+#include "platform/render/Mat4.hpp"
+#include "platform/render/Mesh.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sc {
+
+using TextureId = std::uint32_t;
+namespace textures {
+constexpr TextureId kWhite = 0;       ///< Plain white: untextured sprites, lines, UI rectangles.
+constexpr TextureId kCircle = 1;      ///< Soft-edged white disc: particles, marks.
+constexpr TextureId kFont = 2;        ///< The font atlas (white, coverage in alpha).
+constexpr TextureId kFirstLoaded = 3; ///< Textures a backend loads from files start here.
+} // namespace textures
+
+struct DirectionalLight {
+    Vec3 direction{0.3f, -1.0f, 0.45f}; ///< Direction the light travels (normalised by the backend).
+    Rgba color{1, 1, 1, 1};
+    float intensity = 0.75f;
+    Rgba ambient{0.45f, 0.45f, 0.5f, 1};
+};
+
+/// A mesh placed in the world. Colour alpha below 1 draws it blended, after opaque meshes.
+struct MeshInstance {
+    MeshId mesh = meshes::kCube;
+    Mat4 world;
+    Rgba color;
+};
+
+/// A polyline drawn as a camera-facing ribbon. Points are world positions in
+/// RenderFrame::linePoints[firstPoint, firstPoint + pointCount). Width and colour are
+/// interpolated along the line's length.
+struct LineItem {
+    std::uint32_t firstPoint = 0;
+    std::uint32_t pointCount = 0;
+    float startWidth = 1, endWidth = 1; ///< World units.
+    Rgba startColor, endColor;
+};
+
+/// A textured quad of `size` world units, centred on the origin of `world`, in its local
+/// x-y plane; visible from both sides.
+struct SpriteItem {
+    Mat4 world;
+    Vec2 size{1, 1};
+    Rgba color;
+    TextureId texture = textures::kWhite;
+};
+
+/// A camera-facing disc.
+struct ParticleItem {
+    Vec3 position;
+    float size = 0.1f; ///< Diameter, world units.
+    Rgba color;
+};
+
+/// A run of characters in RenderFrame::chars.
+struct TextRef {
+    std::uint32_t offset = 0, length = 0;
+};
+
+/// Text in the local x-y plane of `world` (world labels) or in screen pixels (UI, where
+/// `world` is ignored). `fontSize` is the line height in those units.
+struct TextItem {
+    TextRef text;
+    Mat4 world;
+    Vec2 rectMin, rectMax; ///< Layout rectangle; an empty one centres on its point.
+    float fontSize = 1;
+    TextAnchor anchor = TextAnchor::MiddleCenter;
+    Rgba color;
+};
+
+struct DebugLine {
+    Vec3 a, b;
+    Rgba color;
+};
+
+enum class DebugShapeKind { Box, Sphere };
+struct DebugShape {
+    DebugShapeKind kind = DebugShapeKind::Box;
+    bool wire = true;
+    Vec3 center;
+    Quat rotation;
+    Vec3 size{1, 1, 1}; ///< Box: edge lengths; sphere: x is the radius.
+    Rgba color;
+};
+
+/// How an image shows a fill amount below 1.
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+/// One screen-space UI element, in drawing order (first drawn first, so later ones lie on
+/// top). Coordinates are target pixels, origin bottom-left.
+struct UiItem {
+    enum class Kind { Rect, Text };
+    Kind kind = Kind::Rect;
+    Vec2 min, max;
+    Rgba color;
+    // Rect
+    TextureId texture = textures::kWhite;
+    bool filled = false; ///< Whether fillAmount applies.
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1; ///< [0, 1]
+    // Text
+    TextRef text;
+    float fontSize = 32; ///< Line height in pixels.
+    TextAnchor anchor = TextAnchor::MiddleCenter;
+};
+
+struct RenderFrame {
+    CameraParams camera;
+    Rgba clearColor{0.55f, 0.75f, 0.95f, 1};
+    DirectionalLight light;
+    bool debugOverlay = false; ///< Debug lines and shapes are drawn only when set.
+
+    std::vector<MeshInstance> meshes;
+    std::vector<Vec3> linePoints;
+    std::vector<LineItem> lines;
+    std::vector<SpriteItem> sprites;
+    std::vector<ParticleItem> particles;
+    std::vector<TextItem> worldTexts;
+    std::vector<DebugLine> debugLines;
+    std::vector<DebugShape> debugShapes;
+    std::vector<UiItem> ui;
+    std::string chars; ///< Storage of every string of the frame.
+
+    /// Empties every list, keeping the storage and the camera, light and clear colour.
+    void Clear();
+    /// Copies `s` into the frame's character storage.
+    TextRef AddString(std::string_view s);
+    std::string_view String(TextRef r) const { return std::string_view(chars).substr(r.offset, r.length); }
+    /// Appends a line whose points are copied from `points`; returns it for styling.
+    LineItem& AddLine(const Vec3* points, std::size_t count);
+};
+
+} // namespace sc

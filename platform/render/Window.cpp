@@ -1,0 +1,217 @@
+// SDL2 window, GL context and event translation.
+#include "platform/render/Window.hpp"
+
+#include "platform/render/LeakCheck.hpp"
+
+#include <SDL2/SDL.h>
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace sc {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool offscreen = false;
+    int width = 0, height = 0;
+    std::vector<InputEvent> events;
+    SDL_FingerID primaryFinger = 0;
+    bool fingerDown = false;
+
+    void UpdateSize() { SDL_GL_GetDrawableSize(window, &width, &height); }
+    // SDL reports window coordinates from the top-left; drawable pixels may be denser.
+    Vec2 ToScreen(float x, float y) const {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        float sx = static_cast<float>(width) / static_cast<float>(ww > 0 ? ww : 1);
+        float sy = static_cast<float>(height) / static_cast<float>(wh > 0 ? wh : 1);
+        return {x * sx, static_cast<float>(height) - 1.0f - y * sy};
+    }
+};
+
+Window::Window(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->offscreen = options.offscreen;
+    if (options.offscreen && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Touch drives the primary pointer directly; SDL's synthetic mouse events from touch
+    // (and touch events from the mouse) would report every press twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+
+    {
+        // The GL driver keeps allocations until exit and unloads its modules before the
+        // leak check runs; they are not ours to free.
+        LeakCheckPause pause;
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+        impl_->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                         SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+        if (!impl_->window) {
+            std::string why = SDL_GetError();
+            SDL_Quit();
+            throw std::runtime_error("cannot open a window: " + why);
+        }
+        impl_->context = SDL_GL_CreateContext(impl_->window);
+        if (!impl_->context) {
+            std::string why = SDL_GetError();
+            SDL_DestroyWindow(impl_->window);
+            SDL_Quit();
+            throw std::runtime_error("cannot create an OpenGL 3.3 core context: " + why);
+        }
+        SDL_GL_MakeCurrent(impl_->window, impl_->context);
+        SDL_GL_SetSwapInterval(options.vsync && !options.offscreen ? 1 : 0);
+    }
+    impl_->UpdateSize();
+    if (options.offscreen) {
+        // The offscreen driver has no real drawable; it reports the requested size.
+        if (impl_->width <= 0 || impl_->height <= 0) {
+            impl_->width = options.width;
+            impl_->height = options.height;
+        }
+    }
+}
+
+Window::~Window() {
+    SDL_GL_DeleteContext(impl_->context);
+    SDL_DestroyWindow(impl_->window);
+    SDL_Quit();
+}
+
+const std::vector<InputEvent>& Window::PollEvents() {
+    auto& out = impl_->events;
+    out.clear();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        InputEvent ev;
+        switch (e.type) {
+        case SDL_QUIT:
+            ev.type = InputEventType::Quit;
+            out.push_back(ev);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::PointerDown : InputEventType::PointerUp;
+            ev.button = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
+            ev.position = impl_->ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            out.push_back(ev);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            ev.type = InputEventType::PointerMove;
+            ev.position = impl_->ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            out.push_back(ev);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // The first finger down is the primary pointer until it lifts; others are ignored.
+            if (e.type == SDL_FINGERDOWN) {
+                if (impl_->fingerDown) break;
+                impl_->fingerDown = true;
+                impl_->primaryFinger = e.tfinger.fingerId;
+            } else if (!impl_->fingerDown || e.tfinger.fingerId != impl_->primaryFinger) {
+                break;
+            }
+            ev.type = e.type == SDL_FINGERDOWN ? InputEventType::PointerDown
+                      : e.type == SDL_FINGERUP ? InputEventType::PointerUp
+                                               : InputEventType::PointerMove;
+            if (e.type == SDL_FINGERUP) impl_->fingerDown = false;
+            ev.button = 0;
+            // Finger coordinates are normalised to the window, from the top-left.
+            ev.position = {e.tfinger.x * static_cast<float>(impl_->width),
+                           (1.0f - e.tfinger.y) * static_cast<float>(impl_->height)};
+            out.push_back(ev);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) break; // held keys report one press
+            ev.type = e.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+            ev.key = static_cast<int>(e.key.keysym.sym);
+            out.push_back(ev);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                impl_->UpdateSize();
+                ev.type = InputEventType::Resize;
+                ev.width = impl_->width;
+                ev.height = impl_->height;
+                out.push_back(ev);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+void Window::Present() {
+    if (!impl_->offscreen) SDL_GL_SwapWindow(impl_->window);
+}
+
+int Window::Width() const {
+    return impl_->width;
+}
+int Window::Height() const {
+    return impl_->height;
+}
+bool Window::Offscreen() const {
+    return impl_->offscreen;
+}
+
+std::string Window::RendererName() const {
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return std::string(r ? r : "?") + " (" + (v ? v : "?") + ")";
+}
+
+void Window::InjectMouseButton(int sdlButton, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(impl_->window);
+    e.button.button = static_cast<Uint8>(sdlButton);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void Window::InjectMouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(impl_->window);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void Window::InjectKey(int keyCode, bool down, bool repeat) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(impl_->window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = keyCode;
+    SDL_PushEvent(&e);
+}
+
+void Window::InjectQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+} // namespace sc

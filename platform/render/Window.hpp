@@ -1,0 +1,80 @@
+// The application window: an SDL2 window with an OpenGL 3.3 core context, or a hidden
+// offscreen one for screenshots without a display. It pumps SDL's events and hands them
+// over as plain input events in screen pixels (origin bottom-left, y up).
+//
+// SDL types never leave Window.cpp. One Window per process at a time (it owns SDL's video
+// subsystem).
+#pragma once
+
+#include "platform/core/Math.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+enum class InputEventType { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Resize, Quit };
+
+/// Key codes of the keys the game binds; letters and digits are their lower-case ASCII code.
+namespace keys {
+constexpr int kSpace = 32;
+constexpr int kEscape = 27;
+constexpr int kR = 114;
+constexpr int kF1 = (1 << 30) | 58; ///< Toggles the debug overlay.
+} // namespace keys
+
+struct InputEvent {
+    InputEventType type = InputEventType::Quit;
+    int button = 0; ///< Pointer events: 0 primary (left button, touch), 1 secondary (right button).
+    Vec2 position;  ///< Pointer events: drawable pixels, origin bottom-left.
+    int key = 0;    ///< Key events: key code (see keys).
+    int width = 0;  ///< Resize: new drawable size in pixels.
+    int height = 0;
+};
+
+struct WindowOptions {
+    std::string title = "slingcube";
+    int width = 540;  ///< Pixels.
+    int height = 960; ///< Pixels.
+    bool resizable = true;
+    /// Hidden window through SDL's offscreen video driver (EGL, no display needed) unless
+    /// SDL_VIDEODRIVER names another driver.
+    bool offscreen = false;
+    bool vsync = true;
+};
+
+class Window {
+public:
+    /// Opens the window and makes its GL context current. Throws std::runtime_error with
+    /// SDL's reason when that fails.
+    explicit Window(const WindowOptions& options = {});
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Pumps SDL's queue; the returned list (owned by the window, valid until the next call)
+    /// holds this call's events in arrival order.
+    const std::vector<InputEvent>& PollEvents();
+    /// Shows the back buffer (no-op offscreen).
+    void Present();
+    /// Drawable size in pixels.
+    int Width() const;
+    int Height() const;
+    bool Offscreen() const;
+    /// Name of the GL renderer, for the log.
+    std::string RendererName() const;
+
+    /// Pushes a synthetic window event into SDL's queue, in window coordinates (origin
+    /// top-left, as SDL reports them). For tests of the event translation.
+    void InjectMouseButton(int sdlButton, bool down, int x, int y);
+    void InjectMouseMotion(int x, int y);
+    void InjectKey(int keyCode, bool down, bool repeat = false);
+    void InjectQuit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace sc

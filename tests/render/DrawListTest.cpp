@@ -1,0 +1,243 @@
+#include "platform/render/DrawList.hpp"
+#include "platform/render/RenderBackend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations so a test can show that a warm frame allocates nothing.
+namespace {
+std::atomic<long> gAllocations{0};
+}
+// Replacement operators pair malloc with free by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace sc {
+namespace {
+
+class DrawListTest : public ::testing::Test {
+protected:
+    DrawListTest() {
+        frame.camera.position = {0, 0, -10};
+        frame.camera.farClip = 100;
+    }
+    void Build() { builder.Build(frame, library, FontAtlas::Default(), {540, 960}); }
+    void AddMesh(MeshId mesh, Vec3 pos, Rgba c = {1, 0, 0, 1}) {
+        frame.meshes.push_back({mesh, Mat4::Translate(pos), c});
+    }
+    void AddSprite(Vec3 pos, TextureId tex = textures::kWhite) {
+        SpriteItem s;
+        s.world = Mat4::Translate(pos);
+        s.texture = tex;
+        frame.sprites.push_back(s);
+    }
+
+    MeshLibrary library;
+    RenderFrame frame;
+    DrawListBuilder builder;
+};
+
+TEST_F(DrawListTest, OpaqueInstancesBatchByMeshWhateverTheirOrder) {
+    for (int i = 0; i < 400; ++i)
+        AddMesh(i % 3 == 0 ? meshes::kSphere : meshes::kCube, {float(i), 0, 0});
+    AddMesh(77, {});
+    Build();
+    EXPECT_EQ(builder.stats.meshInstances, 400u);
+    EXPECT_EQ(builder.stats.unknownMeshes, 1u);
+    ASSERT_EQ(builder.meshBatches.size(), 2u);
+    std::uint32_t total = 0;
+    for (const MeshBatch& b : builder.meshBatches) {
+        EXPECT_FALSE(b.blended);
+        EXPECT_EQ(b.firstInstance, total);
+        total += b.instanceCount;
+        // Every instance of the batch is of the batch's mesh: sphere instances sit at x = 0 mod 3.
+        for (std::uint32_t k = b.firstInstance; k < b.firstInstance + b.instanceCount; ++k) {
+            int x = static_cast<int>(builder.instances[k].world[12]);
+            EXPECT_EQ(x % 3 == 0, b.mesh == meshes::kSphere);
+        }
+    }
+    EXPECT_EQ(total, 400u);
+    EXPECT_EQ(builder.meshBatches[0].instanceCount, 266u); // cubes (id 0) first
+}
+
+TEST_F(DrawListTest, BlendedMeshesFollowOpaqueOnesFarthestFirst) {
+    AddMesh(meshes::kCube, {0, 0, 5}, {0, 1, 0, 0.5f});
+    AddMesh(meshes::kCube, {0, 0, 0}, {1, 0, 0, 1});
+    AddMesh(meshes::kCube, {0, 0, 20}, {0, 0, 1, 0.5f});
+    AddMesh(meshes::kSphere, {0, 0, 10}, {1, 1, 0, 0.5f});
+    Build();
+    ASSERT_EQ(builder.meshBatches.size(), 4u);
+    EXPECT_FALSE(builder.meshBatches[0].blended);
+    float lastZ = 1e9f;
+    for (std::size_t i = 1; i < 4; ++i) {
+        ASSERT_TRUE(builder.meshBatches[i].blended);
+        float z = builder.instances[builder.meshBatches[i].firstInstance].world[14];
+        EXPECT_LT(z, lastZ);
+        lastZ = z;
+    }
+    EXPECT_EQ(builder.meshBatches[2].mesh, meshes::kSphere);
+}
+
+TEST_F(DrawListTest, BlendedWorldItemsSortFarthestFirstAndMergeByTexture) {
+    AddSprite({0, 0, 2}, textures::kCircle);
+    AddSprite({0, 0, 30}, textures::kCircle);
+    AddSprite({0, 0, 10}, textures::kWhite);
+    AddSprite({0, 0, 20}, textures::kCircle);
+    Build();
+    EXPECT_EQ(builder.stats.blendedItems, 4u);
+    ASSERT_EQ(builder.worldVertices.size(), 24u);
+    float lastZ = 1e9f;
+    for (std::size_t q = 0; q < 4; ++q) {
+        float z = builder.worldVertices[q * 6].z;
+        EXPECT_LT(z, lastZ);
+        lastZ = z;
+    }
+    // 30 and 20 share the circle; 10 is white; 2 is a circle again.
+    ASSERT_EQ(builder.worldBatches.size(), 3u);
+    EXPECT_EQ(builder.worldBatches[0].vertexCount, 12u);
+    EXPECT_EQ(builder.worldBatches[1].texture, textures::kWhite);
+}
+
+TEST_F(DrawListTest, LineRibbonsInterpolateWidthAndColourAlongTheLength) {
+    Vec3 pts[] = {{0, 0, 0}, {1, 0, 0}, {4, 0, 0}};
+    LineItem& l = frame.AddLine(pts, 3);
+    l.startWidth = 0.2f;
+    l.endWidth = 1.0f;
+    l.startColor = {1, 0, 0, 1};
+    l.endColor = {0, 0, 1, 1};
+    Build();
+    ASSERT_EQ(builder.worldVertices.size(), 12u); // two segments of two triangles
+    auto pos = [](const BlendVertex& v) { return Vec3{v.x, v.y, v.z}; };
+    // Segment quads are prevL, left, right, prevR: vertex 0 and 5 span the start point.
+    EXPECT_NEAR(Vec3::Distance(pos(builder.worldVertices[0]), pos(builder.worldVertices[5])), 0.2f, 1e-4f);
+    // The middle point lies at a quarter of the length.
+    EXPECT_NEAR(Vec3::Distance(pos(builder.worldVertices[1]), pos(builder.worldVertices[2])), 0.4f, 1e-4f);
+    EXPECT_NEAR(Vec3::Distance(pos(builder.worldVertices[7]), pos(builder.worldVertices[8])), 1.0f, 1e-4f);
+    EXPECT_EQ(builder.worldVertices[0].rgba[0], 255);
+    EXPECT_EQ(builder.worldVertices[7].rgba[2], 255);
+    EXPECT_EQ(builder.worldVertices[1].rgba[0], 191); // 3/4 red at a quarter of the way
+    // The ribbon faces the camera (on -z): it spreads across y.
+    EXPECT_NEAR(builder.worldVertices[0].x, 0, 1e-5f);
+}
+
+TEST_F(DrawListTest, DegenerateLinesDrawNothingOrStayFinite) {
+    Vec3 one{1, 1, 1};
+    frame.AddLine(&one, 1);
+    std::vector<Vec3> still(30, Vec3{2, 0, 0}); // a stroke held without moving
+    frame.AddLine(still.data(), still.size());
+    LineItem bad;
+    bad.firstPoint = 100;
+    bad.pointCount = 5;
+    frame.lines.push_back(bad);
+    Build();
+    for (const BlendVertex& v : builder.worldVertices) {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    }
+    EXPECT_EQ(builder.stats.blendedItems, 1u);
+}
+
+TEST_F(DrawListTest, DebugShapesOnlyWithTheOverlay) {
+    frame.debugLines.push_back({{0, 0, 0}, {1, 0, 0}, Rgba::Black()});
+    DebugShape box;
+    frame.debugShapes.push_back(box);
+    DebugShape sphere;
+    sphere.kind = DebugShapeKind::Sphere;
+    frame.debugShapes.push_back(sphere);
+    DebugShape solid;
+    solid.wire = false;
+    solid.size = {2, 2, 2};
+    frame.debugShapes.push_back(solid);
+    Build();
+    EXPECT_TRUE(builder.debugVertices.empty());
+    EXPECT_TRUE(builder.debugMeshBatches.empty());
+    frame.debugOverlay = true;
+    Build();
+    EXPECT_EQ(builder.debugVertices.size(), 2u + 24u + 3u * 32u * 2u);
+    ASSERT_EQ(builder.debugMeshBatches.size(), 1u);
+    EXPECT_EQ(builder.debugMeshBatches[0].mesh, meshes::kCube);
+    EXPECT_EQ(builder.instances[builder.debugMeshBatches[0].firstInstance].world[0], 2.0f);
+}
+
+TEST_F(DrawListTest, UiKeepsItsOrderAndFillsImages) {
+    auto rect = [&](Vec2 a, Vec2 b, float fill, FillMethod method) {
+        UiItem r;
+        r.min = a;
+        r.max = b;
+        r.filled = true;
+        r.fillAmount = fill;
+        r.fillMethod = method;
+        frame.ui.push_back(r);
+    };
+    rect({0, 0}, {100, 50}, 0.5f, FillMethod::Horizontal);
+    UiItem label;
+    label.kind = UiItem::Kind::Text;
+    label.text = frame.AddString("12");
+    label.min = {0, 0};
+    label.max = {100, 50};
+    frame.ui.push_back(label);
+    rect({0, 0}, {100, 100}, 0.25f, FillMethod::Radial360);
+    rect({0, 0}, {100, 100}, 0.0f, FillMethod::Vertical);
+    Build();
+    ASSERT_EQ(builder.uiBatches.size(), 3u);
+    EXPECT_EQ(builder.uiBatches[0].texture, textures::kWhite);
+    EXPECT_EQ(builder.uiBatches[1].texture, textures::kFont);
+    EXPECT_EQ(builder.uiBatches[1].vertexCount, 12u);
+    float maxX = 0;
+    for (std::uint32_t i = 0; i < 6; ++i)
+        maxX = std::max(maxX, builder.uiVertices[i].x);
+    EXPECT_FLOAT_EQ(maxX, 50);
+    // A quarter of a radial fill from the bottom, clockwise, covers the lower-left quarter.
+    const VertexBatch& radial = builder.uiBatches[2];
+    for (std::uint32_t i = radial.firstVertex; i < radial.firstVertex + radial.vertexCount; ++i) {
+        EXPECT_LE(builder.uiVertices[i].x, 50.001f);
+        EXPECT_LE(builder.uiVertices[i].y, 50.001f);
+    }
+    // The empty vertical fill drew nothing.
+    EXPECT_EQ(radial.firstVertex + radial.vertexCount, builder.uiVertices.size());
+}
+
+TEST_F(DrawListTest, WarmFramesAllocateNothing) {
+    for (int i = 0; i < 430; ++i)
+        AddMesh(i < 400 ? meshes::kCube : meshes::kSphere, {float(i % 20), 0, 5});
+    for (int i = 0; i < 200; ++i)
+        AddSprite({float(i % 7), 0, float(i)});
+    Vec3 pts[] = {{0, 0, 0}, {1, 1, 1}, {2, 0, 2}};
+    for (int i = 0; i < 30; ++i) {
+        TextItem t;
+        t.text = frame.AddString(std::to_string(i));
+        t.world = Mat4::Translate({float(i), 1, 5});
+        frame.worldTexts.push_back(t);
+    }
+    frame.AddLine(pts, 3);
+    frame.debugOverlay = true;
+    frame.debugShapes.push_back({});
+    NullRenderBackend backend({540, 960}, library);
+    backend.Render(frame);
+    backend.Render(frame);
+    long before = gAllocations.load();
+    for (int i = 0; i < 5; ++i)
+        backend.Render(frame);
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(backend.FrameCount(), 7u);
+    EXPECT_EQ(backend.Stats().meshBatches, 2u);
+    EXPECT_GT(backend.Stats().glyphs, 30u);
+    EXPECT_FALSE(backend.Screenshot("/tmp/never.png"));
+}
+
+} // namespace
+} // namespace sc

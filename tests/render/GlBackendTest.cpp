@@ -1,0 +1,224 @@
+// Draws known frames through the GL backend into an offscreen target and checks pixels.
+#include "platform/render/CameraMath.hpp"
+#include "platform/render/GlRenderBackend.hpp"
+#include "platform/render/Window.hpp"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace sc {
+namespace {
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+class GlBackendTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 270, kH = 480;
+
+    void SetUp() override {
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.offscreen = true;
+        window = std::make_unique<Window>(o);
+        backend = std::make_unique<GlRenderBackend>(*window);
+        frame.clearColor = {0, 0, 0, 1};
+        frame.camera.position = {0, 0, -6};
+        frame.camera.fieldOfView = 60;
+    }
+    void TearDown() override {
+        backend.reset();
+        window.reset();
+    }
+
+    void Draw() {
+        backend->Render(frame);
+        int w = 0, h = 0;
+        ASSERT_TRUE(backend->ReadPixels(pixels, w, h));
+        ASSERT_EQ(w, kW);
+        ASSERT_EQ(h, kH);
+    }
+    Pixel At(int x, int y) const {
+        const std::uint8_t* p = &pixels[static_cast<std::size_t>((y * kW + x) * 4)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Pixel AtWorld(Vec3 world) const {
+        Vec3 s = WorldToScreenPoint(frame.camera, {kW, kH}, world);
+        return At(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    // Pixels in [x0, x1) x [y0, y1) whose channels are all above `level`.
+    int CountBright(int x0, int y0, int x1, int y1, int level = 200) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Pixel p = At(x, y);
+                n += p.r > level && p.g > level && p.b > level;
+            }
+        return n;
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GlRenderBackend> backend;
+    RenderFrame frame;
+    std::vector<std::uint8_t> pixels;
+};
+
+// A red cube where the camera sees it, lit from the front; clear colour elsewhere; and a
+// screen label whose glyphs are drawn.
+TEST_F(GlBackendTest, CubeColourAndLabelTextAppearWhereExpected) {
+    frame.light.direction = {0, 0, 1};
+    frame.meshes.push_back({meshes::kCube, Mat4::TRS({1, 0.5f, 0}, Quat::Euler(0, 30, 0), Vec3::One()),
+                            Rgba{0.9f, 0.1f, 0.1f, 1}});
+    UiItem panel;
+    panel.min = {20, 380};
+    panel.max = {250, 460};
+    panel.color = {0.1f, 0.1f, 0.3f, 1};
+    frame.ui.push_back(panel);
+    UiItem label;
+    label.kind = UiItem::Kind::Text;
+    label.text = frame.AddString("Level 8");
+    label.min = panel.min;
+    label.max = panel.max;
+    label.fontSize = 48;
+    label.color = Rgba::White();
+    frame.ui.push_back(label);
+    Draw();
+
+    Pixel cube = AtWorld({1, 0.5f, 0});
+    EXPECT_GT(cube.r, 150);
+    EXPECT_LT(cube.g, 60);
+    EXPECT_LT(cube.b, 60);
+    EXPECT_EQ(cube.a, 255);
+    Pixel corner = At(2, 2);
+    EXPECT_EQ(corner.r + corner.g + corner.b, 0);
+    // Off to the left of the cube, at the same height: background.
+    Pixel beside = AtWorld({-1.5f, 0.5f, 0});
+    EXPECT_EQ(beside.r, 0);
+
+    int ink = CountBright(20, 380, 250, 460);
+    EXPECT_GT(ink, 300) << "label glyphs missing";
+    EXPECT_LT(ink, 230 * 80 / 2) << "label is a white block, not text";
+    Pixel panelPixel = At(22, 382);
+    EXPECT_NEAR(panelPixel.b, 77, 3);
+    EXPECT_EQ(backend->Stats().meshBatches, 1u);
+}
+
+TEST_F(GlBackendTest, WorldLabelOnACubeFaceIsDrawnInFrontOfIt) {
+    frame.meshes.push_back({meshes::kCube, Mat4::Identity(), Rgba{0.1f, 0.3f, 0.9f, 1}});
+    TextItem t;
+    t.text = frame.AddString("5");
+    t.world = Mat4::Translate({0, 0, -0.51f}); // just outside the face towards the camera
+    t.fontSize = 0.8f;
+    t.color = Rgba::White();
+    frame.worldTexts.push_back(t);
+    Draw();
+    Vec3 c = WorldToScreenPoint(frame.camera, {kW, kH}, {0, 0, -0.5f});
+    int r = 25;
+    int ink = CountBright(int(c.x) - r, int(c.y) - r, int(c.x) + r, int(c.y) + r);
+    EXPECT_GT(ink, 40);
+    // Around the glyph the face keeps its colour.
+    Pixel edge = AtWorld({0.4f, 0.4f, -0.5f});
+    EXPECT_GT(edge.b, 100);
+    EXPECT_LT(edge.r, 80);
+}
+
+// The quad faces -z; seen from behind it is culled, which shows the winding and the
+// face-culling setting agree.
+TEST_F(GlBackendTest, SingleSidedMeshesAreCulledFromBehind) {
+    frame.meshes.push_back(
+        {meshes::kQuad, Mat4::TRS({-0.6f, 0, 0}, Quat::Identity(), Vec3::One()), Rgba{0, 1, 0, 1}});
+    frame.meshes.push_back(
+        {meshes::kQuad, Mat4::TRS({0.6f, 0, 0}, Quat::Euler(0, 180, 0), Vec3::One()), Rgba{0, 1, 0, 1}});
+    Draw();
+    EXPECT_GT(AtWorld({-0.6f, 0, 0}).g, 50);
+    EXPECT_EQ(AtWorld({0.6f, 0, 0}).g, 0);
+}
+
+TEST_F(GlBackendTest, SpritesBlendOverWhatIsBehind) {
+    SpriteItem s;
+    s.world = Mat4::TRS({0, 0, 0}, Quat::Identity(), {2, 2, 1});
+    s.color = {1, 1, 1, 0.5f};
+    frame.sprites.push_back(s);
+    SpriteItem behind = s;
+    behind.world = Mat4::TRS({0, 0, 1}, Quat::Identity(), {4, 4, 1});
+    behind.color = {1, 0, 0, 1};
+    frame.sprites.push_back(behind); // submitted last, drawn first: it is farther
+    Draw();
+    Pixel p = AtWorld({0, 0, 0});
+    EXPECT_NEAR(p.r, 255, 2);
+    EXPECT_NEAR(p.g, 128, 3);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST_F(GlBackendTest, DebugLinesShowOnlyWithTheOverlay) {
+    for (int i = -5; i <= 5; ++i)
+        frame.debugLines.push_back({{-3, float(i) * 0.01f, 0}, {3, float(i) * 0.01f, 0}, Rgba{1, 1, 0, 1}});
+    Draw();
+    EXPECT_EQ(AtWorld({0, 0, 0}).r, 0);
+    frame.debugOverlay = true;
+    Draw();
+    Pixel p = AtWorld({0, 0, 0});
+    EXPECT_GT(p.r, 200);
+    EXPECT_GT(p.g, 200);
+}
+
+TEST_F(GlBackendTest, ScreenshotIsAPngWithTheTopRowFirst) {
+    UiItem top;
+    top.min = {0, kH - 10};
+    top.max = {kW, kH};
+    top.color = {0, 1, 0, 1};
+    frame.ui.push_back(top);
+    Draw();
+    std::string path = ::testing::TempDir() + "/shot_" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(backend->Screenshot(path));
+    int w = 0, h = 0, n = 0;
+    stbi_uc* img = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    EXPECT_EQ(img[1], 255); // first PNG row: the green band at the top of the screen
+    EXPECT_EQ(img[(static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(w)) * 4 + 1], 0);
+    stbi_image_free(img);
+    std::remove(path.c_str());
+    EXPECT_FALSE(backend->Screenshot("/nonexistent-dir/shot.png"));
+}
+
+TEST_F(GlBackendTest, ResizeChangesTheTargetAndKeepsDrawing) {
+    backend->Resize(100, 60);
+    EXPECT_EQ(backend->TargetSize(), (Vec2{100, 60}));
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_FALSE(backend->ReadPixels(px, w, h)); // nothing drawn at the new size yet
+    frame.clearColor = {0, 0, 1, 1};
+    backend->Render(frame);
+    ASSERT_TRUE(backend->ReadPixels(px, w, h));
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 60);
+    EXPECT_EQ(px[2], 255);
+}
+
+TEST_F(GlBackendTest, LoadedTexturesTintSprites) {
+    const std::uint8_t texel[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    TextureId id = backend->AddTexture(2, 2, texel);
+    EXPECT_GE(id, textures::kFirstLoaded);
+    SpriteItem s;
+    s.world = Mat4::Identity();
+    s.texture = id;
+    s.color = {1, 1, 1, 1};
+    frame.sprites.push_back(s);
+    Draw();
+    Pixel p = AtWorld({0, 0, 0});
+    EXPECT_EQ(p.r, 0);
+    EXPECT_GT(p.g, 250);
+    EXPECT_EQ(backend->LoadTexture("/nonexistent.png"), textures::kWhite);
+}
+
+} // namespace
+} // namespace sc

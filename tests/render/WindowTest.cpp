@@ -1,0 +1,52 @@
+// Event translation of the SDL window, fed with synthetic SDL events.
+#include "platform/render/Window.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+TEST(Window, TranslatesPointerKeyAndQuitEventsToScreenPixels) {
+    WindowOptions o;
+    o.width = 200;
+    o.height = 300;
+    o.offscreen = true;
+    Window w(o);
+    EXPECT_EQ(w.Width(), 200);
+    EXPECT_EQ(w.Height(), 300);
+    EXPECT_FALSE(w.RendererName().empty());
+    w.PollEvents(); // drop whatever the window's creation queued
+
+    w.InjectMouseButton(1, true, 10, 20); // left
+    w.InjectMouseMotion(15, 0);
+    w.InjectMouseButton(3, true, 5, 299); // right
+    w.InjectMouseButton(2, true, 5, 5);   // middle: not a pointer button of the game
+    w.InjectMouseButton(1, false, 15, 0);
+    w.InjectKey(keys::kSpace, true);
+    w.InjectKey(keys::kSpace, true, true); // auto-repeat is not a new press
+    w.InjectKey(keys::kR, false);
+    w.InjectQuit();
+    const std::vector<InputEvent>& ev = w.PollEvents();
+
+    ASSERT_EQ(ev.size(), 7u);
+    EXPECT_EQ(ev[0].type, InputEventType::PointerDown);
+    EXPECT_EQ(ev[0].button, 0);
+    EXPECT_EQ(ev[0].position, (Vec2{10, 279})); // y flipped: origin at the bottom-left
+    EXPECT_EQ(ev[1].type, InputEventType::PointerMove);
+    EXPECT_EQ(ev[1].position, (Vec2{15, 299}));
+    EXPECT_EQ(ev[2].type, InputEventType::PointerDown);
+    EXPECT_EQ(ev[2].button, 1);
+    EXPECT_EQ(ev[2].position, (Vec2{5, 0}));
+    EXPECT_EQ(ev[3].type, InputEventType::PointerUp);
+    EXPECT_EQ(ev[3].button, 0);
+    EXPECT_EQ(ev[4].type, InputEventType::KeyDown);
+    EXPECT_EQ(ev[4].key, 32);
+    EXPECT_EQ(ev[5].type, InputEventType::KeyUp);
+    EXPECT_EQ(ev[5].key, 114);
+    EXPECT_EQ(ev[6].type, InputEventType::Quit);
+
+    EXPECT_TRUE(w.PollEvents().empty());
+}
+
+} // namespace
+} // namespace sc
