@@ -1,0 +1,204 @@
+// Value types of the physics world layer: body ids, body and shape descriptions, contact
+// events and ray hits, for the 3D world (PhysicsWorld3D) and the 2D world (PhysicsWorld2D).
+//
+// Nothing here knows Bullet, Box2D or scene objects. Bodies are referred to by small ids
+// {index, generation}; an id goes stale when its body is removed and every operation on a
+// stale id is a no-op that returns a neutral value.
+#pragma once
+
+#include "platform/core/Math.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace sc::physics {
+
+/// A body of one world. Generation 0 never names a body, so a default id is empty.
+struct BodyId {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+
+    constexpr bool IsNull() const { return generation == 0; }
+    constexpr bool operator==(const BodyId&) const = default;
+};
+
+/// How a rigid body takes an applied vector. 3D bodies know all four; 2D bodies take
+/// Force and Impulse only.
+enum class ForceMode : uint8_t {
+    Force,          ///< Continuous force (N): acts over the next step, v += F·dt/m.
+    Impulse,        ///< Impulse (N·s): v += J/m at once.
+    VelocityChange, ///< Δv at once, mass ignored.
+    Acceleration,   ///< Continuous acceleration (m/s²) over the next step, mass ignored: v += a·dt.
+};
+
+/// Layer 2 is "Ignore Raycast": the default ray-cast mask holds every layer but it.
+constexpr uint32_t kIgnoreRaycastLayer = 2;
+constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+constexpr uint32_t kAllLayers = ~0u;
+
+/// Per-axis movement constraints of a 3D body (bit set).
+enum Freeze : uint8_t {
+    kFreezeNone = 0,
+    kFreezePositionX = 1 << 0,
+    kFreezePositionY = 1 << 1,
+    kFreezePositionZ = 1 << 2,
+    kFreezeRotationX = 1 << 3,
+    kFreezeRotationY = 1 << 4,
+    kFreezeRotationZ = 1 << 5,
+    kFreezePosition = kFreezePositionX | kFreezePositionY | kFreezePositionZ,
+    kFreezeRotation = kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ,
+    kFreezeAll = kFreezePosition | kFreezeRotation,
+};
+
+/// Axis-aligned box in world space.
+struct Bounds3 {
+    Vec3 min, max;
+    Vec3 Center() const { return (min + max) * 0.5f; }
+    Vec3 Size() const { return max - min; }
+};
+struct Bounds2 {
+    Vec2 min, max;
+    Vec2 Center() const { return (min + max) * 0.5f; }
+    Vec2 Size() const { return max - min; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// 3D
+
+enum class ShapeType3D : uint8_t { Box, Sphere, Capsule, ConvexHull };
+
+/// One collision shape of a 3D body, placed in the body's local frame (the frame of the
+/// body's pose). Sizes are world units, already scaled by the caller.
+struct ShapeDesc3D {
+    ShapeType3D type = ShapeType3D::Box;
+    Vec3 center{};            ///< Local offset of the shape's centre.
+    Quat rotation{};          ///< Local rotation of the shape.
+    Vec3 size{1, 1, 1};       ///< Box: full extents.
+    float radius = 0.5f;      ///< Sphere, capsule.
+    float height = 2.0f;      ///< Capsule: total height, caps included.
+    int direction = 1;        ///< Capsule axis: 0 = x, 1 = y, 2 = z.
+    std::vector<Vec3> points; ///< Convex hull: its points, local to `center`/`rotation`.
+    bool isTrigger = false;   ///< Reports overlaps and lets bodies pass.
+    float friction = 0.6f;    ///< Combined with the other shape's by their average.
+    float restitution = 0.0f; ///< Bounciness 0..1, combined by the average.
+    uint32_t layer = 0;       ///< 0..31, tested against ray-cast masks.
+    uint64_t userData = 0;    ///< Opaque to the world; handed back in hits and events.
+};
+
+/// A 3D body: its pose, motion settings and shapes. mass 0 (or isKinematic) makes it
+/// not dynamic: mass 0 and not kinematic is a static body.
+struct BodyDesc3D {
+    Vec3 position{};
+    Quat rotation{};
+    Vec3 velocity{};
+    Vec3 angularVelocity{};   ///< Radians per second, world axes.
+    float mass = 1.0f;        ///< kg; 0 = static.
+    bool isKinematic = false; ///< Moved only by setting its pose; pushes dynamic bodies.
+    bool useGravity = true;
+    float drag = 0.0f;                 ///< Per second: velocity decays as exp(-drag·t).
+    float angularDrag = 0.05f;         ///< Per second, the same for angular velocity.
+    uint8_t constraints = kFreezeNone; ///< Freeze bits, world axes.
+    bool canSleep = true;
+    uint64_t userData = 0;
+    std::vector<ShapeDesc3D> shapes;
+};
+
+/// One point of a contact. `normal` points from body B towards body A (unit length).
+struct ContactPoint3D {
+    Vec3 point; ///< World position, midway between the two surfaces.
+    Vec3 normal;
+    float separation; ///< Negative when penetrating.
+};
+
+/// A contact or trigger overlap between two shapes that began in the last step.
+/// Its points are `StepEvents3D::points[firstPoint .. firstPoint + pointCount)`.
+struct ContactEvent3D {
+    BodyId bodyA, bodyB;
+    uint32_t shapeA = 0, shapeB = 0;       ///< Indices into each body's shapes.
+    uint64_t userDataA = 0, userDataB = 0; ///< The two shapes' user data.
+    bool isTrigger = false;                ///< One of the two shapes is a trigger.
+    uint32_t firstPoint = 0, pointCount = 0;
+};
+
+/// What one step produced. Kept in the world and reused: valid until the next step.
+struct StepEvents3D {
+    std::vector<ContactEvent3D> events; ///< In a deterministic order.
+    std::vector<ContactPoint3D> points;
+};
+
+struct RayHit3D {
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+    BodyId body;
+    uint32_t shape = 0;
+    uint64_t userData = 0; ///< The shape's user data.
+};
+
+// ---------------------------------------------------------------------------------------------
+// 2D
+
+enum class BodyType2D : uint8_t { Dynamic = 0, Kinematic = 1, Static = 2 };
+enum class ShapeType2D : uint8_t { Box, Circle, Polygon };
+
+struct ShapeDesc2D {
+    ShapeType2D type = ShapeType2D::Box;
+    Vec2 center{};            ///< Local offset.
+    float angle = 0.0f;       ///< Box: local rotation, degrees.
+    Vec2 size{1, 1};          ///< Box: full extents.
+    float radius = 0.5f;      ///< Circle.
+    std::vector<Vec2> points; ///< Polygon (local, `center` added): its convex hull is used.
+    bool isTrigger = false;
+    float friction = 0.4f;
+    float restitution = 0.0f;
+    uint32_t layer = 0;
+    uint64_t userData = 0;
+};
+
+struct BodyDesc2D {
+    Vec2 position{};
+    float rotation = 0.0f; ///< Degrees, counter-clockwise.
+    Vec2 velocity{};
+    float angularVelocity = 0.0f; ///< Degrees per second.
+    BodyType2D type = BodyType2D::Dynamic;
+    float mass = 1.0f;
+    float gravityScale = 1.0f;
+    float drag = 0.0f; ///< v *= 1 / (1 + dt·drag) per step.
+    float angularDrag = 0.05f;
+    bool freezeRotation = false;
+    uint64_t userData = 0;
+    std::vector<ShapeDesc2D> shapes;
+};
+
+struct ContactPoint2D {
+    Vec2 point;
+    Vec2 normal; ///< From body B towards body A.
+    float separation;
+};
+
+struct ContactEvent2D {
+    BodyId bodyA, bodyB;
+    uint32_t shapeA = 0, shapeB = 0;
+    uint64_t userDataA = 0, userDataB = 0;
+    bool isTrigger = false;
+    uint32_t firstPoint = 0, pointCount = 0;
+};
+
+struct StepEvents2D {
+    std::vector<ContactEvent2D> events;
+    std::vector<ContactPoint2D> points;
+};
+
+struct RayHit2D {
+    Vec2 point;
+    Vec2 normal;
+    float distance = 0;
+    BodyId body;
+    uint32_t shape = 0;
+    uint64_t userData = 0;
+};
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+} // namespace sc::physics

@@ -1,0 +1,79 @@
+// One 2D physics world over Box2D 2.4, with no notion of scene objects.
+//
+// Same contract as PhysicsWorld3D: bodies by BodyId (stale after removal, calls on stale ids
+// are no-ops), one step of exactly dt per Step, events of contacts and trigger overlaps that
+// began in that step in reused storage, determinism for worlds built and stepped alike.
+// Angles are degrees (counter-clockwise), angular velocities degrees per second.
+// Depends on: platform/core/Math.hpp, Box2D (hidden behind the pimpl).
+#pragma once
+
+#include "platform/physics/PhysicsTypes.hpp"
+
+#include <memory>
+#include <span>
+
+namespace sc::physics {
+
+class PhysicsWorld2D {
+public:
+    PhysicsWorld2D();
+    ~PhysicsWorld2D();
+    PhysicsWorld2D(const PhysicsWorld2D&) = delete;
+    PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+    /// Default (0, -9.81).
+    void SetGravity(Vec2 g);
+    Vec2 Gravity() const;
+
+    BodyId CreateBody(const BodyDesc2D& desc);
+    void RemoveBody(BodyId id);
+    bool IsValid(BodyId id) const;
+    size_t BodyCount() const;
+    uint64_t UserData(BodyId id) const;
+    void SetUserData(BodyId id, uint64_t userData);
+    BodyDesc2D Describe(BodyId id) const;
+
+    void SetShapes(BodyId id, std::span<const ShapeDesc2D> shapes);
+    uint32_t ShapeCount(BodyId id) const;
+    void SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger);
+    bool IsShapeTrigger(BodyId id, uint32_t shape) const;
+    void SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer);
+    Bounds2 ShapeBounds(BodyId id, uint32_t shape) const;
+
+    void SetBodyType(BodyId id, BodyType2D type);
+    BodyType2D GetBodyType(BodyId id) const;
+    void SetMass(BodyId id, float mass);
+    float Mass(BodyId id) const;
+    void SetGravityScale(BodyId id, float scale);
+    void SetFreezeRotation(BodyId id, bool freeze);
+
+    Vec2 Position(BodyId id) const;
+    float Rotation(BodyId id) const; ///< Degrees.
+    void SetPose(BodyId id, Vec2 position, float degrees);
+    Vec2 Velocity(BodyId id) const;
+    float AngularVelocity(BodyId id) const; ///< Degrees per second.
+    void SetVelocity(BodyId id, Vec2 v);
+    void SetAngularVelocity(BodyId id, float degreesPerSecond);
+    Vec2 WorldCenterOfMass(BodyId id) const;
+    bool IsSleeping(BodyId id) const;
+    void WakeUp(BodyId id);
+
+    /// Force accumulates until the next step; Impulse changes the velocity at once. Other
+    /// modes are treated as in 3D (VelocityChange, Acceleration).
+    void AddForce(BodyId id, Vec2 v, ForceMode mode = ForceMode::Force);
+
+    /// One step of dt seconds. False (and nothing happens) when dt is not a positive finite
+    /// number or when called from inside a step.
+    bool Step(float dt);
+    const StepEvents2D& Events() const;
+    bool Raycast(Vec2 origin, Vec2 direction, RayHit2D& hit, float maxDistance = kInfinity,
+                 uint32_t layerMask = kDefaultRaycastLayers) const;
+    uint64_t StepCount() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace sc::physics

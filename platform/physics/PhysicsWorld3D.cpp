@@ -1,0 +1,1067 @@
+// PhysicsWorld3D over Bullet. See the header for the contract.
+//
+// Layout of a body: one btRigidBody holds the solid shapes (or, when the body has only
+// triggers, the trigger shapes, flagged CF_NO_CONTACT_RESPONSE). When a body has both, its
+// trigger shapes go to a companion btCollisionObject with no contact response that is moved
+// onto the rigid body before every step. Bullet's origin of a body is its centre of mass; the
+// body's pose (the frame the caller sees) is that origin times the inverse of `com`.
+//
+// Contacts: a Bullet manifold with points is a touching pair of shapes (convex shapes get one
+// manifold per pair of shapes, compound children included). Bullet's global manifold
+// callbacks tell when a manifold gets its first point (the pair began to touch) and when it
+// loses its last one or goes away; the world keeps the manifolds that began during the step
+// and reads their points after it. So a step costs nothing for contacts that go on, sleeping
+// or not. Manifolds are found before integration: an event reports the state at the start of
+// the step that found it.
+#include "platform/physics/PhysicsWorld3D.hpp"
+
+#include <LinearMath/btConvexHullComputer.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cassert>
+#include <cmath>
+
+namespace sc::physics {
+namespace {
+
+btVector3 ToBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+constexpr float kHullMargin = 0.04f;
+constexpr float kMaxRayLength = 1.0e5f;
+
+// Materials combine by their average, as the game's content expects (Bullet multiplies).
+btScalar CombineFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getFriction() + b->getFriction()) * btScalar(0.5);
+}
+btScalar CombineRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * btScalar(0.5);
+}
+
+struct ShapeRec {
+    ShapeDesc3D desc;
+    uint8_t part = 0; // 0: the rigid body, 1: the trigger companion
+    int child = -1;   // index in the part's compound, -1 when the shape is the part's root
+};
+
+struct PartRec {
+    btCollisionShape* root = nullptr;
+    bool compound = false;
+    bool mixedMaterials = false;
+    uint32_t singleShape = 0;
+    std::vector<uint32_t> childToShape;
+};
+
+} // namespace
+
+struct BodyRec {
+    uint32_t index = 0, generation = 0;
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCollisionObject> companion;
+    PartRec parts[2];
+    std::vector<ShapeRec> shapes;
+    std::vector<std::unique_ptr<btCollisionShape>> owned;
+    btTransform com = btTransform::getIdentity();
+    btTransform comInv = btTransform::getIdentity();
+    bool comIdentity = true;
+    btVector3 localInertia{0, 0, 0};
+    float mass = 1;
+    bool kinematic = false, useGravity = true, canSleep = true;
+    float drag = 0, angularDrag = 0.05f;
+    uint8_t constraints = 0;
+    uint64_t userData = 0;
+    bool inWorld = false;
+    PhysicsWorld3D::Impl* owner = nullptr;
+
+    bool Dynamic() const { return mass > 0 && !kinematic; }
+    uint32_t ShapeOf(int part, int child) const {
+        const PartRec& p = parts[part];
+        if (!p.compound) return p.singleShape;
+        if (child < 0 || child >= int(p.childToShape.size()))
+            return p.childToShape.empty() ? 0 : p.childToShape[0];
+        return p.childToShape[size_t(child)];
+    }
+    btTransform Pose() const {
+        const btTransform& t = rb->getWorldTransform();
+        return comIdentity ? t : t * comInv;
+    }
+};
+
+namespace {
+
+// Per-shape materials for parts whose shapes differ (CF_CUSTOM_MATERIAL_CALLBACK).
+void ShapeMaterial(const btCollisionObjectWrapper* w, int index, float& friction, float& restitution) {
+    const btCollisionObject* o = w->getCollisionObject();
+    friction = o->getFriction();
+    restitution = o->getRestitution();
+    if (!(o->getCollisionFlags() & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK)) return;
+    auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+    if (!b) return;
+    const ShapeDesc3D& d = b->shapes[b->ShapeOf(o->getUserIndex2(), index)].desc;
+    friction = d.friction;
+    restitution = d.restitution;
+}
+
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                  const btCollisionObjectWrapper* w1, int, int index1) {
+    float f0, r0, f1, r1;
+    ShapeMaterial(w0, index0, f0, r0);
+    ShapeMaterial(w1, index1, f1, r1);
+    cp.m_combinedFriction = (f0 + f1) * 0.5f;
+    cp.m_combinedRestitution = (r0 + r1) * 0.5f;
+    return true;
+}
+
+void OnManifoldStarted(btPersistentManifold* const& m);
+void OnManifoldEnded(btPersistentManifold* const& m);
+
+float DampingFromDrag(float drag) {
+    // Bullet scales velocity by (1 - d)^dt per step; exp(-drag·dt) needs d = 1 - exp(-drag).
+    if (!(drag > 0)) return 0;
+    return 1.0f - std::exp(-drag);
+}
+
+float ShapeVolume(const ShapeDesc3D& s) {
+    switch (s.type) {
+    case ShapeType3D::Box:
+        return std::fabs(s.size.x * s.size.y * s.size.z);
+    case ShapeType3D::Sphere:
+        return 4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
+    case ShapeType3D::Capsule: {
+        float r = s.radius, h = std::max(0.0f, s.height - 2 * r);
+        return kPi * r * r * h + 4.0f / 3.0f * kPi * r * r * r;
+    }
+    case ShapeType3D::ConvexHull: {
+        if (s.points.empty()) return 0;
+        Vec3 lo = s.points[0], hi = s.points[0];
+        for (const Vec3& p : s.points) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        Vec3 d = hi - lo;
+        return d.x * d.y * d.z;
+    }
+    }
+    return 0;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc3D& s) {
+    switch (s.type) {
+    case ShapeType3D::Box: {
+        btVector3 half(std::max(std::fabs(s.size.x) * 0.5f, 5e-4f),
+                       std::max(std::fabs(s.size.y) * 0.5f, 5e-4f),
+                       std::max(std::fabs(s.size.z) * 0.5f, 5e-4f));
+        auto box = std::make_unique<btBoxShape>(half);
+        // The margin lies inside the box; keep it smaller than thin boxes.
+        float m = std::min(0.04f, 0.2f * std::min({half.x(), half.y(), half.z()}));
+        box->setMargin(m);
+        return box;
+    }
+    case ShapeType3D::Sphere:
+        return std::make_unique<btSphereShape>(std::max(std::fabs(s.radius), 1e-4f));
+    case ShapeType3D::Capsule: {
+        float r = std::max(std::fabs(s.radius), 1e-4f);
+        float h = std::max(0.0f, std::fabs(s.height) - 2 * r);
+        if (s.direction == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+        if (s.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+        return std::make_unique<btCapsuleShape>(r, h);
+    }
+    case ShapeType3D::ConvexHull: {
+        auto hull = std::make_unique<btConvexHullShape>();
+        if (s.points.empty()) {
+            hull->addPoint(btVector3(0, 0, 0), true);
+            hull->setMargin(0.01f);
+            return hull;
+        }
+        // Bullet puts the margin outside the points: shrink the hull by it first so that the
+        // collision surface lies on the mesh.
+        btConvexHullComputer ch;
+        btScalar shrunk =
+            ch.compute(&s.points[0].x, int(sizeof(Vec3)), int(s.points.size()), kHullMargin, 0.25f);
+        if (shrunk < 0 || ch.vertices.size() < 4) {
+            for (const Vec3& p : s.points)
+                hull->addPoint(ToBt(p), false);
+            hull->recalcLocalAabb();
+            hull->setMargin(0.0f);
+            return hull;
+        }
+        for (int i = 0; i < ch.vertices.size(); ++i)
+            hull->addPoint(ch.vertices[i], false);
+        hull->recalcLocalAabb();
+        hull->setMargin(shrunk);
+        return hull;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct PhysicsWorld3D::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    struct Slot {
+        uint32_t generation = 0;
+        std::unique_ptr<BodyRec> body;
+    };
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    std::vector<BodyRec*> withCompanion;
+    size_t bodyCount = 0;
+    uint64_t stepCount = 0;
+
+    std::vector<const btPersistentManifold*> started; // manifolds that began in this step
+    StepEvents3D events;
+
+    Impl() {
+        gCalculateCombinedFrictionCallback = CombineFriction;
+        gCalculateCombinedRestitutionCallback = CombineRestitution;
+        gContactAddedCallback = ContactAdded;
+        gContactStartedCallback = OnManifoldStarted;
+        gContactEndedCallback = OnManifoldEnded;
+        world.setGravity(btVector3(0, -9.81f, 0));
+    }
+
+    ~Impl() {
+        // Bodies go before the world; the world member's destructor then finds it empty.
+        for (Slot& s : slots)
+            if (s.body) Detach(*s.body);
+    }
+
+    BodyRec* Get(BodyId id) const {
+        if (id.generation == 0 || id.index >= slots.size()) return nullptr;
+        const Slot& s = slots[id.index];
+        return s.generation == id.generation ? s.body.get() : nullptr;
+    }
+
+    void Detach(BodyRec& b) {
+        if (!b.inWorld) return;
+        if (b.companion) world.removeCollisionObject(b.companion.get());
+        world.removeRigidBody(b.rb.get());
+        b.inWorld = false;
+    }
+
+    void Attach(BodyRec& b) {
+        if (b.inWorld) return;
+        world.addRigidBody(b.rb.get());
+        if (b.companion) {
+            bool dynamicClass = !(b.rb->isStaticOrKinematicObject());
+            int group = dynamicClass ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter;
+            int mask = dynamicClass ? btBroadphaseProxy::AllFilter
+                                    : (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            b.companion->setWorldTransform(b.rb->getWorldTransform());
+            world.addCollisionObject(b.companion.get(), group, mask);
+        }
+        b.inWorld = true;
+        ApplyGravityFlag(b);
+        ApplyActivation(b);
+    }
+
+    void ApplyGravityFlag(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        if (b.useGravity) {
+            rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            rb.setGravity(world.getGravity());
+        } else {
+            rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb.setGravity(btVector3(0, 0, 0));
+        }
+    }
+
+    void ApplyActivation(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        // Kinematic bodies may deactivate too: an always-active kinematic body keeps every
+        // body resting on it awake. Moving one wakes it and what touches it.
+        if (b.kinematic || b.Dynamic()) {
+            rb.forceActivationState(b.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+            rb.setDeactivationTime(0);
+        }
+        if (b.companion)
+            b.companion->forceActivationState(b.Dynamic() || b.kinematic ? DISABLE_DEACTIVATION
+                                                                         : ISLAND_SLEEPING);
+    }
+
+    // Mass, inertia, flags and factors of the rigid body from the record's settings.
+    void ApplyMotion(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        int flags = rb.getCollisionFlags() &
+                    ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        if (b.Dynamic()) {
+            btVector3 inertia(0, 0, 0);
+            if (b.parts[0].root && b.parts[0].root->getShapeType() != EMPTY_SHAPE_PROXYTYPE)
+                b.parts[0].root->calculateLocalInertia(b.mass, inertia);
+            else
+                inertia = btVector3(1, 1, 1) * (b.mass / 6.0f);
+            b.localInertia = inertia;
+            rb.setMassProps(b.mass, inertia);
+            rb.setCollisionFlags(flags);
+        } else {
+            rb.setMassProps(0, btVector3(0, 0, 0));
+            rb.setCollisionFlags(b.kinematic ? (flags | btCollisionObject::CF_KINEMATIC_OBJECT)
+                                             : (flags | btCollisionObject::CF_STATIC_OBJECT));
+            rb.setLinearVelocity(btVector3(0, 0, 0));
+            rb.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        rb.updateInertiaTensor();
+        rb.setDamping(DampingFromDrag(b.drag), DampingFromDrag(b.angularDrag));
+        ApplyFactors(b);
+    }
+
+    void ApplyFactors(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        uint8_t c = b.constraints;
+        btVector3 lf(c & kFreezePositionX ? 0.f : 1.f, c & kFreezePositionY ? 0.f : 1.f,
+                     c & kFreezePositionZ ? 0.f : 1.f);
+        btVector3 af(c & kFreezeRotationX ? 0.f : 1.f, c & kFreezeRotationY ? 0.f : 1.f,
+                     c & kFreezeRotationZ ? 0.f : 1.f);
+        rb.setLinearFactor(lf);
+        rb.setAngularFactor(af);
+        rb.setLinearVelocity(rb.getLinearVelocity() * lf);
+        rb.setAngularVelocity(rb.getAngularVelocity() * af);
+    }
+
+    // (Re)builds the Bullet shapes of a body from its shape records. The body is detached.
+    void BuildShapes(BodyRec& b) {
+        b.owned.clear();
+        b.parts[0] = PartRec{};
+        b.parts[1] = PartRec{};
+        size_t solid = 0;
+        for (const ShapeRec& s : b.shapes)
+            solid += s.desc.isTrigger ? 0 : 1;
+        bool split = solid > 0 && solid < b.shapes.size();
+        for (ShapeRec& s : b.shapes)
+            s.part = (split && s.desc.isTrigger) ? 1 : 0;
+
+        // Centre of mass frame from the shapes of the rigid body.
+        std::vector<uint32_t> mainShapes;
+        for (uint32_t i = 0; i < b.shapes.size(); ++i)
+            if (b.shapes[i].part == 0) mainShapes.push_back(i);
+        btTransform com = btTransform::getIdentity();
+        if (mainShapes.size() == 1) {
+            const ShapeDesc3D& d = b.shapes[mainShapes[0]].desc;
+            com = btTransform(ToBt(d.rotation.Normalized()), ToBt(d.center));
+        } else if (mainShapes.size() > 1) {
+            Vec3 sum{};
+            float vol = 0;
+            for (uint32_t i : mainShapes) {
+                float v = ShapeVolume(b.shapes[i].desc);
+                sum += b.shapes[i].desc.center * v;
+                vol += v;
+            }
+            if (vol > 0) {
+                com.setOrigin(ToBt(sum / vol));
+            } else {
+                for (uint32_t i : mainShapes)
+                    sum += b.shapes[i].desc.center;
+                com.setOrigin(ToBt(sum / float(mainShapes.size())));
+            }
+        }
+        b.com = com;
+        b.comInv = com.inverse();
+        b.comIdentity = mainShapes.size() == 0 || (com.getOrigin() == btVector3(0, 0, 0) &&
+                                                   com.getRotation() == btQuaternion::getIdentity());
+
+        for (int part = 0; part < 2; ++part) {
+            std::vector<uint32_t> members;
+            for (uint32_t i = 0; i < b.shapes.size(); ++i)
+                if (b.shapes[i].part == part) members.push_back(i);
+            PartRec& p = b.parts[part];
+            if (members.empty()) {
+                if (part == 0) {
+                    b.owned.push_back(std::make_unique<btEmptyShape>());
+                    p.root = b.owned.back().get();
+                }
+                continue;
+            }
+            const ShapeDesc3D& first = b.shapes[members[0]].desc;
+            for (uint32_t i : members) {
+                const ShapeDesc3D& d = b.shapes[i].desc;
+                if (d.friction != first.friction || d.restitution != first.restitution)
+                    p.mixedMaterials = true;
+            }
+            if (part == 0 && members.size() == 1) {
+                b.owned.push_back(MakeShape(first));
+                p.root = b.owned.back().get();
+                p.singleShape = members[0];
+                b.shapes[members[0]].child = -1;
+                continue;
+            }
+            auto compound = std::make_unique<btCompoundShape>(true, int(members.size()));
+            for (uint32_t i : members) {
+                const ShapeDesc3D& d = b.shapes[i].desc;
+                b.owned.push_back(MakeShape(d));
+                btTransform local = b.comInv * btTransform(ToBt(d.rotation.Normalized()), ToBt(d.center));
+                b.shapes[i].child = compound->getNumChildShapes();
+                compound->addChildShape(local, b.owned.back().get());
+                p.childToShape.push_back(i);
+            }
+            p.compound = true;
+            p.singleShape = members[0];
+            p.root = compound.get();
+            b.owned.push_back(std::move(compound));
+        }
+    }
+
+    void ConfigureObject(btCollisionObject& o, BodyRec& b, int part) {
+        const PartRec& p = b.parts[part];
+        o.setUserPointer(&b);
+        o.setUserIndex(int(b.index));
+        o.setUserIndex2(part);
+        o.setCollisionShape(p.root);
+        int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                              btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        bool triggers = false;
+        if (part == 1) {
+            triggers = true;
+        } else {
+            triggers = !b.shapes.empty();
+            for (const ShapeRec& s : b.shapes)
+                if (s.part == 0 && !s.desc.isTrigger) triggers = false;
+            if (b.shapes.empty()) triggers = true; // an empty body touches nothing
+        }
+        if (triggers) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (p.mixedMaterials) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        o.setCollisionFlags(flags);
+        const ShapeDesc3D* first = nullptr;
+        for (const ShapeRec& s : b.shapes)
+            if (s.part == part) {
+                first = &s.desc;
+                break;
+            }
+        o.setFriction(first ? first->friction : 0.6f);
+        o.setRestitution(first ? first->restitution : 0.0f);
+    }
+
+    // Shapes changed: rebuild while keeping pose and velocities.
+    void Rebuild(BodyRec& b) {
+        btTransform pose = b.rb ? b.Pose() : btTransform::getIdentity();
+        btVector3 v = b.rb ? b.rb->getLinearVelocity() : btVector3(0, 0, 0);
+        btVector3 w = b.rb ? b.rb->getAngularVelocity() : btVector3(0, 0, 0);
+        WakeTouching(b);
+        Detach(b);
+        if (b.companion) {
+            b.rb->setIgnoreCollisionCheck(b.companion.get(), false);
+        }
+        BuildShapes(b);
+        ConfigureObject(*b.rb, b, 0);
+        bool needCompanion = b.parts[1].root != nullptr;
+        if (needCompanion && !b.companion) b.companion = std::make_unique<btCollisionObject>();
+        if (!needCompanion) b.companion.reset();
+        if (b.companion) {
+            ConfigureObject(*b.companion, b, 1);
+            int flags = b.companion->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            b.companion->setCollisionFlags(flags);
+            b.rb->setIgnoreCollisionCheck(b.companion.get(), true);
+            b.companion->setIgnoreCollisionCheck(b.rb.get(), true);
+        }
+        ApplyMotion(b);
+        SetBtPose(b, pose);
+        if (b.Dynamic()) {
+            b.rb->setLinearVelocity(v * b.rb->getLinearFactor());
+            b.rb->setAngularVelocity(w * b.rb->getAngularFactor());
+        }
+        RefreshCompanionList();
+        Attach(b);
+    }
+
+    void ApplyCompanionFlags(BodyRec& b) {
+        if (!b.companion) return;
+        int flags = b.companion->getCollisionFlags() &
+                    ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        flags |= b.Dynamic() || b.kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                            : btCollisionObject::CF_STATIC_OBJECT;
+        b.companion->setCollisionFlags(flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+
+    void RefreshCompanionList() {
+        withCompanion.clear();
+        for (Slot& s : slots)
+            if (s.body && s.body->companion) withCompanion.push_back(s.body.get());
+    }
+
+    void SetBtPose(BodyRec& b, const btTransform& pose) {
+        btTransform t = b.comIdentity ? pose : pose * b.com;
+        b.rb->setWorldTransform(t);
+        b.rb->setInterpolationWorldTransform(t);
+        if (b.companion) {
+            b.companion->setWorldTransform(t);
+            b.companion->setInterpolationWorldTransform(t);
+        }
+        if (b.inWorld) {
+            world.updateSingleAabb(b.rb.get());
+            if (b.companion) world.updateSingleAabb(b.companion.get());
+        }
+    }
+
+    // Wakes the dynamic bodies that touch `b` (before it goes away, changes or moves).
+    void WakeTouching(BodyRec& b) {
+        if (!b.inWorld) return;
+        int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            const btCollisionObject* other = nullptr;
+            if (o0->getUserPointer() == &b)
+                other = o1;
+            else if (o1->getUserPointer() == &b)
+                other = o0;
+            if (other && !other->isStaticOrKinematicObject())
+                const_cast<btCollisionObject*>(other)->activate(true);
+        }
+    }
+
+    void CollectEvents() {
+        events.events.clear();
+        events.points.clear();
+        for (const btPersistentManifold* m : started) {
+            int np = m->getNumContacts();
+            if (np == 0) continue;
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            auto* b0 = static_cast<const BodyRec*>(o0->getUserPointer());
+            auto* b1 = static_cast<const BodyRec*>(o1->getUserPointer());
+            if (!b0 || !b1 || b0 == b1 || b0->shapes.empty() || b1->shapes.empty()) continue;
+            const btManifoldPoint& p0 = m->getContactPoint(0);
+            uint32_t s0 = b0->ShapeOf(o0->getUserIndex2(), p0.m_index0);
+            uint32_t s1 = b1->ShapeOf(o1->getUserIndex2(), p0.m_index1);
+            // Body A is the one with the smaller index, so that events do not depend on
+            // Bullet's order inside a pair.
+            bool swap = b0->index > b1->index;
+            const BodyRec* ba = swap ? b1 : b0;
+            const BodyRec* bb = swap ? b0 : b1;
+            uint32_t sa = swap ? s1 : s0, sb = swap ? s0 : s1;
+            ContactEvent3D e;
+            e.bodyA = {ba->index, ba->generation};
+            e.bodyB = {bb->index, bb->generation};
+            e.shapeA = sa;
+            e.shapeB = sb;
+            e.userDataA = ba->shapes[sa].desc.userData;
+            e.userDataB = bb->shapes[sb].desc.userData;
+            e.isTrigger = ba->shapes[sa].desc.isTrigger || bb->shapes[sb].desc.isTrigger;
+            e.firstPoint = uint32_t(events.points.size());
+            e.pointCount = uint32_t(np);
+            float sign = swap ? -1.0f : 1.0f; // Bullet's normal points from body1 towards body0
+            for (int j = 0; j < np; ++j) {
+                const btManifoldPoint& p = m->getContactPoint(j);
+                ContactPoint3D cp;
+                cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5));
+                cp.normal = FromBt(p.m_normalWorldOnB) * sign;
+                cp.separation = p.getDistance();
+                events.points.push_back(cp);
+            }
+            events.events.push_back(e);
+        }
+        started.clear();
+    }
+};
+
+namespace {
+// Bullet's manifold callbacks are global; the body records say which world a manifold is in.
+// Objects without a record (a bare Bullet world in the same process) are left alone.
+PhysicsWorld3D::Impl* OwnerOf(const btPersistentManifold* m) {
+    auto* b = static_cast<const BodyRec*>(m->getBody0()->getUserPointer());
+    return b ? b->owner : nullptr;
+}
+void OnManifoldStarted(btPersistentManifold* const& m) {
+    if (PhysicsWorld3D::Impl* w = OwnerOf(m)) w->started.push_back(m);
+}
+void OnManifoldEnded(btPersistentManifold* const& m) {
+    PhysicsWorld3D::Impl* w = OwnerOf(m);
+    if (!w) return;
+    auto& v = w->started;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == m) {
+            v.erase(v.begin() + std::ptrdiff_t(i));
+            break;
+        }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld3D::PhysicsWorld3D() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld3D::~PhysicsWorld3D() = default;
+
+void PhysicsWorld3D::SetGravity(Vec3 g) {
+    impl_->world.setGravity(ToBt(g));
+}
+Vec3 PhysicsWorld3D::Gravity() const {
+    return FromBt(impl_->world.getGravity());
+}
+
+BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& desc) {
+    Impl& w = *impl_;
+    uint32_t index;
+    if (!w.freeSlots.empty()) {
+        index = w.freeSlots.back();
+        w.freeSlots.pop_back();
+    } else {
+        index = uint32_t(w.slots.size());
+        w.slots.emplace_back();
+    }
+    Impl::Slot& slot = w.slots[index];
+    slot.generation = slot.generation + 1 == 0 ? 1 : slot.generation + 1;
+    slot.body = std::make_unique<BodyRec>();
+    BodyRec& b = *slot.body;
+    b.index = index;
+    b.generation = slot.generation;
+    b.owner = &w;
+    b.mass = std::max(0.0f, desc.mass);
+    b.kinematic = desc.isKinematic;
+    b.useGravity = desc.useGravity;
+    b.canSleep = desc.canSleep;
+    b.drag = desc.drag;
+    b.angularDrag = desc.angularDrag;
+    b.constraints = desc.constraints;
+    b.userData = desc.userData;
+    b.shapes.reserve(desc.shapes.size());
+    for (const ShapeDesc3D& s : desc.shapes)
+        b.shapes.push_back(ShapeRec{s});
+
+    w.BuildShapes(b);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.parts[0].root);
+    b.rb = std::make_unique<btRigidBody>(info);
+    w.ConfigureObject(*b.rb, b, 0);
+    if (b.parts[1].root) {
+        b.companion = std::make_unique<btCollisionObject>();
+        w.ConfigureObject(*b.companion, b, 1);
+        b.rb->setIgnoreCollisionCheck(b.companion.get(), true);
+        b.companion->setIgnoreCollisionCheck(b.rb.get(), true);
+        w.withCompanion.push_back(&b);
+    }
+    w.ApplyMotion(b);
+    w.ApplyCompanionFlags(b);
+    w.SetBtPose(b, btTransform(ToBt(desc.rotation.Normalized()), ToBt(desc.position)));
+    if (b.Dynamic()) {
+        b.rb->setLinearVelocity(ToBt(desc.velocity) * b.rb->getLinearFactor());
+        b.rb->setAngularVelocity(ToBt(desc.angularVelocity) * b.rb->getAngularFactor());
+    }
+    w.Attach(b);
+    ++w.bodyCount;
+    return {index, slot.generation};
+}
+
+void PhysicsWorld3D::RemoveBody(BodyId id) {
+    Impl& w = *impl_;
+    BodyRec* b = w.Get(id);
+    if (!b) return;
+    w.WakeTouching(*b);
+    w.Detach(*b);
+    bool hadCompanion = b->companion != nullptr;
+    w.slots[id.index].body.reset();
+    w.freeSlots.push_back(id.index);
+    --w.bodyCount;
+    if (hadCompanion) w.RefreshCompanionList();
+}
+
+bool PhysicsWorld3D::IsValid(BodyId id) const {
+    return impl_->Get(id) != nullptr;
+}
+size_t PhysicsWorld3D::BodyCount() const {
+    return impl_->bodyCount;
+}
+
+uint64_t PhysicsWorld3D::UserData(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? b->userData : 0;
+}
+void PhysicsWorld3D::SetUserData(BodyId id, uint64_t userData) {
+    if (BodyRec* b = impl_->Get(id)) b->userData = userData;
+}
+
+BodyDesc3D PhysicsWorld3D::Describe(BodyId id) const {
+    BodyDesc3D d;
+    BodyRec* b = impl_->Get(id);
+    if (!b) return d;
+    btTransform pose = b->Pose();
+    d.position = FromBt(pose.getOrigin());
+    d.rotation = FromBt(pose.getRotation());
+    d.velocity = FromBt(b->rb->getLinearVelocity());
+    d.angularVelocity = FromBt(b->rb->getAngularVelocity());
+    d.mass = b->mass;
+    d.isKinematic = b->kinematic;
+    d.useGravity = b->useGravity;
+    d.drag = b->drag;
+    d.angularDrag = b->angularDrag;
+    d.constraints = b->constraints;
+    d.canSleep = b->canSleep;
+    d.userData = b->userData;
+    d.shapes.reserve(b->shapes.size());
+    for (const ShapeRec& s : b->shapes)
+        d.shapes.push_back(s.desc);
+    return d;
+}
+
+void PhysicsWorld3D::SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    b->shapes.clear();
+    for (const ShapeDesc3D& s : shapes)
+        b->shapes.push_back(ShapeRec{s});
+    impl_->Rebuild(*b);
+    impl_->ApplyCompanionFlags(*b);
+}
+
+uint32_t PhysicsWorld3D::ShapeCount(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? uint32_t(b->shapes.size()) : 0;
+}
+
+void PhysicsWorld3D::SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || shape >= b->shapes.size() || b->shapes[shape].desc.isTrigger == isTrigger) return;
+    b->shapes[shape].desc.isTrigger = isTrigger;
+    impl_->Rebuild(*b);
+    impl_->ApplyCompanionFlags(*b);
+}
+
+bool PhysicsWorld3D::IsShapeTrigger(BodyId id, uint32_t shape) const {
+    BodyRec* b = impl_->Get(id);
+    return b && shape < b->shapes.size() && b->shapes[shape].desc.isTrigger;
+}
+
+void PhysicsWorld3D::SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || shape >= b->shapes.size()) return;
+    ShapeDesc3D& d = b->shapes[shape].desc;
+    if (d.friction == friction && d.restitution == restitution) return;
+    d.friction = friction;
+    d.restitution = restitution;
+    impl_->Rebuild(*b);
+    impl_->ApplyCompanionFlags(*b);
+}
+
+void PhysicsWorld3D::SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer) {
+    BodyRec* b = impl_->Get(id);
+    if (b && shape < b->shapes.size()) b->shapes[shape].desc.layer = layer;
+}
+
+Bounds3 PhysicsWorld3D::ShapeBounds(BodyId id, uint32_t shape) const {
+    BodyRec* b = impl_->Get(id);
+    if (!b || shape >= b->shapes.size()) return {};
+    const ShapeRec& s = b->shapes[shape];
+    const PartRec& p = b->parts[s.part];
+    const btTransform& t = b->rb->getWorldTransform();
+    const btCollisionShape* shapePtr = p.root;
+    btTransform world = t;
+    if (p.compound) {
+        auto* c = static_cast<btCompoundShape*>(p.root);
+        shapePtr = c->getChildShape(s.child);
+        world = t * c->getChildTransform(s.child);
+    }
+    btVector3 lo, hi;
+    if (shapePtr->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+        // Bullet's cached hull box counts the margin twice: bound the points instead.
+        auto* hull = static_cast<const btConvexHullShape*>(shapePtr);
+        lo = hi = world * hull->getUnscaledPoints()[0];
+        for (int i = 1; i < hull->getNumPoints(); ++i) {
+            btVector3 q = world * hull->getUnscaledPoints()[i];
+            lo.setMin(q);
+            hi.setMax(q);
+        }
+        btVector3 m(hull->getMargin(), hull->getMargin(), hull->getMargin());
+        lo -= m;
+        hi += m;
+    } else {
+        shapePtr->getAabb(world, lo, hi);
+    }
+    return {FromBt(lo), FromBt(hi)};
+}
+
+Bounds3 PhysicsWorld3D::BodyBounds(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return {};
+    if (b->shapes.empty()) {
+        Vec3 p = FromBt(b->Pose().getOrigin());
+        return {p, p};
+    }
+    Bounds3 r = ShapeBounds(id, 0);
+    for (uint32_t i = 1; i < b->shapes.size(); ++i) {
+        Bounds3 s = ShapeBounds(id, i);
+        r.min = {std::min(r.min.x, s.min.x), std::min(r.min.y, s.min.y), std::min(r.min.z, s.min.z)};
+        r.max = {std::max(r.max.x, s.max.x), std::max(r.max.y, s.max.y), std::max(r.max.z, s.max.z)};
+    }
+    return r;
+}
+
+bool PhysicsWorld3D::IsDynamic(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b && b->Dynamic();
+}
+
+// Changes that move a body between the static, kinematic and dynamic classes re-enter it in
+// the world so that Bullet files it under the right broadphase group.
+static void ChangeMotionClass(PhysicsWorld3D::Impl& w, BodyRec& b, float mass, bool kinematic) {
+    bool wasDynamic = b.Dynamic(), wasKinematic = b.kinematic;
+    btTransform pose = b.Pose();
+    btVector3 v = b.rb->getLinearVelocity(), av = b.rb->getAngularVelocity();
+    b.mass = mass;
+    b.kinematic = kinematic;
+    if (wasDynamic == b.Dynamic() && wasKinematic == b.kinematic) {
+        w.ApplyMotion(b);
+        if (b.Dynamic()) {
+            b.rb->setLinearVelocity(v * b.rb->getLinearFactor());
+            b.rb->setAngularVelocity(av * b.rb->getAngularFactor());
+        }
+        return;
+    }
+    w.WakeTouching(b);
+    w.Detach(b);
+    w.ApplyMotion(b);
+    w.ApplyCompanionFlags(b);
+    w.SetBtPose(b, pose);
+    if (b.Dynamic() && wasDynamic) {
+        b.rb->setLinearVelocity(v * b.rb->getLinearFactor());
+        b.rb->setAngularVelocity(av * b.rb->getAngularFactor());
+    }
+    w.Attach(b);
+}
+
+void PhysicsWorld3D::SetKinematic(BodyId id, bool kinematic) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || b->kinematic == kinematic) return;
+    ChangeMotionClass(*impl_, *b, b->mass, kinematic);
+}
+bool PhysicsWorld3D::IsKinematic(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b && b->kinematic;
+}
+
+void PhysicsWorld3D::SetMass(BodyId id, float mass) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    mass = std::max(0.0f, mass);
+    if (b->mass == mass) return;
+    ChangeMotionClass(*impl_, *b, mass, b->kinematic);
+}
+float PhysicsWorld3D::Mass(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? b->mass : 0.0f;
+}
+
+void PhysicsWorld3D::SetUseGravity(BodyId id, bool useGravity) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    b->useGravity = useGravity;
+    impl_->ApplyGravityFlag(*b);
+    if (b->Dynamic()) b->rb->activate(true);
+}
+bool PhysicsWorld3D::UsesGravity(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b && b->useGravity;
+}
+
+void PhysicsWorld3D::SetDrag(BodyId id, float drag, float angularDrag) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    b->drag = drag;
+    b->angularDrag = angularDrag;
+    b->rb->setDamping(DampingFromDrag(drag), DampingFromDrag(angularDrag));
+}
+float PhysicsWorld3D::Drag(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? b->drag : 0.0f;
+}
+float PhysicsWorld3D::AngularDrag(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? b->angularDrag : 0.0f;
+}
+
+void PhysicsWorld3D::SetConstraints(BodyId id, uint8_t freeze) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    b->constraints = freeze;
+    impl_->ApplyFactors(*b);
+    if (b->Dynamic()) b->rb->activate(true);
+}
+uint8_t PhysicsWorld3D::Constraints(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? b->constraints : 0;
+}
+
+Vec3 PhysicsWorld3D::Position(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? FromBt(b->Pose().getOrigin()) : Vec3{};
+}
+Quat PhysicsWorld3D::Rotation(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? FromBt(b->Pose().getRotation()) : Quat{};
+}
+
+void PhysicsWorld3D::SetPose(BodyId id, Vec3 position, Quat rotation) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    if (!b->Dynamic()) impl_->WakeTouching(*b);
+    impl_->SetBtPose(*b, btTransform(ToBt(rotation.Normalized()), ToBt(position)));
+    if (b->Dynamic() || b->kinematic) b->rb->activate(true);
+}
+void PhysicsWorld3D::SetPosition(BodyId id, Vec3 position) {
+    if (BodyRec* b = impl_->Get(id)) SetPose(id, position, FromBt(b->Pose().getRotation()));
+}
+void PhysicsWorld3D::SetRotation(BodyId id, Quat rotation) {
+    if (BodyRec* b = impl_->Get(id)) SetPose(id, FromBt(b->Pose().getOrigin()), rotation);
+}
+
+Vec3 PhysicsWorld3D::Velocity(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? FromBt(b->rb->getLinearVelocity()) : Vec3{};
+}
+Vec3 PhysicsWorld3D::AngularVelocity(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? FromBt(b->rb->getAngularVelocity()) : Vec3{};
+}
+void PhysicsWorld3D::SetVelocity(BodyId id, Vec3 v) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || !b->Dynamic()) return;
+    b->rb->setLinearVelocity(ToBt(v) * b->rb->getLinearFactor());
+    if (v != Vec3{}) b->rb->activate(true);
+}
+void PhysicsWorld3D::SetAngularVelocity(BodyId id, Vec3 av) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || !b->Dynamic()) return;
+    b->rb->setAngularVelocity(ToBt(av) * b->rb->getAngularFactor());
+    if (av != Vec3{}) b->rb->activate(true);
+}
+
+Vec3 PhysicsWorld3D::WorldCenterOfMass(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? FromBt(b->rb->getWorldTransform().getOrigin()) : Vec3{};
+}
+
+bool PhysicsWorld3D::IsSleeping(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b && b->Dynamic() && b->rb->getActivationState() == ISLAND_SLEEPING;
+}
+void PhysicsWorld3D::Sleep(BodyId id) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || !b->Dynamic()) return;
+    b->rb->setLinearVelocity(btVector3(0, 0, 0));
+    b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    b->rb->forceActivationState(ISLAND_SLEEPING);
+}
+void PhysicsWorld3D::WakeUp(BodyId id) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || !b->Dynamic()) return;
+    b->rb->forceActivationState(b->canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    b->rb->setDeactivationTime(0);
+}
+
+void PhysicsWorld3D::AddForce(BodyId id, Vec3 v, ForceMode mode) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || !b->Dynamic()) return;
+    btRigidBody& rb = *b->rb;
+    switch (mode) {
+    case ForceMode::Force:
+        rb.applyCentralForce(ToBt(v));
+        break;
+    case ForceMode::Acceleration:
+        rb.applyCentralForce(ToBt(v) * b->mass);
+        break;
+    case ForceMode::Impulse:
+        rb.applyCentralImpulse(ToBt(v));
+        break;
+    case ForceMode::VelocityChange:
+        rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(v) * rb.getLinearFactor());
+        break;
+    }
+    rb.activate(true);
+}
+
+void PhysicsWorld3D::AddExplosionForce(BodyId id, float force, Vec3 centre, float radius,
+                                       float upwardsModifier, ForceMode mode) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || !b->Dynamic()) return;
+    Vec3 c = centre - Vec3{0, upwardsModifier, 0};
+    Vec3 d = WorldCenterOfMass(id) - c;
+    float dist = d.Length();
+    float scale = 1.0f;
+    if (radius > 0) {
+        if (dist > radius) return;
+        scale = 1.0f - dist / radius;
+    }
+    Vec3 dir = dist > 1e-6f ? d / dist : Vec3::Up();
+    AddForce(id, dir * (force * scale), mode);
+}
+
+const StepEvents3D& PhysicsWorld3D::Step(float dt) {
+    Impl& w = *impl_;
+    for (BodyRec* b : w.withCompanion)
+        b->companion->setWorldTransform(b->rb->getWorldTransform());
+    w.started.clear();
+    // maxSubSteps 0: exactly one step of dt, no accumulator and no interpolation.
+    w.world.stepSimulation(dt, 0, dt);
+    ++w.stepCount;
+    w.CollectEvents();
+    return w.events;
+}
+
+const StepEvents3D& PhysicsWorld3D::Events() const {
+    return impl_->events;
+}
+uint64_t PhysicsWorld3D::StepCount() const {
+    return impl_->stepCount;
+}
+
+namespace {
+struct LayerRayCallback : btCollisionWorld::RayResultCallback {
+    uint32_t mask = 0;
+    btVector3 normal{0, 0, 0};
+    uint32_t shape = 0;
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+        if (!b) return m_closestHitFraction;
+        int child = (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+                        ? r.m_localShapeInfo->m_triangleIndex
+                        : -1;
+        uint32_t s = b->ShapeOf(o->getUserIndex2(), child);
+        uint32_t layer = b->shapes.empty() ? 0 : b->shapes[s].desc.layer;
+        if (layer >= 32 || !((mask >> layer) & 1u)) return m_closestHitFraction;
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = o;
+        shape = s;
+        normal =
+            normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+} // namespace
+
+bool PhysicsWorld3D::Raycast(Vec3 origin, Vec3 direction, RayHit3D& hit, float maxDistance,
+                             uint32_t layerMask) const {
+    Vec3 dir = direction.Normalized();
+    if (dir == Vec3{} || !(maxDistance > 0)) return false;
+    float length = std::min(maxDistance, kMaxRayLength);
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    LayerRayCallback cb;
+    cb.mask = layerMask;
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false; // the callback's hit point is garbage on a miss
+    auto* b = static_cast<const BodyRec*>(cb.m_collisionObject->getUserPointer());
+    hit.distance = cb.m_closestHitFraction * length;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = FromBt(cb.normal).Normalized();
+    hit.body = {b->index, b->generation};
+    hit.shape = cb.shape;
+    hit.userData = b->shapes.empty() ? 0 : b->shapes[cb.shape].desc.userData;
+    return true;
+}
+
+} // namespace sc::physics

@@ -1,0 +1,119 @@
+// One 3D physics world over Bullet (btDiscreteDynamicsWorld), with no notion of scene objects.
+//
+// Contract:
+// - Step(dt) advances exactly one step of dt seconds (no hidden accumulator, no interpolation),
+//   so two worlds that hold the same bodies, created and changed in the same order and stepped
+//   alike, give bit-identical poses.
+// - After each step, Events() lists the contacts and trigger overlaps that began in it (one per
+//   pair of shapes), with points and normals. Storage is reused from step to step.
+// - Bodies are referred to by BodyId; a removed body's id is stale and every call on it is a
+//   no-op returning a neutral value (zero vector, identity, false).
+// - A body's shapes may be split over two Bullet objects (solid and trigger shapes): callers
+//   never see that; shape indices are those of BodyDesc3D::shapes.
+// Depends on: platform/core/Math.hpp, Bullet (hidden behind the pimpl).
+#pragma once
+
+#include "platform/physics/PhysicsTypes.hpp"
+
+#include <memory>
+#include <span>
+
+namespace sc::physics {
+
+class PhysicsWorld3D {
+public:
+    PhysicsWorld3D();
+    ~PhysicsWorld3D();
+    PhysicsWorld3D(const PhysicsWorld3D&) = delete;
+    PhysicsWorld3D& operator=(const PhysicsWorld3D&) = delete;
+
+    /// World gravity (m/s²), default (0, -9.81, 0).
+    void SetGravity(Vec3 g);
+    Vec3 Gravity() const;
+
+    // --- Bodies -------------------------------------------------------------------------
+    /// Adds a body; its shapes are copied. Allocates.
+    BodyId CreateBody(const BodyDesc3D& desc);
+    /// Removes the body at once; bodies that touched it wake up. Stale ids are ignored.
+    void RemoveBody(BodyId id);
+    bool IsValid(BodyId id) const;
+    size_t BodyCount() const;
+    uint64_t UserData(BodyId id) const;
+    void SetUserData(BodyId id, uint64_t userData);
+    /// The body as it stands now (pose, velocities, settings, shapes): creating a body from it
+    /// in another world moves it there. Allocates.
+    BodyDesc3D Describe(BodyId id) const;
+
+    // --- Shapes (changes take effect from the next step) --------------------------------
+    void SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes);
+    uint32_t ShapeCount(BodyId id) const;
+    void SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger);
+    bool IsShapeTrigger(BodyId id, uint32_t shape) const;
+    void SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution);
+    void SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer);
+    /// World bounds of one shape / of all shapes of a body.
+    Bounds3 ShapeBounds(BodyId id, uint32_t shape) const;
+    Bounds3 BodyBounds(BodyId id) const;
+
+    // --- Motion settings ----------------------------------------------------------------
+    bool IsDynamic(BodyId id) const; ///< Mass > 0 and not kinematic.
+    void SetKinematic(BodyId id, bool kinematic);
+    bool IsKinematic(BodyId id) const;
+    /// kg; 0 makes a non-kinematic body static.
+    void SetMass(BodyId id, float mass);
+    float Mass(BodyId id) const;
+    void SetUseGravity(BodyId id, bool useGravity);
+    bool UsesGravity(BodyId id) const;
+    void SetDrag(BodyId id, float drag, float angularDrag);
+    float Drag(BodyId id) const;
+    float AngularDrag(BodyId id) const;
+    /// Freeze bits (world axes); frozen velocity components are zeroed at once.
+    void SetConstraints(BodyId id, uint8_t freeze);
+    uint8_t Constraints(BodyId id) const;
+
+    // --- State --------------------------------------------------------------------------
+    Vec3 Position(BodyId id) const;
+    Quat Rotation(BodyId id) const;
+    /// Teleports the body (no velocity is derived from the move) and wakes it.
+    void SetPose(BodyId id, Vec3 position, Quat rotation);
+    void SetPosition(BodyId id, Vec3 position);
+    void SetRotation(BodyId id, Quat rotation);
+    Vec3 Velocity(BodyId id) const;
+    Vec3 AngularVelocity(BodyId id) const; ///< Radians per second.
+    void SetVelocity(BodyId id, Vec3 v);
+    void SetAngularVelocity(BodyId id, Vec3 w);
+    /// World position of the centre of mass (volume-weighted centre of the solid shapes).
+    Vec3 WorldCenterOfMass(BodyId id) const;
+    bool IsSleeping(BodyId id) const;
+    void Sleep(BodyId id);
+    void WakeUp(BodyId id);
+
+    // --- Forces (dynamic bodies only; wake the body) ------------------------------------
+    /// Force and Acceleration accumulate until the next step; Impulse and VelocityChange
+    /// change the velocity at once.
+    void AddForce(BodyId id, Vec3 v, ForceMode mode = ForceMode::Force);
+    /// Pushes the body away from `centre` (lowered by `upwardsModifier` on y) with `force`
+    /// scaled by 1 − distance/radius, distance from the centre to the body's centre of mass;
+    /// nothing beyond `radius`; radius 0 means no fall-off.
+    void AddExplosionForce(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier = 0.0f,
+                           ForceMode mode = ForceMode::Force);
+
+    // --- Stepping and queries -----------------------------------------------------------
+    /// Advances one step of dt seconds (dt > 0) and collects the events that began in it.
+    const StepEvents3D& Step(float dt);
+    const StepEvents3D& Events() const;
+    /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
+    /// in layerMask; triggers are hit. `direction` need not be unit length.
+    bool Raycast(Vec3 origin, Vec3 direction, RayHit3D& hit, float maxDistance = kInfinity,
+                 uint32_t layerMask = kDefaultRaycastLayers) const;
+
+    /// Number of steps taken since creation.
+    uint64_t StepCount() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace sc::physics
