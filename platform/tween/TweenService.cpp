@@ -89,7 +89,13 @@ void TweenService::Update(float scaledDt) {
     // By index: callbacks may make tweens (pending_) but never touch active_.
     for (std::size_t i = 0; i < active_.size(); ++i) {
         Tween& t = *active_[i];
-        if (!t.nested_) t.Advance(dt);
+        if (t.nested_) continue;
+        try {
+            t.Advance(dt);
+        } catch (...) {
+            if (!onError_) throw;
+            onError_(std::current_exception());
+        }
     }
     // Steps of sequences are driven by their sequence, not from here.
     std::erase_if(active_, [](const std::shared_ptr<Tween>& t) { return t->dead_ || t->nested_; });

@@ -17,6 +17,8 @@
 
 #include "platform/tween/Tween.hpp"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -160,6 +162,12 @@ public:
     /// Once per frame; must not be called from inside a tween callback.
     void Update(float scaledDt);
 
+    /// Where an exception thrown by a tween's callback during Update goes; the update then
+    /// goes on with the next tween (the throwing tween stays consistent: it has already
+    /// ended, or its sequence resumes next frame). Without a handler the exception leaves
+    /// Update, and the tweens not yet advanced wait for the next frame.
+    void SetErrorHandler(std::function<void(std::exception_ptr)> handler) { onError_ = std::move(handler); }
+
     /// Tween of a float, a Vec3 or a colour from its value at the first update to `end` over
     /// `duration` seconds (clamped to >= 0). `get()` returns the value, `set(v)` writes it;
     /// both are called only while `alive()` is true.
@@ -228,6 +236,7 @@ private:
 
     std::vector<std::shared_ptr<Tween>> active_;
     std::vector<std::shared_ptr<Tween>> pending_; // made since the last Update began
+    std::function<void(std::exception_ptr)> onError_;
     bool updating_ = false;
 };
 

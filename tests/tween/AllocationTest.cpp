@@ -17,15 +17,42 @@ std::atomic<bool> gCounting{false};
 }
 } // namespace
 
+// Every plain (non-aligned) form is replaced, so that whatever the library allocates through
+// one form and frees through another stays paired under AddressSanitizer.
 void* operator new(std::size_t size) {
     if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
 void operator delete(void* p) noexcept {
     ReleaseBlock(p);
 }
+void operator delete[](void* p) noexcept {
+    ReleaseBlock(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     ReleaseBlock(p);
 }
 

@@ -329,6 +329,32 @@ TEST_F(TweenTest, CallbackMayKillOtherTweensAndCaptureItsOwnHandle) {
     EXPECT_TRUE(watch.expired()) << "the callback's capture of its own handle was released";
 }
 
+TEST_F(TweenTest, ThrowingCallbackGoesToTheErrorHandler) {
+    float y = 0.0f;
+    int errors = 0;
+    service.SetErrorHandler([&](std::exception_ptr) { ++errors; });
+    auto a = FloatTo(1.0f, kDt);
+    a->OnComplete([] { throw 7; });
+    auto b = service.To([&] { return y; }, [&](float v) { y = v; }, 1.0f, kDt); // after a in the list
+    Frames(1);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(y, 1.0f) << "the update went on with the next tween";
+    EXPECT_TRUE(a->IsComplete());
+}
+
+TEST_F(TweenTest, WithoutHandlerTheExceptionLeavesUpdateAndTheRestCatchUp) {
+    float y = 0.0f;
+    auto a = FloatTo(1.0f, kDt);
+    a->OnComplete([] { throw 7; });
+    auto b = service.To([&] { return y; }, [&](float v) { y = v; }, 1.0f, 2 * kDt);
+    b->SetEase(Ease::Linear);
+    EXPECT_THROW(Frames(1), int);
+    EXPECT_EQ(y, 0.0f);
+    Frames(1); // not left "inside an update", and a does not fire again
+    EXPECT_FLOAT_EQ(y, 0.5f);
+    EXPECT_EQ(service.ActiveCount(), 1u);
+}
+
 TEST_F(TweenTest, KillAllAndActiveCount) {
     float y = 0.0f;
     FloatTo(8.0f, 1.0f);
