@@ -1,0 +1,53 @@
+// Tweens of UI elements: each adapter drives its own property, a graphic's fade keeps its
+// colour, and elements that go away end their tweens quietly.
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/tween/UiTweens.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+constexpr float kDt = 0.25f;
+
+TEST(UiTweens, EachAdapterDrivesItsProperty) {
+    Runner runner;
+    auto& go = GameObject::Create("panel");
+    auto& group = go.AddComponent<CanvasGroup>();
+    auto& label = GameObject::Create("label", &go.transform()).AddComponent<Text>();
+    auto& image = GameObject::Create("bar", &go.transform()).AddComponent<Image>();
+    label.SetColor({0.2f, 0.4f, 0.6f, 0.0f});
+    image.SetFillAmount(0.0f);
+
+    DOFade(group, 0.0f, 1.0f)->SetEase(Ease::Linear);
+    DOFade(label, 1.0f, 1.0f)->SetEase(Ease::Linear);
+    DOFillAmount(image, 1.0f, 1.0f)->SetEase(Ease::Linear);
+    runner.Run(2, kDt);
+    EXPECT_FLOAT_EQ(group.alpha(), 0.5f);
+    EXPECT_FLOAT_EQ(label.color().a, 0.5f);
+    EXPECT_FLOAT_EQ(image.fillAmount(), 0.5f);
+
+    label.SetColor({1, 1, 1, label.color().a}); // recoloured mid-fade: kept
+    DOColor(image, Rgba{1, 0, 0, 0.5f}, 0.5f)->SetEase(Ease::Linear);
+    runner.Run(2, kDt);
+    EXPECT_EQ(group.alpha(), 0.0f);
+    EXPECT_EQ(label.color(), (Rgba{1, 1, 1, 1}));
+    EXPECT_EQ(image.fillAmount(), 1.0f);
+    EXPECT_EQ(image.color(), (Rgba{1, 0, 0, 0.5f}));
+}
+
+TEST(UiTweens, DestroyedElementsEndQuietly) {
+    Runner runner;
+    auto& go = GameObject::Create("panel");
+    auto tg = DOFade(go.AddComponent<CanvasGroup>(), 0.0f, 1.0f);
+    auto ti = DOFillAmount(go.AddComponent<Image>(), 0.0f, 1.0f);
+    runner.Run(1, kDt);
+    DestroyImmediate(&go);
+    runner.Run(4, kDt); // under AddressSanitizer any touch of freed memory is caught
+    EXPECT_FALSE(tg->IsActive());
+    EXPECT_FALSE(ti->IsActive());
+}
+
+} // namespace
+} // namespace sc
