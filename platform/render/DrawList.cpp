@@ -235,7 +235,7 @@ void DrawListBuilder::BuildDebug(const RenderFrame& frame, const MeshLibrary& li
         debugVertices.push_back(MakeVertex(a, 0, 0, c));
         debugVertices.push_back(MakeVertex(b, 0, 0, c));
     };
-    for (const DebugLine& l : frame.debugLines)
+    for (const DebugLineItem& l : frame.debugLines)
         line(l.a, l.b, l.color);
 
     for (const DebugShape& s : frame.debugShapes) {

@@ -83,7 +83,7 @@ struct TextItem {
     Rgba color;
 };
 
-struct DebugLine {
+struct DebugLineItem {
     Vec3 a, b;
     Rgba color;
 };
@@ -131,7 +131,7 @@ struct RenderFrame {
     std::vector<SpriteItem> sprites;
     std::vector<ParticleItem> particles;
     std::vector<TextItem> worldTexts;
-    std::vector<DebugLine> debugLines;
+    std::vector<DebugLineItem> debugLines;
     std::vector<DebugShape> debugShapes;
     std::vector<UiItem> ui;
     std::string chars; ///< Storage of every string of the frame.

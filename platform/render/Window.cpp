@@ -17,7 +17,7 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     bool offscreen = false;
     int width = 0, height = 0;
-    std::vector<InputEvent> events;
+    std::vector<WindowEvent> events;
     SDL_FingerID primaryFinger = 0;
     bool fingerDown = false;
 
@@ -87,29 +87,30 @@ Window::~Window() {
     SDL_Quit();
 }
 
-const std::vector<InputEvent>& Window::PollEvents() {
+const std::vector<WindowEvent>& Window::PollEvents() {
     auto& out = impl_->events;
     out.clear();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        InputEvent ev;
+        WindowEvent ev;
         switch (e.type) {
         case SDL_QUIT:
-            ev.type = InputEventType::Quit;
+            ev.type = WindowEventType::Quit;
             out.push_back(ev);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
-            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::PointerDown : InputEventType::PointerUp;
+            ev.type =
+                e.type == SDL_MOUSEBUTTONDOWN ? WindowEventType::PointerDown : WindowEventType::PointerUp;
             ev.button = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
             ev.position = impl_->ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             out.push_back(ev);
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            ev.type = InputEventType::PointerMove;
+            ev.type = WindowEventType::PointerMove;
             ev.position = impl_->ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             out.push_back(ev);
             break;
@@ -124,9 +125,9 @@ const std::vector<InputEvent>& Window::PollEvents() {
             } else if (!impl_->fingerDown || e.tfinger.fingerId != impl_->primaryFinger) {
                 break;
             }
-            ev.type = e.type == SDL_FINGERDOWN ? InputEventType::PointerDown
-                      : e.type == SDL_FINGERUP ? InputEventType::PointerUp
-                                               : InputEventType::PointerMove;
+            ev.type = e.type == SDL_FINGERDOWN ? WindowEventType::PointerDown
+                      : e.type == SDL_FINGERUP ? WindowEventType::PointerUp
+                                               : WindowEventType::PointerMove;
             if (e.type == SDL_FINGERUP) impl_->fingerDown = false;
             ev.button = 0;
             // Finger coordinates are normalised to the window, from the top-left.
@@ -138,14 +139,14 @@ const std::vector<InputEvent>& Window::PollEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break; // held keys report one press
-            ev.type = e.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+            ev.type = e.type == SDL_KEYDOWN ? WindowEventType::KeyDown : WindowEventType::KeyUp;
             ev.key = static_cast<int>(e.key.keysym.sym);
             out.push_back(ev);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 impl_->UpdateSize();
-                ev.type = InputEventType::Resize;
+                ev.type = WindowEventType::Resize;
                 ev.width = impl_->width;
                 ev.height = impl_->height;
                 out.push_back(ev);

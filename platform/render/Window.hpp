@@ -14,7 +14,7 @@
 
 namespace sc {
 
-enum class InputEventType { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Resize, Quit };
+enum class WindowEventType { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Resize, Quit };
 
 /// Key codes of the keys the game binds; letters and digits are their lower-case ASCII code.
 namespace keys {
@@ -24,8 +24,8 @@ constexpr int kR = 114;
 constexpr int kF1 = (1 << 30) | 58; ///< Toggles the debug overlay.
 } // namespace keys
 
-struct InputEvent {
-    InputEventType type = InputEventType::Quit;
+struct WindowEvent {
+    WindowEventType type = WindowEventType::Quit;
     int button = 0; ///< Pointer events: 0 primary (left button, touch), 1 secondary (right button).
     Vec2 position;  ///< Pointer events: drawable pixels, origin bottom-left.
     int key = 0;    ///< Key events: key code (see keys).
@@ -55,7 +55,7 @@ public:
 
     /// Pumps SDL's queue; the returned list (owned by the window, valid until the next call)
     /// holds this call's events in arrival order.
-    const std::vector<InputEvent>& PollEvents();
+    const std::vector<WindowEvent>& PollEvents();
     /// Shows the back buffer (no-op offscreen).
     void Present();
     /// Drawable size in pixels.

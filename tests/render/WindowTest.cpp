@@ -26,24 +26,24 @@ TEST(Window, TranslatesPointerKeyAndQuitEventsToScreenPixels) {
     w.InjectKey(keys::kSpace, true, true); // auto-repeat is not a new press
     w.InjectKey(keys::kR, false);
     w.InjectQuit();
-    const std::vector<InputEvent>& ev = w.PollEvents();
+    const std::vector<WindowEvent>& ev = w.PollEvents();
 
     ASSERT_EQ(ev.size(), 7u);
-    EXPECT_EQ(ev[0].type, InputEventType::PointerDown);
+    EXPECT_EQ(ev[0].type, WindowEventType::PointerDown);
     EXPECT_EQ(ev[0].button, 0);
     EXPECT_EQ(ev[0].position, (Vec2{10, 279})); // y flipped: origin at the bottom-left
-    EXPECT_EQ(ev[1].type, InputEventType::PointerMove);
+    EXPECT_EQ(ev[1].type, WindowEventType::PointerMove);
     EXPECT_EQ(ev[1].position, (Vec2{15, 299}));
-    EXPECT_EQ(ev[2].type, InputEventType::PointerDown);
+    EXPECT_EQ(ev[2].type, WindowEventType::PointerDown);
     EXPECT_EQ(ev[2].button, 1);
     EXPECT_EQ(ev[2].position, (Vec2{5, 0}));
-    EXPECT_EQ(ev[3].type, InputEventType::PointerUp);
+    EXPECT_EQ(ev[3].type, WindowEventType::PointerUp);
     EXPECT_EQ(ev[3].button, 0);
-    EXPECT_EQ(ev[4].type, InputEventType::KeyDown);
+    EXPECT_EQ(ev[4].type, WindowEventType::KeyDown);
     EXPECT_EQ(ev[4].key, 32);
-    EXPECT_EQ(ev[5].type, InputEventType::KeyUp);
+    EXPECT_EQ(ev[5].type, WindowEventType::KeyUp);
     EXPECT_EQ(ev[5].key, 114);
-    EXPECT_EQ(ev[6].type, InputEventType::Quit);
+    EXPECT_EQ(ev[6].type, WindowEventType::Quit);
 
     EXPECT_TRUE(w.PollEvents().empty());
 }

@@ -1,0 +1,71 @@
+// Burst particle effects.
+#include "platform/render/ParticleSystem.hpp"
+
+#include "platform/render/SceneRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sc {
+
+SC_REGISTER_COMPONENT(ParticleSystem)
+
+void ParticleSystem::OnAwakeInternal() {
+    // Seeded from the instance so effects differ from each other but every run repeats.
+    rng_ = static_cast<std::uint32_t>(InstanceId() * 2654435761u) | 1u;
+    particles_.reserve(static_cast<std::size_t>(std::max(burstCount_, 0)) * 2);
+    if (playOnAwake_) Play();
+}
+
+void ParticleSystem::OnEnableInternal() {
+    SetParticipation(RenderSystem::Get().particleSystems, this, true);
+}
+
+void ParticleSystem::OnDisableInternal() {
+    if (RenderSystem* rs = RenderSystem::Find()) SetParticipation(rs->particleSystems, this, false);
+}
+
+float ParticleSystem::NextUnit() {
+    // xorshift32: small, fast and independent of the game's generator.
+    rng_ ^= rng_ << 13;
+    rng_ ^= rng_ >> 17;
+    rng_ ^= rng_ << 5;
+    return static_cast<float>(rng_ >> 8) / 16777216.0f;
+}
+
+void ParticleSystem::Play() {
+    if (rng_ == 0) rng_ = 0x9e3779b9u;
+    Vec3 origin = OwnerOrNull() ? transform().position() : Vec3{};
+    for (int i = 0; i < burstCount_; ++i) {
+        // Uniform direction on the sphere, speed between half and full start speed.
+        float z = NextUnit() * 2 - 1, a = NextUnit() * 2 * kPi;
+        float r = std::sqrt(std::max(0.0f, 1 - z * z));
+        Vec3 dir{r * std::cos(a), z, r * std::sin(a)};
+        Particle p;
+        p.position = origin;
+        p.velocity = dir * (startSpeed_ * (0.5f + 0.5f * NextUnit()));
+        p.age = 0;
+        p.lifetime = startLifetime_ * (0.75f + 0.25f * NextUnit());
+        p.color = startColor_;
+        p.size = startSize_;
+        particles_.push_back(p);
+    }
+}
+
+void ParticleSystem::Stop() {
+    particles_.clear();
+}
+
+void ParticleSystem::Simulate(float dt) {
+    const Vec3 gravity{0, -9.81f * gravityModifier_, 0};
+    for (Particle& p : particles_) {
+        p.velocity += gravity * dt;
+        p.position += p.velocity * dt;
+        p.age += dt;
+    }
+    particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                    [](const Particle& p) { return p.age >= p.lifetime; }),
+                     particles_.end());
+}
+
+} // namespace sc

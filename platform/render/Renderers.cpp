@@ -1,0 +1,113 @@
+// Mesh, sprite and line renderers.
+#include "platform/render/Renderers.hpp"
+
+#include "platform/render/SceneRenderer.hpp"
+
+namespace sc {
+
+SC_REGISTER_ABSTRACT(Renderer)
+SC_REGISTER_COMPONENT(MeshRenderer)
+SC_REGISTER_COMPONENT(SpriteRenderer)
+SC_REGISTER_COMPONENT(LineRenderer)
+
+Material* Renderer::sharedMaterial() const {
+    return held_ ? held_.get() : material_.Get();
+}
+
+void Renderer::SetSharedMaterial(Material* m) {
+    held_.reset();
+    instanced_ = false;
+    material_ = m;
+}
+
+void Renderer::SetSharedMaterial(const std::shared_ptr<Material>& m) {
+    held_ = m;
+    instanced_ = false;
+    material_ = m.get();
+}
+
+Material& Renderer::material() {
+    if (!instanced_ || !held_) {
+        Material* source = sharedMaterial();
+        held_ = source ? source->Clone() : Material::Create("Default-Material");
+        instanced_ = true;
+        material_ = held_.get();
+    }
+    return *held_;
+}
+
+void Renderer::SetMaterial(std::shared_ptr<Material> m) {
+    held_ = std::move(m);
+    instanced_ = held_ != nullptr;
+    material_ = held_.get();
+}
+
+Rgba Renderer::MaterialColor() const {
+    Material* m = sharedMaterial();
+    return m ? m->color() : Rgba::White();
+}
+
+void Renderer::OnEnableInternal() {
+    Register(true);
+}
+void Renderer::OnDisableInternal() {
+    Register(false);
+}
+
+void Renderer::OnCopiedFrom(const Component& source) {
+    // A copy draws with the material its source drew with, own copy included; it keeps that
+    // material alive but takes its own copy only when its own material() is asked for.
+    const auto& src = static_cast<const Renderer&>(source);
+    held_ = src.held_;
+    instanced_ = false;
+    material_ = src.sharedMaterial();
+}
+
+void MeshRenderer::SetMesh(std::string name) {
+    mesh_ = std::move(name);
+    cachedName_.clear();
+    cachedId_ = meshes::kInvalid;
+}
+
+MeshId MeshRenderer::meshId() const {
+    if (cachedId_ == meshes::kInvalid || cachedName_ != mesh_) {
+        cachedId_ = MeshLibrary::Shared().Find(mesh_);
+        cachedName_ = mesh_;
+    }
+    return cachedId_;
+}
+
+void MeshRenderer::Register(bool on) {
+    if (on)
+        SetParticipation(RenderSystem::Get().meshRenderers, this, true);
+    else if (RenderSystem* rs = RenderSystem::Find())
+        SetParticipation(rs->meshRenderers, this, false);
+}
+
+void SpriteRenderer::Register(bool on) {
+    if (on)
+        SetParticipation(RenderSystem::Get().spriteRenderers, this, true);
+    else if (RenderSystem* rs = RenderSystem::Find())
+        SetParticipation(rs->spriteRenderers, this, false);
+}
+
+void LineRenderer::Register(bool on) {
+    if (on)
+        SetParticipation(RenderSystem::Get().lineRenderers, this, true);
+    else if (RenderSystem* rs = RenderSystem::Find())
+        SetParticipation(rs->lineRenderers, this, false);
+}
+
+void LineRenderer::SetPositionCount(int n) {
+    positions_.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
+}
+
+void LineRenderer::SetPosition(int index, Vec3 p) {
+    if (index >= 0 && index < positionCount()) positions_[static_cast<std::size_t>(index)] = p;
+}
+
+Vec3 LineRenderer::GetPosition(int index) const {
+    return index >= 0 && index < positionCount() ? positions_[static_cast<std::size_t>(index)] : Vec3{};
+}
+
+} // namespace sc

@@ -1,0 +1,152 @@
+// Render system: participants, particles, and the collection of scenes into a frame.
+#include "platform/render/SceneRenderer.hpp"
+
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/Gizmos.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/render/Window.hpp"
+
+namespace sc {
+
+namespace {
+
+Mat4 WorldMatrix(const Transform& t) {
+    return Mat4::TRS(t.position(), t.rotation(), t.lossyScale());
+}
+
+Rgba Tint(Rgba a, Rgba b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+void CallGizmoSources(const GameObject& g) {
+    if (!g.activeInHierarchy()) return;
+    for (const auto& c : g.components()) {
+        if (c->IsDestroyed() || !c->enabled()) continue;
+        if (auto* src = dynamic_cast<GizmoSource*>(c.get())) {
+            try {
+                src->OnDrawGizmos();
+            } catch (...) {
+                Runner::Current().ReportHookError(c.get(), "OnDrawGizmos", std::current_exception());
+            }
+        }
+    }
+    for (const auto& ch : g.children())
+        CallGizmoSources(*ch);
+}
+
+} // namespace
+
+RenderSystem& RenderSystem::Get() {
+    return Runner::Current().System<RenderSystem>();
+}
+
+RenderSystem* RenderSystem::Find() {
+    Runner* r = Runner::CurrentOrNull();
+    return r ? r->FindSystem<RenderSystem>() : nullptr;
+}
+
+void RenderSystem::OnUpdate(float scaledDt) {
+    if (Runner* r = Runner::CurrentOrNull(); r && r->input.GetKeyDown(keys::kF1))
+        debugOverlay = !debugOverlay;
+    // Index loop: a particle system never changes the list while it simulates, but keep the
+    // walk safe should one be registered meanwhile.
+    for (std::size_t i = 0; i < particleSystems.size(); ++i)
+        particleSystems[i]->Simulate(scaledDt);
+}
+
+TextureId RenderSystem::ResolveTexture(const std::string& name, IRenderBackend* backend) {
+    if (name.empty() || name == "white") return textures::kWhite;
+    if (name == "circle") return textures::kCircle;
+    for (const auto& [n, id] : textures_)
+        if (n == name) return id;
+    if (!backend) return textures::kWhite;
+    TextureId id = backend->LoadTexture(name);
+    if (id == textures::kWhite) Debug::LogError("sprite image '" + name + "' cannot be read");
+    textures_.emplace_back(name, id);
+    return id;
+}
+
+void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* backend) {
+    f.Clear();
+    Camera* cam = Camera::main();
+    if (!cam && !cameras.empty()) cam = cameras.front();
+    if (cam) {
+        f.camera = cam->Params();
+        f.clearColor = cam->backgroundColor();
+    } else {
+        f.camera = CameraParams{};
+    }
+    f.debugOverlay = debugOverlay;
+
+    for (MeshRenderer* r : meshRenderers) {
+        MeshId id = r->meshId();
+        if (id == meshes::kInvalid) continue;
+        f.meshes.push_back({id, WorldMatrix(r->transform()), r->MaterialColor()});
+    }
+    for (SpriteRenderer* r : spriteRenderers) {
+        SpriteItem s;
+        s.world = WorldMatrix(r->transform());
+        s.size = r->size();
+        s.color = r->color();
+        s.texture = ResolveTexture(r->sprite(), backend);
+        f.sprites.push_back(s);
+    }
+    for (LineRenderer* r : lineRenderers) {
+        if (r->positionCount() < 2) continue;
+        LineItem l;
+        l.firstPoint = static_cast<std::uint32_t>(f.linePoints.size());
+        l.pointCount = static_cast<std::uint32_t>(r->positionCount());
+        if (r->useWorldSpace()) {
+            f.linePoints.insert(f.linePoints.end(), r->positions().begin(), r->positions().end());
+        } else {
+            Mat4 m = WorldMatrix(r->transform());
+            for (Vec3 p : r->positions())
+                f.linePoints.push_back(m.MultiplyPoint3x4(p));
+        }
+        // Widths are world units in both spaces, as the line's look is set in the scene.
+        l.startWidth = r->startWidth();
+        l.endWidth = r->endWidth();
+        Rgba tint = r->MaterialColor();
+        l.startColor = Tint(r->startColor(), tint);
+        l.endColor = Tint(r->endColor(), tint);
+        f.lines.push_back(l);
+    }
+    for (ParticleSystem* ps : particleSystems) {
+        for (const ParticleSystem::Particle& p : ps->particles()) {
+            float life = p.lifetime > 0 ? 1 - p.age / p.lifetime : 0;
+            Rgba c = p.color;
+            c.a *= life;
+            f.particles.push_back({p.position, p.size * (0.5f + 0.5f * life), c});
+        }
+    }
+    for (FrameContributor* c : contributors)
+        c->Contribute(f, screenSize);
+
+    if (debugOverlay) {
+        if (Runner* r = Runner::CurrentOrNull()) {
+            for (const DebugLine& l : r->log.debugLines)
+                f.debugLines.push_back({l.from, l.to, l.color});
+            for (const auto& scene : r->openScenes())
+                for (const auto& root : scene->roots())
+                    CallGizmoSources(*root);
+            for (const auto& root : r->persistentScene().roots())
+                CallGizmoSources(*root);
+        }
+        f.debugLines.insert(f.debugLines.end(), gizmoLines.begin(), gizmoLines.end());
+        f.debugShapes.insert(f.debugShapes.end(), gizmoShapes.begin(), gizmoShapes.end());
+    }
+    gizmoLines.clear();
+    gizmoShapes.clear();
+}
+
+void RenderScenes(IRenderBackend& backend, Vec2 screenSize) {
+    Screen::SetSize(static_cast<int>(screenSize.x), static_cast<int>(screenSize.y));
+    RenderSystem& rs = RenderSystem::Get();
+    rs.Collect(rs.frame, screenSize, &backend);
+    backend.Render(rs.frame);
+}
+
+} // namespace sc

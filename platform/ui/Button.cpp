@@ -1,0 +1,15 @@
+// Buttons.
+#include "platform/ui/Button.hpp"
+
+#include "platform/ui/UiSystem.hpp"
+
+namespace sc {
+
+SC_REGISTER_COMPONENT(Button)
+
+// Clicks are found by the UI system; make sure it runs from the first frame a button exists.
+void Button::OnEnableInternal() {
+    UiSystem::Get();
+}
+
+} // namespace sc

@@ -1,0 +1,191 @@
+// UI layout, drawing, ray casts and clicks.
+#include "platform/ui/UiSystem.hpp"
+
+#include "platform/core/GameObject.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <algorithm>
+
+namespace sc {
+
+namespace {
+
+UiPlacement PlacementOf(const GameObject& g) {
+    UiPlacement p;
+    if (const auto* rt = g.GetComponent<RectTransform>()) {
+        p.anchorMin = rt->anchorMin;
+        p.anchorMax = rt->anchorMax;
+        p.pivot = rt->pivot;
+        p.sizeDelta = rt->sizeDelta;
+    } else {
+        // Without a rectangle of its own an element fills its parent.
+        p.anchorMin = {0, 0};
+        p.anchorMax = {1, 1};
+        p.sizeDelta = {0, 0};
+    }
+    Vec3 lp = g.transform().localPosition(), ls = g.transform().localScale();
+    p.offset = {lp.x, lp.y};
+    p.scale = {ls.x, ls.y};
+    return p;
+}
+
+void Walk(const GameObject& g, const UiRect& rect, Vec2 unit, float alpha, bool blocks,
+          std::vector<UiSystem::Node>& nodes) {
+    if (const auto* group = g.GetComponent<CanvasGroup>()) {
+        alpha *= group->alpha();
+        blocks = blocks && group->blocksRaycasts();
+    }
+    for (const auto& c : g.components()) {
+        if (c->IsDestroyed() || !c->enabled()) continue;
+        if (auto* gr = dynamic_cast<Graphic*>(c.get()))
+            nodes.push_back({gr, rect, alpha, unit.y, blocks && gr->raycastTarget()});
+    }
+    for (const auto& child : g.children()) {
+        if (!child->activeSelf()) continue;
+        UiPlacement p = PlacementOf(*child);
+        Walk(*child, PlaceRect(rect, p, unit), {unit.x * p.scale.x, unit.y * p.scale.y}, alpha, blocks,
+             nodes);
+    }
+}
+
+bool UnderScreenCanvas(const GameObject& g) {
+    const Canvas* c = g.GetComponentInParent<Canvas>();
+    return c && c->renderMode() == RenderMode::ScreenSpaceOverlay;
+}
+
+Button* ButtonOf(GameObject* g) {
+    for (; g; g = g->parentObject())
+        if (auto* b = g->GetComponent<Button>(); b && b->enabled()) return b;
+    return nullptr;
+}
+
+bool GroupsInteractable(const GameObject& g) {
+    for (const GameObject* p = &g; p; p = p->parentObject())
+        if (const auto* group = p->GetComponent<CanvasGroup>(); group && !group->interactable()) return false;
+    return true;
+}
+
+Rgba Faded(Rgba c, float alpha) {
+    return {c.r, c.g, c.b, c.a * alpha};
+}
+
+} // namespace
+
+UiSystem::UiSystem() {
+    RenderSystem::Get().contributors.push_back(this);
+}
+
+UiSystem& UiSystem::Get() {
+    return Runner::Current().System<UiSystem>();
+}
+
+UiSystem* UiSystem::Find() {
+    Runner* r = Runner::CurrentOrNull();
+    return r ? r->FindSystem<UiSystem>() : nullptr;
+}
+
+void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
+    nodes.clear();
+    sorted_.clear();
+    for (Canvas* c : canvases) {
+        if (c->renderMode() != RenderMode::ScreenSpaceOverlay) continue;
+        // A canvas inside another is laid out as part of the outer one.
+        GameObject& g = c->gameObject();
+        if (g.parentObject() && g.parentObject()->GetComponentInParent<Canvas>()) continue;
+        sorted_.push_back(c);
+    }
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    for (Canvas* c : sorted_) {
+        float k = c->ScaleFactor(screenSize);
+        Walk(c->gameObject(), UiRect{{0, 0}, screenSize}, {k, k}, 1.0f, true, nodes);
+    }
+}
+
+void UiSystem::RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<GameObject*>& out) {
+    out.clear();
+    Layout(screenSize, nodes_);
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
+        if (it->raycast && it->rect.Contains(screenPosition)) out.push_back(&it->graphic->gameObject());
+}
+
+void UiSystem::OnUpdate(float) {
+    Runner* r = Runner::CurrentOrNull();
+    if (!r) return;
+    const InputState& in = r->input;
+    bool down = in.GetMouseButtonDown(0), up = in.GetMouseButtonUp(0);
+    if (!down && !up) return;
+    auto topButton = [&]() -> Button* {
+        RaycastAll(in.mousePosition(), Screen::size(), hits_);
+        return hits_.empty() ? nullptr : ButtonOf(hits_.front());
+    };
+    if (down) pressed_ = topButton();
+    if (up) {
+        Button* b = pressed_.Get();
+        pressed_.Reset();
+        if (!b || topButton() != b) return;
+        if (!b->interactable() || !b->IsActiveAndEnabled() || !GroupsInteractable(b->gameObject())) return;
+        try {
+            b->onClick.Invoke();
+        } catch (...) {
+            r->ReportHookError(b, "onClick", std::current_exception());
+        }
+    }
+}
+
+void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
+    Layout(screenSize, nodes_);
+    RenderSystem& rs = RenderSystem::Get();
+    for (const Node& n : nodes_) {
+        if (auto* img = dynamic_cast<Image*>(n.graphic)) {
+            UiItem item;
+            item.min = n.rect.min;
+            item.max = n.rect.max;
+            item.color = Faded(img->color(), n.alpha);
+            item.texture = rs.ResolveTexture(img->sprite(), nullptr);
+            item.filled = img->type() == ImageType::Filled;
+            item.fillMethod = img->fillMethod();
+            item.fillAmount = img->fillAmount();
+            if (item.color.a > 0) frame.ui.push_back(item);
+        } else if (auto* txt = dynamic_cast<Text*>(n.graphic)) {
+            UiItem item;
+            item.kind = UiItem::Kind::Text;
+            item.min = n.rect.min;
+            item.max = n.rect.max;
+            item.color = Faded(txt->color(), n.alpha);
+            item.fontSize = txt->fontSize() * n.pixelScale;
+            item.anchor = txt->alignment();
+            // A label scaled to nothing (a banner between entries) draws nothing.
+            if (item.color.a <= 0 || item.fontSize < 0.5f || txt->text().empty()) continue;
+            item.text = frame.AddString(txt->text());
+            frame.ui.push_back(item);
+        }
+    }
+    for (Text* t : texts) {
+        GameObject& g = t->gameObject();
+        if (UnderScreenCanvas(g) || t->text().empty()) continue;
+        const Transform& tr = g.transform();
+        TextItem item;
+        item.world = Mat4::TRS(tr.position(), tr.rotation(), tr.lossyScale());
+        if (const auto* rt = g.GetComponent<RectTransform>()) {
+            item.rectMin = {-rt->sizeDelta.x * rt->pivot.x, -rt->sizeDelta.y * rt->pivot.y};
+            item.rectMax = {rt->sizeDelta.x * (1 - rt->pivot.x), rt->sizeDelta.y * (1 - rt->pivot.y)};
+        }
+        item.fontSize = t->fontSize();
+        item.anchor = t->alignment();
+        item.color = t->color();
+        item.text = frame.AddString(t->text());
+        frame.worldTexts.push_back(item);
+    }
+}
+
+std::vector<GameObject*> UiRaycastAll(Vec2 screenPosition) {
+    std::vector<GameObject*> out;
+    UiSystem::Get().RaycastAll(screenPosition, Screen::size(), out);
+    return out;
+}
+
+} // namespace sc

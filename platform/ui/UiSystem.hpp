@@ -1,0 +1,58 @@
+// The UI system: lays out every screen canvas each drawn frame into the render frame,
+// draws world labels, turns pointer presses into button clicks, and answers the UI ray
+// cast (every element under a screen position, top-most first).
+#pragma once
+
+#include "platform/core/Runner.hpp"
+#include "platform/render/SceneRenderer.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/UiLayout.hpp"
+
+#include <vector>
+
+namespace sc {
+
+class Canvas;
+class Text;
+class Graphic;
+class GameObject;
+
+class UiSystem final : public EngineSystem, public FrameContributor {
+public:
+    UiSystem();
+    /// The running engine's UI system, made on first use.
+    static UiSystem& Get();
+    static UiSystem* Find();
+
+    std::vector<Canvas*> canvases; ///< Enabled canvases, in enabling order.
+    std::vector<Text*> texts;      ///< Enabled labels (screen and world).
+
+    /// Clicks: press and release of the primary pointer over the same button.
+    void OnUpdate(float scaledDt) override;
+    void Contribute(RenderFrame& frame, Vec2 screenSize) override;
+
+    /// Objects of the ray-cast targets under `screenPosition` (pixels), top-most first.
+    void RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<GameObject*>& out);
+
+    /// One laid-out graphic, for drawing and ray casts.
+    struct Node {
+        Graphic* graphic;
+        UiRect rect;      ///< Pixels.
+        float alpha;      ///< Canvas-group opacity.
+        float pixelScale; ///< Pixels per canvas unit vertically (font sizes).
+        bool raycast;     ///< Hit by ray casts.
+    };
+    /// Lays out every screen canvas into `nodes` in drawing order.
+    void Layout(Vec2 screenSize, std::vector<Node>& nodes);
+
+private:
+    std::vector<Node> nodes_;
+    std::vector<Canvas*> sorted_;
+    std::vector<GameObject*> hits_;
+    Ref<Button> pressed_;
+};
+
+/// Objects of every UI element under `screenPosition` (screen pixels), top-most first.
+std::vector<GameObject*> UiRaycastAll(Vec2 screenPosition);
+
+} // namespace sc

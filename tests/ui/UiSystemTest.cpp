@@ -1,0 +1,220 @@
+// Screen UI on scene objects: layout into the frame, the UI ray cast and button clicks,
+// driven headless with scripted pointer input on a 540 x 960 screen (canvas scale 0.5).
+#include "platform/ui/UiSystem.hpp"
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+class Ui : public ::testing::Test {
+protected:
+    Ui() {
+        Screen::SetSize(540, 960);
+        canvas = &GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+    }
+    ~Ui() override { Screen::SetSize(1080, 1920); }
+
+    /// An image of `size` canvas units with its centre at `centre` (canvas units from the
+    /// canvas centre).
+    Image& AddImage(const char* name, Vec2 centre, Vec2 size, Transform* parent = nullptr) {
+        auto& g = GameObject::Create(name, parent ? parent : &canvas->transform());
+        g.AddComponent<RectTransform>().sizeDelta = size;
+        g.transform().SetLocalPosition({centre.x, centre.y, 0});
+        return g.AddComponent<Image>();
+    }
+    std::vector<std::string> HitNames(Vec2 screen) {
+        std::vector<std::string> names;
+        for (GameObject* g : UiRaycastAll(screen))
+            names.push_back(g->name());
+        return names;
+    }
+    void Press(Vec2 p) {
+        runner.input.Push({InputEvent::Type::PointerMove, p, 0, 0});
+        runner.input.Push({InputEvent::Type::PointerPress, p, 0, 0});
+        runner.Step(0.02f);
+    }
+    void Release(Vec2 p) {
+        runner.input.Push({InputEvent::Type::PointerMove, p, 0, 0});
+        runner.input.Push({InputEvent::Type::PointerRelease, p, 0, 0});
+        runner.Step(0.02f);
+    }
+    RenderFrame& Collect() {
+        RenderSystem::Get().Collect(frame, {540, 960});
+        return frame;
+    }
+
+    Runner runner;
+    GameObject* canvas = nullptr;
+    RenderFrame frame;
+};
+
+TEST_F(Ui, CanvasScalesElementsAndDrawsThemInHierarchyOrder) {
+    Image& panel = AddImage("panel", {0, 0}, {400, 200});
+    panel.SetColor({0, 0, 1, 1});
+    auto& label = GameObject::Create("label", &panel.transform()).AddComponent<Text>();
+    label.SetText("Level 4");
+    label.SetFontSize(80);
+    Image& bar = AddImage("bar", {0, -300}, {600, 40});
+    bar.SetType(ImageType::Filled);
+    bar.SetFillMethod(FillMethod::Horizontal);
+    bar.SetFillAmount(1.5f);
+    EXPECT_EQ(bar.fillAmount(), 1.0f);
+    bar.SetFillAmount(0.25f);
+
+    Collect();
+    ASSERT_EQ(frame.ui.size(), 3u);
+    const UiItem& p = frame.ui[0];
+    EXPECT_EQ(p.kind, UiItem::Kind::Rect);
+    EXPECT_EQ(p.min, (Vec2{170, 430})); // 200 x 100 pixels around the centre (270, 480)
+    EXPECT_EQ(p.max, (Vec2{370, 530}));
+    const UiItem& t = frame.ui[1];
+    EXPECT_EQ(t.kind, UiItem::Kind::Text);
+    EXPECT_EQ(frame.String(t.text), "Level 4");
+    EXPECT_EQ(t.min, p.min); // a child without a rectangle fills its parent
+    EXPECT_FLOAT_EQ(t.fontSize, 40);
+    EXPECT_TRUE(frame.ui[2].filled);
+    EXPECT_FLOAT_EQ(frame.ui[2].fillAmount, 0.25f);
+
+    // The banner pattern: scaled to nothing it draws nothing; half-grown, half the size.
+    label.transform().SetLocalScale(Vec3::Zero());
+    EXPECT_EQ(Collect().ui.size(), 2u);
+    label.transform().SetLocalScale(Vec3::One() * 0.5f);
+    ASSERT_EQ(Collect().ui.size(), 3u);
+    EXPECT_FLOAT_EQ(frame.ui[1].fontSize, 20);
+    EXPECT_EQ(frame.ui[1].min, (Vec2{220, 455}));
+}
+
+TEST_F(Ui, CanvasGroupsFadeTheirSubtreeAndHiddenElementsDrawNothing) {
+    auto& groupObj = GameObject::Create("group", &canvas->transform());
+    auto& group = groupObj.AddComponent<CanvasGroup>();
+    Image& a = AddImage("a", {0, 0}, {100, 100}, &groupObj.transform());
+    a.SetColor({1, 1, 1, 0.8f});
+    auto& inner = GameObject::Create("inner", &groupObj.transform());
+    inner.AddComponent<CanvasGroup>().SetAlpha(0.5f);
+    AddImage("b", {0, 0}, {100, 100}, &inner.transform());
+    Image& off = AddImage("off", {0, 0}, {10, 10}, &groupObj.transform());
+    off.SetEnabled(false);
+    AddImage("inactive", {0, 0}, {10, 10}, &groupObj.transform()).gameObject().SetActive(false);
+
+    group.SetAlpha(0.5f);
+    Collect();
+    ASSERT_EQ(frame.ui.size(), 2u);
+    EXPECT_FLOAT_EQ(frame.ui[0].color.a, 0.4f);
+    EXPECT_FLOAT_EQ(frame.ui[1].color.a, 0.25f);
+    group.SetAlpha(0);
+    EXPECT_TRUE(Collect().ui.empty());
+    canvas->GetComponent<Canvas>()->SetEnabled(false);
+    group.SetAlpha(1);
+    EXPECT_TRUE(Collect().ui.empty());
+}
+
+TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
+    AddImage("back", {0, 0}, {400, 400});
+    AddImage("front", {50, 0}, {200, 200});
+    AddImage("ghost", {0, 0}, {400, 400}).SetRaycastTarget(false);
+    auto& shield = GameObject::Create("shield", &canvas->transform());
+    shield.AddComponent<CanvasGroup>().SetBlocksRaycasts(false);
+    AddImage("shielded", {0, 0}, {400, 400}, &shield.transform());
+    auto& overlay = GameObject::Create("Overlay");
+    overlay.AddComponent<Canvas>().SetSortingOrder(5);
+    auto& top = GameObject::Create("top", &overlay.transform());
+    top.AddComponent<RectTransform>().sizeDelta = {100, 100};
+    top.AddComponent<Image>();
+    // A later canvas with a lower order still lies underneath.
+    auto& under = GameObject::Create("Under");
+    under.AddComponent<Canvas>().SetSortingOrder(-1);
+    auto& low = GameObject::Create("low", &under.transform());
+    low.AddComponent<RectTransform>().sizeDelta = {1000, 1000};
+    low.AddComponent<Image>();
+
+    EXPECT_EQ(HitNames({270, 480}), (std::vector<std::string>{"top", "front", "back", "low"}));
+    EXPECT_EQ(HitNames({200, 480}), (std::vector<std::string>{"back", "low"})); // left of "front"
+    EXPECT_TRUE(HitNames({5, 5}).empty());
+}
+
+TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
+    auto& buttonObj = GameObject::Create("button", &canvas->transform());
+    buttonObj.AddComponent<RectTransform>().sizeDelta = {200, 200};
+    buttonObj.AddComponent<Image>();
+    auto& button = buttonObj.AddComponent<Button>();
+    auto& icon = GameObject::Create("icon", &buttonObj.transform());
+    icon.AddComponent<Image>(); // hits land on the child; the click finds the button above it
+    int clicks = 0;
+    button.onClick.AddListener([&] { ++clicks; });
+    const Vec2 over{270, 480}, away{20, 20};
+
+    Press(over);
+    EXPECT_EQ(clicks, 0);
+    Release(over);
+    EXPECT_EQ(clicks, 1);
+    Press(over);
+    Release(away);
+    Press(away);
+    Release(over);
+    EXPECT_EQ(clicks, 1);
+
+    // Game time stopped (a completion panel): the button still works.
+    runner.time.timeScale = 0;
+    Press(over);
+    Release(over);
+    EXPECT_EQ(clicks, 2);
+
+    button.SetInteractable(false);
+    Press(over);
+    Release(over);
+    button.SetInteractable(true);
+    auto& group = canvas->AddComponent<CanvasGroup>();
+    group.SetInteractable(false);
+    Press(over);
+    Release(over);
+    EXPECT_EQ(clicks, 2);
+    group.SetInteractable(true);
+
+    // A listener that throws is reported and the next click still arrives.
+    button.onClick.AddListener([] { throw std::runtime_error("boom"); });
+    Press(over);
+    Release(over);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(runner.log.Contains("boom"));
+}
+
+TEST_F(Ui, TextsOutsideAScreenCanvasAreWorldLabels) {
+    auto& cube = GameObject::Create("cube");
+    cube.transform().SetPosition({0, 1, 5});
+    cube.transform().SetLocalScale(Vec3::One() * 2);
+    auto& face = GameObject::Create("face", &cube.transform());
+    face.transform().SetLocalPosition({0, 0, -0.51f});
+    auto& label = face.AddComponent<Text>();
+    label.SetText("3");
+    label.SetFontSize(0.6f);
+    auto& screenLabel = GameObject::Create("caption", &canvas->transform()).AddComponent<Text>();
+    screenLabel.SetText("Level");
+    auto& worldCanvas = GameObject::Create("board");
+    worldCanvas.AddComponent<Canvas>().SetRenderMode(RenderMode::WorldSpace);
+    auto& boardText = GameObject::Create("sign", &worldCanvas.transform()).AddComponent<Text>();
+    boardText.SetText("Go");
+
+    Collect();
+    ASSERT_EQ(frame.worldTexts.size(), 2u);
+    const TextItem& t = frame.worldTexts[0];
+    EXPECT_EQ(frame.String(t.text), "3");
+    EXPECT_FLOAT_EQ(t.fontSize, 0.6f);
+    Vec3 at = t.world.Translation();
+    EXPECT_NEAR(at.z, 5 - 1.02f, 1e-5f);
+    EXPECT_FLOAT_EQ(t.world.m[0], 2.0f);
+    EXPECT_EQ(frame.String(frame.worldTexts[1].text), "Go");
+    ASSERT_EQ(frame.ui.size(), 1u);
+    label.gameObject().SetActive(false);
+    EXPECT_EQ(Collect().worldTexts.size(), 1u);
+}
+
+} // namespace
+} // namespace sc
