@@ -12,6 +12,16 @@ namespace {
 Runner* g_current = nullptr;
 } // namespace
 
+template <class F>
+void Runner::GuardSystem(F&& f) {
+    // A failing module must not take the frame down with it.
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log.Add(time.frameCount, std::string("Error in engine module: ") + e.what(), true);
+    }
+}
+
 Runner::Runner() : previous_(g_current) {
     g_current = this;
     persistent_ = std::make_shared<Scene>("DontDestroyOnLoad", -1);

@@ -167,6 +167,8 @@ private:
     void CarryOutLoad();
     void UnloadScene(Scene& s);
     void SortRegistryIfNeeded();
+    template <class F>
+    void GuardSystem(F&& f);
     bool BuildScene(int buildIndex, std::shared_ptr<Scene>& out);
 
     std::vector<BuildEntry> buildList_;
