@@ -1,0 +1,475 @@
+// Rigidbody, the 3D colliders, PhysicsScene and Physics. See Physics.hpp.
+//
+// Which body a collider belongs to: the nearest Rigidbody on its object or above it that is
+// active and not going away; without one, a static body of its own. A Rigidbody that enables
+// takes over the colliders below it (removing their static bodies); one that goes away hands
+// the colliders that stay active back to static bodies.
+#include "platform/physics/Physics.hpp"
+
+#include "platform/physics/SceneWorlds.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sc {
+
+using physics_detail::Body3D;
+using physics_detail::SceneWorld3D;
+
+template <>
+const EnumInfo& EnumInfoOf<ForceMode>() {
+    static const EnumInfo info{{{"Force", 0}, {"Impulse", 1}, {"VelocityChange", 2}, {"Acceleration", 3}}};
+    return info;
+}
+
+template <>
+const EnumInfo& EnumInfoOf<RigidbodyConstraints>() {
+    static const EnumInfo info{{{"None", 0},
+                                {"FreezePositionX", 2},
+                                {"FreezePositionY", 4},
+                                {"FreezePositionZ", 8},
+                                {"FreezeRotationX", 16},
+                                {"FreezeRotationY", 32},
+                                {"FreezeRotationZ", 64},
+                                {"FreezePosition", 14},
+                                {"FreezeRotation", 112},
+                                {"FreezeAll", 126}}};
+    return info;
+}
+
+SC_REGISTER_COMPONENT(Rigidbody)
+SC_REGISTER_ABSTRACT(Collider)
+SC_REGISTER_COMPONENT(BoxCollider)
+SC_REGISTER_COMPONENT(SphereCollider)
+SC_REGISTER_COMPONENT(CapsuleCollider)
+SC_REGISTER_COMPONENT(MeshCollider)
+
+Transform* RaycastHit::transform() const {
+    if (rigidbody && rigidbody->OwnerOrNull()) return &rigidbody->transform();
+    return collider && collider->OwnerOrNull() ? &collider->transform() : nullptr;
+}
+
+// --- Rigidbody ---------------------------------------------------------------------------
+
+namespace {
+physics::PhysicsWorld3D* WorldOf(Body3D* b) {
+    return b ? &b->world->world : nullptr;
+}
+uint8_t FreezeBits(RigidbodyConstraints c) {
+    return uint8_t((int(c) >> 1) & physics::kFreezeAll);
+}
+} // namespace
+
+void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+    t.Field("mass", &Rigidbody::mass_);
+    t.Field("drag", &Rigidbody::drag_);
+    t.Field("angularDrag", &Rigidbody::angularDrag_);
+    t.Field("useGravity", &Rigidbody::useGravity_);
+    t.Field("isKinematic", &Rigidbody::isKinematic_);
+    t.Field("constraints", &Rigidbody::constraints_);
+}
+
+Rigidbody::~Rigidbody() = default;
+
+void Rigidbody::SetMass(float m) {
+    mass_ = std::max(m, 1e-7f);
+    if (body_) WorldOf(body_)->SetMass(body_->id, mass_);
+}
+void Rigidbody::SetDrag(float d) {
+    drag_ = d;
+    if (body_) WorldOf(body_)->SetDrag(body_->id, drag_, angularDrag_);
+}
+void Rigidbody::SetAngularDrag(float d) {
+    angularDrag_ = d;
+    if (body_) WorldOf(body_)->SetDrag(body_->id, drag_, angularDrag_);
+}
+void Rigidbody::SetUseGravity(bool on) {
+    useGravity_ = on;
+    if (body_) WorldOf(body_)->SetUseGravity(body_->id, on);
+}
+void Rigidbody::SetIsKinematic(bool on) {
+    isKinematic_ = on;
+    if (body_) WorldOf(body_)->SetKinematic(body_->id, on);
+}
+void Rigidbody::SetConstraints(RigidbodyConstraints c) {
+    constraints_ = c;
+    if (body_) WorldOf(body_)->SetConstraints(body_->id, FreezeBits(c));
+}
+
+Vec3 Rigidbody::position() const {
+    if (body_) return WorldOf(body_)->Position(body_->id);
+    return OwnerOrNull() ? transform().position() : Vec3{};
+}
+Quat Rigidbody::rotation() const {
+    if (body_) return WorldOf(body_)->Rotation(body_->id);
+    return OwnerOrNull() ? transform().rotation() : Quat{};
+}
+void Rigidbody::SetPosition(Vec3 p) {
+    if (!body_) {
+        if (OwnerOrNull()) transform().SetPosition(p);
+        return;
+    }
+    WorldOf(body_)->SetPosition(body_->id, p);
+    transform().SetWorldPoseFromPhysics(p, WorldOf(body_)->Rotation(body_->id));
+    body_->stamp = transform().ChangeStamp();
+}
+void Rigidbody::SetRotation(Quat q) {
+    if (!body_) {
+        if (OwnerOrNull()) transform().SetRotation(q);
+        return;
+    }
+    WorldOf(body_)->SetRotation(body_->id, q);
+    transform().SetWorldPoseFromPhysics(WorldOf(body_)->Position(body_->id), q.Normalized());
+    body_->stamp = transform().ChangeStamp();
+}
+Vec3 Rigidbody::velocity() const {
+    return body_ ? WorldOf(body_)->Velocity(body_->id) : Vec3{};
+}
+void Rigidbody::SetVelocity(Vec3 v) {
+    if (body_) WorldOf(body_)->SetVelocity(body_->id, v);
+}
+Vec3 Rigidbody::angularVelocity() const {
+    return body_ ? WorldOf(body_)->AngularVelocity(body_->id) : Vec3{};
+}
+void Rigidbody::SetAngularVelocity(Vec3 w) {
+    if (body_) WorldOf(body_)->SetAngularVelocity(body_->id, w);
+}
+Vec3 Rigidbody::worldCenterOfMass() const {
+    return body_ ? WorldOf(body_)->WorldCenterOfMass(body_->id) : position();
+}
+void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+    if (body_) WorldOf(body_)->AddForce(body_->id, force, mode);
+}
+void Rigidbody::AddExplosionForce(float explosionForce, Vec3 explosionPosition, float explosionRadius,
+                                  float upwardsModifier, ForceMode mode) {
+    if (body_)
+        WorldOf(body_)->AddExplosionForce(body_->id, explosionForce, explosionPosition, explosionRadius,
+                                          upwardsModifier, mode);
+}
+bool Rigidbody::IsSleeping() const {
+    return body_ && WorldOf(body_)->IsSleeping(body_->id);
+}
+void Rigidbody::Sleep() {
+    if (body_) WorldOf(body_)->Sleep(body_->id);
+}
+void Rigidbody::WakeUp() {
+    if (body_) WorldOf(body_)->WakeUp(body_->id);
+}
+
+void Rigidbody::CreateBody() {
+    if (body_) return;
+    SceneWorld3D* w = SceneWorld3D::For(gameObject());
+    if (!w) return;
+    // The colliders below now belong to this body: drop the static bodies they had.
+    for (Collider* c : gameObject().GetComponentsInChildren<Collider>(true))
+        if (c->takingPart() && c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
+            c->body()->world->Remove(c->body());
+    w->Create(this, nullptr);
+}
+
+void Rigidbody::RemoveBody() {
+    if (!body_) return;
+    std::vector<Collider*> colliders = body_->colliders;
+    body_->world->Remove(body_);
+    // Colliders that stay active fall back to a body of their own (or to another Rigidbody).
+    for (Collider* c : colliders)
+        if (!c->IsDestroyed() && c->takingPart() && c->IsActiveAndEnabled()) c->Join();
+}
+
+void Rigidbody::RebuildShapes() {
+    if (body_) body_->world->Rebuild(*body_);
+}
+
+void Rigidbody::OnEnableInternal() {
+    CreateBody();
+}
+void Rigidbody::OnDisableInternal() {
+    goingAway_ = true;
+    RemoveBody();
+    goingAway_ = false;
+}
+void Rigidbody::OnDestroyInternal() {
+    goingAway_ = true;
+    RemoveBody();
+}
+
+void Rigidbody::OnSceneChanged(Scene*, Scene*) {
+    if (!body_) return;
+    // The body moves with its state into the new scene's world.
+    physics::PhysicsWorld3D& from = *WorldOf(body_);
+    Vec3 v = from.Velocity(body_->id), w = from.AngularVelocity(body_->id);
+    Vec3 p = from.Position(body_->id);
+    Quat q = from.Rotation(body_->id);
+    body_->world->Remove(body_);
+    CreateBody();
+    if (!body_) return;
+    physics::PhysicsWorld3D& to = *WorldOf(body_);
+    to.SetPose(body_->id, p, q);
+    to.SetVelocity(body_->id, v);
+    to.SetAngularVelocity(body_->id, w);
+}
+
+// --- Collider ----------------------------------------------------------------------------
+
+void Collider::Reflect(TypeBuilder<Collider>& t) {
+    t.Field("isTrigger", &Collider::isTrigger_);
+    t.Field("material", &Collider::material_);
+}
+
+Collider::~Collider() = default;
+
+void Collider::SetIsTrigger(bool on) {
+    isTrigger_ = on;
+    if (body_) WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
+}
+
+void Collider::SetMaterial(const PhysicsMaterial& m) {
+    material_ = m;
+    if (body_) WorldOf(body_)->SetShapeMaterial(body_->id, shapeIndex_, m.friction, m.bounciness);
+}
+
+Bounds Collider::bounds() const {
+    return body_ ? WorldOf(body_)->ShapeBounds(body_->id, shapeIndex_) : Bounds{};
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const GameObject* g = OwnerOrNull(); g; g = g->parentObject())
+        if (Rigidbody* rb = g->GetComponent<Rigidbody>())
+            if (!rb->goingAway() && rb->IsActiveAndEnabled()) return rb;
+    return nullptr;
+}
+
+void Collider::Join() {
+    if (body_ || !OwnerOrNull()) return;
+    if (Rigidbody* rb = attachedRigidbody()) {
+        // A Rigidbody that has not enabled yet gathers its colliders when it does.
+        if (rb->body()) rb->RebuildShapes();
+        return;
+    }
+    if (SceneWorld3D* w = SceneWorld3D::For(gameObject())) w->Create(nullptr, this);
+}
+
+void Collider::Leave() {
+    Body3D* b = body_;
+    if (!b) return;
+    if (b->standalone == this) {
+        b->world->Remove(b);
+    } else {
+        SetBodySlot(nullptr, 0);
+        b->world->Rebuild(*b);
+    }
+}
+
+void Collider::OnEnableInternal() {
+    takingPart_ = true;
+    Join();
+}
+void Collider::OnDisableInternal() {
+    takingPart_ = false;
+    Leave();
+}
+void Collider::OnDestroyInternal() {
+    takingPart_ = false;
+    Leave();
+}
+void Collider::OnSceneChanged(Scene*, Scene*) {
+    // A Rigidbody's colliders travel with its body; a static body moves by itself.
+    if (body_ && body_->standalone == this) {
+        body_->world->Remove(body_);
+        Join();
+    }
+}
+
+void Collider::ShapeChanged() {
+    if (body_) body_->world->Rebuild(*body_);
+}
+
+physics::ShapeDesc3D Collider::MakeShape(const Transform& bodyFrame) const {
+    physics::ShapeDesc3D s;
+    const Transform& ct = transform();
+    Vec3 scale = ct.lossyScale();
+    Vec3 absScale{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+    FillShape(s, absScale); // sets s.center in the collider's local (unscaled) frame
+    Quat bodyInv = bodyFrame.rotation().Inverse();
+    s.center = bodyInv * (ct.TransformPoint(s.center) - bodyFrame.position());
+    s.rotation = (bodyInv * ct.rotation()).Normalized();
+    s.isTrigger = isTrigger_;
+    s.friction = material_.friction;
+    s.restitution = material_.bounciness;
+    s.layer = uint32_t(std::clamp(gameObject().layer(), 0, 31));
+    return s;
+}
+
+// --- Collider kinds ----------------------------------------------------------------------
+
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
+    t.Field("center", &BoxCollider::center_);
+    t.Field("size", &BoxCollider::size_);
+}
+void BoxCollider::SetCenter(Vec3 c) {
+    center_ = c;
+    ShapeChanged();
+}
+void BoxCollider::SetSize(Vec3 s) {
+    size_ = s;
+    ShapeChanged();
+}
+void BoxCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
+    s.type = physics::ShapeType3D::Box;
+    s.center = center_;
+    s.size = Vec3::Scale(Vec3{std::fabs(size_.x), std::fabs(size_.y), std::fabs(size_.z)}, scale);
+}
+
+void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
+    t.Field("center", &SphereCollider::center_);
+    t.Field("radius", &SphereCollider::radius_);
+}
+void SphereCollider::SetCenter(Vec3 c) {
+    center_ = c;
+    ShapeChanged();
+}
+void SphereCollider::SetRadius(float r) {
+    radius_ = r;
+    ShapeChanged();
+}
+void SphereCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
+    s.type = physics::ShapeType3D::Sphere;
+    s.center = center_;
+    s.radius = std::fabs(radius_) * std::max({scale.x, scale.y, scale.z});
+}
+
+void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
+    t.Field("center", &CapsuleCollider::center_);
+    t.Field("radius", &CapsuleCollider::radius_);
+    t.Field("height", &CapsuleCollider::height_);
+    t.Field("direction", &CapsuleCollider::direction_);
+}
+void CapsuleCollider::SetCenter(Vec3 c) {
+    center_ = c;
+    ShapeChanged();
+}
+void CapsuleCollider::SetRadius(float r) {
+    radius_ = r;
+    ShapeChanged();
+}
+void CapsuleCollider::SetHeight(float h) {
+    height_ = h;
+    ShapeChanged();
+}
+void CapsuleCollider::SetDirection(int d) {
+    direction_ = std::clamp(d, 0, 2);
+    ShapeChanged();
+}
+void CapsuleCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
+    s.type = physics::ShapeType3D::Capsule;
+    s.center = center_;
+    s.direction = std::clamp(direction_, 0, 2);
+    float along = scale[s.direction];
+    float across = std::max(scale[(s.direction + 1) % 3], scale[(s.direction + 2) % 3]);
+    s.radius = std::fabs(radius_) * across;
+    s.height = std::max(std::fabs(height_) * along, 2 * s.radius);
+}
+
+namespace {
+MeshCollider::MeshSource& Source() {
+    static MeshCollider::MeshSource source;
+    return source;
+}
+void UnitCube(std::vector<Vec3>& out) {
+    out.clear();
+    for (int i = 0; i < 8; ++i)
+        out.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+}
+} // namespace
+
+void MeshCollider::SetMeshSource(MeshSource source) {
+    Source() = std::move(source);
+}
+
+void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
+    t.Field("mesh", &MeshCollider::mesh_);
+    t.Field("points", &MeshCollider::points_);
+}
+void MeshCollider::SetMesh(std::string name) {
+    mesh_ = std::move(name);
+    ShapeChanged();
+}
+void MeshCollider::SetPoints(std::vector<Vec3> pts) {
+    points_ = std::move(pts);
+    ShapeChanged();
+}
+void MeshCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
+    s.type = physics::ShapeType3D::ConvexHull;
+    s.center = {};
+    if (!points_.empty()) {
+        s.points = points_;
+    } else if (!(Source() && Source()(gameObject(), mesh_, s.points)) || s.points.empty()) {
+        UnitCube(s.points);
+    }
+    for (Vec3& p : s.points)
+        p = Vec3::Scale(p, scale);
+}
+
+// --- PhysicsScene and Physics --------------------------------------------------------------
+
+PhysicsScene::PhysicsScene(Scene& scene) : scene_(scene.weak_from_this()), set_(true) {}
+
+Scene* PhysicsScene::scene() const {
+    auto s = scene_.lock();
+    return s.get();
+}
+
+bool PhysicsScene::IsValid() const {
+    auto s = scene_.lock();
+    return set_ && s && s->isLoaded();
+}
+
+void PhysicsScene::Simulate(float step) {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded() || !(step > 0)) return;
+    s->Extension<SceneWorld3D>().Step(step);
+}
+
+bool PhysicsScene::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance,
+                           int layerMask) const {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return false;
+    auto* w = s->FindExtension<SceneWorld3D>();
+    return w && w->Raycast(origin, direction, hit, maxDistance, layerMask);
+}
+
+PhysicsScene GetPhysicsScene(Scene& scene) {
+    return PhysicsScene(scene);
+}
+
+bool Physics::autoSimulation() {
+    return physics_detail::System().autoSimulation;
+}
+void Physics::SetAutoSimulation(bool on) {
+    physics_detail::System().autoSimulation = on;
+}
+Vec3 Physics::gravity() {
+    return physics_detail::System().gravity;
+}
+
+void Physics::SetGravity(Vec3 g) {
+    physics_detail::System().gravity = g;
+    Runner& r = Runner::Current();
+    for (auto& s : r.openScenes())
+        if (auto* w = s->FindExtension<SceneWorld3D>()) w->world.SetGravity(g);
+    if (auto* w = r.persistentScene().FindExtension<SceneWorld3D>()) w->world.SetGravity(g);
+}
+
+PhysicsScene Physics::defaultPhysicsScene() {
+    return PhysicsScene(SceneManager::GetActiveScene());
+}
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
+    return physics_detail::System().Raycast(origin, direction, hit, maxDistance, layerMask);
+}
+bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask);
+}
+
+} // namespace sc

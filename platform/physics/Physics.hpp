@@ -1,0 +1,359 @@
+// 3D physics as scene components: Rigidbody, the colliders (one base type Collider), the
+// per-scene physics handle PhysicsScene and the Physics facade (ray casts, automatic stepping).
+//
+// Every scene has its own 3D world. A Rigidbody makes a body at its object's pose; colliders on
+// that object and below it (up to the next Rigidbody) are its shapes; a collider with no
+// Rigidbody above it is a static body of its own. Game scenes advance one fixed step inside
+// every fixed step of the frame loop while Physics::autoSimulation() is on; scenes created with
+// a private physics mode advance only through PhysicsScene::Simulate. After each step the
+// bodies' poses are written to their transforms and OnTriggerEnter / OnCollisionEnter run on
+// the behaviours of both objects of each contact that began in it.
+// Depends on: platform/core (object model, scenes, frame loop), PhysicsWorld3D.
+#pragma once
+
+#include "platform/core/GameObject.hpp"
+#include "platform/physics/PhysicsTypes.hpp"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+namespace physics_detail {
+struct Body3D;
+class SceneWorld3D;
+} // namespace physics_detail
+
+using physics::ForceMode;
+template <>
+const EnumInfo& EnumInfoOf<ForceMode>();
+
+/// Movement constraints of a Rigidbody (bit set over world axes).
+enum class RigidbodyConstraints : int {
+    None = 0,
+    FreezePositionX = 2,
+    FreezePositionY = 4,
+    FreezePositionZ = 8,
+    FreezeRotationX = 16,
+    FreezeRotationY = 32,
+    FreezeRotationZ = 64,
+    FreezePosition = 14,
+    FreezeRotation = 112,
+    FreezeAll = 126,
+};
+constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
+    return RigidbodyConstraints(int(a) | int(b));
+}
+template <>
+const EnumInfo& EnumInfoOf<RigidbodyConstraints>();
+
+using Bounds = physics::Bounds3;
+
+class Collider;
+class Rigidbody;
+
+/// Friction and bounciness of a collider; two colliders combine by their average.
+struct PhysicsMaterial {
+    float friction = 0.6f;
+    float bounciness = 0.0f;
+    void Fields(FieldVisitor& v) {
+        SC_FIELD(v, friction);
+        SC_FIELD(v, bounciness);
+    }
+};
+
+struct RaycastHit {
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+    Collider* collider = nullptr;   ///< Valid until something is destroyed.
+    Rigidbody* rigidbody = nullptr; ///< The collider's body, or null for a static collider.
+    Transform* transform() const;
+};
+
+/// One contact point as the receiving behaviour sees it: `normal` points from the other
+/// collider towards the receiver's.
+struct ContactPoint {
+    Vec3 point;
+    Vec3 normal;
+    float separation = 0;
+    Collider* thisCollider = nullptr;
+    Collider* otherCollider = nullptr;
+};
+
+/// What OnCollisionEnter receives; pointers are valid during the call.
+struct Collision {
+    Collider* collider = nullptr;     ///< The other collider.
+    Rigidbody* rigidbody = nullptr;   ///< The other collider's body, or null.
+    GameObject* gameObject = nullptr; ///< The other collider's object.
+    Vec3 relativeVelocity;            ///< Other's velocity minus the receiver's.
+    std::span<const ContactPoint> contacts;
+
+    Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+    int contactCount() const { return int(contacts.size()); }
+    const ContactPoint& GetContact(int i) const { return contacts[size_t(i)]; }
+};
+
+class Rigidbody final : public Component {
+    SC_COMPONENT(Rigidbody, Component)
+public:
+    static void Reflect(TypeBuilder<Rigidbody>& t);
+    ~Rigidbody() override;
+
+    /// kg, > 0.
+    float mass() const { return mass_; }
+    void SetMass(float m);
+    /// Per second: velocity decays as exp(-drag·t).
+    float drag() const { return drag_; }
+    void SetDrag(float d);
+    float angularDrag() const { return angularDrag_; }
+    void SetAngularDrag(float d);
+    bool useGravity() const { return useGravity_; }
+    void SetUseGravity(bool on);
+    bool isKinematic() const { return isKinematic_; }
+    void SetIsKinematic(bool on);
+    RigidbodyConstraints constraints() const { return constraints_; }
+    void SetConstraints(RigidbodyConstraints c);
+
+    /// The body's own pose (not the transform's, which follows after each step).
+    Vec3 position() const;
+    Quat rotation() const;
+    /// Teleports the body; its transform follows at once.
+    void SetPosition(Vec3 p);
+    void SetRotation(Quat q);
+    Vec3 velocity() const;
+    void SetVelocity(Vec3 v);
+    /// Radians per second.
+    Vec3 angularVelocity() const;
+    void SetAngularVelocity(Vec3 w);
+    Vec3 worldCenterOfMass() const;
+
+    /// Continuous force by default (acts during the next step).
+    void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+    /// Force away from `position` falling off linearly to 0 at `radius` (measured to the
+    /// centre of mass); nothing beyond it.
+    void AddExplosionForce(float explosionForce, Vec3 explosionPosition, float explosionRadius,
+                           float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
+
+    bool IsSleeping() const;
+    void Sleep();
+    void WakeUp();
+
+    // Engine seams.
+    void OnEnableInternal() override;
+    void OnDisableInternal() override;
+    void OnDestroyInternal() override;
+    void OnSceneChanged(Scene* from, Scene* to) override;
+
+    /// Engine internals: the body this component owns, or null while it has none.
+    physics_detail::Body3D* body() const { return body_; }
+    void RebuildShapes();
+    /// True while the component is disabling or being destroyed.
+    bool goingAway() const { return goingAway_; }
+
+private:
+    friend class physics_detail::SceneWorld3D;
+    void CreateBody();
+    void RemoveBody();
+
+    float mass_ = 1.0f;
+    float drag_ = 0.0f;
+    float angularDrag_ = 0.05f;
+    bool useGravity_ = true;
+    bool isKinematic_ = false;
+    RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
+    physics_detail::Body3D* body_ = nullptr;
+    bool goingAway_ = false;
+};
+
+/// Any 3D collider. Abstract: the kinds are the classes below.
+class Collider : public Component {
+    SC_COMPONENT(Collider, Component)
+public:
+    static void Reflect(TypeBuilder<Collider>& t);
+    ~Collider() override;
+
+    bool isTrigger() const { return isTrigger_; }
+    /// Takes effect from the next step.
+    void SetIsTrigger(bool on);
+    const PhysicsMaterial& material() const { return material_; }
+    void SetMaterial(const PhysicsMaterial& m);
+    /// World-space bounds; empty (zero) while the collider takes no part in physics.
+    Bounds bounds() const;
+    /// The Rigidbody this collider belongs to, or null.
+    Rigidbody* attachedRigidbody() const;
+
+    // Engine seams.
+    void OnEnableInternal() override;
+    void OnDisableInternal() override;
+    void OnDestroyInternal() override;
+    void OnSceneChanged(Scene* from, Scene* to) override;
+
+    /// Engine internals: the shape of this collider relative to `bodyFrame` (its position and
+    /// rotation; scale is taken from this collider's own transform).
+    physics::ShapeDesc3D MakeShape(const Transform& bodyFrame) const;
+    bool takingPart() const { return takingPart_; }
+    physics_detail::Body3D* body() const { return body_; }
+    uint32_t shapeIndex() const { return shapeIndex_; }
+    void SetBodySlot(physics_detail::Body3D* b, uint32_t shape) {
+        body_ = b;
+        shapeIndex_ = shape;
+    }
+
+protected:
+    /// Fills the kind-specific part of `s` (type, sizes in world units) for scale `scale`.
+    virtual void FillShape(physics::ShapeDesc3D& s, Vec3 scale) const = 0;
+    /// A shape parameter changed: rebuild the body it is part of.
+    void ShapeChanged();
+
+private:
+    friend class physics_detail::SceneWorld3D;
+    friend class Rigidbody;
+    void Join();
+    void Leave();
+
+    bool isTrigger_ = false;
+    PhysicsMaterial material_;
+    bool takingPart_ = false;
+    physics_detail::Body3D* body_ = nullptr; // own static body or the Rigidbody's
+    uint32_t shapeIndex_ = 0;
+};
+
+class BoxCollider final : public Collider {
+    SC_COMPONENT(BoxCollider, Collider)
+public:
+    static void Reflect(TypeBuilder<BoxCollider>& t);
+    Vec3 center() const { return center_; }
+    void SetCenter(Vec3 c);
+    Vec3 size() const { return size_; }
+    void SetSize(Vec3 s);
+
+protected:
+    void FillShape(physics::ShapeDesc3D& s, Vec3 scale) const override;
+
+private:
+    Vec3 center_{};
+    Vec3 size_{1, 1, 1};
+};
+
+class SphereCollider final : public Collider {
+    SC_COMPONENT(SphereCollider, Collider)
+public:
+    static void Reflect(TypeBuilder<SphereCollider>& t);
+    Vec3 center() const { return center_; }
+    void SetCenter(Vec3 c);
+    float radius() const { return radius_; }
+    void SetRadius(float r);
+
+protected:
+    void FillShape(physics::ShapeDesc3D& s, Vec3 scale) const override;
+
+private:
+    Vec3 center_{};
+    float radius_ = 0.5f;
+};
+
+class CapsuleCollider final : public Collider {
+    SC_COMPONENT(CapsuleCollider, Collider)
+public:
+    static void Reflect(TypeBuilder<CapsuleCollider>& t);
+    Vec3 center() const { return center_; }
+    void SetCenter(Vec3 c);
+    float radius() const { return radius_; }
+    void SetRadius(float r);
+    /// Total height, caps included.
+    float height() const { return height_; }
+    void SetHeight(float h);
+    /// Axis: 0 = x, 1 = y, 2 = z.
+    int direction() const { return direction_; }
+    void SetDirection(int d);
+
+protected:
+    void FillShape(physics::ShapeDesc3D& s, Vec3 scale) const override;
+
+private:
+    Vec3 center_{};
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    int direction_ = 1;
+};
+
+/// The convex hull of a mesh, usable on moving bodies. The points come from `points` when
+/// given, else from the mesh named `mesh` (empty: the mesh of the object's renderer) through
+/// the installed mesh source; without one, "cube" (and an unknown name) is the unit cube.
+class MeshCollider final : public Collider {
+    SC_COMPONENT(MeshCollider, Collider)
+public:
+    static void Reflect(TypeBuilder<MeshCollider>& t);
+    const std::string& mesh() const { return mesh_; }
+    void SetMesh(std::string name);
+    const std::vector<Vec3>& points() const { return points_; }
+    void SetPoints(std::vector<Vec3> pts);
+    /// Always true: only convex hulls are supported.
+    bool convex() const { return true; }
+
+    /// Resolves mesh names to vertex positions; returns false for an unknown mesh. Installed
+    /// once by the module that owns meshes (the renderer); `object` is the collider's object.
+    using MeshSource =
+        std::function<bool(const GameObject& object, const std::string& mesh, std::vector<Vec3>& out)>;
+    static void SetMeshSource(MeshSource source);
+
+protected:
+    void FillShape(physics::ShapeDesc3D& s, Vec3 scale) const override;
+
+private:
+    std::string mesh_;
+    std::vector<Vec3> points_;
+};
+
+/// Handle of a scene's 3D world. Empty when default-made; stale once its scene is unloaded.
+class PhysicsScene {
+public:
+    PhysicsScene() = default;
+    explicit PhysicsScene(Scene& scene);
+
+    /// The scene is loaded (an empty or stale handle is not valid).
+    bool IsValid() const;
+    bool IsEmpty() const { return !set_; }
+    /// Advances the world by `step` seconds (one step), writes poses back and runs the contact
+    /// hooks. Does nothing on an invalid handle.
+    void Simulate(float step);
+    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = physics::kInfinity,
+                 int layerMask = int(physics::kDefaultRaycastLayers)) const;
+    Scene* scene() const;
+
+    bool operator==(const PhysicsScene& o) const { return scene() == o.scene() && set_ == o.set_; }
+
+private:
+    std::weak_ptr<Scene> scene_;
+    bool set_ = false;
+};
+
+/// The physics scene of `scene` (made on first use).
+PhysicsScene GetPhysicsScene(Scene& scene);
+
+class Physics {
+public:
+    static constexpr int IgnoreRaycastLayer = 1 << 2;
+    static constexpr int DefaultRaycastLayers = int(physics::kDefaultRaycastLayers);
+    static constexpr int AllLayers = -1;
+
+    /// Whether game scenes' 3D worlds advance in the frame loop (default on).
+    static bool autoSimulation();
+    static void SetAutoSimulation(bool on);
+    static Vec3 gravity();
+    /// Gravity of every 3D world, present and future.
+    static void SetGravity(Vec3 g);
+    /// The physics scene of the active scene.
+    static PhysicsScene defaultPhysicsScene();
+
+    /// Closest hit among the game scenes' worlds (not the private ones); triggers are hit.
+    static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = physics::kInfinity,
+                        int layerMask = DefaultRaycastLayers);
+    static bool Raycast(Vec3 origin, Vec3 direction, float maxDistance = physics::kInfinity,
+                        int layerMask = DefaultRaycastLayers);
+};
+
+} // namespace sc

@@ -1,0 +1,348 @@
+// Rigidbody2D, the 2D colliders, PhysicsScene2D and Physics2D. See Physics2D.hpp; the body
+// ownership rules are those of the 3D components (Physics.cpp).
+#include "platform/physics/Physics2D.hpp"
+
+#include "platform/physics/SceneWorlds.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sc {
+
+using physics_detail::Body2D;
+using physics_detail::SceneWorld2D;
+
+template <>
+const EnumInfo& EnumInfoOf<ForceMode2D>() {
+    static const EnumInfo info{{{"Force", 0}, {"Impulse", 1}}};
+    return info;
+}
+template <>
+const EnumInfo& EnumInfoOf<RigidbodyType2D>() {
+    static const EnumInfo info{{{"Dynamic", 0}, {"Kinematic", 1}, {"Static", 2}}};
+    return info;
+}
+
+SC_REGISTER_COMPONENT(Rigidbody2D)
+SC_REGISTER_ABSTRACT(Collider2D)
+SC_REGISTER_COMPONENT(BoxCollider2D)
+SC_REGISTER_COMPONENT(CircleCollider2D)
+SC_REGISTER_COMPONENT(PolygonCollider2D)
+
+namespace {
+physics::PhysicsWorld2D* WorldOf(Body2D* b) {
+    return b ? &b->world->world : nullptr;
+}
+} // namespace
+
+// --- Rigidbody2D -------------------------------------------------------------------------
+
+void Rigidbody2D::Reflect(TypeBuilder<Rigidbody2D>& t) {
+    t.Field("bodyType", &Rigidbody2D::bodyType_);
+    t.Field("mass", &Rigidbody2D::mass_);
+    t.Field("drag", &Rigidbody2D::drag_);
+    t.Field("angularDrag", &Rigidbody2D::angularDrag_);
+    t.Field("gravityScale", &Rigidbody2D::gravityScale_);
+    t.Field("freezeRotation", &Rigidbody2D::freezeRotation_);
+}
+
+Rigidbody2D::~Rigidbody2D() = default;
+
+void Rigidbody2D::SetBodyType(RigidbodyType2D t) {
+    bodyType_ = t;
+    if (body_) WorldOf(body_)->SetBodyType(body_->id, t);
+}
+void Rigidbody2D::SetMass(float m) {
+    mass_ = std::max(m, 1e-6f);
+    if (body_) WorldOf(body_)->SetMass(body_->id, mass_);
+}
+void Rigidbody2D::SetGravityScale(float g) {
+    gravityScale_ = g;
+    if (body_) WorldOf(body_)->SetGravityScale(body_->id, g);
+}
+void Rigidbody2D::SetFreezeRotation(bool on) {
+    freezeRotation_ = on;
+    if (body_) WorldOf(body_)->SetFreezeRotation(body_->id, on);
+}
+
+Vec2 Rigidbody2D::position() const {
+    if (body_) return WorldOf(body_)->Position(body_->id);
+    return OwnerOrNull() ? physics_detail::Position2D(transform()) : Vec2{};
+}
+float Rigidbody2D::rotation() const {
+    if (body_) return WorldOf(body_)->Rotation(body_->id);
+    return OwnerOrNull() ? physics_detail::Rotation2D(transform()) : 0.0f;
+}
+void Rigidbody2D::SetPosition(Vec2 p) {
+    if (!body_) return;
+    physics::PhysicsWorld2D& w = *WorldOf(body_);
+    w.SetPose(body_->id, p, w.Rotation(body_->id));
+    transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z},
+                                        Quat::Euler(0, 0, w.Rotation(body_->id)));
+    body_->stamp = transform().ChangeStamp();
+}
+void Rigidbody2D::SetRotation(float degrees) {
+    if (!body_) return;
+    physics::PhysicsWorld2D& w = *WorldOf(body_);
+    Vec2 p = w.Position(body_->id);
+    w.SetPose(body_->id, p, degrees);
+    transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z}, Quat::Euler(0, 0, degrees));
+    body_->stamp = transform().ChangeStamp();
+}
+Vec2 Rigidbody2D::velocity() const {
+    return body_ ? WorldOf(body_)->Velocity(body_->id) : Vec2{};
+}
+void Rigidbody2D::SetVelocity(Vec2 v) {
+    if (body_) WorldOf(body_)->SetVelocity(body_->id, v);
+}
+float Rigidbody2D::angularVelocity() const {
+    return body_ ? WorldOf(body_)->AngularVelocity(body_->id) : 0.0f;
+}
+void Rigidbody2D::SetAngularVelocity(float w) {
+    if (body_) WorldOf(body_)->SetAngularVelocity(body_->id, w);
+}
+Vec2 Rigidbody2D::worldCenterOfMass() const {
+    return body_ ? WorldOf(body_)->WorldCenterOfMass(body_->id) : position();
+}
+bool Rigidbody2D::IsSleeping() const {
+    return body_ && WorldOf(body_)->IsSleeping(body_->id);
+}
+void Rigidbody2D::WakeUp() {
+    if (body_) WorldOf(body_)->WakeUp(body_->id);
+}
+void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
+    if (body_)
+        WorldOf(body_)->AddForce(body_->id, force,
+                                 mode == ForceMode2D::Impulse ? physics::ForceMode::Impulse
+                                                              : physics::ForceMode::Force);
+}
+
+void Rigidbody2D::CreateBody() {
+    if (body_) return;
+    SceneWorld2D* w = SceneWorld2D::For(gameObject());
+    if (!w) return;
+    for (Collider2D* c : gameObject().GetComponentsInChildren<Collider2D>(true))
+        if (c->takingPart() && c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
+            c->body()->world->Remove(c->body());
+    w->Create(this, nullptr);
+}
+
+void Rigidbody2D::RemoveBody() {
+    if (!body_) return;
+    std::vector<Collider2D*> colliders = body_->colliders;
+    body_->world->Remove(body_);
+    for (Collider2D* c : colliders)
+        if (!c->IsDestroyed() && c->takingPart() && c->IsActiveAndEnabled()) c->Join();
+}
+
+void Rigidbody2D::RebuildShapes() {
+    if (body_) body_->world->Rebuild(*body_);
+}
+
+void Rigidbody2D::OnEnableInternal() {
+    CreateBody();
+}
+void Rigidbody2D::OnDisableInternal() {
+    goingAway_ = true;
+    RemoveBody();
+    goingAway_ = false;
+}
+void Rigidbody2D::OnDestroyInternal() {
+    goingAway_ = true;
+    RemoveBody();
+}
+void Rigidbody2D::OnSceneChanged(Scene*, Scene*) {
+    if (!body_) return;
+    physics::PhysicsWorld2D& from = *WorldOf(body_);
+    Vec2 v = from.Velocity(body_->id), p = from.Position(body_->id);
+    float w = from.AngularVelocity(body_->id), r = from.Rotation(body_->id);
+    body_->world->Remove(body_);
+    CreateBody();
+    if (!body_) return;
+    physics::PhysicsWorld2D& to = *WorldOf(body_);
+    to.SetPose(body_->id, p, r);
+    to.SetVelocity(body_->id, v);
+    to.SetAngularVelocity(body_->id, w);
+}
+
+// --- Collider2D --------------------------------------------------------------------------
+
+void Collider2D::Reflect(TypeBuilder<Collider2D>& t) {
+    t.Field("isTrigger", &Collider2D::isTrigger_);
+    t.Field("offset", &Collider2D::offset_);
+    t.Field("friction", &Collider2D::friction_);
+    t.Field("bounciness", &Collider2D::bounciness_);
+}
+
+Collider2D::~Collider2D() = default;
+
+void Collider2D::SetIsTrigger(bool on) {
+    isTrigger_ = on;
+    if (body_) WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
+}
+void Collider2D::SetOffset(Vec2 o) {
+    offset_ = o;
+    ShapeChanged();
+}
+physics::Bounds2 Collider2D::bounds() const {
+    return body_ ? WorldOf(body_)->ShapeBounds(body_->id, shapeIndex_) : physics::Bounds2{};
+}
+
+Rigidbody2D* Collider2D::attachedRigidbody() const {
+    for (const GameObject* g = OwnerOrNull(); g; g = g->parentObject())
+        if (Rigidbody2D* rb = g->GetComponent<Rigidbody2D>())
+            if (!rb->goingAway() && rb->IsActiveAndEnabled()) return rb;
+    return nullptr;
+}
+
+void Collider2D::Join() {
+    if (body_ || !OwnerOrNull()) return;
+    if (Rigidbody2D* rb = attachedRigidbody()) {
+        if (rb->body()) rb->RebuildShapes();
+        return;
+    }
+    if (SceneWorld2D* w = SceneWorld2D::For(gameObject())) w->Create(nullptr, this);
+}
+
+void Collider2D::Leave() {
+    Body2D* b = body_;
+    if (!b) return;
+    if (b->standalone == this) {
+        b->world->Remove(b);
+    } else {
+        SetBodySlot(nullptr, 0);
+        b->world->Rebuild(*b);
+    }
+}
+
+void Collider2D::OnEnableInternal() {
+    takingPart_ = true;
+    Join();
+}
+void Collider2D::OnDisableInternal() {
+    takingPart_ = false;
+    Leave();
+}
+void Collider2D::OnDestroyInternal() {
+    takingPart_ = false;
+    Leave();
+}
+void Collider2D::OnSceneChanged(Scene*, Scene*) {
+    if (body_ && body_->standalone == this) {
+        body_->world->Remove(body_);
+        Join();
+    }
+}
+void Collider2D::ShapeChanged() {
+    if (body_) body_->world->Rebuild(*body_);
+}
+
+physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {
+    physics::ShapeDesc2D s;
+    const Transform& ct = transform();
+    Vec3 sc3 = ct.lossyScale();
+    Vec2 scale{std::fabs(sc3.x), std::fabs(sc3.y)};
+    FillShape(s, scale);
+    // Place the shape in the body's frame: the collider's own placement relative to the body.
+    Vec3 world = ct.TransformPoint({offset_.x, offset_.y, 0});
+    Vec2 rel = Vec2{world.x, world.y} - physics_detail::Position2D(bodyFrame);
+    float bodyAngle = physics_detail::Rotation2D(bodyFrame) * kDeg2Rad;
+    float c = std::cos(-bodyAngle), sn = std::sin(-bodyAngle);
+    Vec2 local{rel.x * c - rel.y * sn, rel.x * sn + rel.y * c};
+    float relAngle = physics_detail::Rotation2D(ct) - physics_detail::Rotation2D(bodyFrame);
+    if (s.type == physics::ShapeType2D::Polygon) {
+        float a = relAngle * kDeg2Rad, ca = std::cos(a), sa = std::sin(a);
+        for (Vec2& p : s.points)
+            p = Vec2{p.x * ca - p.y * sa, p.x * sa + p.y * ca};
+    }
+    s.center = local;
+    s.angle = relAngle;
+    s.isTrigger = isTrigger_;
+    s.friction = friction_;
+    s.restitution = bounciness_;
+    s.layer = uint32_t(std::clamp(gameObject().layer(), 0, 31));
+    return s;
+}
+
+void BoxCollider2D::Reflect(TypeBuilder<BoxCollider2D>& t) {
+    t.Field("size", &BoxCollider2D::size_);
+}
+void BoxCollider2D::SetSize(Vec2 s) {
+    size_ = s;
+    ShapeChanged();
+}
+void BoxCollider2D::FillShape(physics::ShapeDesc2D& s, Vec2 scale) const {
+    s.type = physics::ShapeType2D::Box;
+    s.size = {std::fabs(size_.x) * scale.x, std::fabs(size_.y) * scale.y};
+}
+
+void CircleCollider2D::Reflect(TypeBuilder<CircleCollider2D>& t) {
+    t.Field("radius", &CircleCollider2D::radius_);
+}
+void CircleCollider2D::SetRadius(float r) {
+    radius_ = r;
+    ShapeChanged();
+}
+void CircleCollider2D::FillShape(physics::ShapeDesc2D& s, Vec2 scale) const {
+    s.type = physics::ShapeType2D::Circle;
+    s.radius = std::fabs(radius_) * std::max(scale.x, scale.y);
+}
+
+void PolygonCollider2D::Reflect(TypeBuilder<PolygonCollider2D>& t) {
+    t.Field("points", &PolygonCollider2D::points_);
+}
+void PolygonCollider2D::SetPoints(std::vector<Vec2> p) {
+    points_ = std::move(p);
+    ShapeChanged();
+}
+void PolygonCollider2D::FillShape(physics::ShapeDesc2D& s, Vec2 scale) const {
+    s.type = physics::ShapeType2D::Polygon;
+    s.points.clear();
+    for (Vec2 p : points_)
+        s.points.push_back({p.x * scale.x, p.y * scale.y});
+}
+
+// --- PhysicsScene2D and Physics2D ----------------------------------------------------------
+
+PhysicsScene2D::PhysicsScene2D(Scene& scene) : scene_(scene.weak_from_this()), set_(true) {}
+Scene* PhysicsScene2D::scene() const {
+    return scene_.lock().get();
+}
+bool PhysicsScene2D::IsValid() const {
+    auto s = scene_.lock();
+    return set_ && s && s->isLoaded();
+}
+bool PhysicsScene2D::Simulate(float step) {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return false;
+    return s->Extension<SceneWorld2D>().Step(step);
+}
+RaycastHit2D PhysicsScene2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return {};
+    auto* w = s->FindExtension<SceneWorld2D>();
+    return w ? w->Raycast(origin, direction, distance, layerMask) : RaycastHit2D{};
+}
+
+PhysicsScene2D GetPhysicsScene2D(Scene& scene) {
+    return PhysicsScene2D(scene);
+}
+
+Vec2 Physics2D::gravity() {
+    return physics_detail::System().gravity2D;
+}
+void Physics2D::SetGravity(Vec2 g) {
+    physics_detail::System().gravity2D = g;
+    Runner& r = Runner::Current();
+    for (auto& s : r.openScenes())
+        if (auto* w = s->FindExtension<SceneWorld2D>()) w->world.SetGravity(g);
+    if (auto* w = r.persistentScene().FindExtension<SceneWorld2D>()) w->world.SetGravity(g);
+}
+PhysicsScene2D Physics2D::defaultPhysicsScene() {
+    return PhysicsScene2D(SceneManager::GetActiveScene());
+}
+RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) {
+    return physics_detail::System().Raycast2D(origin, direction, distance, layerMask);
+}
+
+} // namespace sc

@@ -1,0 +1,529 @@
+// Per-scene 3D and 2D worlds of the physics components, and the system that steps the game
+// scenes. See SceneWorlds.hpp.
+//
+// Sync rules: before a step, a body whose object's transform stamp moved since our last write
+// is teleported to the transform (and its shapes rebuilt when a scale or a child collider's
+// placement changed); after a step, every awake dynamic body writes its pose to its transform
+// without bumping the stamp. Contact hooks run after the write-back, on copies of the world's
+// events, holding every component they touch so that a hook may destroy anything.
+#include "platform/physics/SceneWorlds.hpp"
+
+#include "platform/core/Log.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sc::physics_detail {
+
+using namespace sc::physics;
+
+PhysicsSystem& System() {
+    return Runner::Current().System<PhysicsSystem>();
+}
+
+namespace {
+
+uint8_t FreezeBits(RigidbodyConstraints c) {
+    return uint8_t((int(c) >> 1) & kFreezeAll);
+}
+
+// Behaviours on `g` (and on `rbObject` when it differs) that should hear about a contact.
+void CollectReceivers(GameObject* g, GameObject* rbObject, std::vector<std::shared_ptr<Component>>& out) {
+    out.clear();
+    auto add = [&](GameObject* o) {
+        if (!o) return;
+        for (auto& c : o->components())
+            if (!c->IsDestroyed() && dynamic_cast<Behaviour*>(c.get())) out.push_back(c);
+    };
+    add(g);
+    if (rbObject != g) add(rbObject);
+}
+
+template <class Fn>
+void CallReceivers(std::vector<std::shared_ptr<Component>>& receivers, const char* hook, Fn&& fn) {
+    for (auto& c : receivers) {
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (!b->IsActiveAndEnabled()) continue;
+        try {
+            fn(*b);
+        } catch (...) {
+            Runner::Current().ReportHookError(b, hook, std::current_exception());
+        }
+    }
+}
+
+std::shared_ptr<Object> Keep(Object* o) {
+    return o ? o->shared_from_this() : nullptr;
+}
+
+} // namespace
+
+// --- 3D ----------------------------------------------------------------------------------
+
+SceneWorld3D::SceneWorld3D(Scene& s) : scene(s) {
+    world.SetGravity(System().gravity);
+}
+
+SceneWorld3D::~SceneWorld3D() {
+    // The scene's objects went first and took their bodies; unlink whatever is left.
+    for (auto& b : bodies_) {
+        if (b->rigidbody) b->rigidbody->body_ = nullptr;
+        for (Collider* c : b->colliders)
+            if (c && c->body() == b.get()) c->SetBodySlot(nullptr, 0);
+    }
+}
+
+SceneWorld3D* SceneWorld3D::For(GameObject& g) {
+    Scene* s = g.scene();
+    if (!s || !s->isLoaded()) return nullptr;
+    return &s->Extension<SceneWorld3D>();
+}
+
+void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) const {
+    out.clear();
+    if (b.standalone) {
+        out.push_back(b.standalone);
+        return;
+    }
+    for (Collider* c : b.object->GetComponentsInChildren<Collider>(true))
+        if (c->takingPart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+}
+
+BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
+    BodyDesc3D d;
+    Transform& t = b.object->transform();
+    d.position = t.position();
+    d.rotation = t.rotation();
+    if (Rigidbody* rb = b.rigidbody) {
+        d.mass = rb->mass();
+        d.isKinematic = rb->isKinematic();
+        d.useGravity = rb->useGravity();
+        d.drag = rb->drag();
+        d.angularDrag = rb->angularDrag();
+        d.constraints = FreezeBits(rb->constraints());
+    } else {
+        d.mass = 0;
+    }
+    d.userData = reinterpret_cast<uintptr_t>(&b);
+    CollectColliders(b, collect_);
+    b.colliders = collect_;
+    b.layers.clear();
+    b.colliderStamps.clear();
+    for (uint32_t i = 0; i < b.colliders.size(); ++i) {
+        Collider* c = b.colliders[i];
+        c->SetBodySlot(&b, i);
+        d.shapes.push_back(c->MakeShape(t));
+        b.layers.push_back(c->gameObject().layer());
+        b.colliderStamps.push_back(c->transform().ChangeStamp());
+    }
+    b.stamp = t.ChangeStamp();
+    b.scale = t.lossyScale();
+    return d;
+}
+
+Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
+    auto owned = std::make_unique<Body3D>();
+    Body3D& b = *owned;
+    b.world = this;
+    b.rigidbody = rb;
+    b.standalone = standalone;
+    b.object = rb ? &rb->gameObject() : &standalone->gameObject();
+    bodies_.push_back(std::move(owned));
+    b.id = world.CreateBody(Describe(b));
+    if (rb) rb->body_ = &b;
+    return &b;
+}
+
+void SceneWorld3D::Remove(Body3D* b) {
+    world.RemoveBody(b->id);
+    if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
+    for (Collider* c : b->colliders)
+        if (c->body() == b) c->SetBodySlot(nullptr, 0);
+    auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
+    if (it != bodies_.end()) bodies_.erase(it);
+}
+
+void SceneWorld3D::Rebuild(Body3D& b) {
+    for (Collider* c : b.colliders)
+        if (c->body() == &b) c->SetBodySlot(nullptr, 0);
+    Transform& t = b.object->transform();
+    CollectColliders(b, collect_);
+    b.colliders = collect_;
+    shapes_.clear();
+    b.layers.clear();
+    b.colliderStamps.clear();
+    for (uint32_t i = 0; i < b.colliders.size(); ++i) {
+        Collider* c = b.colliders[i];
+        c->SetBodySlot(&b, i);
+        shapes_.push_back(c->MakeShape(t));
+        b.layers.push_back(c->gameObject().layer());
+        b.colliderStamps.push_back(c->transform().ChangeStamp());
+    }
+    b.scale = t.lossyScale();
+    world.SetShapes(b.id, shapes_);
+}
+
+void SceneWorld3D::SyncBeforeStep() {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Body3D& b = *bodies_[i];
+        Transform& t = b.object->transform();
+        bool rebuild = false;
+        std::uint64_t stamp = t.ChangeStamp();
+        if (stamp != b.stamp) {
+            b.stamp = stamp;
+            world.SetPose(b.id, t.position(), t.rotation());
+            if (t.lossyScale() != b.scale) rebuild = true;
+        }
+        for (size_t k = 0; k < b.colliders.size(); ++k) {
+            Collider* c = b.colliders[k];
+            Transform& ct = c->transform();
+            if (&ct != &t) {
+                std::uint64_t cs = ct.ChangeStamp();
+                if (cs != b.colliderStamps[k]) rebuild = true;
+            }
+            int layer = c->gameObject().layer();
+            if (layer != b.layers[k]) {
+                b.layers[k] = layer;
+                world.SetShapeLayer(b.id, uint32_t(k), uint32_t(layer));
+            }
+        }
+        if (rebuild) Rebuild(b);
+    }
+}
+
+void SceneWorld3D::WriteBack() {
+    for (auto& p : bodies_) {
+        Body3D& b = *p;
+        if (!b.rigidbody || !world.IsDynamic(b.id) || world.IsSleeping(b.id)) continue;
+        Transform& t = b.object->transform();
+        t.SetWorldPoseFromPhysics(world.Position(b.id), world.Rotation(b.id));
+        b.stamp = t.ChangeStamp();
+    }
+}
+
+void SceneWorld3D::Step(float dt) {
+    if (stepping_) {
+        Debug::LogError("PhysicsScene.Simulate called from inside the same scene's contact hooks; ignored");
+        return;
+    }
+    stepping_ = true;
+    SyncBeforeStep();
+    world.Step(dt);
+    WriteBack();
+    Dispatch();
+    stepping_ = false;
+}
+
+void SceneWorld3D::Dispatch() {
+    const StepEvents3D& ev = world.Events();
+    if (ev.events.empty()) return;
+    events_.assign(ev.events.begin(), ev.events.end());
+    points_.assign(ev.points.begin(), ev.points.end());
+    for (const ContactEvent3D& e : events_) {
+        // A hook of an earlier event may have removed either body.
+        if (!world.IsValid(e.bodyA) || !world.IsValid(e.bodyB)) continue;
+        auto* ba = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(e.bodyA)));
+        auto* bb = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(e.bodyB)));
+        if (e.shapeA >= ba->colliders.size() || e.shapeB >= bb->colliders.size()) continue;
+        Collider* ca = ba->colliders[e.shapeA];
+        Collider* cb = bb->colliders[e.shapeB];
+        Rigidbody* ra = ba->rigidbody;
+        Rigidbody* rb = bb->rigidbody;
+        auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};
+        (void)keep;
+        GameObject* ga = ca->OwnerOrNull();
+        GameObject* gb = cb->OwnerOrNull();
+        if (!ga || !gb) continue;
+        if (e.isTrigger) {
+            CollectReceivers(ga, ra ? ra->OwnerOrNull() : nullptr, receivers_);
+            CallReceivers(receivers_, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*cb); });
+            CollectReceivers(gb, rb ? rb->OwnerOrNull() : nullptr, receivers_);
+            CallReceivers(receivers_, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*ca); });
+            continue;
+        }
+        Vec3 va = world.Velocity(e.bodyA), vb = world.Velocity(e.bodyB);
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? ca : cb;
+            Collider* other = side == 0 ? cb : ca;
+            Rigidbody* selfRb = side == 0 ? ra : rb;
+            Rigidbody* otherRb = side == 0 ? rb : ra;
+            float sign = side == 0 ? 1.0f : -1.0f; // stored normals point from B towards A
+            contacts_.clear();
+            for (uint32_t k = 0; k < e.pointCount; ++k) {
+                const ContactPoint3D& p = points_[e.firstPoint + k];
+                contacts_.push_back({p.point, p.normal * sign, p.separation, self, other});
+            }
+            Collision col;
+            col.collider = other;
+            col.rigidbody = otherRb && !otherRb->IsDestroyed() ? otherRb : nullptr;
+            col.gameObject = other->OwnerOrNull();
+            col.relativeVelocity = side == 0 ? vb - va : va - vb;
+            col.contacts = contacts_;
+            CollectReceivers(self->OwnerOrNull(), selfRb ? selfRb->OwnerOrNull() : nullptr, receivers_);
+            CallReceivers(receivers_, "OnCollisionEnter", [&](Behaviour& b) { b.OnCollisionEnter(col); });
+        }
+    }
+}
+
+bool SceneWorld3D::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance,
+                           int layerMask) const {
+    RayHit3D h;
+    if (!world.Raycast(origin, direction, h, maxDistance, uint32_t(layerMask))) return false;
+    auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(h.body)));
+    if (!b || h.shape >= b->colliders.size()) return false;
+    hit.point = h.point;
+    hit.normal = h.normal;
+    hit.distance = h.distance;
+    hit.collider = b->colliders[h.shape];
+    hit.rigidbody = b->rigidbody;
+    return true;
+}
+
+// --- 2D ----------------------------------------------------------------------------------
+
+Vec2 Position2D(const Transform& t) {
+    Vec3 p = t.position();
+    return {p.x, p.y};
+}
+float Rotation2D(const Transform& t) {
+    float z = t.eulerAngles().z;
+    return z > 180.0f ? z - 360.0f : z;
+}
+
+SceneWorld2D::SceneWorld2D(Scene& s) : scene(s) {
+    world.SetGravity(System().gravity2D);
+}
+
+SceneWorld2D::~SceneWorld2D() {
+    for (auto& b : bodies_) {
+        if (b->rigidbody) b->rigidbody->body_ = nullptr;
+        for (Collider2D* c : b->colliders)
+            if (c && c->body() == b.get()) c->SetBodySlot(nullptr, 0);
+    }
+}
+
+SceneWorld2D* SceneWorld2D::For(GameObject& g) {
+    Scene* s = g.scene();
+    if (!s || !s->isLoaded()) return nullptr;
+    return &s->Extension<SceneWorld2D>();
+}
+
+void SceneWorld2D::CollectColliders(Body2D& b, std::vector<Collider2D*>& out) const {
+    out.clear();
+    if (b.standalone) {
+        out.push_back(b.standalone);
+        return;
+    }
+    for (Collider2D* c : b.object->GetComponentsInChildren<Collider2D>(true))
+        if (c->takingPart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+}
+
+void SceneWorld2D::Rebuild(Body2D& b) {
+    for (Collider2D* c : b.colliders)
+        if (c->body() == &b) c->SetBodySlot(nullptr, 0);
+    CollectColliders(b, collect_);
+    b.colliders = collect_;
+    shapes_.clear();
+    b.layers.clear();
+    for (uint32_t i = 0; i < b.colliders.size(); ++i) {
+        b.colliders[i]->SetBodySlot(&b, i);
+        shapes_.push_back(b.colliders[i]->MakeShape(b.object->transform()));
+        b.layers.push_back(b.colliders[i]->gameObject().layer());
+    }
+    if (!b.id.IsNull()) world.SetShapes(b.id, shapes_);
+}
+
+Body2D* SceneWorld2D::Create(Rigidbody2D* rb, Collider2D* standalone) {
+    auto owned = std::make_unique<Body2D>();
+    Body2D& b = *owned;
+    b.world = this;
+    b.rigidbody = rb;
+    b.standalone = standalone;
+    b.object = rb ? &rb->gameObject() : &standalone->gameObject();
+    bodies_.push_back(std::move(owned));
+    Rebuild(b);
+    Transform& t = b.object->transform();
+    BodyDesc2D d;
+    d.position = Position2D(t);
+    d.rotation = Rotation2D(t);
+    if (rb) {
+        d.type = rb->bodyType();
+        d.mass = rb->mass();
+        d.gravityScale = rb->gravityScale();
+        d.drag = rb->drag_;
+        d.angularDrag = rb->angularDrag_;
+        d.freezeRotation = rb->freezeRotation();
+    } else {
+        d.type = BodyType2D::Static;
+    }
+    d.userData = reinterpret_cast<uintptr_t>(&b);
+    d.shapes = shapes_;
+    b.id = world.CreateBody(d);
+    b.stamp = t.ChangeStamp();
+    if (rb) rb->body_ = &b;
+    return &b;
+}
+
+void SceneWorld2D::Remove(Body2D* b) {
+    world.RemoveBody(b->id);
+    if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
+    for (Collider2D* c : b->colliders)
+        if (c->body() == b) c->SetBodySlot(nullptr, 0);
+    auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
+    if (it != bodies_.end()) bodies_.erase(it);
+}
+
+bool SceneWorld2D::Step(float dt) {
+    if (stepping_) return false;
+    stepping_ = true;
+    for (auto& p : bodies_) {
+        Body2D& b = *p;
+        Transform& t = b.object->transform();
+        std::uint64_t stamp = t.ChangeStamp();
+        if (stamp != b.stamp) {
+            b.stamp = stamp;
+            world.SetPose(b.id, Position2D(t), Rotation2D(t));
+        }
+        for (size_t k = 0; k < b.colliders.size(); ++k) {
+            int layer = b.colliders[k]->gameObject().layer();
+            if (layer != b.layers[k]) {
+                b.layers[k] = layer;
+                world.SetShapeLayer(b.id, uint32_t(k), uint32_t(layer));
+            }
+        }
+    }
+    bool ok = world.Step(dt);
+    if (ok) {
+        for (auto& p : bodies_) {
+            Body2D& b = *p;
+            if (!b.rigidbody || b.rigidbody->bodyType() != BodyType2D::Dynamic || world.IsSleeping(b.id))
+                continue;
+            Transform& t = b.object->transform();
+            Vec2 pos = world.Position(b.id);
+            t.SetWorldPoseFromPhysics({pos.x, pos.y, t.position().z},
+                                      Quat::Euler(0, 0, world.Rotation(b.id)));
+            b.stamp = t.ChangeStamp();
+        }
+        Dispatch();
+    }
+    stepping_ = false;
+    return ok;
+}
+
+void SceneWorld2D::Dispatch() {
+    const StepEvents2D& ev = world.Events();
+    if (ev.events.empty()) return;
+    events_.assign(ev.events.begin(), ev.events.end());
+    points_.assign(ev.points.begin(), ev.points.end());
+    for (const ContactEvent2D& e : events_) {
+        if (!world.IsValid(e.bodyA) || !world.IsValid(e.bodyB)) continue;
+        auto* ba = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(e.bodyA)));
+        auto* bb = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(e.bodyB)));
+        if (e.shapeA >= ba->colliders.size() || e.shapeB >= bb->colliders.size()) continue;
+        Collider2D* ca = ba->colliders[e.shapeA];
+        Collider2D* cb = bb->colliders[e.shapeB];
+        Rigidbody2D* ra = ba->rigidbody;
+        Rigidbody2D* rb = bb->rigidbody;
+        auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};
+        (void)keep;
+        if (!ca->OwnerOrNull() || !cb->OwnerOrNull()) continue;
+        if (e.isTrigger) {
+            CollectReceivers(ca->OwnerOrNull(), ra ? ra->OwnerOrNull() : nullptr, receivers_);
+            CallReceivers(receivers_, "OnTriggerEnter2D", [&](Behaviour& b) { b.OnTriggerEnter2D(*cb); });
+            CollectReceivers(cb->OwnerOrNull(), rb ? rb->OwnerOrNull() : nullptr, receivers_);
+            CallReceivers(receivers_, "OnTriggerEnter2D", [&](Behaviour& b) { b.OnTriggerEnter2D(*ca); });
+            continue;
+        }
+        Vec2 va = world.Velocity(e.bodyA), vb = world.Velocity(e.bodyB);
+        for (int side = 0; side < 2; ++side) {
+            Collider2D* self = side == 0 ? ca : cb;
+            Collider2D* other = side == 0 ? cb : ca;
+            Rigidbody2D* selfRb = side == 0 ? ra : rb;
+            Rigidbody2D* otherRb = side == 0 ? rb : ra;
+            float sign = side == 0 ? 1.0f : -1.0f;
+            contacts_.clear();
+            for (uint32_t k = 0; k < e.pointCount; ++k) {
+                const physics::ContactPoint2D& p = points_[e.firstPoint + k];
+                contacts_.push_back({p.point, p.normal * sign, p.separation, self, other});
+            }
+            Collision2D col;
+            col.collider = other;
+            col.otherCollider = self;
+            col.rigidbody = otherRb && !otherRb->IsDestroyed() ? otherRb : nullptr;
+            col.gameObject = other->OwnerOrNull();
+            col.relativeVelocity = side == 0 ? vb - va : va - vb;
+            col.contacts = contacts_;
+            CollectReceivers(self->OwnerOrNull(), selfRb ? selfRb->OwnerOrNull() : nullptr, receivers_);
+            CallReceivers(receivers_, "OnCollisionEnter2D", [&](Behaviour& b) { b.OnCollisionEnter2D(col); });
+        }
+    }
+}
+
+RaycastHit2D SceneWorld2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const {
+    RaycastHit2D out;
+    RayHit2D h;
+    if (!world.Raycast(origin, direction, h, distance, uint32_t(layerMask))) return out;
+    auto* b = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(h.body)));
+    if (!b || h.shape >= b->colliders.size()) return out;
+    out.point = h.point;
+    out.normal = h.normal;
+    out.distance = h.distance;
+    out.collider = b->colliders[h.shape];
+    out.rigidbody = b->rigidbody;
+    return out;
+}
+
+// --- System ------------------------------------------------------------------------------
+
+void PhysicsSystem::GameScenes(std::vector<std::weak_ptr<Scene>>& out) const {
+    out.clear();
+    Runner& r = Runner::Current();
+    for (auto& s : r.openScenes())
+        if (s->localPhysicsMode() == LocalPhysicsMode::None) out.push_back(s);
+    out.push_back(r.persistentScene().weak_from_this());
+}
+
+void PhysicsSystem::OnFixedStep(float dt) {
+    // A hook may open or close scenes: walk a copy of the list.
+    GameScenes(scratch_);
+    for (size_t i = 0; i < scratch_.size(); ++i) {
+        std::shared_ptr<Scene> s = scratch_[i].lock();
+        if (!s || !s->isLoaded()) continue;
+        if (autoSimulation)
+            if (auto* w = s->FindExtension<SceneWorld3D>()) w->Step(dt);
+        if (auto* w = s->FindExtension<SceneWorld2D>()) w->Step(dt);
+    }
+}
+
+bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
+    GameScenes(queryScratch_);
+    bool any = false;
+    for (auto& w : queryScratch_) {
+        auto s = w.lock();
+        if (!s || !s->isLoaded()) continue;
+        auto* world = s->FindExtension<SceneWorld3D>();
+        RaycastHit h;
+        if (world && world->Raycast(origin, direction, h, maxDistance, layerMask) &&
+            (!any || h.distance < hit.distance)) {
+            hit = h;
+            any = true;
+        }
+    }
+    return any;
+}
+
+RaycastHit2D PhysicsSystem::Raycast2D(Vec2 origin, Vec2 direction, float distance, int layerMask) {
+    GameScenes(queryScratch_);
+    RaycastHit2D best;
+    for (auto& w : queryScratch_) {
+        auto s = w.lock();
+        if (!s || !s->isLoaded()) continue;
+        auto* world = s->FindExtension<SceneWorld2D>();
+        if (!world) continue;
+        RaycastHit2D h = world->Raycast(origin, direction, distance, layerMask);
+        if (h && (!best || h.distance < best.distance)) best = h;
+    }
+    return best;
+}
+
+} // namespace sc::physics_detail

@@ -1,0 +1,137 @@
+// Internal to platform/physics: the per-scene worlds (scene extensions) that hold the bodies
+// of the components, sync them with transforms around each step and dispatch contact hooks;
+// and the engine system that steps the game scenes in the frame loop.
+#pragma once
+
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Physics2D.hpp"
+#include "platform/physics/PhysicsWorld2D.hpp"
+#include "platform/physics/PhysicsWorld3D.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace sc::physics_detail {
+
+class SceneWorld3D;
+class SceneWorld2D;
+
+/// One body of a scene's 3D world and what it stands for. Lives exactly as long as its body.
+struct Body3D {
+    SceneWorld3D* world = nullptr;
+    physics::BodyId id;
+    Rigidbody* rigidbody = nullptr;   // owner of a moving body
+    Collider* standalone = nullptr;   // owner of a static collider's body
+    GameObject* object = nullptr;     // its transform is the body's pose
+    std::vector<Collider*> colliders; // shape index -> collider
+    std::vector<int> layers;          // shape index -> layer last given to the world
+    std::vector<std::uint64_t> colliderStamps;
+    std::uint64_t stamp = 0; // object's transform stamp after our last write
+    Vec3 scale{1, 1, 1};
+};
+
+class SceneWorld3D final : public SceneExtension {
+public:
+    explicit SceneWorld3D(Scene& scene);
+    ~SceneWorld3D() override;
+
+    static SceneWorld3D* For(GameObject& g); ///< Null when the object has no loaded scene.
+
+    /// A body for `rb` (rigidbody != null) or for a static collider.
+    Body3D* Create(Rigidbody* rb, Collider* standalone);
+    /// Removes the body at once and clears the owners' links to it.
+    void Remove(Body3D* b);
+    /// Rebuilds the shapes of a body from its owner's colliders.
+    void Rebuild(Body3D& b);
+    /// Pre-sync, one step of dt, write-back, contact hooks.
+    void Step(float dt);
+    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) const;
+
+    physics::PhysicsWorld3D world;
+    Scene& scene;
+
+private:
+    void CollectColliders(Body3D& b, std::vector<Collider*>& out) const;
+    physics::BodyDesc3D Describe(Body3D& b);
+    void SyncBeforeStep();
+    void WriteBack();
+    void Dispatch();
+
+    std::vector<std::unique_ptr<Body3D>> bodies_;
+    bool stepping_ = false;
+    // Scratch storage kept across steps.
+    std::vector<physics::ContactEvent3D> events_;
+    std::vector<physics::ContactPoint3D> points_;
+    std::vector<ContactPoint> contacts_;
+    std::vector<std::shared_ptr<Component>> receivers_;
+    std::vector<Collider*> collect_;
+    std::vector<physics::ShapeDesc3D> shapes_;
+};
+
+struct Body2D {
+    SceneWorld2D* world = nullptr;
+    physics::BodyId id;
+    Rigidbody2D* rigidbody = nullptr;
+    Collider2D* standalone = nullptr;
+    GameObject* object = nullptr;
+    std::vector<Collider2D*> colliders;
+    std::vector<int> layers;
+    std::uint64_t stamp = 0;
+};
+
+class SceneWorld2D final : public SceneExtension {
+public:
+    explicit SceneWorld2D(Scene& scene);
+    ~SceneWorld2D() override;
+    static SceneWorld2D* For(GameObject& g);
+
+    Body2D* Create(Rigidbody2D* rb, Collider2D* standalone);
+    void Remove(Body2D* b);
+    void Rebuild(Body2D& b);
+    /// False when the world refused to step (see PhysicsWorld2D::Step).
+    bool Step(float dt);
+    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const;
+
+    physics::PhysicsWorld2D world;
+    Scene& scene;
+
+private:
+    void CollectColliders(Body2D& b, std::vector<Collider2D*>& out) const;
+    void Dispatch();
+
+    std::vector<std::unique_ptr<Body2D>> bodies_;
+    bool stepping_ = false;
+    std::vector<physics::ContactEvent2D> events_;
+    std::vector<physics::ContactPoint2D> points_;
+    std::vector<ContactPoint2D> contacts_;
+    std::vector<std::shared_ptr<Component>> receivers_;
+    std::vector<Collider2D*> collect_;
+    std::vector<physics::ShapeDesc2D> shapes_;
+};
+
+/// Steps the game scenes (private-mode scenes excluded) in every fixed step.
+class PhysicsSystem final : public EngineSystem {
+public:
+    void OnFixedStep(float dt) override;
+
+    bool autoSimulation = true;
+    Vec3 gravity{0, -9.81f, 0};
+    Vec2 gravity2D{0, -9.81f};
+
+    /// The game scenes (open ones with no private physics, and the survive-loads holder).
+    void GameScenes(std::vector<std::weak_ptr<Scene>>& out) const;
+    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask);
+    RaycastHit2D Raycast2D(Vec2 origin, Vec2 direction, float distance, int layerMask);
+
+private:
+    std::vector<std::weak_ptr<Scene>> scratch_, queryScratch_;
+};
+
+PhysicsSystem& System();
+
+/// Pose of a transform as a body sees it (2D: x, y and the rotation about z in degrees).
+Vec2 Position2D(const Transform& t);
+float Rotation2D(const Transform& t);
+
+} // namespace sc::physics_detail

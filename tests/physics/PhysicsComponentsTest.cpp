@@ -1,0 +1,416 @@
+// The physics components in the frame loop: bodies follow transforms, poses come back after
+// each fixed step, contact hooks reach both objects, private-mode scenes step only on request,
+// objects move between scene worlds, and lifetime is safe.
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Physics2D.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace sc {
+
+// Records the contact hooks it receives.
+class ContactProbe : public Behaviour {
+    SC_COMPONENT(ContactProbe, Behaviour)
+public:
+    static void Reflect(TypeBuilder<ContactProbe>&) {}
+    int triggers = 0, collisions = 0, triggers2D = 0, collisions2D = 0;
+    std::string lastOther;
+    Vec3 lastNormal;
+    Vec2 lastNormal2D;
+    bool throwOnTrigger = false;
+    bool solidifyOther = false; // turns the other collider solid on trigger entry
+
+    void OnTriggerEnter(Collider& other) override {
+        ++triggers;
+        lastOther = other.gameObject().name();
+        if (solidifyOther) other.SetIsTrigger(false);
+        if (throwOnTrigger) throw std::runtime_error("probe failure");
+    }
+    void OnCollisionEnter(const Collision& c) override {
+        ++collisions;
+        lastOther = c.gameObject->name();
+        if (c.contactCount() > 0) lastNormal = c.GetContact(0).normal;
+    }
+    void OnTriggerEnter2D(Collider2D& other) override {
+        ++triggers2D;
+        lastOther = other.gameObject().name();
+    }
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        ++collisions2D;
+        lastOther = c.gameObject->name();
+        if (c.contactCount() > 0) lastNormal2D = c.GetContact(0).normal;
+    }
+};
+SC_REGISTER_COMPONENT(ContactProbe)
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+GameObject& Ground(Scene* scene = nullptr, float topY = 0.0f) {
+    GameObject& g = scene ? GameObject::Create("Ground", *scene) : GameObject::Create("Ground");
+    g.transform().SetPosition({0, topY - 0.5f, 0});
+    g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+    return g;
+}
+
+GameObject& Cube(const char* name, Vec3 p, Scene* scene = nullptr) {
+    GameObject& g = scene ? GameObject::Create(name, *scene) : GameObject::Create(name);
+    g.transform().SetPosition(p);
+    g.AddComponent<BoxCollider>();
+    g.AddComponent<Rigidbody>();
+    return g;
+}
+
+TEST(PhysicsComponents, BoxDroppedOnGroundRestsAndItsTransformFollows) {
+    Runner runner;
+    Ground();
+    GameObject& cube = Cube("Cube", {0, 3, 0});
+    auto& probe = cube.AddComponent<ContactProbe>();
+    runner.Run(150, kDt);
+    EXPECT_NEAR(cube.transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(cube.GetComponent<Rigidbody>()->position().y, 0.5f, 0.02f);
+    EXPECT_EQ(probe.collisions, 1);
+    EXPECT_EQ(probe.lastOther, "Ground");
+    EXPECT_NEAR(probe.lastNormal.y, 1.0f, 1e-3f); // from the ground towards the cube
+    Bounds b = cube.GetComponent<BoxCollider>()->bounds();
+    EXPECT_NEAR(b.Center().y, 0.5f, 0.02f);
+    EXPECT_NEAR(b.Size().x, 1.0f, 1e-3f);
+}
+
+TEST(PhysicsComponents, CollisionReachesBothObjectsWithNormalsAsEachSeesThem) {
+    Runner runner;
+    GameObject& ground = Ground();
+    auto& groundProbe = ground.AddComponent<ContactProbe>();
+    GameObject& cube = Cube("Cube", {0, 1, 0});
+    auto& cubeProbe = cube.AddComponent<ContactProbe>();
+    runner.Run(30, kDt);
+    EXPECT_EQ(groundProbe.collisions, 1);
+    EXPECT_EQ(cubeProbe.collisions, 1);
+    EXPECT_EQ(groundProbe.lastOther, "Cube");
+    EXPECT_NEAR(groundProbe.lastNormal.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(cubeProbe.lastNormal.y, 1.0f, 1e-3f);
+}
+
+// A trigger cube and a player cube flying through it with gravity off.
+struct TriggerRig {
+    GameObject* gate;
+    GameObject* player;
+    ContactProbe* gateProbe;
+    ContactProbe* playerProbe;
+    TriggerRig() {
+        gate = &GameObject::Create("Gate");
+        auto& box = gate->AddComponent<BoxCollider>();
+        box.SetIsTrigger(true);
+        box.SetMaterial({0.6f, 1.0f});
+        gateProbe = &gate->AddComponent<ContactProbe>();
+        player = &GameObject::Create("Player");
+        player->transform().SetPosition({-3, 0, 0});
+        player->AddComponent<SphereCollider>().SetRadius(0.25f);
+        player->GetComponent<SphereCollider>()->SetMaterial({0.6f, 1.0f});
+        auto& rb = player->AddComponent<Rigidbody>();
+        rb.SetUseGravity(false);
+        rb.SetVelocity({5, 0, 0});
+        playerProbe = &player->AddComponent<ContactProbe>();
+    }
+};
+
+TEST(PhysicsComponents, TriggerEntryReachesBothObjectsOnceAndLetsTheBodyPass) {
+    Runner runner;
+    TriggerRig rig;
+    runner.Run(60, kDt);
+    EXPECT_GT(rig.player->transform().position().x, 2.9f);
+    EXPECT_EQ(rig.gateProbe->triggers, 1);
+    EXPECT_EQ(rig.playerProbe->triggers, 1);
+    EXPECT_EQ(rig.gateProbe->lastOther, "Player");
+    EXPECT_EQ(rig.playerProbe->lastOther, "Gate");
+    EXPECT_EQ(rig.playerProbe->collisions, 0);
+}
+
+TEST(PhysicsComponents, TriggerTurnedSolidOnEntryMakesTheBodyBounceOff) {
+    Runner runner;
+    TriggerRig rig;
+    rig.playerProbe->solidifyOther = true; // the game's rule for a cube of another number
+    runner.Run(60, kDt);
+    EXPECT_FALSE(rig.gate->GetComponent<BoxCollider>()->isTrigger());
+    EXPECT_LT(rig.player->transform().position().x, -0.5f);
+    EXPECT_LT(rig.player->GetComponent<Rigidbody>()->velocity().x, 0.0f);
+    EXPECT_EQ(rig.playerProbe->triggers, 1);
+    EXPECT_EQ(rig.playerProbe->collisions, 1);
+}
+
+TEST(PhysicsComponents, AHookThatThrowsIsReportedAndTheOtherSideStillHearsOfTheContact) {
+    Runner runner;
+    TriggerRig rig;
+    rig.gateProbe->throwOnTrigger = true;
+    runner.Run(60, kDt);
+    EXPECT_EQ(rig.gateProbe->triggers, 1);
+    EXPECT_EQ(rig.playerProbe->triggers, 1);
+    EXPECT_TRUE(runner.log.Contains("OnTriggerEnter"));
+    EXPECT_TRUE(runner.log.Contains("probe failure"));
+}
+
+TEST(PhysicsComponents, CollidersOnChildrenBelongToTheRigidbodyAndLookupFindsTheBaseType) {
+    Runner runner;
+    Ground();
+    GameObject& root = GameObject::Create("Root");
+    root.transform().SetPosition({0, 3, 0});
+    root.AddComponent<Rigidbody>();
+    GameObject& child = GameObject::Create("Child", &root.transform());
+    child.transform().SetLocalPosition({0, -1, 0});
+    child.AddComponent<SphereCollider>();
+    EXPECT_EQ(child.GetComponent<Collider>()->attachedRigidbody(), root.GetComponent<Rigidbody>());
+    runner.Run(150, kDt);
+    // The sphere (radius 0.5, one below the root) rests on the ground.
+    EXPECT_NEAR(root.transform().position().y, 1.5f, 0.03f);
+    EXPECT_NEAR(child.transform().position().y, 0.5f, 0.03f);
+    child.SetActive(false);
+    EXPECT_NE(root.GetComponentInChildren<Collider>(true), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Collider>(false), nullptr);
+}
+
+TEST(PhysicsComponents, MovingATransformMovesItsBodyBeforeTheNextStep) {
+    Runner runner;
+    Ground();
+    GameObject& cube = Cube("Cube", {0, 0.5f, 0});
+    runner.Run(10, kDt);
+    cube.transform().SetPosition({5, 0.5f, 2});
+    runner.Run(1, kDt);
+    EXPECT_NEAR(cube.GetComponent<Rigidbody>()->position().x, 5.0f, 0.01f);
+    EXPECT_NEAR(cube.transform().position().z, 2.0f, 0.01f);
+    // A static collider moved by code is where the ray finds it.
+    GameObject& wall = GameObject::Create("Wall");
+    wall.AddComponent<BoxCollider>();
+    runner.Run(1, kDt);
+    wall.transform().SetPosition({0, 10, 0});
+    runner.Run(1, kDt);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, wall.GetComponent<Collider>());
+    EXPECT_NEAR(hit.point.y, 10.5f, 1e-3f);
+}
+
+TEST(PhysicsComponents, RaycastHonoursLengthAndLayerMasks) {
+    Runner runner;
+    GameObject& ground = Ground();
+    ground.SetLayer(8);
+    GameObject& ignored = Cube("Ignored", {0, 2, 0});
+    ignored.GetComponent<Rigidbody>()->SetIsKinematic(true);
+    ignored.SetLayer(Layers::kIgnoreRaycast);
+    runner.Run(1, kDt);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Ground");
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 4.0f));
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, Physics::AllLayers));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Ignored");
+    EXPECT_EQ(hit.transform(), &ignored.transform());
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, 1 << 0));
+}
+
+TEST(PhysicsComponents, DestroyingAnObjectOrAComponentRemovesItsBodyAtOnce) {
+    Runner runner;
+    GameObject& ground = Ground();
+    GameObject& cube = Cube("Cube", {0, 0.5f, 0});
+    runner.Run(20, kDt);
+    DestroyImmediate(ground.GetComponent<BoxCollider>());
+    EXPECT_FALSE(Physics::Raycast({0, -0.2f, 0}, {0, -1, 0}, 2.0f));
+    runner.Run(20, kDt);
+    EXPECT_LT(cube.transform().position().y, 0.0f); // the ground went away under it
+    DestroyImmediate(&cube);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+    runner.Run(2, kDt);
+}
+
+TEST(PhysicsComponents, RemovingTheRigidbodyLeavesItsCollidersAsStaticBodies) {
+    Runner runner;
+    GameObject& cube = Cube("Cube", {0, 5, 0});
+    runner.Run(5, kDt);
+    DestroyImmediate(cube.GetComponent<Rigidbody>());
+    float y = cube.transform().position().y;
+    runner.Run(10, kDt);
+    EXPECT_EQ(cube.transform().position().y, y);
+    EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}));
+}
+
+TEST(PhysicsComponents, UnloadingASceneWithLiveContactsIsSafe) {
+    Runner runner;
+    runner.SetBuildList({{"Level",
+                          [](Scene& s) {
+                              Ground(&s);
+                              for (int i = 0; i < 5; ++i)
+                                  Cube("Cube", {0, 0.5f + float(i), 0}, &s).AddComponent<ContactProbe>();
+                          }},
+                         {"Empty", [](Scene&) {}}});
+    ASSERT_TRUE(runner.LoadSceneNow(0));
+    runner.Run(30, kDt);
+    PhysicsScene handle = GetPhysicsScene(SceneManager::GetActiveScene());
+    EXPECT_TRUE(handle.IsValid());
+    SceneManager::LoadScene(1);
+    runner.Run(3, kDt);
+    EXPECT_FALSE(handle.IsValid());
+    handle.Simulate(kDt); // stale: nothing happens
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+}
+
+TEST(PhysicsComponents, PrivateModeScenesStepOnlyOnRequestAndIndependently) {
+    Runner runner;
+    Scene& a = SceneManager::CreateScene("A", {LocalPhysicsMode::Physics3D});
+    Scene& b = SceneManager::CreateScene("B", {LocalPhysicsMode::Physics3D});
+    GameObject& ca = Cube("CubeA", {0, 5, 0}, &a);
+    GameObject& cb = Cube("CubeB", {0, 5, 0}, &b);
+    runner.Run(10, kDt);
+    EXPECT_EQ(ca.transform().position().y, 5.0f);
+    EXPECT_EQ(cb.transform().position().y, 5.0f);
+    PhysicsScene pa = GetPhysicsScene(a);
+    EXPECT_TRUE(pa.IsValid());
+    EXPECT_FALSE(PhysicsScene{}.IsValid());
+    EXPECT_TRUE(PhysicsScene{}.IsEmpty());
+    for (int i = 0; i < 10; ++i)
+        pa.Simulate(kDt);
+    EXPECT_LT(ca.transform().position().y, 4.9f);
+    EXPECT_EQ(cb.transform().position().y, 5.0f);
+    GetPhysicsScene(b).Simulate(kDt);
+    EXPECT_LT(cb.transform().position().y, 5.0f);
+    EXPECT_GT(cb.transform().position().y, ca.transform().position().y);
+}
+
+TEST(PhysicsComponents, AutomaticSteppingSwitchStopsTheGameScenes3DWorld) {
+    Runner runner;
+    EXPECT_TRUE(Physics::autoSimulation());
+    GameObject& cube = Cube("Cube", {0, 5, 0});
+    Physics::SetAutoSimulation(false);
+    runner.Run(10, kDt);
+    EXPECT_EQ(cube.transform().position().y, 5.0f);
+    Physics::defaultPhysicsScene().Simulate(kDt); // stepping by hand still works
+    EXPECT_LT(cube.transform().position().y, 5.0f);
+    Physics::SetAutoSimulation(true);
+    float y = cube.transform().position().y;
+    runner.Run(2, kDt);
+    EXPECT_LT(cube.transform().position().y, y);
+}
+
+TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity) {
+    Runner runner;
+    Scene& priv = SceneManager::CreateScene("Private", {LocalPhysicsMode::Physics3D});
+    GameObject& cube = Cube("Cube", {0, 5, 0});
+    cube.GetComponent<Rigidbody>()->SetUseGravity(false);
+    cube.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+    SceneManager::MoveGameObjectToScene(cube, priv);
+    EXPECT_EQ(cube.scene(), &priv);
+    EXPECT_EQ(cube.GetComponent<Rigidbody>()->velocity().x, 1.0f);
+    runner.Run(5, kDt);
+    EXPECT_EQ(cube.transform().position().x, 0.0f);
+    GetPhysicsScene(priv).Simulate(kDt);
+    EXPECT_NEAR(cube.transform().position().x, kDt, 1e-6f);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit)); // gone from the game world
+    EXPECT_TRUE(GetPhysicsScene(priv).Raycast({kDt, 10, 0}, {0, -1, 0}, hit));
+}
+
+TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
+    Runner runner;
+    GameObject& piece = Cube("Piece", {2, 0, 0});
+    Rigidbody& rb = *piece.GetComponent<Rigidbody>();
+    rb.SetIsKinematic(true);
+    rb.SetConstraints(RigidbodyConstraints::FreezeAll);
+    runner.Run(5, kDt);
+    EXPECT_EQ(piece.transform().position(), (Vec3{2, 0, 0}));
+    rb.SetIsKinematic(false);
+    rb.SetConstraints(RigidbodyConstraints::None);
+    rb.SetUseGravity(false);
+    rb.AddExplosionForce(10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
+    EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f);
+    rb.AddExplosionForce(10, {0, 0, 0}, 1);
+    runner.Run(1, kDt);
+    EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f); // beyond that radius: nothing
+}
+
+// The game world and a private mirror that clones its objects: the preview of a throw must
+// follow the real one.
+TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
+    Runner runner;
+    Ground();
+    GameObject& cube = Cube("Player", {0, 0.6f, 0});
+    runner.Run(25, kDt);
+    Scene& mirror = SceneManager::CreateScene("Prediction 3D", {LocalPhysicsMode::Physics3D});
+    GameObject* clones[2];
+    int n = 0;
+    for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects()) {
+        GameObject& c = Instantiate(*g);
+        SceneManager::MoveGameObjectToScene(c, mirror);
+        clones[n++] = &c;
+    }
+    ASSERT_EQ(n, 2);
+    Rigidbody& real = *cube.GetComponent<Rigidbody>();
+    Rigidbody& clone = *clones[1]->GetComponent<Rigidbody>();
+    clone.SetPosition(real.position());
+    clone.SetRotation(real.rotation());
+    clone.SetVelocity(real.velocity());
+    clone.SetAngularVelocity(real.angularVelocity());
+    Vec3 force{0, 200, 500};
+    clone.AddForce(force);
+    real.AddForce(force);
+    PhysicsScene ps = GetPhysicsScene(mirror);
+    float worst = 0;
+    for (int i = 0; i < 40; ++i) {
+        ps.Simulate(kDt);
+        runner.Run(1, kDt);
+        worst = std::max(worst, Vec3::Distance(clone.position(), real.position()));
+    }
+    EXPECT_LT(worst, 0.05f);
+    EXPECT_GT(real.position().z, 1.0f);
+}
+
+// --- 2D ----------------------------------------------------------------------------------
+
+TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
+    Runner runner;
+    GameObject& ground = GameObject::Create("Ground");
+    ground.transform().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider2D>().SetSize({40, 1});
+    GameObject& box = GameObject::Create("Box");
+    box.transform().SetPosition({0, 3, 0});
+    box.AddComponent<BoxCollider2D>();
+    box.AddComponent<Rigidbody2D>();
+    auto& probe = box.AddComponent<ContactProbe>();
+    runner.Run(150, kDt);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.02f);
+    EXPECT_EQ(probe.collisions2D, 1);
+    EXPECT_NEAR(probe.lastNormal2D.y, 1.0f, 1e-3f);
+    EXPECT_EQ(box.GetComponentInChildren<Collider2D>(), box.GetComponent<BoxCollider2D>());
+    RaycastHit2D hit = Physics2D::Raycast({0, 5}, {0, -1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name(), "Box");
+}
+
+TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {
+    Runner runner;
+    Scene& s = SceneManager::CreateScene("Prediction 2D", {LocalPhysicsMode::Physics2D});
+    GameObject& gate = GameObject::Create("Gate", s);
+    gate.AddComponent<CircleCollider2D>().SetIsTrigger(true);
+    auto& gateProbe = gate.AddComponent<ContactProbe>();
+    GameObject& ball = GameObject::Create("Ball", s);
+    ball.transform().SetPosition({-3, 0, 0});
+    ball.AddComponent<CircleCollider2D>().SetRadius(0.2f);
+    auto& rb = ball.AddComponent<Rigidbody2D>();
+    rb.SetGravityScale(0);
+    rb.AddForce({5, 0}, ForceMode2D::Impulse);
+    runner.Run(10, kDt);
+    EXPECT_EQ(ball.transform().position().x, -3.0f);
+    PhysicsScene2D ps = GetPhysicsScene2D(s);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(ps.Simulate(kDt));
+    EXPECT_GT(ball.transform().position().x, 2.9f);
+    EXPECT_EQ(gateProbe.triggers2D, 1);
+    EXPECT_FALSE(ps.Simulate(0));
+    EXPECT_FALSE(PhysicsScene2D{}.Simulate(kDt));
+}
+
+} // namespace
+} // namespace sc
