@@ -1,11 +1,19 @@
 // Frame time of a level-sized scene drawn by the GL backend at 540 x 960 into an offscreen
 // target (Mesa's software rasteriser when no GPU is present): 400 ground pieces, 30 numbered
 // cubes with a label on each face, 200 fading trail marks, a preview line and the UI.
-// Reports the median of 600 frames, each finished on the GPU before the clock stops, next to
-// the same frame built by the null backend (the CPU share of the work).
+// Reports the median of 600 frames, each finished on the GPU before the clock stops: once
+// for a ready-made frame description, once for the same level as scene objects (renderers,
+// labels, a canvas) collected by RenderScenes every frame, and the null backend's share.
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/RenderBackend.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/render/SceneRenderer.hpp"
 #include "platform/render/Window.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +116,96 @@ void BM_LevelFrameGl(benchmark::State& state) {
     state.SetLabel(window.RendererName());
 }
 BENCHMARK(BM_LevelFrameGl)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same level as scene objects, collected from the scene every frame as the game does.
+void BuildLevelScene(GameObject*& cameraOut) {
+    auto& cam = GameObject::Create("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.transform().SetPosition({0, 14, -9});
+    cam.transform().SetRotation(Quat::Euler(55, 0, 0));
+    cam.AddComponent<Camera>();
+    cameraOut = &cam;
+    auto light = Material::Create("light", {0.85f, 0.85f, 0.8f, 1});
+    auto dark = Material::Create("dark", {0.75f, 0.78f, 0.72f, 1});
+    // Shared materials belong to the scene, as a scene file's materials do.
+    SceneManager::GetActiveScene().assets.push_back(light);
+    SceneManager::GetActiveScene().assets.push_back(dark);
+    auto& ground = GameObject::Create("Ground");
+    for (int z = 0; z < 20; ++z)
+        for (int x = 0; x < 20; ++x) {
+            auto& piece = GameObject::Create("piece", &ground.transform());
+            piece.transform().SetLocalPosition({float(x) - 9.5f, -0.25f, float(z) - 2});
+            piece.transform().SetLocalScale({1, 0.5f, 1});
+            piece.AddComponent<MeshRenderer>().SetSharedMaterial(((x + z) % 2 ? light : dark).get());
+        }
+    static const Vec3 kFaces[6] = {{0, 0, 0}, {0, 180, 0}, {0, 90, 0}, {0, 270, 0}, {90, 0, 0}, {270, 0, 0}};
+    for (int i = 0; i < 30; ++i) {
+        float s = 1 + 0.22f * float(i % 6);
+        auto& parent = GameObject::Create("Cube parent");
+        parent.transform().SetPosition({float(i % 6) * 3 - 7.5f, s * 0.5f, float(i / 6) * 3.5f + 1});
+        parent.transform().SetRotation(Quat::Euler(0, float(i * 17 % 90), 0));
+        parent.transform().SetLocalScale(Vec3::One() * s);
+        auto& cube = GameObject::Create("Cube", &parent.transform());
+        cube.AddComponent<MeshRenderer>().material().SetColor({0.3f + 0.02f * float(i), 0.6f, 0.9f, 1});
+        for (const Vec3& e : kFaces) {
+            auto& face = GameObject::Create("side", &cube.transform());
+            face.transform().SetLocalRotation(Quat::Euler(e));
+            face.transform().SetLocalPosition(Quat::Euler(e) * Vec3{0, 0, -0.51f});
+            auto& t = face.AddComponent<Text>();
+            t.SetText(std::to_string(i % 12 + 1));
+            t.SetFontSize(0.6f);
+        }
+    }
+    for (int i = 0; i < 200; ++i) {
+        auto& mark = GameObject::Create("mark");
+        mark.transform().SetPosition({float(i % 20) * 0.9f - 9, 0.02f, float(i / 20) * 1.7f});
+        mark.transform().SetLocalEulerAngles({90, 0, float(i * 7 % 180)});
+        mark.transform().SetLocalScale(Vec3::One() * 0.6f);
+        auto& sr = mark.AddComponent<SpriteRenderer>();
+        sr.SetSprite("circle");
+        sr.SetColor({0.9f, 0.5f, 0.2f, 1 - float(i) / 200});
+    }
+    auto& canvas = GameObject::Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto& caption = GameObject::Create("Level", &canvas.transform());
+    auto& rt = caption.AddComponent<RectTransform>();
+    rt.anchorMin = {0, 1};
+    rt.anchorMax = {1, 1};
+    rt.pivot = {0.5f, 1};
+    rt.sizeDelta = {0, 200};
+    caption.AddComponent<Text>().SetText("Level 3");
+}
+
+void BM_LevelSceneGl(benchmark::State& state) {
+    WindowOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.offscreen = true;
+    Window window(o);
+    GlRenderBackend backend(window);
+    Runner runner;
+    GameObject* cam = nullptr;
+    BuildLevelScene(cam);
+    for (int i = 0; i < 10; ++i)
+        RenderScenes(backend, {540, 960});
+    backend.Finish();
+    std::vector<double> ms;
+    ms.reserve(600);
+    for (auto _ : state) {
+        // The camera moves every frame, as when it follows the thrown cube.
+        cam->transform().Translate({0, 0, 0.001f}, true);
+        auto t0 = std::chrono::steady_clock::now();
+        RenderScenes(backend, {540, 960});
+        backend.Finish();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    ReportMedian(state, ms);
+    state.counters["draw_calls"] = backend.Stats().drawCalls;
+    state.counters["mesh_instances"] = backend.Stats().meshInstances;
+    state.counters["glyphs"] = backend.Stats().glyphs;
+}
+BENCHMARK(BM_LevelSceneGl)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LevelFrameNull(benchmark::State& state) {
     NullRenderBackend backend({540, 960});

@@ -179,6 +179,28 @@ std::string Window::RendererName() const {
     return std::string(r ? r : "?") + " (" + (v ? v : "?") + ")";
 }
 
+bool ToInputEvent(const WindowEvent& e, InputEvent& out) {
+    switch (e.type) {
+    case WindowEventType::PointerDown:
+        out = {InputEvent::Type::PointerPress, e.position, e.button, 0};
+        return true;
+    case WindowEventType::PointerMove:
+        out = {InputEvent::Type::PointerMove, e.position, e.button, 0};
+        return true;
+    case WindowEventType::PointerUp:
+        out = {InputEvent::Type::PointerRelease, e.position, e.button, 0};
+        return true;
+    case WindowEventType::KeyDown:
+        out = {InputEvent::Type::KeyPress, {}, 0, e.key};
+        return true;
+    case WindowEventType::KeyUp:
+        out = {InputEvent::Type::KeyRelease, {}, 0, e.key};
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Window::InjectMouseButton(int sdlButton, bool down, int x, int y) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

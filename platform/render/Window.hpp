@@ -6,6 +6,7 @@
 // subsystem).
 #pragma once
 
+#include "platform/core/Input.hpp"
 #include "platform/core/Math.hpp"
 
 #include <memory>
@@ -43,6 +44,10 @@ struct WindowOptions {
     bool offscreen = false;
     bool vsync = true;
 };
+
+/// The engine's input event for a pointer or key event; false for resize and quit, which
+/// the app handles itself.
+bool ToInputEvent(const WindowEvent& e, InputEvent& out);
 
 class Window {
 public:

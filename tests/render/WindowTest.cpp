@@ -46,6 +46,20 @@ TEST(Window, TranslatesPointerKeyAndQuitEventsToScreenPixels) {
     EXPECT_EQ(ev[6].type, WindowEventType::Quit);
 
     EXPECT_TRUE(w.PollEvents().empty());
+
+    // Pointer and key events map onto the engine's input; quit stays with the app.
+    InputEvent in;
+    ASSERT_TRUE(ToInputEvent(ev[0], in));
+    EXPECT_EQ(in.type, InputEvent::Type::PointerPress);
+    EXPECT_EQ(in.position, (Vec2{10, 279}));
+    ASSERT_TRUE(ToInputEvent(ev[2], in));
+    EXPECT_EQ(in.button, 1);
+    ASSERT_TRUE(ToInputEvent(ev[3], in));
+    EXPECT_EQ(in.type, InputEvent::Type::PointerRelease);
+    ASSERT_TRUE(ToInputEvent(ev[4], in));
+    EXPECT_EQ(in.type, InputEvent::Type::KeyPress);
+    EXPECT_EQ(in.key, static_cast<int>(KeyCode::Space));
+    EXPECT_FALSE(ToInputEvent(ev[6], in));
 }
 
 } // namespace
