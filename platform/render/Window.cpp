@@ -132,7 +132,8 @@ const std::vector<WindowEvent>& Window::PollEvents() {
             ev.button = 0;
             // Finger coordinates are normalised to the window, from the top-left.
             ev.position = {e.tfinger.x * static_cast<float>(impl_->width),
-                           (1.0f - e.tfinger.y) * static_cast<float>(impl_->height)};
+                           static_cast<float>(impl_->height) - 1.0f -
+                               e.tfinger.y * static_cast<float>(impl_->height)};
             out.push_back(ev);
             break;
         }

@@ -97,8 +97,10 @@ void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
         if (g.parentObject() && g.parentObject()->GetComponentInParent<Canvas>()) continue;
         sorted_.push_back(c);
     }
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    // Insertion sort: stable, allocation-free, and there are only a few canvases.
+    for (std::size_t i = 1; i < sorted_.size(); ++i)
+        for (std::size_t j = i; j > 0 && sorted_[j - 1]->sortingOrder() > sorted_[j]->sortingOrder(); --j)
+            std::swap(sorted_[j - 1], sorted_[j]);
     for (Canvas* c : sorted_) {
         float k = c->ScaleFactor(screenSize);
         Walk(c->gameObject(), UiRect{{0, 0}, screenSize}, {k, k}, 1.0f, true, nodes);

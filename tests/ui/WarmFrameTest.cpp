@@ -1,0 +1,80 @@
+// A warm frame of a whole scene (meshes, marks, a line, a burst, labels, a canvas) is
+// collected and built without a single heap allocation.
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/render/SceneRenderer.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+// Replacement operators pair malloc with free by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace sc {
+namespace {
+
+TEST(WarmFrame, RenderScenesAllocatesNothingOnceWarm) {
+    Runner runner;
+    auto& cam = GameObject::Create("cam");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Camera>();
+    for (int i = 0; i < 50; ++i) {
+        auto& g = GameObject::Create("piece");
+        g.transform().SetPosition({float(i), 0, 5});
+        g.AddComponent<MeshRenderer>().material().SetColor({0.5f, 0.5f, 0.5f, i % 5 ? 1.0f : 0.5f});
+        auto& label = GameObject::Create("label", &g.transform()).AddComponent<Text>();
+        label.SetText(std::to_string(i));
+        auto& mark = GameObject::Create("mark");
+        mark.AddComponent<SpriteRenderer>().SetSprite("circle");
+    }
+    auto& line = GameObject::Create("line").AddComponent<LineRenderer>();
+    line.SetPositions({{0, 0, 0}, {1, 1, 1}, {2, 0, 2}});
+    line.SetUseWorldSpace(false);
+    auto& fx = GameObject::Create("fx").AddComponent<ParticleSystem>();
+    fx.Play();
+    auto& canvas = GameObject::Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto& panel = GameObject::Create("panel", &canvas.transform());
+    panel.AddComponent<CanvasGroup>();
+    panel.AddComponent<Image>();
+    GameObject::Create("caption", &panel.transform()).AddComponent<Text>().SetText("Level 1");
+
+    NullRenderBackend backend({540, 960});
+    RenderScenes(backend, {540, 960});
+    RenderScenes(backend, {540, 960});
+    long before = gAllocations.load();
+    for (int i = 0; i < 5; ++i)
+        RenderScenes(backend, {540, 960});
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(backend.Stats().meshInstances, 50u);
+    EXPECT_GT(backend.Stats().glyphs, 50u);
+    EXPECT_EQ(backend.LastDrawList().uiBatches.size(), 2u);
+    Screen::SetSize(1080, 1920);
+}
+
+} // namespace
+} // namespace sc
