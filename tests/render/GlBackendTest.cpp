@@ -204,6 +204,26 @@ TEST_F(GlBackendTest, ResizeChangesTheTargetAndKeepsDrawing) {
     EXPECT_EQ(px[2], 255);
 }
 
+// Scene files give meshes as vertex lists; replacing one by name must reach the GPU.
+TEST_F(GlBackendTest, CustomMeshesDrawAndAreUploadedAgainWhenReplaced) {
+    MeshLibrary lib;
+    GlRenderBackend custom(*window, lib);
+    MeshId tri = lib.Add("wedge", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}); // wound away from the camera
+    frame.meshes.push_back({tri, Mat4::Identity(), Rgba{0, 0, 1, 1}});
+    auto draw = [&] {
+        custom.Render(frame);
+        int w = 0, h = 0;
+        ASSERT_TRUE(custom.ReadPixels(pixels, w, h));
+    };
+    draw();
+    EXPECT_GT(AtWorld({0, -0.5f, 0}).b, 50); // double-sided: seen whatever its winding
+    EXPECT_EQ(AtWorld({1.4f, -0.5f, 0}).b, 0);
+    lib.Add("wedge", {{1, -1, 0}, {1.8f, -1, 0}, {1.4f, 1, 0}});
+    draw();
+    EXPECT_EQ(AtWorld({0, -0.5f, 0}).b, 0);
+    EXPECT_GT(AtWorld({1.4f, -0.5f, 0}).b, 50);
+}
+
 TEST_F(GlBackendTest, LoadedTexturesTintSprites) {
     const std::uint8_t texel[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
     TextureId id = backend->AddTexture(2, 2, texel);
