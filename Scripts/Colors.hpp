@@ -1,0 +1,18 @@
+// A palette kept in a scene, for designers who share one list of colours between cubes.
+#pragma once
+
+#include "platform/core/GameObject.hpp"
+
+#include <vector>
+
+namespace sc {
+
+class Colors : public Behaviour {
+    SC_COMPONENT(Colors, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Colors>& t) { t.Field("colors", &Colors::colors); }
+
+    std::vector<Rgba> colors;
+};
+
+} // namespace sc

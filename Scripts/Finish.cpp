@@ -1,0 +1,34 @@
+#include "Scripts/Finish.hpp"
+
+#include "Scripts/Support.hpp"
+#include "platform/physics/Physics.hpp"
+
+namespace sc {
+
+void Finish::Reflect(TypeBuilder<Finish>& t) {
+    t.Field("_colorWin", &Finish::_colorWin)
+        .Field("countOpen", &Finish::countOpen)
+        .Runtime("_meshRenderer", &Finish::_meshRenderer);
+    t.Method("Finishactive", &Finish::Finishactive);
+}
+
+void Finish::Start() {
+    _meshRenderer = GetComponent<MeshRenderer>();
+}
+
+void Finish::Finishactive() {
+    // A gate that was never active has not looked its renderer up yet.
+    if (!_meshRenderer) _meshRenderer = GetComponent<MeshRenderer>();
+    _meshRenderer->material().SetColor(_colorWin);
+    RequireComponent<BoxCollider>(gameObject(), *this, "the gate").SetIsTrigger(true);
+}
+
+void Finish::OnTriggerEnter(Collider& other) {
+    RunToCompletion(*this, "OnTriggerEnter", [&] {
+        if (other.gameObject().CompareTag("Player")) gameObject().SetActive(false);
+    });
+}
+
+SC_REGISTER_COMPONENT(Finish)
+
+} // namespace sc

@@ -1,0 +1,169 @@
+#include "Scripts/Movements.hpp"
+
+#include "Scripts/Support.hpp"
+#include "platform/core/Input.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/tween/EngineTweens.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace sc {
+
+void Movements::Reflect(TypeBuilder<Movements>& t) {
+    t.Field("_pivotPlayer", &Movements::_pivotPlayer)
+        .Field("_longRotate", &Movements::_longRotate)
+        .Field("_objectRoating", &Movements::_objectRoating)
+        .Runtime("selected", &Movements::selected)
+        .Field("_selectRaidus", &Movements::_selectRaidus)
+        .Field("firePoint", &Movements::firePoint)
+        .Field("ballPrefab", &Movements::ballPrefab)
+        .Field("power", &Movements::power)
+        .Field("powerIteration", &Movements::powerIteration)
+        .Field("_predictionShooter", &Movements::_predictionShooter)
+        .Field("_centerPointTr", &Movements::_centerPointTr)
+        .Field("_player", &Movements::_player)
+        .Field("distSpawnTrail", &Movements::distSpawnTrail)
+        .Field("_rigidbody", &Movements::_rigidbody)
+        .Field("_mycollide", &Movements::_mycollide)
+        .Field("prefab", &Movements::prefab)
+        .Field("_force", &Movements::_force)
+        .Field("yspawn", &Movements::yspawn)
+        .Runtime("forcePool", &Movements::forcePool)
+        .Field("maxforcePool", &Movements::maxforcePool)
+        .Field("timedelete", &Movements::timedelete)
+        .Field("timeSpawn", &Movements::timeSpawn)
+        .Field("valuePool", &Movements::valuePool)
+        .Field("jumpY", &Movements::jumpY)
+        .Field("dots", &Movements::dots)
+        .Field("CanvasDots", &Movements::CanvasDots)
+        .Field("OffsetRotCanv", &Movements::OffsetRotCanv)
+        .Field("coeffDotsY", &Movements::coeffDotsY)
+        .Field("posFirstFromMe", &Movements::posFirstFromMe)
+        .Field("chekingScale", &Movements::chekingScale)
+        .Field("scaleRelativePrev", &Movements::scaleRelativePrev)
+        .Field("scaleLine", &Movements::scaleLine)
+        .Runtime("_scaleD", &Movements::_scaleD)
+        .Runtime("lastTrailpos", &Movements::lastTrailpos)
+        .Runtime("_startPos", &Movements::_startPos)
+        .Runtime("_meshRenderer", &Movements::_meshRenderer);
+}
+
+Vec3 Movements::TouchPos() const {
+    Camera* cam = Camera::main();
+    if (!cam) throw MissingReferenceError(Describe(*this) + ": the scene has no main camera");
+    const Ray ray = cam->ScreenPointToRay(Input::mousePosition());
+    // Plane y = 0. The sign of the distance is not checked: a ray pointing away from the
+    // plane meets it behind the camera, and that point is what the drag then follows.
+    float d = 0;
+    if (std::fabs(ray.direction.y) >= 8.0f * std::numeric_limits<float>::denorm_min())
+        d = -ray.origin.y / ray.direction.y;
+    return ray.origin + ray.direction * d;
+}
+
+Vec3 Movements::CenterPont() const {
+    return _mycollide->bounds().Center();
+}
+
+void Movements::Start() {
+    StartCoroutine(Linerend());
+    _centerPointTr->SetPosition(CenterPont());
+}
+
+void Movements::Update() {
+    if (Input::GetMouseButtonDown(0)) Press();
+    if (Input::GetMouseButton(0)) Hold();
+    if (Input::GetMouseButtonUp(0)) Release();
+}
+
+void Movements::Press() {
+    _selectRaidus->SetActive(true);
+    _startPos = TouchPos();
+}
+
+void Movements::Hold() {
+    selected = true;
+    const Vec3 touch = TouchPos();
+    const Vec3 r = _rigidbody->transform().position();
+    const Vec3 o = transform().position();
+    Debug::DrawLine(_startPos, touch, Rgba::Black(), 1.0f);
+
+    const float drag = Vec3::Distance(_startPos, touch);
+    // Lower bound first, as a designer reads it: with a negative maximum the cap wins.
+    forcePool = drag * valuePool;
+    if (forcePool < 0)
+        forcePool = 0;
+    else if (forcePool > maxforcePool)
+        forcePool = maxforcePool;
+
+    const Vec3 a{r.x + 1, o.y + 1, r.z - 1};
+    transform().SetRotation(Quat::LookRotation(touch - a));
+    // The launch points away from the drag.
+    firePoint->transform().SetRotation(Quat::LookRotation(_startPos - touch));
+    CanvasDots->SetRotation(Quat::LookRotation((touch - a).Normalized() + OffsetRotCanv));
+
+    _predictionShooter->forcePool = scaleLine * forcePool;
+    _predictionShooter->prefab->transform().SetLocalScale(_pivotPlayer->localScale());
+
+    // The dots follow the raw drag, so they keep spreading once the strength is at its cap.
+    if (dots.empty()) return;
+    const Quat q = Quat::LookRotation(touch - _startPos).Normalized();
+    const float step = drag / static_cast<float>(dots.size());
+    const Vec3 center = _centerPointTr->position();
+    for (std::size_t i = 0; i < dots.size(); ++i)
+        dots[i]->SetPosition(center + q * Vec3{0, 0, step * static_cast<float>(i + 1)});
+}
+
+void Movements::Release() {
+    _player->ResetmultCount();
+    _selectRaidus->SetActive(false);
+    _player->SetEnabled(true);
+    _player->EffectPlay();
+    // Pulled back in local space: the dots and the centre point share a parent.
+    const Vec3 home = _centerPointTr->localPosition();
+    for (auto& dot : dots) {
+        dot->gameObject().SetActive(true);
+        DOLocalMove(*dot, home, 0.5f);
+    }
+    _rigidbody->AddForce(firePoint->transform().forward() * (_force * forcePool));
+    _predictionShooter->ResetLine();
+    SpinDecoration(1.0f);
+}
+
+void Movements::SpinDecoration(float seconds) {
+    const float turn = Random::Range(0, 2) == 0 ? 100.0f : -100.0f;
+    const Vec3 e = _objectRoating->eulerAngles();
+    DOLocalRotate(*_objectRoating, Vec3{e.x, e.y + turn, e.z}, seconds);
+}
+
+Routine Movements::Linerend() {
+    for (;;) {
+        const Vec3 here = transform().position();
+        if (Vec3::Distance(lastTrailpos, here) >= distSpawnTrail) {
+            GameObject& mark = Instantiate(*prefab);
+            if (!_meshRenderer) _meshRenderer = gameObject().GetComponentInParent<MeshRenderer>();
+            const Rgba c = _meshRenderer->MaterialColor();
+            mark.transform().SetPosition(here);
+            lastTrailpos = mark.transform().position();
+            mark.transform().SetLocalEulerAngles({90, 0, static_cast<float>(Random::Range(0, 180))});
+            SpriteRenderer& sprite = RequireComponent<SpriteRenderer>(mark, *this, "the trail mark");
+            DOTo(
+                sprite, [s = &sprite] { return s->color(); }, [s = &sprite](Rgba v) { s->SetColor(v); },
+                Rgba{c.r, c.g, c.b, 0}, 4.0f);
+        }
+        co_await NextFrame{};
+    }
+}
+
+Routine Movements::Rotating() {
+    const float duration = (firePoint->transform().forward() * (_force * forcePool)).Length() * _longRotate;
+    Debug::Log(std::to_string(duration));
+    SpinDecoration(duration);
+    co_await NextFrame{};
+}
+
+SC_REGISTER_COMPONENT(Movements)
+
+} // namespace sc

@@ -1,0 +1,7 @@
+#include "Scripts/NextLevel.hpp"
+
+namespace sc {
+
+SC_REGISTER_COMPONENT(NextLevel)
+
+} // namespace sc

@@ -1,0 +1,87 @@
+#include "Scripts/Player.hpp"
+
+#include "Scripts/Cube.hpp"
+#include "Scripts/Explosion.hpp"
+#include "Scripts/Movements.hpp"
+#include "Scripts/Support.hpp"
+#include "Scripts/Uielements.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/tween/EngineTweens.hpp"
+
+#include <string>
+
+namespace sc {
+
+void Player::Reflect(TypeBuilder<Player>& t) {
+    t.Field("_uielements", &Player::_uielements)
+        .Field("_pivotPlayer", &Player::_pivotPlayer)
+        .Runtime("Myindex", &Player::Myindex)
+        .Field("sideofCube", &Player::sideofCube)
+        .Field("last", &Player::last)
+        .Field("effectCollision", &Player::effectCollision)
+        .Field("_movem", &Player::_movem)
+        .Field("myColor", &Player::myColor)
+        .Field("_explosion", &Player::_explosion)
+        .Runtime("_startColor", &Player::_startColor)
+        .Runtime("multiplCount", &Player::multiplCount);
+    t.Method("ResetmultCount", &Player::ResetmultCount)
+        .Method("EffectPlay", &Player::EffectPlay)
+        .Method("UpdateNumber", &Player::UpdateNumber);
+}
+
+void Player::Start() {
+    Myindex = 1;
+    // A finished level pauses the game; the next level's player cube lifts the pause.
+    Time::SetTimeScale(1);
+    _startColor = transform().localScale();
+    UpdateNumber();
+}
+
+void Player::OnTriggerEnter(Collider& other) {
+    // Equal numbers are the cube's business: it runs the absorption itself.
+    Cube* cube = other.gameObject().GetComponent<Cube>();
+    if (cube && cube->cubeTypes.Value != Myindex) cube->boxCollider->SetIsTrigger(false);
+}
+
+void Player::EffectPlay() {
+    effectCollision->Play();
+}
+
+void Player::UpdateNumber() {
+    const std::string digits = std::to_string(Myindex);
+    for (auto& label : sideofCube)
+        label->SetText(digits);
+}
+
+void Player::UpdateColor(Rgba color, Vec3 localscale) {
+    RunToCompletion(*this, "UpdateColor", [&] {
+        _uielements->ShowUiText(multiplCount - 1);
+        multiplCount += 1;
+        effectCollision->SetStartColor({color.r, color.g, color.b, 1});
+        effectCollision->Play();
+        myColor->material().SetColor(color);
+        UpdateNumber();
+        // The interrupted pulse's tween stays frozen where it was; the new pulse takes over.
+        if (_tweenerSCale) _tweenerSCale->Pause();
+        StopAllCoroutines();
+        StartCoroutine(Scaling(localscale));
+        if (_tweenerSCale) _tweenerSCale->Play();
+    });
+}
+
+Routine Player::Scaling(Vec3 scale) {
+    const Vec3 rest = scale + Vec3{1.2f, 1.2f, 1.2f};
+    transform().SetLocalScale(_startColor * 0.9f);
+    _tweenerSCale = DOScale(*_pivotPlayer, rest * 1.2f, 0.25f);
+    _tweenerSCale->SetEase(Ease::Flash);
+    co_await WaitSeconds{0.25f};
+    _tweenerSCale = DOScale(*_pivotPlayer, rest, 0.25f);
+    _tweenerSCale->SetEase(Ease::Flash);
+    co_await WaitSeconds{0.25f};
+    _startColor = transform().localScale();
+    co_await NextFrame{};
+}
+
+SC_REGISTER_COMPONENT(Player)
+
+} // namespace sc

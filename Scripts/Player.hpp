@@ -1,0 +1,68 @@
+// The player's cube: the number it carries, the labels that show it, and the feedback of an
+// absorption (colour, particle burst, multiplier banner, size pulse). Touching a numbered
+// cube of another number makes that cube solid, so the player's cube bounces off it.
+#pragma once
+
+#include "Scripts/Explosion.hpp"
+#include "Scripts/Uielements.hpp"
+#include "platform/core/GameObject.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/tween/Tween.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace sc {
+
+class Movements;
+
+class Player : public Behaviour {
+    SC_COMPONENT(Player, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Player>& t);
+
+    /// The number the cube carries: 1 before the first frame, +1 on every absorption.
+    int Myindex = 1;
+    std::vector<Ref<Text>> sideofCube;
+    Ref<GameObject> last{"last"};
+    Ref<ParticleSystem> effectCollision{"effectCollision"};
+    Ref<Movements> _movem{"_movem"};
+    /// Its material colour is the player cube's colour.
+    Ref<MeshRenderer> myColor{"myColor"};
+    Ref<Explosion> _explosion{"_explosion"};
+
+    /// Feedback of one absorption: `color` is the new number's colour, `localscale` the
+    /// absorbed cube's parent scale (the pulse ends at it plus 1.2 per axis). Runs to
+    /// completion at once; a failure ends it with an error line and never reaches the caller.
+    void UpdateColor(Rgba color, Vec3 localscale);
+    /// Absorptions since the last release go back to 0.
+    void ResetmultCount() { multiplCount = 0; }
+    void EffectPlay();
+    /// Every side label shows Myindex.
+    void UpdateNumber();
+
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+
+    int MultiplierCount() const { return multiplCount; }
+    /// The size pulse's latest scale tween, or null before the first absorption.
+    const std::shared_ptr<Tweener>& ScaleTween() const { return _tweenerSCale; }
+
+private:
+    Routine Scaling(Vec3 scale);
+
+    Ref<Uielements> _uielements{"_uielements"};
+    Ref<Transform> _pivotPlayer{"_pivotPlayer"};
+    /// A scale, despite the name: the stored base local scale of this transform.
+    Vec3 _startColor{};
+    std::shared_ptr<Tweener> _tweenerSCale;
+    int multiplCount = 0;
+};
+
+} // namespace sc
+
+// Movements holds a Ref<Player> and Player a Ref<Movements>. A Ref needs its target type
+// complete wherever it is built, so Movements comes in here, after Player is complete.
+#include "Scripts/Movements.hpp"

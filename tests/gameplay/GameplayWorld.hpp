@@ -1,0 +1,219 @@
+// Test fixture for the gameplay behaviours: a small level built from code the way a scene
+// file builds it (components added, designer fields set by name through reflection), and
+// helpers to step it with a fixed frame time.
+//
+// The player's cube: a body with a solid unit box, tagged "Player", carrying Player; its
+// visual pivot is a child, so the size pulse's two transforms can be told apart. Numbered
+// cubes are trigger boxes under a parent of scale 1 with ten distinct colours each. Gates
+// are solid boxes registered with one Finished. The banner is a screen canvas with the
+// multiplier label and the level label. Gravity is off on the player's body so that a test
+// moves it with a velocity and nothing else.
+#pragma once
+
+#include "SceneData.hpp"
+#include "Scripts/Cube.hpp"
+#include "Scripts/Finish.hpp"
+#include "Scripts/Finished.hpp"
+#include "Scripts/Movements.hpp"
+#include "Scripts/Player.hpp"
+#include "Scripts/Uielements.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sc::test {
+
+constexpr float kDt = 0.02f;
+
+/// Colour of number n in the fixture's lists: distinct per entry, alpha 0.5 so that the
+/// alpha rules show (the player's material keeps it, its particle colour does not).
+inline Rgba NumberColor(int n) {
+    return {0.1f * static_cast<float>(n % 10), 1.0f - 0.1f * static_cast<float>(n % 10), 0.25f, 0.5f};
+}
+
+inline std::vector<Rgba> Colours(int count) {
+    std::vector<Rgba> out;
+    for (int i = 1; i <= count; ++i)
+        out.push_back(NumberColor(i));
+    return out;
+}
+
+struct NumberedCube {
+    GameObject* parent = nullptr;
+    GameObject* object = nullptr;
+    Cube* cube = nullptr;
+    BoxCollider* collider = nullptr;
+    MeshRenderer* mesh = nullptr;
+    ParticleSystem* effect = nullptr;
+    std::vector<Text*> labels;
+};
+
+struct Gate {
+    GameObject* object = nullptr;
+    Finish* finish = nullptr;
+    BoxCollider* collider = nullptr;
+    MeshRenderer* mesh = nullptr;
+};
+
+class GameplayWorld : public ::testing::Test {
+protected:
+    static constexpr Rgba kPlayerStart{0.9f, 0.9f, 0.9f, 1};
+    static constexpr Rgba kGateClosed{0.4f, 0.4f, 0.4f, 1};
+    static constexpr Rgba kGateWin{0.2f, 0.9f, 0.3f, 0.8f};
+
+    Runner runner;
+    GameObject* playerObject = nullptr;
+    Player* player = nullptr;
+    Rigidbody* body = nullptr;
+    Transform* pivot = nullptr;
+    MeshRenderer* playerMesh = nullptr;
+    ParticleSystem* playerEffect = nullptr;
+    std::vector<Text*> playerLabels;
+    Uielements* banner = nullptr;
+    Text* bannerLabel = nullptr;
+    Text* levelLabel = nullptr;
+    Finished* gates = nullptr;
+
+    std::vector<std::string> bannerTexts{"x2", "x3", "x4"};
+
+    /// Builds the player's cube at `position`, the banner and an empty gate registry.
+    void BuildPlayer(Vec3 position = {0, 0.5f, 0}) {
+        auto& canvasObject = GameObject::Create("Canvas");
+        canvasObject.AddComponent<Canvas>();
+        auto& bannerObject = GameObject::Create("Banner", &canvasObject.transform());
+        bannerLabel = &bannerObject.AddComponent<Text>();
+        bannerObject.transform().SetLocalScale({0, 0, 0});
+        auto& levelObject = GameObject::Create("Level", &canvasObject.transform());
+        levelLabel = &levelObject.AddComponent<Text>();
+        banner = &canvasObject.AddComponent<Uielements>();
+        Set(*banner, "_multiplayerText", bannerTexts);
+        Set(*banner, "_textMultph", &bannerObject);
+        Set(*banner, "_textLevelNumber", &levelObject);
+
+        gates = &GameObject::Create("Gates").AddComponent<Finished>();
+
+        playerObject = &GameObject::Create("PlayerCube");
+        playerObject->SetTag("Player");
+        playerObject->transform().SetPosition(position);
+        body = &playerObject->AddComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0);
+        body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        playerObject->AddComponent<BoxCollider>();
+        playerMesh = &playerObject->AddComponent<MeshRenderer>();
+        playerMesh->material().SetColor(kPlayerStart);
+        auto& pivotObject = GameObject::Create("Pivot", &playerObject->transform());
+        pivot = &pivotObject.transform();
+        Objects labels;
+        for (const char* face : {"Front", "Top"}) {
+            auto& l = GameObject::Create(face, pivot);
+            playerLabels.push_back(&l.AddComponent<Text>());
+            labels.push_back(&l);
+        }
+        auto& fx = GameObject::Create("Effect", &playerObject->transform());
+        playerEffect = &fx.AddComponent<ParticleSystem>();
+
+        player = &playerObject->AddComponent<Player>();
+        Set(*player, "_uielements", &canvasObject);
+        Set(*player, "_pivotPlayer", pivot);
+        Set(*player, "sideofCube", labels);
+        Set(*player, "effectCollision", &fx);
+        Set(*player, "myColor", playerObject);
+    }
+
+    /// A numbered cube under its own parent at `position`; `colours` entries in its list.
+    NumberedCube AddCube(int number, Vec3 position, int colours = 10, Vec3 parentScale = {1, 1, 1}) {
+        NumberedCube c;
+        c.parent = &GameObject::Create("Cube " + std::to_string(number));
+        c.parent->transform().SetPosition(position);
+        c.parent->transform().SetLocalScale(parentScale);
+        c.object = &GameObject::Create("Cube", &c.parent->transform());
+        c.collider = &c.object->AddComponent<BoxCollider>();
+        c.collider->SetIsTrigger(true);
+        c.mesh = &c.object->AddComponent<MeshRenderer>();
+        Objects labels;
+        for (const char* face : {"Front", "Back"}) {
+            auto& l = GameObject::Create(face, &c.object->transform());
+            c.labels.push_back(&l.AddComponent<Text>());
+            labels.push_back(&l);
+        }
+        auto& fx = GameObject::Create("Burst", &c.object->transform());
+        c.effect = &fx.AddComponent<ParticleSystem>();
+        c.cube = &c.object->AddComponent<Cube>();
+        Set(*c.cube, "cubeTypes.Value", number);
+        Set(*c.cube, "colorsList", Colours(colours));
+        Set(*c.cube, "_meshRenderer", c.object);
+        Set(*c.cube, "sideofCube", labels);
+        Set(*c.cube, "effect", &fx);
+        return c;
+    }
+
+    /// A closed gate numbered `countOpen`, appended to the registry.
+    Gate AddGate(int countOpen, Vec3 position, Vec3 size = {4, 1, 0.2f}) {
+        Gate g;
+        g.object = &GameObject::Create("Gate " + std::to_string(countOpen));
+        g.object->transform().SetPosition(position);
+        g.collider = &g.object->AddComponent<BoxCollider>();
+        g.collider->SetSize(size);
+        g.mesh = &g.object->AddComponent<MeshRenderer>();
+        g.mesh->material().SetColor(kGateClosed);
+        g.finish = &g.object->AddComponent<Finish>();
+        Set(*g.finish, "countOpen", countOpen);
+        Set(*g.finish, "_colorWin", kGateWin);
+        registered_.push_back(g.object);
+        Set(*gates, "_finish", registered_);
+        return g;
+    }
+
+    void Step(int frames = 1) { runner.Run(frames, kDt); }
+    /// Steps until `done()` holds, at most `maxFrames`; false when it never did.
+    template <class F>
+    bool StepUntil(F done, int maxFrames = 500) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            runner.Step(kDt);
+        }
+        return done();
+    }
+    /// Sends the player's cube along +z at `speed`.
+    void Push(float speed = 5.0f) { body->SetVelocity({0, 0, speed}); }
+
+    bool HasError(const std::string& text) const {
+        for (auto& l : runner.log.lines)
+            if (l.error && l.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+    int ErrorCount() const {
+        int n = 0;
+        for (auto& l : runner.log.lines)
+            n += l.error ? 1 : 0;
+        return n;
+    }
+
+private:
+    Objects registered_;
+};
+
+inline void ExpectColor(Rgba actual, Rgba expected) {
+    EXPECT_FLOAT_EQ(actual.r, expected.r);
+    EXPECT_FLOAT_EQ(actual.g, expected.g);
+    EXPECT_FLOAT_EQ(actual.b, expected.b);
+    EXPECT_FLOAT_EQ(actual.a, expected.a);
+}
+
+inline void ExpectVec(Vec3 actual, Vec3 expected, float tolerance = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+} // namespace sc::test
