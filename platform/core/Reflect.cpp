@@ -59,4 +59,32 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
     return out;
 }
 
+AssetRegistry& AssetRegistry::Instance() {
+    static AssetRegistry registry;
+    return registry;
+}
+
+void AssetRegistry::Add(AssetTypeInfo info) {
+    std::string key = info.name;
+    types_[key] = std::move(info);
+}
+
+const AssetTypeInfo* AssetRegistry::Find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+const AssetTypeInfo* AssetRegistry::TypeOf(const Object& o) const {
+    for (auto& [name, info] : types_)
+        if (info.isInstance(o)) return &info;
+    return nullptr;
+}
+
+std::vector<const AssetTypeInfo*> AssetRegistry::All() const {
+    std::vector<const AssetTypeInfo*> out;
+    for (auto& [name, info] : types_)
+        out.push_back(&info);
+    return out;
+}
+
 } // namespace sc

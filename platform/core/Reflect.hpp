@@ -142,6 +142,9 @@ struct FieldInfo {
     std::string name;
     FieldKind kind;
     std::function<void(Component&, FieldVisitor&)> visit;
+    /// The scene must set it: a scene file that leaves a required reference unset, or puts
+    /// null into a required list or record of references, is refused.
+    bool required = false;
 };
 
 struct TypeInfo {
@@ -205,6 +208,12 @@ public:
             {name, kind, [fn](Component& c, const MethodArg& a) { (static_cast<T&>(c).*fn)(ArgAs<D>(a)); }});
         return *this;
     }
+    /// Marks the field declared last as required (see FieldInfo::required):
+    /// `t.Field("_rigidbody", &Movements::_rigidbody).Required();`.
+    TypeBuilder& Required() {
+        if (!info_.fields.empty()) info_.fields.back().required = true;
+        return *this;
+    }
     TypeBuilder& Menu(const char* path) {
         info_.menuPath = path;
         return *this;
@@ -236,7 +245,46 @@ private:
     TypeInfo& info_;
 };
 
+/// Scene assets: plain objects that are not components (materials). A scene file declares
+/// each one once by name; the scene's `assets` owns them and components share them through
+/// Ref<T>. A type is registered with SC_REGISTER_ASSET(T) in its .cpp; it must be
+/// default-constructible and have `void Fields(FieldVisitor&)` (its scene data), and may have
+/// `SetName(std::string)` (given the name the file declares it under).
+struct AssetTypeInfo {
+    std::string name;
+    std::function<std::shared_ptr<Object>()> create;
+    std::function<void(Object&, FieldVisitor&)> visitFields;
+    std::function<void(Object&, const std::string&)> setName; ///< May be empty.
+    std::function<bool(const Object&)> isInstance;
+};
+
+class AssetRegistry {
+public:
+    static AssetRegistry& Instance();
+    void Add(AssetTypeInfo info);
+    const AssetTypeInfo* Find(std::string_view name) const;
+    /// The registered type of `o`, or null when `o` is not an asset.
+    const AssetTypeInfo* TypeOf(const Object& o) const;
+    /// In name order.
+    std::vector<const AssetTypeInfo*> All() const;
+
+private:
+    std::map<std::string, AssetTypeInfo, std::less<>> types_;
+};
+
 namespace detail {
+template <class T>
+AssetTypeInfo MakeAssetTypeInfo(const char* name) {
+    AssetTypeInfo i;
+    i.name = name;
+    i.create = [] { return std::make_shared<T>(); };
+    i.visitFields = [](Object& o, FieldVisitor& v) { static_cast<T&>(o).Fields(v); };
+    if constexpr (requires(T & t, std::string s) { t.SetName(s); })
+        i.setName = [](Object& o, const std::string& n) { static_cast<T&>(o).SetName(n); };
+    i.isInstance = [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; };
+    return i;
+}
+
 template <class T>
 TypeInfo& MakeTypeInfo(const char* name) {
     static TypeInfo info = [name] {
@@ -268,6 +316,13 @@ private:
 /// bases use SC_REGISTER_ABSTRACT.
 #define SC_REGISTER_COMPONENT(SC_T_) SC_REGISTER_IMPL(SC_T_, [] { return std::make_shared<SC_T_>(); })
 #define SC_REGISTER_ABSTRACT(SC_T_) SC_REGISTER_IMPL(SC_T_, nullptr)
+#define SC_REGISTER_ASSET(SC_T_)                                                                             \
+    namespace {                                                                                              \
+    [[maybe_unused]] const bool sc_asset_registered_##SC_T_ = [] {                                           \
+        ::sc::AssetRegistry::Instance().Add(::sc::detail::MakeAssetTypeInfo<SC_T_>(#SC_T_));                 \
+        return true;                                                                                         \
+    }();                                                                                                     \
+    }
 #define SC_REGISTER_IMPL(SC_T_, factory)                                                                     \
     ::sc::TypeInfo& SC_T_::StaticType() {                                                                    \
         static ::sc::TypeInfo& info = []() -> ::sc::TypeInfo& {                                              \

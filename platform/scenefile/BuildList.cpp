@@ -1,0 +1,107 @@
+// Reading scenes/build.json (see BuildList.hpp).
+#include "platform/scenefile/BuildList.hpp"
+
+#include "platform/core/Runner.hpp"
+#include "platform/scenefile/JsonFields.hpp"
+#include "platform/scenefile/JsonLocate.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace sc {
+
+namespace fs = std::filesystem;
+using namespace scenefile;
+
+BuildList BuildList::Read(const fs::path& scenesDir) {
+    fs::path file = scenesDir / "build.json";
+    std::string shown = file.generic_string();
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw SceneFileError({shown}, "build list not found");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string text = buf.str();
+
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        throw SceneFileError({shown, LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)},
+                             "not valid JSON: " + ParseErrorText(e));
+    }
+    auto fail = [&](const std::string& pointer, const std::string& reason) {
+        throw SceneFileError({shown, LineOfPointer(text, pointer)}, reason);
+    };
+
+    BuildList list;
+    list.scenesDir_ = scenesDir;
+    if (!root.is_object() || !root.contains("scenes") || !root["scenes"].is_array())
+        fail("", "the build list holds {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}");
+    for (auto& [key, value] : root.items())
+        if (key != "scenes" && key != "description") fail(PointerChild("", key), "unknown key '" + key + "'");
+    const Json& scenes = root["scenes"];
+    if (scenes.empty()) fail("/scenes", "the build list is empty; index 0 must be the loader scene");
+    fs::path canonDir = fs::weakly_canonical(scenesDir, ec);
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const Json& s = scenes[i];
+        std::string ptr = PointerChild("/scenes", i);
+        if (!s.is_object()) fail(ptr, "expected {\"name\": ..., \"file\": ...}");
+        for (auto& [key, value] : s.items())
+            if (key != "name" && key != "file") fail(PointerChild(ptr, key), "unknown key '" + key + "'");
+        if (!s.contains("name") || !s["name"].is_string() || s["name"].get<std::string>().empty())
+            fail(ptr, "every scene needs a \"name\"");
+        if (!s.contains("file") || !s["file"].is_string()) fail(ptr, "every scene needs a \"file\"");
+        BuildListEntry e{s["name"].get<std::string>(), s["file"].get<std::string>()};
+        if (list.IndexOf(e.name) >= 0)
+            fail(PointerChild(ptr, "name"), "the scene name '" + e.name + "' is listed twice");
+        fs::path rel(e.file);
+        bool confined = !e.file.empty() && rel.is_relative() && e.file.find('\\') == std::string::npos;
+        for (auto& part : rel)
+            if (part == "..") confined = false;
+        fs::path full = fs::weakly_canonical(scenesDir / rel, ec);
+        auto [dirEnd, at] = std::mismatch(canonDir.begin(), canonDir.end(), full.begin(), full.end());
+        if (!confined || dirEnd != canonDir.end())
+            fail(PointerChild(ptr, "file"),
+                 "scene file '" + e.file + "' must be a relative path inside " + scenesDir.generic_string());
+        if (!fs::is_regular_file(full, ec))
+            fail(PointerChild(ptr, "file"),
+                 "scene file '" + e.file + "' not found in " + scenesDir.generic_string());
+        list.entries_.push_back(std::move(e));
+    }
+    return list;
+}
+
+int BuildList::IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+fs::path BuildList::FileOf(int index) const {
+    return scenesDir_ / entries_.at(static_cast<std::size_t>(index)).file;
+}
+
+SceneFileOptions BuildList::Options() const {
+    SceneFileOptions o;
+    o.templatesDir = scenesDir_ / "templates";
+    return o;
+}
+
+std::vector<BuildEntry> BuildList::MakeBuildEntries() const {
+    std::vector<BuildEntry> out;
+    SceneFileOptions options = Options();
+    for (int i = 0; i < size(); ++i) {
+        fs::path file = FileOf(i);
+        out.push_back({entries_[static_cast<std::size_t>(i)].name,
+                       [file, options](Scene& s) { LoadSceneFile(file, s, options); }});
+    }
+    return out;
+}
+
+void BuildList::Install(Runner& runner) const {
+    runner.SetBuildList(MakeBuildEntries());
+}
+
+} // namespace sc

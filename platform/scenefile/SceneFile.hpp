@@ -1,0 +1,81 @@
+// Scene files: JSON descriptions of a scene's objects, loaded into a Scene and saved back.
+//
+// A scene file holds
+//     {"layers": {"Ground": 8},                       named layers it uses (Layers::Define)
+//      "materials": {"yellow": {"color": [1, 1, 0, 1]}},  shared assets, by id
+//      "objects": [ ... ]}                             the root objects, in order
+// and every object
+//     {"id": "cube1", "name": "Cube", "tag": "Player", "layer": "Ground", "active": false,
+//      "transform": {"position": [x, y, z], "rotation": [x, y, z, w] | "euler": [x, y, z],
+//                    "scale": [x, y, z]},
+//      "components": [{"type": "BoxCollider", "enabled": true, <fields>...}],
+//      "children": [ ... ]}
+// Fields are the component's reflected scene fields by name; references are
+// {"ref": "id"}, {"ref": "id", "component": "Type"} or {"template": "path.json"} (a file
+// under the templates folder, holding {"materials": ..., "object": {...}}); scene events are
+// lists of {"target": ref, "method": "Name", "arg": value}.
+//
+// Loading refuses a bad file as a whole: one SceneFileError names the file, the line, the
+// object path, the component and the field, and the scene keeps nothing of the file.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sc {
+
+class Scene;
+
+/// A scene, template or build-list file that cannot be used. what() is one line:
+/// "file:line: object 'A/B', component T, field 'f': reason".
+class SceneFileError : public std::runtime_error {
+public:
+    struct Where {
+        Where(std::string f = {}, std::size_t l = 0) : file(std::move(f)), line(l) {}
+        std::string file;
+        std::size_t line;   ///< 0 when unknown.
+        std::string object; ///< Object path, or empty.
+        std::string component;
+        std::string field;
+    };
+    SceneFileError(Where where, std::string reason, std::string note = {});
+
+    const Where& where() const { return where_; }
+    const std::string& reason() const { return reason_; }
+    /// Where the file was used from ("used by scenes/level1.json:12"), or empty.
+    const std::string& note() const { return note_; }
+
+private:
+    Where where_;
+    std::string reason_;
+    std::string note_;
+};
+
+struct SceneFileOptions {
+    /// Folder that {"template": path} references resolve in; a path never leaves it
+    /// (absolute paths, "..", and links pointing outside are refused).
+    std::filesystem::path templatesDir = "scenes/templates";
+};
+
+/// Fills `scene` from the scene file at `path`. `scene` must not be activated yet (the frame
+/// loop activates it after building). Throws SceneFileError; `scene` then holds nothing the
+/// call added. Also declares the file's layers (only when the load succeeds).
+void LoadSceneFile(const std::filesystem::path& path, Scene& scene, const SceneFileOptions& options = {});
+/// The same from text; `file` names it in messages.
+void LoadSceneText(std::string_view text, const std::string& file, Scene& scene,
+                   const SceneFileOptions& options = {});
+
+/// `scene` as scene-file text: ids kept from the file it was loaded from (new ones made from
+/// object paths where a reference needs one), fields only where they differ from the
+/// constructor's defaults. Loading the text gives the same scene.
+std::string SaveSceneText(Scene& scene);
+/// Writes SaveSceneText to `path`; throws std::runtime_error when it cannot.
+void SaveSceneFile(Scene& scene, const std::filesystem::path& path);
+
+/// Validates a scene file or a template file (one with an "object" key) without keeping
+/// anything: throws SceneFileError for the first problem. Needs a running engine.
+void CheckSceneFile(const std::filesystem::path& path, const SceneFileOptions& options = {});
+
+} // namespace sc

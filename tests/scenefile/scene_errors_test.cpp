@@ -1,0 +1,254 @@
+// Bad scene files: each kind of mistake gives one message naming the file, the line, the
+// object, the component and the field, and nothing of the scene is loaded.
+#include "TestComponents.hpp"
+
+#include "platform/core/Runner.hpp"
+#include "platform/scenefile/SceneFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace sc::test {
+namespace {
+
+SceneFileOptions Options() {
+    SceneFileOptions o;
+    o.templatesDir = SC_SOURCE_DIR "/tests/scenefile/data/templates";
+    return o;
+}
+
+struct BadFile {
+    const char* what;
+    const char* text;
+    const char* message; ///< The whole message, or a part of it when `exact` is false.
+    bool exact = false;
+};
+
+// The good object every case starts from: a Probe needs its target.
+const BadFile kCases[] = {
+    {"syntax error", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
+     "bad.json:3: not valid JSON: syntax error while parsing object key - unexpected '}'; expected string "
+     "literal",
+     true},
+    {"unknown component", "{\"objects\": [\n {\"name\": \"A\", \"components\": [\n  {\"type\": \"Prob\"}]}]}",
+     "bad.json:3: object 'A': unknown component type 'Prob' (did you mean 'Probe'?)", true},
+    {"unknown field",
+     "{\"objects\": [{\"id\": \"a\", \"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [\n"
+     "  {\"type\": \"Probe\", \"target\": {\"ref\": \"a\"},\n   \"targte\": 1}]}]}]}",
+     "bad.json:3: object 'A/B', component Probe, field 'targte': unknown field 'targte' (did you mean "
+     "'target'?)",
+     true},
+    {"run-time field",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "target": {"ref": "a"}, "total": 3}]}]})",
+     "component Probe, field 'total': 'total' is run-time state, not scene data"},
+    {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "speed": "fast"}]}]})",
+     "object 'A', component Zoo, field 'speed': expected a number, found the text \"fast\""},
+    {"wrong type in a list element",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "points": [[1, 2, 3], [1, 2]]}]}]})",
+     "field 'points[1]': expected [x, y, z], found a list of 2"},
+    {"wrong type in a record",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "inner": {"Value": 1.5}}]}]})",
+     "field 'inner.Value': expected a whole number, found the number 1.5"},
+    {"integer out of range",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "count": 3000000000}]}]})",
+     "field 'count': the number 3000000000 is out of range for a 32-bit integer"},
+    {"bad enum name", R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "mood": "Happy"}]}]})",
+     "field 'mood': unknown value 'Happy' (one of: Calm, Angry)"},
+    {"dangling reference",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "other": {"ref": "nobody"}}]}]})",
+     "object 'A', component Zoo, field 'other': dangling reference: no object or material has the id "
+     "'nobody'"},
+    {"missing required reference", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})",
+     "object 'A', component Probe, field 'target': required reference to a GameObject is not set"},
+    {"required reference set to null",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": null}]}]})",
+     "field 'target': required reference to a GameObject is not set"},
+    {"reference to a missing component",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "probe": {"ref": "a"}}]}]})",
+     "field 'probe': object 'A' has no Probe"},
+    {"named component that does not fit",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "other": {"ref": "a", "component": "Zoo"}}]}]})",
+     "field 'other': component Zoo does not fit a reference to a GameObject"},
+    {"material where an object is wanted",
+     R"({"materials": {"m": {"type": "TestMaterial"}}, "objects": [{"name": "A", "components": [{"type": "Zoo", "other": {"ref": "m"}}]}]})",
+     "field 'other': 'm' is a TestMaterial, not a GameObject"},
+    {"unknown method",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "onFire": [{"target": {"ref": "a", "component": "Zoo"}, "method": "Fier"}]}]}]})",
+     "field 'onFire[0].method': unknown method 'Fier' on 'A' (did you mean 'Fire'?)"},
+    {"method argument of the wrong kind",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "target": {"ref": "a"}}, {"type": "Zoo", "onFire": [{"target": {"ref": "a"}, "method": "Add", "arg": "two"}]}]}]})",
+     "component Zoo, field 'onFire[0].arg': expected a whole number, found the text \"two\""},
+    {"argument for an operation without one",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "onFire": [{"target": {"ref": "a"}, "method": "Fire", "arg": 1}]}]}]})",
+     "field 'onFire[0].arg': 'Fire' takes no argument"},
+    {"duplicate id", R"({"objects": [{"id": "x", "name": "A"}, {"id": "x", "name": "B"}]})",
+     "object 'B': the id 'x' is used twice (first by 'A')"},
+    {"unknown layer", R"({"objects": [{"name": "A", "layer": "Lava"}]})",
+     "object 'A': unknown layer 'Lava' (declare it in the file's \"layers\")"},
+    {"misspelt object key", R"({"objects": [{"name": "A", "childern": []}]})",
+     "object 'A': unknown key 'childern' in an object (did you mean 'children'?)"},
+    {"transform key", R"({"objects": [{"name": "A", "transform": {"postion": [0, 0, 0]}}]})",
+     "object 'A', field 'transform.postion': unknown field 'postion' (did you mean 'position'?)"},
+    {"transform added as a component",
+     R"({"objects": [{"name": "A", "components": [{"type": "Transform"}]}]})",
+     "every object has its Transform already"},
+    {"template path leaving the folder",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "../outside.json"}}]}]})",
+     "field 'prefab': template path '../outside.json' must be a relative path inside the templates folder"},
+    {"absolute template path",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "/etc/passwd"}}]}]})",
+     "template path '/etc/passwd' must be a relative path inside the templates folder"},
+    {"missing template",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "gone.json"}}]}]})",
+     "template file 'gone.json' not found"},
+    {"unknown asset type", R"({"materials": {"m": {"type": "Stone"}}, "objects": []})",
+     "bad.json:1: material 'm': unknown asset type 'Stone'", true},
+    {"bad asset field", R"({"materials": {"m": {"type": "TestMaterial", "color": [1, 0]}}, "objects": []})",
+     "material 'm', field 'color': expected a colour [r, g, b, a], found a list of 2"},
+    {"unknown top-level key", R"({"objetcs": []})",
+     "unknown key 'objetcs' in a scene file (did you mean 'objects'?)"},
+};
+
+TEST(SceneFileErrors, EachMistakeGivesOneMessageAndLoadsNothing) {
+    for (const BadFile& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Runner runner;
+        std::string text = c.text;
+        runner.SetBuildList({{"Good", [](Scene& s) { GameObject::Create("kept", s); }},
+                             {"Bad", [text](Scene& s) { LoadSceneText(text, "bad.json", s, Options()); }}});
+        ASSERT_TRUE(runner.LoadSceneNow(0));
+        int before = Layers::NameToLayer("Ground");
+        SceneManager::LoadScene("Bad");
+        runner.Step(0.02f);
+
+        EXPECT_EQ(runner.activeScene().name(), "Good");
+        EXPECT_EQ(runner.activeScene().rootCount(), 1);
+        EXPECT_EQ(Layers::NameToLayer("Ground"), before);
+        ASSERT_EQ(runner.log.lines.size(), 1u);
+        const std::string& line = runner.log.lines[0].text;
+        EXPECT_TRUE(runner.log.lines[0].error);
+        if (c.exact)
+            EXPECT_EQ(line, std::string("Scene 'Bad' could not be loaded: ") + c.message);
+        else
+            EXPECT_NE(line.find(c.message), std::string::npos) << line;
+
+        // Loading the same text straight into a scene leaves that scene as it was.
+        Scene direct("direct", -1);
+        GameObject::Create("before", direct);
+        EXPECT_THROW(LoadSceneText(text, "bad.json", direct, Options()), SceneFileError);
+        EXPECT_EQ(direct.rootCount(), 1);
+        EXPECT_TRUE(direct.assets.empty());
+    }
+}
+
+TEST(SceneFileErrors, MessagesGiveTheLineOfTheFaultyValue) {
+    const char* text = R"({
+  "objects": [
+    {"name": "Root",
+     "children": [
+       {"name": "Leaf",
+        "components": [
+          {"type": "Zoo",
+           "levels": [
+             {"nameLevel": "one"},
+             {"nameLevel": 2}
+           ]}
+        ]}
+     ]}
+  ]
+})";
+    Scene s("s", -1);
+    try {
+        LoadSceneText(text, "deep.json", s, Options());
+        FAIL() << "loaded";
+    } catch (const SceneFileError& e) {
+        EXPECT_STREQ(e.what(),
+                     "deep.json:10: object 'Root/Leaf', component Zoo, field 'levels[1].nameLevel': "
+                     "expected a text in quotes, found the number 2");
+        EXPECT_EQ(e.where().line, 10u);
+        EXPECT_EQ(e.where().object, "Root/Leaf");
+        EXPECT_EQ(e.where().component, "Zoo");
+        EXPECT_EQ(e.where().field, "levels[1].nameLevel");
+    }
+}
+
+class TemplateErrors : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("sc_templates_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir / "templates");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    std::filesystem::path dir;
+};
+
+TEST_F(TemplateErrors, AFaultInATemplateNamesTheTemplateAndWhereItWasUsed) {
+    Write("templates/t.json",
+          "{\"object\": {\"name\": \"T\",\n \"components\": [{\"type\": \"Zoo\", \"count\": true}]}}");
+    Write("scene.json", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
+                        "  {\"type\": \"Zoo\", \"prefab\": {\"template\": \"t.json\"}}]}]}");
+    Scene s("s", -1);
+    SceneFileOptions o;
+    o.templatesDir = dir / "templates";
+    try {
+        LoadSceneFile(dir / "scene.json", s, o);
+        FAIL() << "loaded";
+    } catch (const SceneFileError& e) {
+        std::string what = e.what();
+        EXPECT_NE(
+            what.find(
+                "templates/t.json:2: object 'T', component Zoo, field 'count': expected a whole number"),
+            std::string::npos)
+            << what;
+        EXPECT_NE(what.find("(template used by " + (dir / "scene.json").generic_string() + ":2)"),
+                  std::string::npos)
+            << what;
+    }
+    EXPECT_EQ(s.rootCount(), 0);
+}
+
+TEST_F(TemplateErrors, LinksOutOfTheTemplatesFolderAndCyclesAreRefused) {
+    Write("secret.json", R"({"object": {"name": "Secret"}})");
+    std::filesystem::create_symlink(dir / "secret.json", dir / "templates" / "link.json");
+    Write(
+        "templates/loop.json",
+        R"({"object": {"name": "L", "components": [{"type": "Zoo", "prefab": {"template": "loop.json"}}]}})");
+    SceneFileOptions o;
+    o.templatesDir = dir / "templates";
+    struct Case {
+        const char* tpl;
+        const char* message;
+    } cases[] = {{"link.json", "template path 'link.json' leads outside the templates folder"},
+                 {"loop.json", "template 'loop.json' refers to itself"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.tpl);
+        Scene s("s", -1);
+        std::string text =
+            std::string(
+                R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": ")") +
+            c.tpl + "\"}}]}]}";
+        try {
+            LoadSceneText(text, "scene.json", s, o);
+            FAIL() << "loaded";
+        } catch (const SceneFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SceneFileCheck, ChecksScenesAndTemplatesWithoutKeepingAnything) {
+    Runner runner;
+    SceneFileOptions o = Options();
+    EXPECT_NO_THROW(CheckSceneFile(o.templatesDir / "mark.json", o));
+    EXPECT_THROW(CheckSceneFile(SC_SOURCE_DIR "/tests/scenefile/data/missing.json", o), SceneFileError);
+    EXPECT_EQ(runner.activeScene().rootCount(), 0);
+}
+
+} // namespace
+} // namespace sc::test
