@@ -1,0 +1,86 @@
+// The behaviour that makes a scene object take part in prediction.
+//
+// On creation in a game scene the object is an original: it has the module make its clone in
+// the prediction scene of `mode` and register the pair. The clone's active flag follows the
+// original's enable and disable, and the clone goes at the end of the frame in which its original
+// is destroyed. The copy made for the clone carries a PredictionObject too, created while
+// PredictionSystem::Clone::Flag() is true: that one is the clone and does nothing in its hooks.
+//
+// Add it after the object's colliders and rigid bodies (or build the object inactive and then
+// activate it): the clone is a copy of what the object carries when this behaviour wakes.
+#pragma once
+
+#include "platform/core/GameObject.hpp"
+#include "prediction/Objects/IPredictionPersistantObject.hpp"
+#include "prediction/PredictionSystem.hpp"
+
+namespace sc {
+
+class PredictionObject : public Behaviour, public IPredictionPersistantObject {
+    SC_COMPONENT(PredictionObject, Behaviour)
+public:
+    /// Runs ahead of behaviours at the default order, so clones exist before they look.
+    static constexpr int ExectionOrder = -200;
+    static void Reflect(TypeBuilder<PredictionObject>& t);
+
+    /// Scene data: the prediction scene of the clone.
+    PredictionPhysicsMode mode = PredictionPhysicsMode::Physics3D;
+
+    PredictionPhysicsMode Mode() const { return mode; }
+
+    /// World pose of the object's transform.
+    Vec3 Position() const;
+    void SetPosition(Vec3 position);
+    Quat Rotation() const;
+    void SetRotation(Quat rotation);
+    /// The object's own active flag, regardless of its parents.
+    bool Active() const;
+    void SetActive(bool active);
+
+    /// The rigid bodies on the object itself (not on descendants), looked up on creation;
+    /// null when there is none or it is gone.
+    Rigidbody* rigidbody() const { return rigidbody_.Get(); }
+    Rigidbody2D* rigidbody2D() const { return rigidbody2D_.Get(); }
+    bool HasRigidbody() const { return rigidbody_.Get() != nullptr; }
+    bool HasRigidbody2D() const { return rigidbody2D_.Get() != nullptr; }
+
+    /// Made while a clone was being made.
+    bool IsClone() const { return isClone_; }
+    /// Always the opposite of IsClone().
+    bool IsOriginal() const { return !isClone_; }
+
+    /// The partner: an original's clone or a clone's original; null on the clone of a spawned
+    /// template copy and once the partner is gone.
+    PredictionObject* Other() const { return other_.Get(); }
+    /// A clone's original; raises PredictionError "Current Object is Already The Original" on an
+    /// original.
+    PredictionObject* Original() const;
+    /// An original's clone; raises PredictionError "Current Object is Already The Clone" on a
+    /// clone.
+    PredictionObject* Clone() const;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    /// Design-time: chooses `mode` from the colliders of the object and its descendants (kept
+    /// when it has none). Tools call it when the behaviour is added or reset.
+    void Reset();
+
+protected:
+    void SetRigidbody(Rigidbody* body) { rigidbody_ = body; }
+    void SetRigidbody2D(Rigidbody2D* body) { rigidbody2D_ = body; }
+    void SetIsClone(bool isClone) { isClone_ = isClone; }
+    void SetIsOriginal(bool isOriginal) { isClone_ = !isOriginal; }
+
+private:
+    friend class PredictionSystem::Objects; // links the pair
+
+    Ref<Rigidbody> rigidbody_{"rigidbody"};
+    Ref<Rigidbody2D> rigidbody2D_{"rigidbody2D"};
+    bool isClone_ = false;
+    Ref<PredictionObject> other_{"Other"};
+};
+
+} // namespace sc

@@ -1,0 +1,465 @@
+#include "prediction/PredictionSystem.hpp"
+
+#include "platform/core/Runner.hpp"
+#include "prediction/Objects/PredictionObject.hpp"
+#include "prediction/PredictionState.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace sc {
+
+template <>
+const EnumInfo& EnumInfoOf<PredictionPhysicsMode>() {
+    static const EnumInfo info{{{"Physics2D", 0}, {"Physics3D", 1}}};
+    return info;
+}
+
+namespace {
+
+std::uint64_t IdentityOf(const PredictionTimeline* timeline) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(timeline));
+}
+
+// Sets the flag for the length of a scope, so that a failed copy cannot leave it standing
+// (every later original would then take itself for a clone).
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+// --- State and load-time preparation -------------------------------------------------------
+
+PredictionSystem::State::State()
+    : physics2D(std::make_unique<Scenes::Physics2DController>(std::string(Scenes::ID) + " 2D")),
+      physics3D(std::make_unique<Scenes::Physics3DController>(std::string(Scenes::ID) + " 3D")),
+      persistentComponents{std::type_index(typeid(Transform)), std::type_index(typeid(Rigidbody)),
+                           std::type_index(typeid(Rigidbody2D))} {}
+
+PredictionSystem::State& PredictionSystem::GetState() {
+    Runner& runner = Runner::Current();
+    if (State* state = runner.FindSystem<State>()) return *state;
+    State& state = runner.System<State>();
+    OnLoad();
+    return state;
+}
+
+void PredictionSystem::Initialize() {
+    GetState();
+}
+
+void PredictionSystem::OnLoad() {
+    State& state = GetState();
+    if (state.prepared) return;
+    state.prepared = true;
+    Scenes::Prepare();
+}
+
+// --- Modes ---------------------------------------------------------------------------------
+
+PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const GameObject& object) {
+    return CheckPhysicsMode(object, PredictionPhysicsMode::Physics3D);
+}
+
+PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const GameObject& object,
+                                                         PredictionPhysicsMode fallback) {
+    if (object.GetComponentInChildren<Collider>(true)) return PredictionPhysicsMode::Physics3D;
+    if (object.GetComponentInChildren<Collider2D>(true)) return PredictionPhysicsMode::Physics2D;
+    return fallback;
+}
+
+ScenePhysicsMode PredictionSystem::ConvertPhysicsMode(PredictionPhysicsMode mode) {
+    switch (mode) {
+    case PredictionPhysicsMode::Physics2D:
+        return ScenePhysicsMode::Physics2D;
+    case PredictionPhysicsMode::Physics3D:
+        return ScenePhysicsMode::Physics3D;
+    }
+    throw PredictionNotImplementedError();
+}
+
+// --- Run -----------------------------------------------------------------------------------
+
+PredictionEvent<int>& PredictionSystem::OnSimulate() {
+    return GetState().onSimulate;
+}
+
+void PredictionSystem::Simulate(int iterations) {
+    Objects::Anchor();
+    Record::Prepare();
+    for (int i = 0; i < iterations; ++i) {
+        // Read afresh every step: a callback may change the fixed step between steps.
+        float step = Time::fixedDeltaTime();
+        Scenes::Simulate(step);
+        Record::Iterate();
+    }
+    Record::Finish();
+    PredictionEvent<int>& done = GetState().onSimulate;
+    if (!done.Empty()) done.Raise(iterations);
+}
+
+// --- Scenes --------------------------------------------------------------------------------
+
+PredictionSystem::Scenes::Physics2DController& PredictionSystem::Scenes::Physics2D() {
+    return *GetState().physics2D;
+}
+
+PredictionSystem::Scenes::Physics3DController& PredictionSystem::Scenes::Physics3D() {
+    return *GetState().physics3D;
+}
+
+PredictionSystem::Scenes::Controller<>& PredictionSystem::Scenes::Get(PredictionPhysicsMode mode) {
+    switch (mode) {
+    case PredictionPhysicsMode::Physics3D:
+        return Physics3D();
+    case PredictionPhysicsMode::Physics2D:
+        return Physics2D();
+    }
+    throw PredictionNotImplementedError();
+}
+
+void PredictionSystem::Scenes::Simulate(float time) {
+    State& state = GetState();
+    if (state.physics2D->IsLoaded()) state.physics2D->Simulate(time);
+    if (state.physics3D->IsLoaded()) state.physics3D->Simulate(time);
+}
+
+void PredictionSystem::Scenes::Prepare() {
+    Physics2D().Prepare();
+    Physics3D().Prepare();
+}
+
+void PredictionSystem::Scenes::Controller<void>::Load() {
+    if (isLoaded_) throw PredictionError(id_ + " Already Loaded");
+    Scene& scene = SceneManager::CreateScene(id_, CreateSceneParameters{LocalPhysicsMode()});
+    sceneHandle_ = scene.weak_from_this();
+    sceneId_ = scene.handle();
+    isLoaded_ = true;
+}
+
+void PredictionSystem::Scenes::Controller<void>::Validate() {
+    if (!isLoaded_) Load();
+}
+
+void PredictionSystem::Scenes::Controller<void>::Prepare() {
+    // The controllers live as long as the engine's module state, which goes after every
+    // scene (and so after the last unload notification).
+    SceneManager::SubscribeSceneUnloaded([this](Scene& scene) { UnloadCallback(scene); });
+}
+
+void PredictionSystem::Scenes::Controller<void>::UnloadCallback(Scene& scene) {
+    if (sceneId_ == 0 || scene.handle() != sceneId_) return;
+    isLoaded_ = false;
+    PredictionSystem::Objects::Clear();
+    PredictionSystem::Record::Clear();
+}
+
+// --- Objects -------------------------------------------------------------------------------
+
+const PredictionSystem::Objects::Map& PredictionSystem::Objects::Collection() {
+    return GetState().objects;
+}
+
+PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, PredictionPhysicsMode mode) {
+    State& state = GetState();
+    // Refuse a registered original before copying anything: a refused duplicate must not leave
+    // a stray clone behind or relink the pair.
+    if (state.objects.Contains(target.InstanceId()))
+        throw PredictionArgumentError("An item with the same key has already been added");
+    GameObject& copy = Clone::Retrieve(target.gameObject(), mode);
+    PredictionObject* clone = copy.GetComponent<PredictionObject>();
+    target.other_ = clone;
+    clone->other_ = &target;
+    state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
+    return *clone;
+}
+
+bool PredictionSystem::Objects::Remove(PredictionObject& target) {
+    bool removed = GetState().objects.Remove(target.InstanceId());
+    if (removed && !target.IsDestroyed())
+        if (PredictionObject* clone = target.other_.Get())
+            if (GameObject* object = clone->OwnerOrNull(); object && !object->IsDestroyed()) Destroy(object);
+    return removed;
+}
+
+void PredictionSystem::Objects::Clear() {
+    GetState().objects.Clear();
+}
+
+void PredictionSystem::Objects::Anchor() {
+    const Map& pairs = GetState().objects;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        PredictionObject* original = pairs[i].key.Get();
+        PredictionObject* clone = pairs[i].value.Get();
+        // Registered clones are the module's; one that went anyway is skipped, not touched.
+        if (!original || !clone) continue;
+        AnchorTransform(original->transform(), clone->transform());
+        if (original->HasRigidbody())
+            if (Rigidbody* body = clone->rigidbody()) AnchorRigidbody(*original->rigidbody(), *body);
+        if (original->HasRigidbody2D())
+            if (Rigidbody2D* body = clone->rigidbody2D()) AnchorRigidbody2D(*original->rigidbody2D(), *body);
+    }
+}
+
+// Every write below is skipped when the value is already there: a transform write would have
+// physics teleport the body at the next step, and a body write wakes it, so an unconditional
+// copy would wake every resting clone on every run.
+
+void PredictionSystem::Objects::AnchorTransform(const Transform& original, Transform& copy) {
+    Vec3 position = original.position();
+    if (copy.position() != position) copy.SetPosition(position);
+    Quat rotation = original.rotation();
+    if (copy.rotation() != rotation) copy.SetRotation(rotation);
+    // The value as such, even when the two have different parents.
+    Vec3 scale = original.localScale();
+    if (copy.localScale() != scale) copy.SetLocalScale(scale);
+}
+
+void PredictionSystem::Objects::AnchorRigidbody(const Rigidbody& original, Rigidbody& copy) {
+    Vec3 position = original.position();
+    if (copy.position() != position) copy.SetPosition(position);
+    Quat rotation = original.rotation();
+    if (copy.rotation() != rotation) copy.SetRotation(rotation);
+    Vec3 velocity = original.velocity();
+    if (copy.velocity() != velocity) copy.SetVelocity(velocity);
+    Vec3 angularVelocity = original.angularVelocity();
+    if (copy.angularVelocity() != angularVelocity) copy.SetAngularVelocity(angularVelocity);
+    // The clone takes its original's sleep state: a resting original must not leave its clone
+    // awake (a woken clone costs a full step each), nor a moving one leave it asleep.
+    bool sleeping = original.IsSleeping();
+    if (copy.IsSleeping() != sleeping) {
+        if (sleeping)
+            copy.Sleep();
+        else
+            copy.WakeUp();
+    }
+}
+
+void PredictionSystem::Objects::AnchorRigidbody2D(const Rigidbody2D& original, Rigidbody2D& copy) {
+    Vec2 position = original.position();
+    if (copy.position() != position) copy.SetPosition(position);
+    float rotation = original.rotation();
+    if (copy.rotation() != rotation) copy.SetRotation(rotation);
+    Vec2 velocity = original.velocity();
+    if (copy.velocity() != velocity) copy.SetVelocity(velocity);
+    float angularVelocity = original.angularVelocity();
+    if (copy.angularVelocity() != angularVelocity) copy.SetAngularVelocity(angularVelocity);
+    // A 2D body cannot be put to sleep from outside; waking is the half that can be matched.
+    if (!original.IsSleeping() && copy.IsSleeping()) copy.WakeUp();
+}
+
+// --- Clone ---------------------------------------------------------------------------------
+
+bool PredictionSystem::Clone::Flag() {
+    return GetState().cloneFlag;
+}
+
+std::unordered_set<std::type_index>& PredictionSystem::Clone::PersistentComponents() {
+    return GetState().persistentComponents;
+}
+
+PredictionSystem::Clone::EvaluateComponentPersistenceDelegate&
+PredictionSystem::Clone::EvaluateComponentPersistence() {
+    return GetState().evaluateComponentPersistence;
+}
+
+GameObject& PredictionSystem::Clone::Retrieve(GameObject& source, PredictionPhysicsMode mode) {
+    State& state = GetState();
+    FlagScope flag(state.cloneFlag);
+    Scenes::Controller<>& controller = Scenes::Get(mode);
+    if (!controller.IsLoaded()) controller.Load();
+    Transform& from = source.transform();
+    GameObject& copy = Instantiate(source, from.position(), from.rotation());
+    copy.SetName(source.name());
+    SceneManager::MoveGameObjectToScene(copy, *Scenes::Get(mode).SceneHandle().lock());
+    DestoryAllNonPersistentComponents(copy);
+    return copy;
+}
+
+void PredictionSystem::Clone::DestoryAllNonPersistentComponents(GameObject& object) {
+    State& state = GetState();
+    // Decided on a snapshot: destroying a component edits its object's list.
+    std::vector<std::shared_ptr<Component>> components;
+    std::vector<GameObject*> pending{&object};
+    while (!pending.empty()) {
+        GameObject* g = pending.back();
+        pending.pop_back();
+        components.assign(g->components().begin(), g->components().end());
+        for (const auto& c : components) {
+            if (c->IsDestroyed()) continue;
+            if (dynamic_cast<Collider*>(c.get())) continue;
+            if (dynamic_cast<Collider2D*>(c.get())) continue;
+            if (dynamic_cast<IPredictionPersistantObject*>(c.get())) continue;
+            if (state.persistentComponents.contains(std::type_index(typeid(*c)))) continue;
+            if (state.evaluateComponentPersistence && state.evaluateComponentPersistence(object, *c))
+                continue;
+            DestroyImmediate(c.get());
+        }
+        // Children in their order: pushed reversed so the first child is examined first.
+        const auto& children = g->children();
+        for (std::size_t i = children.size(); i-- > 0;)
+            pending.push_back(children[i].get());
+    }
+}
+
+// --- Record --------------------------------------------------------------------------------
+
+void PredictionSystem::Record::Prepare() {
+    Objects::Prepare();
+    Prefabs::Prepare();
+}
+
+void PredictionSystem::Record::Iterate() {
+    Objects::Iterate();
+    Prefabs::Iterate();
+}
+
+void PredictionSystem::Record::Finish() {
+    Objects::Finish();
+    Prefabs::Finish();
+}
+
+void PredictionSystem::Record::Clear() {
+    Objects::Clear();
+    Prefabs::Clear();
+}
+
+const PredictionSystem::Record::Objects::Map& PredictionSystem::Record::Objects::Collection() {
+    return GetState().recordObjects;
+}
+
+std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Objects::Add(PredictionObject& target) {
+    if (target.IsClone())
+        throw PredictionArgumentError("Cannot Record A Clone, Please Pass in the Original Object");
+    auto timeline = std::make_shared<PredictionTimeline>();
+    GetState().recordObjects.Add(IdentityOf(timeline.get()), timeline, Ref<PredictionObject>(&target));
+    return timeline;
+}
+
+bool PredictionSystem::Record::Objects::Remove(const std::shared_ptr<PredictionTimeline>& timeline) {
+    return timeline && GetState().recordObjects.Remove(IdentityOf(timeline.get()));
+}
+
+void PredictionSystem::Record::Objects::Prepare() {
+    for (const auto& item : GetState().recordObjects)
+        item.key->clear();
+}
+
+void PredictionSystem::Record::Objects::Iterate() {
+    for (const auto& item : GetState().recordObjects) {
+        PredictionObject* original = item.value.Get();
+        // An original destroyed while still recorded, or one whose clone went with an unloaded
+        // scene, has nothing to record.
+        PredictionObject* clone = original ? original->Other() : nullptr;
+        if (!clone) continue;
+        const Transform& t = clone->transform();
+        item.key->Add(t.position(), t.rotation());
+    }
+}
+
+void PredictionSystem::Record::Objects::Finish() {}
+
+void PredictionSystem::Record::Objects::Clear() {
+    GetState().recordObjects.Clear();
+}
+
+const PredictionSystem::Record::Prefabs::Map& PredictionSystem::Record::Prefabs::Collection() {
+    return GetState().recordPrefabs;
+}
+
+std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Prefabs::Add(GameObject& prefab,
+                                                                           LaunchAction action) {
+    return Add(prefab, CheckPhysicsMode(prefab, PredictionPhysicsMode::Physics3D), std::move(action));
+}
+
+std::shared_ptr<PredictionTimeline>
+PredictionSystem::Record::Prefabs::Add(GameObject& prefab, PredictionPhysicsMode mode, LaunchAction action) {
+    // Refused before anything is made: every run would fail on the missing callback.
+    if (!action) throw PredictionArgumentError("action");
+    auto timeline = std::make_shared<PredictionTimeline>();
+    GameObject& instance = Clone::Retrieve(prefab, mode);
+    instance.SetActive(false);
+    auto entry = std::make_shared<Entry>(prefab, instance, std::move(action));
+    GetState().recordPrefabs.Add(IdentityOf(timeline.get()), timeline, std::move(entry));
+    return timeline;
+}
+
+bool PredictionSystem::Record::Prefabs::Remove(const std::shared_ptr<PredictionTimeline>& timeline) {
+    if (!timeline) return false;
+    Map& map = GetState().recordPrefabs;
+    const Map::Item* item = map.Find(IdentityOf(timeline.get()));
+    if (!item) return false;
+    Destroy(item->value->Instance());
+    return map.Remove(IdentityOf(timeline.get()));
+}
+
+// The walks below go by index and hold each entry: a launch callback that breaks the rule and
+// edits the registry must not leave the walk on freed storage.
+
+void PredictionSystem::Record::Prefabs::Prepare() {
+    const Map& map = GetState().recordPrefabs;
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        std::shared_ptr<Entry> entry = map[i].value;
+        map[i].key->clear();
+        entry->Prepare();
+    }
+}
+
+void PredictionSystem::Record::Prefabs::Iterate() {
+    for (const auto& item : GetState().recordPrefabs)
+        item.key->Add(item.value->Position(), item.value->Rotation());
+}
+
+void PredictionSystem::Record::Prefabs::Finish() {
+    const Map& map = GetState().recordPrefabs;
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        std::shared_ptr<Entry> entry = map[i].value;
+        entry->Finish();
+    }
+}
+
+void PredictionSystem::Record::Prefabs::Clear() {
+    Map& map = GetState().recordPrefabs;
+    for (const auto& item : map)
+        Destroy(item.value->Instance());
+    map.Clear();
+}
+
+PredictionSystem::Record::Prefabs::Entry::Entry(GameObject& prefab, GameObject& instance, LaunchAction action)
+    : action_(std::move(action)) {
+    prefab_ = &prefab;
+    instance_ = &instance;
+    rigidbody_ = instance.GetComponent<sc::Rigidbody>();
+    rigidbody2D_ = instance.GetComponent<sc::Rigidbody2D>();
+}
+
+void PredictionSystem::Record::Prefabs::Entry::Prepare() {
+    Transform& from = prefab_->transform();
+    Transform& to = instance_->transform();
+    to.SetPosition(from.position());
+    to.SetRotation(from.rotation());
+    if (sc::Rigidbody* body = rigidbody_.Get()) {
+        body->SetVelocity(Vec3::Zero());
+        body->SetAngularVelocity(Vec3::Zero());
+    }
+    if (sc::Rigidbody2D* body = rigidbody2D_.Get()) {
+        body->SetVelocity(Vec2{});
+        body->SetAngularVelocity(0.0f);
+    }
+    instance_->SetActive(true);
+    action_(*instance_);
+}
+
+void PredictionSystem::Record::Prefabs::Entry::Finish() {
+    instance_->SetActive(false);
+}
+
+} // namespace sc

@@ -1,0 +1,362 @@
+// Originals and clones: what a clone is made of, how the pair is linked, how the clone follows
+// its original, and anchoring.
+#include "PredictionTestWorld.hpp"
+
+#include "platform/render/Renderers.hpp"
+
+#include <string>
+#include <vector>
+
+namespace sc {
+
+// Game logic that does not read the clone flag: its creation hook runs on the copy too.
+class Chatter : public Behaviour {
+    SC_COMPONENT(Chatter, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Chatter>&) {}
+    static std::vector<bool> awakeFlags; // Clone::Flag() as each instance's Awake saw it
+    void Awake() override { awakeFlags.push_back(PredictionSystem::Clone::Flag()); }
+};
+std::vector<bool> Chatter::awakeFlags;
+SC_REGISTER_COMPONENT(Chatter)
+
+// Marked to survive on clones.
+class Keepsake : public Behaviour, public IPredictionPersistantObject {
+    SC_COMPONENT(Keepsake, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Keepsake>&) {}
+};
+SC_REGISTER_COMPONENT(Keepsake)
+
+// A type that tests add to PersistentComponents, and one derived from it.
+class Ballast : public Component {
+    SC_COMPONENT(Ballast, Component)
+public:
+    static void Reflect(TypeBuilder<Ballast>&) {}
+};
+SC_REGISTER_COMPONENT(Ballast)
+
+class HeavyBallast : public Ballast {
+    SC_COMPONENT(HeavyBallast, Ballast)
+public:
+    static void Reflect(TypeBuilder<HeavyBallast>&) {}
+};
+SC_REGISTER_COMPONENT(HeavyBallast)
+
+namespace test {
+namespace {
+
+class PredictionClones : public PredictionWorld {
+protected:
+    PredictionClones() { Chatter::awakeFlags.clear(); }
+
+    // An original with a renderer and game logic on itself and the box collider on a child.
+    GameObject& Decorated() {
+        return Build("Crate", {1, 2, 3}, [](GameObject& g) {
+            g.SetTag("Crate");
+            g.AddComponent<MeshRenderer>();
+            g.AddComponent<Chatter>();
+            g.AddComponent<Rigidbody>();
+            GameObject& child = GameObject::Create("Shell", &g.transform());
+            child.transform().SetLocalPosition({0, 0.5f, 0});
+            child.AddComponent<BoxCollider>();
+            child.AddComponent<MeshRenderer>();
+            child.AddComponent<Keepsake>();
+            GameObject& hidden = GameObject::Create("Hidden", &child.transform());
+            hidden.SetActive(false);
+            hidden.AddComponent<SphereCollider>();
+            hidden.AddComponent<Chatter>();
+            g.AddComponent<PredictionObject>();
+        });
+    }
+
+    static std::vector<std::string> TypeNames(const GameObject& g) {
+        std::vector<std::string> out;
+        for (auto& c : g.components())
+            if (!c->IsDestroyed()) out.push_back(c->Type().name);
+        return out;
+    }
+};
+
+TEST_F(PredictionClones, ACloneKeepsTheHierarchyAndOnlyWhatPhysicsNeeds) {
+    GameObject& original = Decorated();
+    GameObject& clone = CloneOf(original);
+
+    EXPECT_EQ(clone.name(), "Crate");
+    EXPECT_EQ(clone.tag(), "Crate");
+    EXPECT_EQ(clone.scene(), FindScene("Prediction 3D"));
+    EXPECT_EQ(clone.transform().position(), original.transform().position());
+    EXPECT_EQ(TypeNames(clone), (std::vector<std::string>{"Transform", "Rigidbody", "PredictionObject"}));
+    ASSERT_EQ(clone.children().size(), 1u);
+    GameObject& shell = *clone.children()[0];
+    EXPECT_EQ(shell.name(), "Shell");
+    EXPECT_EQ(TypeNames(shell), (std::vector<std::string>{"Transform", "BoxCollider", "Keepsake"}));
+    ASSERT_EQ(shell.children().size(), 1u);
+    GameObject& hidden = *shell.children()[0];
+    EXPECT_FALSE(hidden.activeSelf());
+    EXPECT_EQ(TypeNames(hidden), (std::vector<std::string>{"Transform", "SphereCollider"}));
+
+    // The original keeps everything.
+    EXPECT_NE(original.GetComponent<MeshRenderer>(), nullptr);
+    EXPECT_NE(original.GetComponent<Chatter>(), nullptr);
+    // Game logic that does not read the flag woke on the copy, seeing the flag set, before it
+    // was stripped; the copy of the inactive one never woke.
+    EXPECT_EQ(Chatter::awakeFlags, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(PredictionSystem::Clone::Flag());
+}
+
+TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
+    PredictionSystem::Clone::PersistentComponents().insert(typeid(Ballast));
+    struct Asked {
+        GameObject* root;
+        std::string type;
+        std::string object;
+    };
+    std::vector<Asked> asked;
+    PredictionSystem::Clone::EvaluateComponentPersistence() = [&](GameObject& root, Component& c) {
+        asked.push_back({&root, c.Type().name, c.gameObject().name()});
+        return c.gameObject().name() == "Kept by the callback";
+    };
+    GameObject& original = Build("Root", {}, [](GameObject& g) {
+        g.AddComponent<Ballast>();
+        g.AddComponent<HeavyBallast>();
+        g.AddComponent<CapsuleCollider>();
+        g.AddComponent<MeshCollider>();
+        g.AddComponent<CircleCollider2D>();
+        g.AddComponent<Rigidbody>();
+        g.AddComponent<Keepsake>();
+        GameObject& child = GameObject::Create("Kept by the callback", &g.transform());
+        child.AddComponent<Chatter>();
+        child.AddComponent<BoxCollider>();
+        g.AddComponent<PredictionObject>();
+    });
+    GameObject& clone = CloneOf(original);
+
+    EXPECT_EQ(TypeNames(clone),
+              (std::vector<std::string>{"Transform", "Ballast", "CapsuleCollider", "MeshCollider",
+                                        "CircleCollider2D", "Rigidbody", "Keepsake", "PredictionObject"}));
+    EXPECT_EQ(TypeNames(*clone.children()[0]),
+              (std::vector<std::string>{"Transform", "Chatter", "BoxCollider"}));
+    // Asked only about what no fixed rule keeps, always with the copy's root.
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].type, "HeavyBallast");
+    EXPECT_EQ(asked[1].type, "Chatter");
+    EXPECT_EQ(asked[1].object, "Kept by the callback");
+    for (auto& a : asked)
+        EXPECT_EQ(a.root, &clone);
+
+    // Rule changes reach only later clones.
+    PredictionSystem::Clone::EvaluateComponentPersistence() = nullptr;
+    PredictionSystem::Clone::PersistentComponents().erase(typeid(Ballast));
+    EXPECT_NE(clone.GetComponent<Ballast>(), nullptr);
+    GameObject& later = CloneOf(Build("Later", {}, [](GameObject& g) {
+        g.AddComponent<Ballast>();
+        g.AddComponent<PredictionObject>();
+    }));
+    EXPECT_EQ(TypeNames(later), (std::vector<std::string>{"Transform", "PredictionObject"}));
+}
+
+TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion) {
+    GameObject& original = Box("Box", {0, 4, 0});
+    PredictionObject& o = Prediction(original);
+    PredictionObject& c = *o.Clone();
+
+    struct Side {
+        PredictionObject* self;
+        bool isClone;
+        PredictionObject* other;
+        const char* refusal;
+    };
+    for (const Side& s : {Side{&o, false, &c, "Current Object is Already The Original"},
+                          Side{&c, true, &o, "Current Object is Already The Clone"}}) {
+        SCOPED_TRACE(s.refusal);
+        EXPECT_EQ(s.self->IsClone(), s.isClone);
+        EXPECT_EQ(s.self->IsOriginal(), !s.isClone);
+        EXPECT_EQ(s.self->Other(), s.other);
+        EXPECT_EQ(s.isClone ? s.self->Original() : s.self->Clone(), s.other);
+        try {
+            s.isClone ? s.self->Clone() : s.self->Original();
+            FAIL() << "expected a refusal";
+        } catch (const PredictionError& e) {
+            EXPECT_STREQ(e.what(), s.refusal);
+        }
+        EXPECT_TRUE(s.self->HasRigidbody());
+        EXPECT_FALSE(s.self->HasRigidbody2D());
+        EXPECT_EQ(s.self->Mode(), PredictionPhysicsMode::Physics3D);
+    }
+    EXPECT_EQ(o.rigidbody(), original.GetComponent<Rigidbody>());
+    EXPECT_EQ(c.rigidbody(), c.gameObject().GetComponent<Rigidbody>());
+    ASSERT_EQ(PredictionSystem::Objects::Collection().size(), 1u);
+    EXPECT_EQ(PredictionSystem::Objects::Collection()[0].key.Get(), &o);
+    EXPECT_EQ(PredictionSystem::Objects::Collection()[0].value.Get(), &c);
+
+    // Each original is added once, by its own creation hook; a second Add is refused before
+    // anything is copied.
+    int roots = FindScene("Prediction 3D")->rootCount();
+    EXPECT_THROW(PredictionSystem::Objects::Add(o, PredictionPhysicsMode::Physics3D),
+                 PredictionArgumentError);
+    EXPECT_EQ(FindScene("Prediction 3D")->rootCount(), roots);
+    EXPECT_EQ(o.Clone(), &c);
+
+    // The properties read and write the object itself.
+    o.SetPosition({5, 6, 7});
+    EXPECT_EQ(original.transform().position(), Vec3(5, 6, 7));
+    o.SetRotation(Quat::Euler({0, 90, 0}));
+    EXPECT_EQ(o.Rotation(), original.transform().rotation());
+}
+
+TEST_F(PredictionClones, TheCloneFollowsItsOriginalsActiveStateAndDiesWithIt) {
+    GameObject& parent = Build("Parent", {}, nullptr);
+    GameObject& original = Build(
+        "Box", {0, 4, 0},
+        [](GameObject& g) {
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<PredictionObject>();
+        },
+        &parent.transform());
+    PredictionObject& o = Prediction(original);
+    GameObject& clone = CloneOf(original);
+    ASSERT_TRUE(clone.activeSelf());
+
+    original.SetActive(false);
+    EXPECT_FALSE(clone.activeSelf());
+    original.SetActive(true);
+    EXPECT_TRUE(clone.activeSelf());
+    // Deactivating a parent disables the behaviour too.
+    parent.SetActive(false);
+    EXPECT_FALSE(clone.activeSelf());
+    EXPECT_TRUE(o.Active()); // its own flag
+    parent.SetActive(true);
+    EXPECT_TRUE(clone.activeSelf());
+    o.SetActive(false);
+    EXPECT_FALSE(clone.activeSelf());
+    o.SetActive(true);
+
+    // Destroying the original: the pair goes at once, the clone at the end of the frame.
+    Ref<GameObject> cloneRef(&clone);
+    DestroyImmediate(&original);
+    EXPECT_TRUE(PredictionSystem::Objects::Collection().empty());
+    EXPECT_NE(cloneRef.Get(), nullptr);
+    runner.Step(kDt);
+    EXPECT_EQ(cloneRef.Get(), nullptr);
+
+    // An original destroyed by the end-of-frame flush queues its clone behind it: the engine
+    // takes it at the end of the next frame.
+    GameObject& second = Box("Second", {0, 4, 0});
+    Ref<GameObject> secondClone(&CloneOf(second));
+    Destroy(&second);
+    runner.Step(kDt);
+    EXPECT_TRUE(PredictionSystem::Objects::Collection().empty());
+    runner.Step(kDt);
+    EXPECT_EQ(secondClone.Get(), nullptr);
+}
+
+TEST_F(PredictionClones, RemovingAnUnregisteredObjectDestroysNothing) {
+    GameObject& original = Box("Box", {0, 4, 0});
+    PredictionObject& o = Prediction(original);
+    PredictionObject& c = *o.Clone();
+    EXPECT_FALSE(PredictionSystem::Objects::Remove(c)); // a clone is never a key
+    EXPECT_TRUE(PredictionSystem::Objects::Remove(o));
+    EXPECT_FALSE(PredictionSystem::Objects::Remove(o));
+    runner.Step(kDt);
+    EXPECT_EQ(o.Clone(), nullptr);
+
+    // A forgotten pair (as after an unload) touches nothing when the original goes.
+    GameObject& other = Box("Other", {0, 4, 0});
+    Ref<GameObject> otherClone(&CloneOf(other));
+    PredictionSystem::Objects::Clear();
+    DestroyImmediate(&other);
+    runner.Step(kDt);
+    EXPECT_NE(otherClone.Get(), nullptr);
+}
+
+class PredictionAnchoring : public PredictionWorld {};
+
+TEST_F(PredictionAnchoring, ClonesTakeTheirOriginalsPoseScaleAndMotion) {
+    Ground();
+    GameObject& holder = Build("Holder", {0, 0, 0}, nullptr);
+    holder.transform().SetLocalScale({2, 2, 2});
+    // A kinematic-free body, a collider-only object under a scaled parent.
+    GameObject& body = Box("Body", {0, 5, 0});
+    GameObject& fixture = Build(
+        "Fixture", {3, 1, 0},
+        [](GameObject& g) {
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<PredictionObject>();
+        },
+        &holder.transform());
+    runner.Run(10, kDt);
+
+    Rigidbody& rb = *body.GetComponent<Rigidbody>();
+    rb.SetVelocity({1, 2, 3});
+    rb.SetAngularVelocity({0.5f, 0, 0});
+    fixture.transform().SetLocalScale({1, 3, 1});
+    fixture.transform().SetPosition({4, 1, 1});
+
+    PredictionSystem::Objects::Anchor();
+    Rigidbody& crb = *CloneOf(body).GetComponent<Rigidbody>();
+    EXPECT_EQ(crb.position(), rb.position());
+    EXPECT_EQ(crb.rotation(), rb.rotation());
+    EXPECT_EQ(crb.velocity(), rb.velocity());
+    EXPECT_EQ(crb.angularVelocity(), rb.angularVelocity());
+    EXPECT_EQ(CloneOf(body).transform().position(), body.transform().position());
+
+    GameObject& fixtureClone = CloneOf(fixture);
+    EXPECT_EQ(fixtureClone.transform().position(), fixture.transform().position());
+    EXPECT_EQ(fixtureClone.transform().rotation(), fixture.transform().rotation());
+    // Local scale as such, though the clone is a root and the original sits under a scaled parent.
+    EXPECT_EQ(fixtureClone.transform().localScale(), Vec3(1, 3, 1));
+}
+
+TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
+    Ground();
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 5; ++i)
+        pieces.push_back(&Box("Piece " + std::to_string(i), {float(i) * 2, 0.5f, 0}));
+    // Let the originals settle and sleep; runs let the clones do the same in their world.
+    for (int frame = 0; frame < 200; ++frame) {
+        runner.Step(kDt);
+        if (frame % 10 == 0) PredictionSystem::Simulate(10);
+    }
+    for (GameObject* p : pieces)
+        ASSERT_TRUE(p->GetComponent<Rigidbody>()->IsSleeping()) << p->name();
+    PredictionSystem::Simulate(40);
+    for (GameObject* p : pieces) {
+        SCOPED_TRACE(p->name());
+        Rigidbody& clone = *CloneOf(*p).GetComponent<Rigidbody>();
+        PredictionSystem::Objects::Anchor();
+        EXPECT_TRUE(clone.IsSleeping());
+        EXPECT_EQ(clone.position(), p->GetComponent<Rigidbody>()->position());
+    }
+
+    // A resting original that is moved wakes its clone, which falls with it; one that goes to
+    // sleep again puts the clone back to sleep.
+    Rigidbody& first = *pieces[0]->GetComponent<Rigidbody>();
+    Rigidbody& firstClone = *CloneOf(*pieces[0]).GetComponent<Rigidbody>();
+    first.SetPosition({0, 3, 0});
+    PredictionSystem::Objects::Anchor();
+    EXPECT_FALSE(firstClone.IsSleeping());
+    EXPECT_EQ(firstClone.position(), Vec3(0, 3, 0));
+    first.Sleep();
+    PredictionSystem::Objects::Anchor();
+    EXPECT_TRUE(firstClone.IsSleeping());
+}
+
+TEST_F(PredictionAnchoring, A2DCloneTakesItsOriginalsBodyState) {
+    GameObject& box = Box2D("Box", {0, 5, 0});
+    runner.Run(5, kDt);
+    Rigidbody2D& rb = *box.GetComponent<Rigidbody2D>();
+    rb.SetVelocity({2, 1});
+    rb.SetAngularVelocity(30);
+    rb.SetRotation(20);
+    PredictionSystem::Objects::Anchor();
+    Rigidbody2D& crb = *CloneOf(box).GetComponent<Rigidbody2D>();
+    EXPECT_EQ(crb.position(), rb.position());
+    EXPECT_NEAR(crb.rotation(), rb.rotation(), 1e-4f);
+    EXPECT_EQ(crb.velocity(), rb.velocity());
+    EXPECT_NEAR(crb.angularVelocity(), rb.angularVelocity(), 1e-4f);
+}
+
+} // namespace
+} // namespace test
+} // namespace sc

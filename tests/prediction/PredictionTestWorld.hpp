@@ -1,0 +1,78 @@
+// A headless engine with the prediction module prepared, and builders for the objects the
+// prediction tests use. Objects are built inactive and activated once complete, as a scene load
+// does, so that an original's clone copies everything the object carries.
+#pragma once
+
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Physics2D.hpp"
+#include "prediction/Objects/PredictionObject.hpp"
+#include "prediction/PredictionSystem.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace sc::test {
+
+constexpr float kDt = 0.02f;
+
+class PredictionWorld : public ::testing::Test {
+protected:
+    PredictionWorld() { PredictionSystem::Initialize(); }
+
+    /// An object built inactive in the active scene (or under `parent`), filled by `fill`, then
+    /// activated.
+    static GameObject& Build(const std::string& name, Vec3 position,
+                             const std::function<void(GameObject&)>& fill, Transform* parent = nullptr) {
+        GameObject& g = GameObject::Create(name, parent);
+        g.SetActive(false);
+        g.transform().SetPosition(position);
+        if (fill) fill(g);
+        g.SetActive(true);
+        return g;
+    }
+
+    /// A static 3D ground whose top is at y = 0, taking part in prediction.
+    static GameObject& Ground() {
+        return Build("Ground", {0, -0.5f, 0}, [](GameObject& g) {
+            g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+            g.AddComponent<PredictionObject>();
+        });
+    }
+
+    /// A unit dynamic box taking part in prediction.
+    static GameObject& Box(const std::string& name, Vec3 position) {
+        return Build(name, position, [](GameObject& g) {
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<Rigidbody>();
+            g.AddComponent<PredictionObject>();
+        });
+    }
+
+    /// A unit dynamic 2D box taking part in prediction.
+    static GameObject& Box2D(const std::string& name, Vec3 position) {
+        return Build(name, position, [](GameObject& g) {
+            g.AddComponent<BoxCollider2D>();
+            g.AddComponent<Rigidbody2D>();
+            auto& p = g.AddComponent<PredictionObject>();
+            p.mode = PredictionPhysicsMode::Physics2D;
+        });
+    }
+
+    static PredictionObject& Prediction(GameObject& g) { return *g.GetComponent<PredictionObject>(); }
+    static GameObject& CloneOf(GameObject& original) { return Prediction(original).Clone()->gameObject(); }
+
+    static Scene* FindScene(const std::string& name) { return SceneManager::GetSceneByName(name); }
+    static int ScenesNamed(const std::string& name) {
+        int n = 0;
+        for (auto& s : Runner::Current().openScenes())
+            if (s->name() == name) ++n;
+        return n;
+    }
+
+    Runner runner;
+};
+
+} // namespace sc::test
