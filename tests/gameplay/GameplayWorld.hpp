@@ -33,6 +33,11 @@
 namespace sc::test {
 
 constexpr float kDt = 0.02f;
+// The fixture rig's launch settings: with dt 0.02 and mass 1, a force of 10 per unit of
+// strength gives the velocity change the shooter previews (0.2 per unit).
+constexpr float kForce = 10;
+constexpr float kValuePool = 10;
+constexpr float kMaxForcePool = 30;
 
 /// Colour of number n in the fixture's lists: distinct per entry, alpha 0.5 so that the
 /// alpha rules show (the player's material keeps it, its particle colour does not).
@@ -172,6 +177,103 @@ protected:
         registered_.push_back(g.object);
         Set(*gates, "_finish", registered_);
         return g;
+    }
+
+    // The launch rig on the player's cube, and a top-down orthographic camera over the
+    // origin (5 units from the screen's centre to its top edge).
+    Movements* movements = nullptr;
+    ProjectileShooter3D* shooter = nullptr;
+    LineRenderer* line = nullptr;
+    Camera* camera = nullptr;
+    Transform* firePoint = nullptr;
+    Transform* holder = nullptr;
+    Transform* center = nullptr;
+    std::vector<Transform*> dots;
+    GameObject* indicator = nullptr;
+    Transform* spinner = nullptr;
+    std::shared_ptr<GameObject> markTemplate, projectileTemplate;
+
+    /// An object outside every scene, as a template file gives one: never awake itself,
+    /// copied into the active scene.
+    static std::shared_ptr<GameObject> MakeTemplate(const std::string& name) {
+        auto t = std::make_shared<GameObject>(name);
+        t->Attach(std::make_shared<Transform>());
+        return t;
+    }
+
+    void BuildRig(int dotCount = 4) {
+        auto& camObject = GameObject::Create("Main Camera");
+        camObject.SetTag("MainCamera");
+        camObject.transform().SetPosition({0, 10, 0});
+        camObject.transform().SetEulerAngles({90, 0, 0});
+        camera = &camObject.AddComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5);
+
+        Transform& cube = playerObject->transform();
+        auto& fire = GameObject::Create("FirePoint", &cube);
+        firePoint = &fire.transform();
+        auto& shooterObject = GameObject::Create("Shooter", firePoint);
+        shooter = &shooterObject.AddComponent<ProjectileShooter3D>();
+        line = &GameObject::Create("PathLine").AddComponent<LineRenderer>();
+        projectileTemplate = MakeTemplate("Projectile");
+        projectileTemplate->AddComponent<Rigidbody>();
+        projectileTemplate->AddComponent<BoxCollider>();
+        Set(*shooter, "prefab", projectileTemplate.get());
+        Set(*shooter, "prediction.line", &line->gameObject());
+
+        auto& holderObject = GameObject::Create("Dots", &cube);
+        holder = &holderObject.transform();
+        center = &GameObject::Create("Center", holder).transform();
+        Objects dotObjects;
+        for (int i = 0; i < dotCount; ++i) {
+            auto& d = GameObject::Create("Dot" + std::to_string(i), holder);
+            dots.push_back(&d.transform());
+            dotObjects.push_back(&d.transform());
+        }
+        indicator = &GameObject::Create("Select", &cube);
+        indicator->SetActive(false);
+        spinner = &GameObject::Create("Spinner").transform();
+        markTemplate = MakeTemplate("Mark");
+        markTemplate->AddComponent<SpriteRenderer>();
+
+        auto& rig = GameObject::Create("Rig", &cube);
+        movements = &rig.AddComponent<Movements>();
+        Set(*movements, "_pivotPlayer", pivot);
+        Set(*movements, "_longRotate", 0.01f);
+        Set(*movements, "_objectRoating", spinner);
+        Set(*movements, "_selectRaidus", indicator);
+        Set(*movements, "firePoint", &fire);
+        Set(*movements, "_predictionShooter", shooter);
+        Set(*movements, "_centerPointTr", center);
+        Set(*movements, "_player", player);
+        Set(*movements, "distSpawnTrail", 1000.0f);
+        Set(*movements, "_rigidbody", body);
+        Set(*movements, "_mycollide", playerObject);
+        Set(*movements, "prefab", markTemplate.get());
+        Set(*movements, "_force", kForce);
+        Set(*movements, "maxforcePool", kMaxForcePool);
+        Set(*movements, "valuePool", kValuePool);
+        Set(*movements, "dots", dotObjects);
+        Set(*movements, "CanvasDots", holder);
+    }
+
+    /// Queues a pointer event at the pixel that shows the ground point `world`.
+    void Pointer(InputEvent::Type type, Vec3 world) {
+        const Vec3 px = camera->WorldToScreenPoint(world);
+        runner.input.Push(InputEvent{type, {px.x, px.y}, 0, 0});
+    }
+    void PressAt(Vec3 world) {
+        Pointer(InputEvent::Type::PointerPress, world);
+        Step();
+    }
+    void DragTo(Vec3 world) {
+        Pointer(InputEvent::Type::PointerMove, world);
+        Step();
+    }
+    void ReleaseAt(Vec3 world) {
+        Pointer(InputEvent::Type::PointerRelease, world);
+        Step();
     }
 
     void Step(int frames = 1) { runner.Run(frames, kDt); }

@@ -1,0 +1,221 @@
+// The launch controller under scripted pointer input: the press point on the ground, the
+// strength and its cap, the aim (fire point, dots, holder), the shooter's inputs, and the
+// throw on release.
+#include "GameplayWorld.hpp"
+
+#include "platform/core/Random.hpp"
+
+#include <cmath>
+
+namespace sc::test {
+namespace {
+
+class Launch : public GameplayWorld {
+protected:
+    void SetUp() override {
+        BuildPlayer({0, 0.5f, 0});
+        BuildRig();
+        Step();
+    }
+    Vec3 Forward(const Transform& t) const { return t.forward(); }
+};
+
+struct DragCase {
+    const char* name;
+    float valuePool;
+    float length;    // drag length on the ground
+    float forcePool; // expected
+};
+
+class LaunchDrag : public Launch, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(LaunchDrag, SetsStrengthAimAndDots) {
+    const DragCase& k = GetParam();
+    Set(*movements, "valuePool", k.valuePool);
+    Set(*movements, "OffsetRotCanv", Vec3{0, 0.5f, 0});
+    pivot->SetLocalScale({1.3f, 1.3f, 1.3f});
+    const Vec3 press{1, 0, 2};
+    const Vec3 dir{-0.6f, 0, -0.8f}; // the way the pointer is dragged
+    const Vec3 touch = press + dir * k.length;
+
+    PressAt(press);
+    EXPECT_TRUE(indicator->activeSelf());
+    ExpectVec(movements->PressPoint(), press, 1e-4f);
+    DragTo(touch);
+
+    EXPECT_TRUE(movements->selected);
+    EXPECT_NEAR(movements->forcePool, k.forcePool, 1e-3f);
+    EXPECT_NEAR(shooter->forcePool, 0.2f * k.forcePool, 1e-3f);
+    ExpectVec(projectileTemplate->transform().localScale(), {1.3f, 1.3f, 1.3f});
+    // The launch points away from the drag.
+    ExpectVec(Forward(*firePoint), -dir, 1e-4f);
+    ExpectVec(Forward(*shooter->transform().parent()), -dir, 1e-4f);
+    // The rig looks from a point beside the body at the touch point; the holder the same way
+    // plus its offset.
+    const Vec3 r = body->transform().position();
+    const Vec3 look = (touch - Vec3{r.x + 1, r.y + 1, r.z - 1}).Normalized();
+    ExpectVec(Forward(movements->transform()), look, 1e-4f);
+    ExpectVec(Forward(*holder), (look + Vec3{0, 0.5f, 0}).Normalized(), 1e-4f);
+    // The dots follow the raw drag from the centre point, the last one a whole drag away.
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        SCOPED_TRACE(i);
+        const float along = k.length * static_cast<float>(i + 1) / static_cast<float>(dots.size());
+        ExpectVec(dots[i]->position(), center->position() + dir * along, 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchDrag,
+                         ::testing::Values(DragCase{"Proportional", kValuePool, 1.5f, 15.0f},
+                                           DragCase{"CappedAtMaximum", kValuePool, 5.0f, kMaxForcePool},
+                                           DragCase{"NegativeCoefficient", -kValuePool, 1.5f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Launch, CentrePointSitsAtTheColliderCentre) {
+    ExpectVec(center->position(), {0, 0.5f, 0});
+}
+
+TEST_F(Launch, PressFrameHasNoDragYet) {
+    for (Transform* d : dots)
+        d->SetPosition({9, 9, 9});
+    firePoint->SetEulerAngles({0, 45, 0});
+    PressAt({2, 0, 3});
+    EXPECT_EQ(movements->forcePool, 0.0f);
+    for (Transform* d : dots)
+        ExpectVec(d->position(), center->position());
+    EXPECT_EQ(firePoint->rotation(), Quat::Identity());
+}
+
+TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
+    Set(*player, "multiplCount", 2);
+    player->SetEnabled(false);
+    line->SetPositionCount(3);
+    dots[1]->gameObject().SetActive(false);
+    const float spinStart = spinner->eulerAngles().y;
+
+    PressAt({0, 0, -1});
+    DragTo({0, 0, -2}); // one unit towards the bottom of the screen: a throw up the screen
+    ReleaseAt({0, 0, -2});
+    EXPECT_EQ(body->velocity(), Vec3{}) << "a continuous force acts during the next step";
+    EXPECT_FALSE(indicator->activeSelf());
+    EXPECT_TRUE(player->enabled());
+    EXPECT_EQ(player->MultiplierCount(), 0);
+    EXPECT_TRUE(playerEffect->isPlaying());
+    EXPECT_EQ(line->positionCount(), 0);
+    EXPECT_NEAR(movements->forcePool, 10.0f, 1e-3f) << "keeps the last held value";
+
+    Step();
+    // _force × forcePool × dt / mass along the fire point: the velocity change the shooter
+    // previews, scaleLine × forcePool.
+    ExpectVec(body->velocity(), {0, 0, kForce * 10.0f * kDt}, 1e-4f);
+    EXPECT_NEAR(body->velocity().Length(), shooter->forcePool, 1e-4f);
+    Step(10);
+    ExpectVec(body->velocity(), {0, 0, 2}, 1e-4f);
+
+    Step(25); // the dots are pulled back over 0.5 s
+    for (Transform* d : dots) {
+        EXPECT_TRUE(d->gameObject().activeSelf());
+        ExpectVec(d->localPosition(), center->localPosition());
+    }
+    Step(15); // the decoration turns by 100 degrees one way or the other within 1 s
+    const float turned = std::fabs(mathf::DeltaAngle(spinStart, spinner->eulerAngles().y));
+    EXPECT_NEAR(turned, 100.0f, 1e-2f);
+}
+
+TEST_F(Launch, ATapThrowsNothingButStillEndsTheThrow) {
+    Set(*player, "multiplCount", 3);
+    PressAt({1, 0, 1});
+    ReleaseAt({1, 0, 1});
+    EXPECT_EQ(player->MultiplierCount(), 0);
+    EXPECT_TRUE(playerEffect->isPlaying());
+    Step(60);
+    EXPECT_EQ(body->velocity(), Vec3{});
+    EXPECT_NEAR(std::fabs(mathf::DeltaAngle(0, spinner->eulerAngles().y)), 100.0f, 1e-2f);
+}
+
+TEST_F(Launch, TouchPointOnTheGroundPlane) {
+    struct Case {
+        const char* name;
+        Vec3 cameraPosition, cameraEuler;
+    };
+    for (const Case& k : {Case{"parallel to the ground", {0, 2, -10}, {0, 0, 0}},
+                          Case{"pointing away from the ground", {0, 5, 0}, {-90, 0, 0}}}) {
+        SCOPED_TRACE(k.name);
+        camera->transform().SetPosition(k.cameraPosition);
+        camera->transform().SetEulerAngles(k.cameraEuler);
+        runner.input.Push(InputEvent{InputEvent::Type::PointerMove, {700, 1100}, 0, 0});
+        Step();
+        const Ray ray = camera->ScreenPointToRay(Vec2{700, 1100});
+        const Vec3 p = movements->TouchPos();
+        if (ray.direction.y == 0) {
+            EXPECT_EQ(p, ray.origin);
+        } else {
+            EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+            EXPECT_LT(Vec3::Dot(p - ray.origin, ray.direction), 0.0f) << "behind the camera";
+        }
+    }
+}
+
+TEST_F(Launch, NoDotsPlacesNothing) {
+    Set(*movements, "dots", Objects{});
+    PressAt({0, 0, 0});
+    DragTo({0, 0, -1});
+    ReleaseAt({0, 0, -1});
+    Step();
+    EXPECT_EQ(ErrorCount(), 0);
+    EXPECT_GT(body->velocity().z, 0.0f);
+}
+
+class TrailMarks : public GameplayWorld {
+protected:
+    void SetUp() override {
+        BuildPlayer({0, 0.5f, 0});
+        BuildRig();
+        Set(*movements, "distSpawnTrail", 1.0f);
+        markTemplate->GetComponent<SpriteRenderer>()->SetColor({1, 1, 1, 1});
+    }
+    std::vector<GameObject*> Marks() const {
+        std::vector<GameObject*> out;
+        for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects())
+            if (g->name() == "Mark(Clone)") out.push_back(g);
+        return out;
+    }
+};
+
+TEST_F(TrailMarks, OneMarkPerStretchTintedWithTheCubeColourFadingOut) {
+    Random::InitState(7);
+    Step();
+    EXPECT_TRUE(Marks().empty()) << "0.5 from the origin";
+
+    playerObject->transform().SetPosition({0, 0.5f, 2});
+    Step();
+    auto marks = Marks();
+    ASSERT_EQ(marks.size(), 1u);
+    ExpectVec(marks[0]->transform().position(), {0, 0.5f, 2});
+    const Vec3 e = marks[0]->transform().localEulerAngles();
+    EXPECT_NEAR(e.x, 90.0f, 1e-3f);
+    EXPECT_NEAR(e.z, std::round(e.z), 1e-2f);
+    EXPECT_LT(e.z, 180.0f);
+
+    playerObject->transform().SetPosition({0, 0.5f, 2.5f});
+    Step();
+    EXPECT_EQ(Marks().size(), 1u);
+    playerObject->transform().SetPosition({0, 0.5f, 3}); // exactly the minimum distance
+    Step();
+    EXPECT_EQ(Marks().size(), 2u);
+
+    Step(200);
+    ExpectColor(marks[0]->GetComponent<SpriteRenderer>()->color(),
+                {kPlayerStart.r, kPlayerStart.g, kPlayerStart.b, 0});
+    EXPECT_FALSE(marks[0]->IsDestroyed()) << "marks are never removed";
+}
+
+TEST_F(TrailMarks, ATemplateWithoutASpriteIsAClearError) {
+    markTemplate->GetComponent<SpriteRenderer>()->SetEnabled(false);
+    DestroyImmediate(markTemplate->GetComponent<SpriteRenderer>());
+    playerObject->transform().SetPosition({0, 0.5f, 2});
+    Step();
+    EXPECT_TRUE(HasError("the trail mark 'Mark(Clone)' carries no SpriteRenderer"));
+}
+
+} // namespace
+} // namespace sc::test
