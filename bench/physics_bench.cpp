@@ -3,12 +3,21 @@
 // created in the same order, both measured in this run. "resting": settled and asleep, as in
 // a level between throws; "awake": the same scene with sleeping switched off, so that every
 // pair goes through the narrow phase and the solver each step.
-// Prints ours / bare per case; the goal is at most 1.10.
+// A third figure, "scene" (resting only: components have no switch to keep bodies awake),
+// steps the same boxes as game objects (BoxCollider + Rigidbody in a headless Runner) through
+// PhysicsScene::Simulate: the world step plus the transform sync and contact-hook dispatch
+// that the frame loop does around it.
+// Prints ours / bare per case; the goal is at most 1.10. Sleeping stays on in "resting", so the
+// boxes are asleep while measured.
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
 #include "platform/physics/PhysicsWorld3D.hpp"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -70,6 +79,29 @@ struct Ours {
     void Step() { world.Step(kDt); }
 };
 
+struct SceneLayer {
+    Runner runner;
+    PhysicsScene scene;
+    SceneLayer(int n, bool) {
+        Layout l = MakeLayout(n);
+        for (Vec3 p : l.tiles) {
+            GameObject& g = GameObject::Create("Tile");
+            g.transform().SetPosition(p);
+            g.AddComponent<BoxCollider>().SetSize({2, 1, 2});
+        }
+        for (Vec3 p : l.boxes) {
+            GameObject& g = GameObject::Create("Box");
+            g.transform().SetPosition(p);
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<Rigidbody>().SetAngularDrag(0);
+        }
+        scene = Physics::defaultPhysicsScene();
+        for (int i = 0; i < kSettleSteps; ++i)
+            scene.Simulate(kDt);
+    }
+    void Step() { scene.Simulate(kDt); }
+};
+
 struct Bare {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -109,58 +141,83 @@ struct Bare {
     void Step() { world.stepSimulation(kDt, 0, kDt); }
 };
 
-template <class World>
+// The three worlds of one case are stepped in turn inside the same loop, 8 steps each, and
+// timed apart, so that a change of machine load during the run hits all of them alike.
 void BM_Step(benchmark::State& state) {
-    World w(int(state.range(0)), state.range(1) != 0);
-    for (auto _ : state)
-        w.Step();
-    state.SetLabel(state.range(1) ? "resting" : "awake");
+    const int n = int(state.range(0));
+    const bool resting = state.range(1) != 0;
+    Bare bare(n, resting);
+    Ours ours(n, resting);
+    std::unique_ptr<SceneLayer> scene;
+    if (resting) scene = std::make_unique<SceneLayer>(n, true);
+    using Clock = std::chrono::steady_clock;
+    double tBare = 0, tOurs = 0, tScene = 0;
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < 8; ++i)
+            bare.Step();
+        auto t1 = Clock::now();
+        for (int i = 0; i < 8; ++i)
+            ours.Step();
+        auto t2 = Clock::now();
+        if (scene)
+            for (int i = 0; i < 8; ++i)
+                scene->Step();
+        auto t3 = Clock::now();
+        tBare += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        tOurs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        tScene += std::chrono::duration<double, std::micro>(t3 - t2).count();
+        steps += 8;
+    }
+    state.counters["bare_us"] = tBare / double(steps);
+    state.counters["world_us"] = tOurs / double(steps);
+    state.counters["world_ratio"] = tOurs / tBare;
+    if (scene) {
+        state.counters["scene_us"] = tScene / double(steps);
+        state.counters["scene_ratio"] = tScene / tBare;
+    }
+    state.SetLabel(resting ? "resting" : "awake");
 }
 
-BENCHMARK_TEMPLATE(BM_Step, Bare)
+BENCHMARK(BM_Step)
     ->ArgsProduct({{10, 100, 400}, {1, 0}})
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_Step, Ours)
-    ->ArgsProduct({{10, 100, 400}, {1, 0}})
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.3)
-    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// Console output plus a record of the medians, for the ratio table.
+// Console output, then a table of the medians over the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> medians; // "<N>/<sleep flag>" -> ns, per world kind
-
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.aggregate_name != "median") continue;
-            std::string name = r.run_name.str(); // BM_Step<Ours>/400/1
-            bool ours = name.find("<Ours>") != std::string::npos;
-            std::string args = name.substr(name.find('>') + 2);
-            (ours ? ours_ : bare_)[args] = r.GetAdjustedRealTime();
+            std::string name = r.run_name.str(); // BM_Step/400/1
+            std::string args = name.substr(name.find('/') + 1);
+            auto& row = rows_[args];
+            for (const auto& [key, counter] : r.counters)
+                row[key] = counter.value;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nOne 0.02 s step, median time, ours / bare Bullet (goal <= 1.10):\n");
-        std::printf("%-6s %-8s %12s %12s %8s\n", "boxes", "state", "bare (us)", "ours (us)", "ratio");
-        for (const auto& [args, bare] : bare_) {
-            auto it = ours_.find(args);
-            if (it == ours_.end()) continue;
+        std::printf("\nOne 0.02 s step, median time; ratio = ours / bare Bullet (goal <= 1.10)\n");
+        std::printf("%-6s %-8s %11s %11s %7s %11s %7s\n", "boxes", "state", "bare (us)", "world (us)",
+                    "ratio", "scene (us)", "ratio");
+        for (auto& [args, row] : rows_) {
             std::string n = args.substr(0, args.find('/'));
             bool resting = args.compare(n.size(), 2, "/1") == 0;
-            std::printf("%-6s %-8s %12.2f %12.2f %8.3f\n", n.c_str(), resting ? "resting" : "awake", bare,
-                        it->second, it->second / bare);
+            std::printf("%-6s %-8s %11.2f %11.2f %7.3f", n.c_str(), resting ? "resting" : "awake",
+                        row["bare_us"], row["world_us"], row["world_ratio"]);
+            if (row.count("scene_us")) std::printf(" %11.2f %7.3f", row["scene_us"], row["scene_ratio"]);
+            std::printf("\n");
         }
     }
 
 private:
-    std::map<std::string, double> ours_, bare_;
+    std::map<std::string, std::map<std::string, double>> rows_; // "<N>/<resting>" -> counter -> value
 };
 
 } // namespace

@@ -226,6 +226,7 @@ struct PhysicsWorld3D::Impl {
 
     std::vector<const btPersistentManifold*> started; // manifolds that began in this step
     StepEvents3D events;
+    std::vector<BodyId> moved;
 
     Impl() {
         gCalculateCombinedFrictionCallback = CombineFriction;
@@ -1006,12 +1007,25 @@ const StepEvents3D& PhysicsWorld3D::Step(float dt) {
     // maxSubSteps 0: exactly one step of dt, no accumulator and no interpolation.
     w.world.stepSimulation(dt, 0, dt);
     ++w.stepCount;
+    // Bullet's non-static list holds the dynamic and kinematic bodies; the ones it just
+    // integrated are still in cache, so this pass is cheap and skips everything asleep.
+    w.moved.clear();
+    const auto& bodies = w.world.getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i) {
+        const btRigidBody* rb = bodies[i];
+        if (!rb->isActive() || rb->isKinematicObject()) continue;
+        if (auto* b = static_cast<const BodyRec*>(rb->getUserPointer()))
+            w.moved.push_back({b->index, b->generation});
+    }
     w.CollectEvents();
     return w.events;
 }
 
 const StepEvents3D& PhysicsWorld3D::Events() const {
     return impl_->events;
+}
+const std::vector<BodyId>& PhysicsWorld3D::MovedBodies() const {
+    return impl_->moved;
 }
 uint64_t PhysicsWorld3D::StepCount() const {
     return impl_->stepCount;

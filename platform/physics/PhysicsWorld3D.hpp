@@ -102,6 +102,9 @@ public:
     /// Advances one step of dt seconds (dt > 0) and collects the events that began in it.
     const StepEvents3D& Step(float dt);
     const StepEvents3D& Events() const;
+    /// The dynamic bodies that were awake in the last step (so their poses may have changed),
+    /// in a deterministic order. Reused storage, valid until the next step.
+    const std::vector<BodyId>& MovedBodies() const;
     /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
     /// in layerMask; triggers are hit. `direction` need not be unit length.
     bool Raycast(Vec3 origin, Vec3 direction, RayHit3D& hit, float maxDistance = kInfinity,

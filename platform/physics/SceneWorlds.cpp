@@ -91,7 +91,7 @@ void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) cons
 
 BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
     BodyDesc3D d;
-    Transform& t = b.object->transform();
+    Transform& t = *b.transform;
     d.position = t.position();
     d.rotation = t.rotation();
     if (Rigidbody* rb = b.rigidbody) {
@@ -105,19 +105,8 @@ BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
         d.mass = 0;
     }
     d.userData = reinterpret_cast<uintptr_t>(&b);
-    CollectColliders(b, collect_);
-    b.colliders = collect_;
-    b.layers.clear();
-    b.colliderStamps.clear();
-    for (uint32_t i = 0; i < b.colliders.size(); ++i) {
-        Collider* c = b.colliders[i];
-        c->SetBodySlot(&b, i);
-        d.shapes.push_back(c->MakeShape(t));
-        b.layers.push_back(c->gameObject().layer());
-        b.colliderStamps.push_back(c->transform().ChangeStamp());
-    }
+    CollectShapes(b, d.shapes);
     b.stamp = t.ChangeStamp();
-    b.scale = t.lossyScale();
     return d;
 }
 
@@ -128,6 +117,7 @@ Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
     b.rigidbody = rb;
     b.standalone = standalone;
     b.object = rb ? &rb->gameObject() : &standalone->gameObject();
+    b.transform = &b.object->transform();
     bodies_.push_back(std::move(owned));
     b.id = world.CreateBody(Describe(b));
     if (rb) rb->body_ = &b;
@@ -143,30 +133,39 @@ void SceneWorld3D::Remove(Body3D* b) {
     if (it != bodies_.end()) bodies_.erase(it);
 }
 
-void SceneWorld3D::Rebuild(Body3D& b) {
+void SceneWorld3D::CollectShapes(Body3D& b, std::vector<ShapeDesc3D>& shapes) {
     for (Collider* c : b.colliders)
         if (c->body() == &b) c->SetBodySlot(nullptr, 0);
-    Transform& t = b.object->transform();
+    Transform& t = *b.transform;
     CollectColliders(b, collect_);
     b.colliders = collect_;
-    shapes_.clear();
-    b.layers.clear();
-    b.colliderStamps.clear();
+    shapes.clear();
+    b.moreShapes.clear();
+    b.shapeCount = uint32_t(b.colliders.size());
     for (uint32_t i = 0; i < b.colliders.size(); ++i) {
         Collider* c = b.colliders[i];
         c->SetBodySlot(&b, i);
-        shapes_.push_back(c->MakeShape(t));
-        b.layers.push_back(c->gameObject().layer());
-        b.colliderStamps.push_back(c->transform().ChangeStamp());
+        shapes.push_back(c->MakeShape(t));
+        Transform& ct = c->transform();
+        ShapeSync sync{&c->gameObject(), &ct == &t ? nullptr : &ct, ct.ChangeStamp(),
+                       c->gameObject().layer()};
+        if (i == 0)
+            b.shape0 = sync;
+        else
+            b.moreShapes.push_back(sync);
     }
     b.scale = t.lossyScale();
+}
+
+void SceneWorld3D::Rebuild(Body3D& b) {
+    CollectShapes(b, shapes_);
     world.SetShapes(b.id, shapes_);
 }
 
 void SceneWorld3D::SyncBeforeStep() {
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body3D& b = *bodies_[i];
-        Transform& t = b.object->transform();
+        Transform& t = *b.transform;
         bool rebuild = false;
         std::uint64_t stamp = t.ChangeStamp();
         if (stamp != b.stamp) {
@@ -174,17 +173,13 @@ void SceneWorld3D::SyncBeforeStep() {
             world.SetPose(b.id, t.position(), t.rotation());
             if (t.lossyScale() != b.scale) rebuild = true;
         }
-        for (size_t k = 0; k < b.colliders.size(); ++k) {
-            Collider* c = b.colliders[k];
-            Transform& ct = c->transform();
-            if (&ct != &t) {
-                std::uint64_t cs = ct.ChangeStamp();
-                if (cs != b.colliderStamps[k]) rebuild = true;
-            }
-            int layer = c->gameObject().layer();
-            if (layer != b.layers[k]) {
-                b.layers[k] = layer;
-                world.SetShapeLayer(b.id, uint32_t(k), uint32_t(layer));
+        for (uint32_t k = 0; k < b.shapeCount; ++k) {
+            ShapeSync& s = b.Sync(k);
+            if (s.transform && s.transform->ChangeStamp() != s.stamp) rebuild = true;
+            int layer = s.object->layer();
+            if (layer != s.layer) {
+                s.layer = layer;
+                world.SetShapeLayer(b.id, k, uint32_t(layer));
             }
         }
         if (rebuild) Rebuild(b);
@@ -192,12 +187,12 @@ void SceneWorld3D::SyncBeforeStep() {
 }
 
 void SceneWorld3D::WriteBack() {
-    for (auto& p : bodies_) {
-        Body3D& b = *p;
-        if (!b.rigidbody || !world.IsDynamic(b.id) || world.IsSleeping(b.id)) continue;
-        Transform& t = b.object->transform();
-        t.SetWorldPoseFromPhysics(world.Position(b.id), world.Rotation(b.id));
-        b.stamp = t.ChangeStamp();
+    for (BodyId id : world.MovedBodies()) {
+        auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(id)));
+        if (!b || !b->rigidbody) continue;
+        Transform& t = *b->transform;
+        t.SetWorldPoseFromPhysics(world.Position(id), world.Rotation(id));
+        b->stamp = t.ChangeStamp();
     }
 }
 

@@ -17,18 +17,34 @@ namespace sc::physics_detail {
 class SceneWorld3D;
 class SceneWorld2D;
 
+/// What the sync before every step checks of one shape, cached so that it does not chase
+/// component links: the collider's object, its transform (null when it is the body's own) and
+/// the transform stamp and layer last seen.
+struct ShapeSync {
+    GameObject* object = nullptr;
+    Transform* transform = nullptr;
+    std::uint64_t stamp = 0;
+    int layer = 0;
+};
+
 /// One body of a scene's 3D world and what it stands for. Lives exactly as long as its body.
+/// The fields the per-step sync reads come first; the first shape's sync data is inline (most
+/// bodies have one shape).
 struct Body3D {
-    SceneWorld3D* world = nullptr;
+    Transform* transform = nullptr; // its object's: the body's pose
+    std::uint64_t stamp = 0;        // that transform's stamp after our last write
     physics::BodyId id;
-    Rigidbody* rigidbody = nullptr;   // owner of a moving body
-    Collider* standalone = nullptr;   // owner of a static collider's body
-    GameObject* object = nullptr;     // its transform is the body's pose
+    uint32_t shapeCount = 0;
+    ShapeSync shape0;
+    std::vector<ShapeSync> moreShapes; // shapes 1..n-1
+    SceneWorld3D* world = nullptr;
+    Rigidbody* rigidbody = nullptr; // owner of a moving body
+    Collider* standalone = nullptr; // owner of a static collider's body
+    GameObject* object = nullptr;
     std::vector<Collider*> colliders; // shape index -> collider
-    std::vector<int> layers;          // shape index -> layer last given to the world
-    std::vector<std::uint64_t> colliderStamps;
-    std::uint64_t stamp = 0; // object's transform stamp after our last write
     Vec3 scale{1, 1, 1};
+
+    ShapeSync& Sync(size_t k) { return k == 0 ? shape0 : moreShapes[k - 1]; }
 };
 
 class SceneWorld3D final : public SceneExtension {
@@ -53,6 +69,7 @@ public:
 
 private:
     void CollectColliders(Body3D& b, std::vector<Collider*>& out) const;
+    void CollectShapes(Body3D& b, std::vector<physics::ShapeDesc3D>& shapes);
     physics::BodyDesc3D Describe(Body3D& b);
     void SyncBeforeStep();
     void WriteBack();

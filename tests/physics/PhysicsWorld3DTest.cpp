@@ -20,6 +20,11 @@ TEST(PhysicsWorld3D, BoxDroppedOnGroundComesToRestOnIt) {
     t.Step(200);
     EXPECT_TRUE(t.world.IsSleeping(box));
     EXPECT_NEAR(t.world.Position(box).y, 0.5f, 0.02f);
+    EXPECT_TRUE(t.world.MovedBodies().empty()); // asleep: nothing to write back
+    t.world.WakeUp(box);
+    t.Step(1);
+    ASSERT_EQ(t.world.MovedBodies().size(), 1u);
+    EXPECT_EQ(t.world.MovedBodies()[0], box);
 }
 
 TEST(PhysicsWorld3D, CollisionEventCarriesPointsAndNormalFromBTowardsA) {
@@ -200,6 +205,8 @@ TEST(PhysicsWorld3D, RaycastHonoursGreatestLengthAndGivesPointNormalDistance) {
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
     ASSERT_TRUE(t.world.Raycast({1, 5, 2}, {0, -3, 0}, hit)); // unnormalised, unlimited
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    // A ray that starts inside a shape does not see that shape.
+    EXPECT_FALSE(t.world.Raycast({1, -0.5f, 2}, {0, -1, 0}, hit));
 }
 
 TEST(PhysicsWorld3D, RaycastLayerMaskSkipsIgnoreRaycastByDefaultAndHitsTriggers) {
