@@ -479,11 +479,49 @@ Component& GameObject::AddComponent(const TypeInfo& type) {
 }
 
 void GameObject::Attach(std::shared_ptr<Component> c) {
+    AttachAt(std::move(c), components_.size());
+}
+
+void GameObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
     c->owner_ = std::static_pointer_cast<GameObject>(shared_from_this());
     c->ownerRaw_ = this;
     if (auto* t = dynamic_cast<Transform*>(c.get()); t && !transform_) transform_ = t;
-    components_.push_back(c);
+    index = std::min(index, components_.size());
+    components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(index), c);
     if (hierarchyActive_) ActivateComponentHooks(*this, *c);
+}
+
+// Requirements are met when the component wakes, not when it is attached: scene files and
+// copies attach an object's components one by one before it activates, in any order, and a
+// required component listed after its dependant must not be doubled.
+void GameObject::AddRequiredComponents(Component& c) {
+    for (const TypeInfo* t = &c.Type(); t; t = t->base)
+        for (const TypeInfo* required : t->requiredComponents) {
+            if (GetComponentByType(*required)) continue;
+            if (!required->create) {
+                Debug::LogError(c.Type().name + " on '" + Path() + "' requires " + required->name +
+                                ", which is abstract and cannot be added");
+                continue;
+            }
+            auto it =
+                std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == &c; });
+            AttachAt(required->create(), static_cast<std::size_t>(it - components_.begin()));
+        }
+}
+
+Component* GameObject::DependentOn(const Component& c) const {
+    auto providedByAnother = [&](const TypeInfo& type) {
+        for (auto& other : components_)
+            if (other.get() != &c && !other->IsDestroyed() && other->Type().IsA(type)) return true;
+        return false;
+    };
+    for (auto& other : components_) {
+        if (other.get() == &c || other->IsDestroyed()) continue;
+        for (const TypeInfo* t = &other->Type(); t; t = t->base)
+            for (const TypeInfo* required : t->requiredComponents)
+                if (c.Type().IsA(*required) && !providedByAnother(*required)) return other.get();
+    }
+    return nullptr;
 }
 
 void GameObject::DontDestroyOnLoad() {
@@ -545,8 +583,13 @@ void GameObject::SetSceneRecursive(Scene* s) {
 void ActivateComponentHooks(GameObject& g, Component& c) {
     if (c.IsDestroyed()) return;
     if (!c.awoken_) {
-        c.awoken_ = true;
-        c.OnAwakeInternal();
+        g.AddRequiredComponents(c);
+        // The added component's hooks may have woken `c` already, or destroyed it.
+        if (c.IsDestroyed()) return;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.OnAwakeInternal();
+        }
     }
     if (c.enabled_ && !c.participating_ && g.activeInHierarchy() && !c.IsDestroyed()) {
         c.participating_ = true;
@@ -620,6 +663,12 @@ void DestroyImmediate(Object* o) {
             Debug::LogError("Destroying a Transform is not allowed; destroy its game object instead");
             return;
         }
+        if (GameObject* g = c->OwnerOrNull())
+            if (Component* dependant = g->DependentOn(*c)) {
+                Debug::LogError("Cannot destroy " + c->Type().name + " on '" + g->Path() +
+                                "': " + dependant->Type().name + " requires it");
+                return;
+            }
         auto keep = c->shared_from_this();
         DeactivateComponentHooks(*c);
         if (c->awoken_) c->OnDestroyInternal();

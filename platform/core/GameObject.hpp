@@ -296,7 +296,8 @@ public:
     }
     Component* GetComponentByType(const TypeInfo& type) const;
 
-    /// Adds a component; on an active object its Awake and OnEnable run at once.
+    /// Adds a component; on an active object its Awake and OnEnable run at once. Components
+    /// its type requires (TypeInfo::requiredComponents) are added ahead of it when it wakes.
     template <class T, class... A>
     T& AddComponent(A&&... args) {
         auto c = std::make_shared<T>(std::forward<A>(args)...);
@@ -325,6 +326,7 @@ private:
     friend class Runner;
     friend class Transform;
     friend void DestroyImmediate(Object* o);
+    friend void ActivateComponentHooks(GameObject& g, Component& c);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -335,6 +337,13 @@ private:
     }
     void ApplyActivation(bool nowActive);
     void DestroyTree();
+    void AttachAt(std::shared_ptr<Component> c, std::size_t index);
+    /// Adds, right ahead of `c`, a default component of each type that c's type requires and
+    /// this object lacks.
+    void AddRequiredComponents(Component& c);
+    /// A live component other than `c` that requires a type of which `c` is the last one
+    /// here, or null.
+    Component* DependentOn(const Component& c) const;
 
     std::string name_;
     std::string tag_ = "Untagged";

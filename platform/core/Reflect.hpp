@@ -155,6 +155,11 @@ struct TypeInfo {
     bool isBehaviour = false;
     /// Behaviours run their hooks in ascending order of this value, ties in creation order.
     int executionOrder = 0;
+    /// Component types a component of this type cannot do without on its object. When it
+    /// wakes on an object that lacks one, a default one is added ahead of it (and wakes
+    /// first); while it is there, the last component of a required type on its object cannot
+    /// be destroyed on its own. Inherited by derived types.
+    std::vector<const TypeInfo*> requiredComponents;
     std::function<std::shared_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
@@ -220,6 +225,12 @@ public:
     }
     TypeBuilder& ExecutionOrder(int order) {
         info_.executionOrder = order;
+        return *this;
+    }
+    /// See TypeInfo::requiredComponents: `t.RequireComponent<PredictionObject>();`.
+    template <class R>
+    TypeBuilder& RequireComponent() {
+        info_.requiredComponents.push_back(&R::StaticType());
         return *this;
     }
 

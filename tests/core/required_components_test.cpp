@@ -1,0 +1,151 @@
+// Required components: a type that declares it cannot do without another gets one added
+// ahead of it when it wakes, whatever way it reached its object, and the last one cannot
+// be destroyed from under it.
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sc {
+namespace {
+
+std::vector<std::string>& Journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+class Needed : public Behaviour {
+    SC_COMPONENT(Needed, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Needed>& t) { t.Field("value", &Needed::value); }
+    int value = 0;
+    void Awake() override { Journal().push_back("Needed.Awake"); }
+};
+SC_REGISTER_COMPONENT(Needed)
+
+class Needer : public Behaviour {
+    SC_COMPONENT(Needer, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Needer>& t) { t.RequireComponent<Needed>(); }
+    /// What the dependant found on its object when it woke.
+    Needed* seen = nullptr;
+    void Awake() override {
+        Journal().push_back("Needer.Awake");
+        seen = GetComponent<Needed>();
+    }
+};
+SC_REGISTER_COMPONENT(Needer)
+
+// The requirement is inherited.
+class DerivedNeeder : public Needer {
+    SC_COMPONENT(DerivedNeeder, Needer)
+public:
+    static void Reflect(TypeBuilder<DerivedNeeder>&) {}
+};
+SC_REGISTER_COMPONENT(DerivedNeeder)
+
+class RequiredComponents : public testing::Test {
+protected:
+    void SetUp() override { Journal().clear(); }
+
+    static int CountNeeded(const GameObject& g) { return static_cast<int>(g.GetComponents<Needed>().size()); }
+    int Errors() const {
+        int n = 0;
+        for (auto& l : runner.log.lines)
+            n += l.error ? 1 : 0;
+        return n;
+    }
+
+    Runner runner;
+};
+
+TEST_F(RequiredComponents, AddedAheadOfItsDependantAndAwakeFirst) {
+    for (bool derived : {false, true}) {
+        SCOPED_TRACE(derived);
+        Journal().clear();
+        auto& go = GameObject::Create("a");
+        Needer& needer = derived ? go.AddComponent<DerivedNeeder>() : go.AddComponent<Needer>();
+        ASSERT_EQ(CountNeeded(go), 1);
+        EXPECT_EQ(needer.seen, go.GetComponent<Needed>());
+        EXPECT_EQ((std::vector<std::string>{"Needed.Awake", "Needer.Awake"}), Journal());
+        // Ahead of the dependant in the object's list: a saved scene lists it first.
+        const auto& list = go.components();
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[1].get(), go.GetComponent<Needed>());
+        EXPECT_EQ(list[2].get(), &needer);
+    }
+}
+
+TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
+    // As a scene file or a copy builds an object: components attached one by one before it
+    // wakes, the required one possibly after its dependant.
+    struct Case {
+        const char* name;
+        std::vector<const char*> attach;
+    };
+    const Case cases[] = {{"dependant only", {"Needer"}},
+                          {"dependant first", {"Needer", "Needed"}},
+                          {"required first", {"Needed", "Needer"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& go = GameObject::Create(c.name);
+        go.SetActive(false);
+        for (const char* type : c.attach) {
+            auto& comp = go.AddComponent(*TypeRegistry::Instance().Find(type));
+            if (auto* needed = dynamic_cast<Needed*>(&comp)) needed->value = 7;
+        }
+        EXPECT_EQ(CountNeeded(go), c.attach.size() == 1 ? 0 : 1) << "nothing is added before it wakes";
+        go.SetActive(true);
+        ASSERT_EQ(CountNeeded(go), 1);
+        EXPECT_EQ(go.GetComponent<Needer>()->seen, go.GetComponent<Needed>());
+        // The listed one is kept, not replaced by a default one.
+        EXPECT_EQ(go.GetComponent<Needed>()->value, c.attach.size() == 1 ? 0 : 7);
+
+        GameObject& copy = Instantiate(go);
+        EXPECT_EQ(CountNeeded(copy), 1);
+        EXPECT_EQ(copy.GetComponent<Needed>()->value, go.GetComponent<Needed>()->value);
+    }
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) {
+    auto& go = GameObject::Create("Holder");
+    Needer& needer = go.AddComponent<Needer>();
+    Needed* needed = go.GetComponent<Needed>();
+
+    DestroyImmediate(needed);
+    EXPECT_FALSE(needed->IsDestroyed());
+    EXPECT_TRUE(runner.log.Contains("Cannot destroy Needed on 'Holder': Needer requires it"));
+
+    // Deferred destruction is refused the same way when it comes due.
+    Destroy(needed);
+    runner.Step(0.02f);
+    EXPECT_FALSE(needed->IsDestroyed());
+    EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
+
+    // A second one may go; the last may not.
+    Needed& spare = go.AddComponent<Needed>();
+    DestroyImmediate(&spare);
+    EXPECT_TRUE(spare.IsDestroyed());
+    EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
+
+    // Once the dependant is gone the requirement goes with it.
+    DestroyImmediate(&needer);
+    DestroyImmediate(needed);
+    EXPECT_TRUE(needed->IsDestroyed());
+
+    // Destroying a whole object is never refused.
+    auto& other = GameObject::Create("Other");
+    other.AddComponent<Needer>();
+    Needed* otherNeeded = other.GetComponent<Needed>();
+    DestroyImmediate(&other);
+    EXPECT_TRUE(otherNeeded->IsDestroyed());
+    EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
+    EXPECT_EQ(Errors(), 2);
+}
+
+} // namespace
+} // namespace sc
