@@ -4,6 +4,10 @@
 // active and not going away; without one, a static body of its own. A Rigidbody that enables
 // takes over the colliders below it (removing their static bodies); one that goes away hands
 // the colliders that stay active back to static bodies.
+//
+// An object that goes inactive only suspends its bodies (see SceneWorld3D::Suspend): every
+// record stays, and the body comes back when the object is active again. Removal proper is
+// for destruction, a component switched off on an active object, and scene changes.
 #include "platform/physics/Physics.hpp"
 
 #include "platform/physics/SceneWorlds.hpp"
@@ -157,12 +161,15 @@ void Rigidbody::WakeUp() {
 }
 
 void Rigidbody::CreateBody() {
-    if (body_) return;
+    if (body_) {
+        if (body_->suspended) body_->world->Resume(*body_);
+        return;
+    }
     SceneWorld3D* w = SceneWorld3D::For(gameObject());
     if (!w) return;
     // The colliders below now belong to this body: drop the static bodies they had.
     for (Collider* c : gameObject().GetComponentsInChildren<Collider>(true))
-        if (c->takingPart() && c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
+        if (c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
             c->body()->world->Remove(c->body());
     w->Create(this, nullptr);
 }
@@ -173,7 +180,7 @@ void Rigidbody::RemoveBody() {
     body_->world->Remove(body_);
     // Colliders that stay active fall back to a body of their own (or to another Rigidbody).
     for (Collider* c : colliders)
-        if (!c->IsDestroyed() && c->takingPart() && c->IsActiveAndEnabled()) c->Join();
+        if (c && c->WillTakePart()) c->Join();
 }
 
 void Rigidbody::RebuildShapes() {
@@ -184,6 +191,12 @@ void Rigidbody::OnEnableInternal() {
     CreateBody();
 }
 void Rigidbody::OnDisableInternal() {
+    GameObject* g = OwnerOrNull();
+    if (body_ && g && !g->activeInHierarchy()) {
+        // The object (and so every collider of the body) went inactive.
+        body_->world->Suspend(*body_);
+        return;
+    }
     goingAway_ = true;
     RemoveBody();
     goingAway_ = false;
@@ -195,6 +208,11 @@ void Rigidbody::OnDestroyInternal() {
 
 void Rigidbody::OnSceneChanged(Scene*, Scene*) {
     if (!body_) return;
+    if (body_->suspended) {
+        // Made afresh in the new scene's world when the object is active again.
+        body_->world->Remove(body_);
+        return;
+    }
     // The body moves with its state into the new scene's world.
     physics::PhysicsWorld3D& from = *WorldOf(body_);
     Vec3 v = from.Velocity(body_->id), w = from.AngularVelocity(body_->id);
@@ -220,12 +238,14 @@ Collider::~Collider() = default;
 
 void Collider::SetIsTrigger(bool on) {
     isTrigger_ = on;
-    if (body_) WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
+    if (body_ && body_->colliders[shapeIndex_] == this)
+        WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
 }
 
 void Collider::SetMaterial(const PhysicsMaterial& m) {
     material_ = m;
-    if (body_) WorldOf(body_)->SetShapeMaterial(body_->id, shapeIndex_, m.friction, m.bounciness);
+    if (body_ && body_->colliders[shapeIndex_] == this)
+        WorldOf(body_)->SetShapeMaterial(body_->id, shapeIndex_, m.friction, m.bounciness);
 }
 
 Bounds Collider::bounds() const {
@@ -240,7 +260,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 void Collider::Join() {
-    if (body_ || !OwnerOrNull()) return;
+    if (body_ || !OwnerOrNull() || !WillTakePart()) return;
     if (Rigidbody* rb = attachedRigidbody()) {
         // A Rigidbody that has not enabled yet gathers its colliders when it does.
         if (rb->body()) rb->RebuildShapes();
@@ -254,24 +274,62 @@ void Collider::Leave() {
     if (!b) return;
     if (b->standalone == this) {
         b->world->Remove(b);
+        return;
+    }
+    SetBodySlot(nullptr, 0);
+    if (b->suspended) {
+        // Forget this collider; the body rebuilds when it resumes.
+        for (Collider*& c : b->colliders)
+            if (c == this) c = nullptr;
     } else {
-        SetBodySlot(nullptr, 0);
         b->world->Rebuild(*b);
     }
 }
 
 void Collider::OnEnableInternal() {
     takingPart_ = true;
+    leaving_ = false;
+    if (Body3D* b = body_) {
+        if (b->standalone == this) {
+            if (!attachedRigidbody()) {
+                b->world->Resume(*b);
+                return;
+            }
+            b->world->Remove(b); // a Rigidbody above took over meanwhile
+        } else if (b->suspended || (shapeIndex_ < b->colliders.size() && b->colliders[shapeIndex_] == this)) {
+            return; // still a shape of a live body, or of a suspended one that its Rigidbody resumes
+        } else {
+            SetBodySlot(nullptr, 0);
+        }
+    }
     Join();
 }
+
 void Collider::OnDisableInternal() {
     takingPart_ = false;
+    leaving_ = true;
+    Body3D* b = body_;
+    if (!b) return;
+    GameObject* g = OwnerOrNull();
+    bool objectInactive = g && !g->activeInHierarchy();
+    if (objectInactive) {
+        if (b->standalone == this) {
+            b->world->Suspend(*b);
+            return;
+        }
+        // The Rigidbody's object going inactive too suspends the whole body; keep our slot.
+        GameObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
+        if (b->suspended || (rbObject && !rbObject->activeInHierarchy())) return;
+    }
     Leave();
 }
+
 void Collider::OnDestroyInternal() {
     takingPart_ = false;
+    leaving_ = true;
     Leave();
 }
+
 void Collider::OnSceneChanged(Scene*, Scene*) {
     // A Rigidbody's colliders travel with its body; a static body moves by itself.
     if (body_ && body_->standalone == this) {
@@ -281,7 +339,11 @@ void Collider::OnSceneChanged(Scene*, Scene*) {
 }
 
 void Collider::ShapeChanged() {
-    if (body_) body_->world->Rebuild(*body_);
+    if (!body_) return;
+    if (body_->suspended)
+        body_->dirty = true;
+    else
+        body_->world->Rebuild(*body_);
 }
 
 physics::ShapeDesc3D Collider::MakeShape(const Transform& bodyFrame) const {

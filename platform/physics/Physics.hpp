@@ -195,6 +195,8 @@ public:
     /// rotation; scale is taken from this collider's own transform).
     physics::ShapeDesc3D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
+    /// Active and enabled, and not on its way out: a shape of its body from now on.
+    bool WillTakePart() const { return !leaving_ && IsActiveAndEnabled(); }
     physics_detail::Body3D* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
     void SetBodySlot(physics_detail::Body3D* b, uint32_t shape) {
@@ -217,6 +219,7 @@ private:
     bool isTrigger_ = false;
     PhysicsMaterial material_;
     bool takingPart_ = false;
+    bool leaving_ = false;                   // from OnDisableInternal until enabled again
     physics_detail::Body3D* body_ = nullptr; // own static body or the Rigidbody's
     uint32_t shapeIndex_ = 0;
 };

@@ -118,11 +118,14 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
 }
 
 void Rigidbody2D::CreateBody() {
-    if (body_) return;
+    if (body_) {
+        if (body_->suspended) body_->world->Resume(*body_);
+        return;
+    }
     SceneWorld2D* w = SceneWorld2D::For(gameObject());
     if (!w) return;
     for (Collider2D* c : gameObject().GetComponentsInChildren<Collider2D>(true))
-        if (c->takingPart() && c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
+        if (c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
             c->body()->world->Remove(c->body());
     w->Create(this, nullptr);
 }
@@ -132,7 +135,7 @@ void Rigidbody2D::RemoveBody() {
     std::vector<Collider2D*> colliders = body_->colliders;
     body_->world->Remove(body_);
     for (Collider2D* c : colliders)
-        if (!c->IsDestroyed() && c->takingPart() && c->IsActiveAndEnabled()) c->Join();
+        if (c && c->WillTakePart()) c->Join();
 }
 
 void Rigidbody2D::RebuildShapes() {
@@ -143,6 +146,11 @@ void Rigidbody2D::OnEnableInternal() {
     CreateBody();
 }
 void Rigidbody2D::OnDisableInternal() {
+    GameObject* g = OwnerOrNull();
+    if (body_ && g && !g->activeInHierarchy()) {
+        body_->world->Suspend(*body_);
+        return;
+    }
     goingAway_ = true;
     RemoveBody();
     goingAway_ = false;
@@ -153,6 +161,10 @@ void Rigidbody2D::OnDestroyInternal() {
 }
 void Rigidbody2D::OnSceneChanged(Scene*, Scene*) {
     if (!body_) return;
+    if (body_->suspended) {
+        body_->world->Remove(body_);
+        return;
+    }
     physics::PhysicsWorld2D& from = *WorldOf(body_);
     Vec2 v = from.Velocity(body_->id), p = from.Position(body_->id);
     float w = from.AngularVelocity(body_->id), r = from.Rotation(body_->id);
@@ -178,7 +190,8 @@ Collider2D::~Collider2D() = default;
 
 void Collider2D::SetIsTrigger(bool on) {
     isTrigger_ = on;
-    if (body_) WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
+    if (body_ && body_->colliders[shapeIndex_] == this)
+        WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
 }
 void Collider2D::SetOffset(Vec2 o) {
     offset_ = o;
@@ -196,7 +209,7 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
 }
 
 void Collider2D::Join() {
-    if (body_ || !OwnerOrNull()) return;
+    if (body_ || !OwnerOrNull() || !WillTakePart()) return;
     if (Rigidbody2D* rb = attachedRigidbody()) {
         if (rb->body()) rb->RebuildShapes();
         return;
@@ -209,22 +222,56 @@ void Collider2D::Leave() {
     if (!b) return;
     if (b->standalone == this) {
         b->world->Remove(b);
+        return;
+    }
+    SetBodySlot(nullptr, 0);
+    if (b->suspended) {
+        for (Collider2D*& c : b->colliders)
+            if (c == this) c = nullptr;
     } else {
-        SetBodySlot(nullptr, 0);
         b->world->Rebuild(*b);
     }
 }
 
 void Collider2D::OnEnableInternal() {
     takingPart_ = true;
+    leaving_ = false;
+    if (Body2D* b = body_) {
+        if (b->standalone == this) {
+            if (!attachedRigidbody()) {
+                b->world->Resume(*b);
+                return;
+            }
+            b->world->Remove(b);
+        } else if (b->suspended || (shapeIndex_ < b->colliders.size() && b->colliders[shapeIndex_] == this)) {
+            return;
+        } else {
+            SetBodySlot(nullptr, 0);
+        }
+    }
     Join();
 }
+
 void Collider2D::OnDisableInternal() {
     takingPart_ = false;
+    leaving_ = true;
+    Body2D* b = body_;
+    if (!b) return;
+    GameObject* g = OwnerOrNull();
+    if (g && !g->activeInHierarchy()) {
+        if (b->standalone == this) {
+            b->world->Suspend(*b);
+            return;
+        }
+        GameObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
+        if (b->suspended || (rbObject && !rbObject->activeInHierarchy())) return;
+    }
     Leave();
 }
+
 void Collider2D::OnDestroyInternal() {
     takingPart_ = false;
+    leaving_ = true;
     Leave();
 }
 void Collider2D::OnSceneChanged(Scene*, Scene*) {
@@ -234,7 +281,11 @@ void Collider2D::OnSceneChanged(Scene*, Scene*) {
     }
 }
 void Collider2D::ShapeChanged() {
-    if (body_) body_->world->Rebuild(*body_);
+    if (!body_) return;
+    if (body_->suspended)
+        body_->dirty = true;
+    else
+        body_->world->Rebuild(*body_);
 }
 
 physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {

@@ -145,6 +145,7 @@ public:
     /// Engine internals.
     physics::ShapeDesc2D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
+    bool WillTakePart() const { return !leaving_ && IsActiveAndEnabled(); }
     physics_detail::Body2D* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
     void SetBodySlot(physics_detail::Body2D* b, uint32_t shape) {
@@ -169,6 +170,7 @@ private:
     float friction_ = 0.4f;
     float bounciness_ = 0.0f;
     bool takingPart_ = false;
+    bool leaving_ = false;
     physics_detail::Body2D* body_ = nullptr;
     uint32_t shapeIndex_ = 0;
 };

@@ -240,6 +240,17 @@ void PhysicsWorld2D::RemoveBody(BodyId id) {
     --w.bodyCount;
 }
 
+void PhysicsWorld2D::SetEnabled(BodyId id, bool enabled) {
+    BodyRec2D* b = impl_->Get(id);
+    if (!b || impl_->world.IsLocked() || b->body->IsEnabled() == enabled) return;
+    b->body->SetEnabled(enabled);
+}
+
+bool PhysicsWorld2D::IsEnabled(BodyId id) const {
+    BodyRec2D* b = impl_->Get(id);
+    return b && b->body->IsEnabled();
+}
+
 bool PhysicsWorld2D::IsValid(BodyId id) const {
     return impl_->Get(id) != nullptr;
 }

@@ -29,6 +29,9 @@ public:
     void RemoveBody(BodyId id);
     bool IsValid(BodyId id) const;
     size_t BodyCount() const;
+    /// As PhysicsWorld3D::SetEnabled.
+    void SetEnabled(BodyId id, bool enabled);
+    bool IsEnabled(BodyId id) const;
     uint64_t UserData(BodyId id) const;
     void SetUserData(BodyId id, uint64_t userData);
     BodyDesc2D Describe(BodyId id) const;

@@ -81,6 +81,7 @@ struct BodyRec {
     uint8_t constraints = 0;
     uint64_t userData = 0;
     bool inWorld = false;
+    bool enabled = true;
     PhysicsWorld3D::Impl* owner = nullptr;
 
     bool Dynamic() const { return mass > 0 && !kinematic; }
@@ -257,7 +258,7 @@ struct PhysicsWorld3D::Impl {
     }
 
     void Attach(BodyRec& b) {
-        if (b.inWorld) return;
+        if (b.inWorld || !b.enabled) return;
         world.addRigidBody(b.rb.get());
         if (b.companion) {
             bool dynamicClass = !(b.rb->isStaticOrKinematicObject());
@@ -668,6 +669,25 @@ void PhysicsWorld3D::RemoveBody(BodyId id) {
     w.freeSlots.push_back(id.index);
     --w.bodyCount;
     if (hadCompanion) w.RefreshCompanionList();
+}
+
+void PhysicsWorld3D::SetEnabled(BodyId id, bool enabled) {
+    BodyRec* b = impl_->Get(id);
+    if (!b || b->enabled == enabled) return;
+    if (!enabled) {
+        impl_->WakeTouching(*b);
+        impl_->Detach(*b);
+        b->enabled = false;
+        return;
+    }
+    b->enabled = true;
+    b->rb->clearForces();
+    impl_->Attach(*b);
+}
+
+bool PhysicsWorld3D::IsEnabled(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b && b->enabled;
 }
 
 bool PhysicsWorld3D::IsValid(BodyId id) const {

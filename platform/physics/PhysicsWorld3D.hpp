@@ -38,6 +38,10 @@ public:
     void RemoveBody(BodyId id);
     bool IsValid(BodyId id) const;
     size_t BodyCount() const;
+    /// A disabled body keeps its id, shapes and settings but takes no part in steps, contacts
+    /// or ray casts; enabling it again costs no allocation. Its forces are dropped.
+    void SetEnabled(BodyId id, bool enabled);
+    bool IsEnabled(BodyId id) const;
     uint64_t UserData(BodyId id) const;
     void SetUserData(BodyId id, uint64_t userData);
     /// The body as it stands now (pose, velocities, settings, shapes): creating a body from it

@@ -79,14 +79,51 @@ SceneWorld3D* SceneWorld3D::For(GameObject& g) {
     return &s->Extension<SceneWorld3D>();
 }
 
-void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) const {
+namespace {
+template <class C>
+void WalkColliders(const GameObject& g, std::vector<C*>& out) {
+    for (auto& c : g.components())
+        if (auto* col = dynamic_cast<C*>(c.get()); col && !col->IsDestroyed()) out.push_back(col);
+    for (auto& child : g.children())
+        WalkColliders(*child, out);
+}
+} // namespace
+
+void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) {
     out.clear();
     if (b.standalone) {
         out.push_back(b.standalone);
         return;
     }
-    for (Collider* c : b.object->GetComponentsInChildren<Collider>(true))
-        if (c->takingPart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+    walk_.clear();
+    WalkColliders(*b.object, walk_);
+    for (Collider* c : walk_)
+        if (c->WillTakePart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+}
+
+void SceneWorld3D::Suspend(Body3D& b) {
+    if (b.suspended) return;
+    b.suspended = true;
+    world.SetEnabled(b.id, false);
+}
+
+void SceneWorld3D::Resume(Body3D& b) {
+    if (!b.suspended) return;
+    CollectColliders(b, collect_);
+    Transform& t = *b.transform;
+    bool same = !b.dirty && collect_ == b.colliders && t.lossyScale() == b.scale;
+    for (uint32_t k = 0; same && k < b.shapeCount; ++k) {
+        ShapeSync& s = b.Sync(k);
+        if (s.transform && s.transform->ChangeStamp() != s.stamp) same = false;
+    }
+    b.suspended = false;
+    b.dirty = false;
+    if (!same) Rebuild(b);
+    world.SetPose(b.id, t.position(), t.rotation());
+    world.SetVelocity(b.id, {});
+    world.SetAngularVelocity(b.id, {});
+    world.SetEnabled(b.id, true);
+    b.stamp = t.ChangeStamp();
 }
 
 BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
@@ -128,14 +165,14 @@ void SceneWorld3D::Remove(Body3D* b) {
     world.RemoveBody(b->id);
     if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
     for (Collider* c : b->colliders)
-        if (c->body() == b) c->SetBodySlot(nullptr, 0);
+        if (c && c->body() == b) c->SetBodySlot(nullptr, 0);
     auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
     if (it != bodies_.end()) bodies_.erase(it);
 }
 
 void SceneWorld3D::CollectShapes(Body3D& b, std::vector<ShapeDesc3D>& shapes) {
     for (Collider* c : b.colliders)
-        if (c->body() == &b) c->SetBodySlot(nullptr, 0);
+        if (c && c->body() == &b) c->SetBodySlot(nullptr, 0);
     Transform& t = *b.transform;
     CollectColliders(b, collect_);
     b.colliders = collect_;
@@ -165,6 +202,7 @@ void SceneWorld3D::Rebuild(Body3D& b) {
 void SceneWorld3D::SyncBeforeStep() {
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body3D& b = *bodies_[i];
+        if (b.suspended) continue;
         Transform& t = *b.transform;
         bool rebuild = false;
         std::uint64_t stamp = t.ChangeStamp();
@@ -222,6 +260,7 @@ void SceneWorld3D::Dispatch() {
         if (e.shapeA >= ba->colliders.size() || e.shapeB >= bb->colliders.size()) continue;
         Collider* ca = ba->colliders[e.shapeA];
         Collider* cb = bb->colliders[e.shapeB];
+        if (!ca || !cb) continue;
         Rigidbody* ra = ba->rigidbody;
         Rigidbody* rb = bb->rigidbody;
         auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};
@@ -303,19 +342,42 @@ SceneWorld2D* SceneWorld2D::For(GameObject& g) {
     return &s->Extension<SceneWorld2D>();
 }
 
-void SceneWorld2D::CollectColliders(Body2D& b, std::vector<Collider2D*>& out) const {
+void SceneWorld2D::CollectColliders(Body2D& b, std::vector<Collider2D*>& out) {
     out.clear();
     if (b.standalone) {
         out.push_back(b.standalone);
         return;
     }
-    for (Collider2D* c : b.object->GetComponentsInChildren<Collider2D>(true))
-        if (c->takingPart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+    walk_.clear();
+    WalkColliders(*b.object, walk_);
+    for (Collider2D* c : walk_)
+        if (c->WillTakePart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+}
+
+void SceneWorld2D::Suspend(Body2D& b) {
+    if (b.suspended) return;
+    b.suspended = true;
+    world.SetEnabled(b.id, false);
+}
+
+void SceneWorld2D::Resume(Body2D& b) {
+    if (!b.suspended) return;
+    CollectColliders(b, collect_);
+    bool same = !b.dirty && collect_ == b.colliders;
+    b.suspended = false;
+    b.dirty = false;
+    if (!same) Rebuild(b);
+    Transform& t = b.object->transform();
+    world.SetPose(b.id, Position2D(t), Rotation2D(t));
+    world.SetVelocity(b.id, {});
+    world.SetAngularVelocity(b.id, 0);
+    world.SetEnabled(b.id, true);
+    b.stamp = t.ChangeStamp();
 }
 
 void SceneWorld2D::Rebuild(Body2D& b) {
     for (Collider2D* c : b.colliders)
-        if (c->body() == &b) c->SetBodySlot(nullptr, 0);
+        if (c && c->body() == &b) c->SetBodySlot(nullptr, 0);
     CollectColliders(b, collect_);
     b.colliders = collect_;
     shapes_.clear();
@@ -363,7 +425,7 @@ void SceneWorld2D::Remove(Body2D* b) {
     world.RemoveBody(b->id);
     if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
     for (Collider2D* c : b->colliders)
-        if (c->body() == b) c->SetBodySlot(nullptr, 0);
+        if (c && c->body() == b) c->SetBodySlot(nullptr, 0);
     auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
     if (it != bodies_.end()) bodies_.erase(it);
 }
@@ -373,6 +435,7 @@ bool SceneWorld2D::Step(float dt) {
     stepping_ = true;
     for (auto& p : bodies_) {
         Body2D& b = *p;
+        if (b.suspended) continue;
         Transform& t = b.object->transform();
         std::uint64_t stamp = t.ChangeStamp();
         if (stamp != b.stamp) {
@@ -391,7 +454,8 @@ bool SceneWorld2D::Step(float dt) {
     if (ok) {
         for (auto& p : bodies_) {
             Body2D& b = *p;
-            if (!b.rigidbody || b.rigidbody->bodyType() != BodyType2D::Dynamic || world.IsSleeping(b.id))
+            if (b.suspended || !b.rigidbody || b.rigidbody->bodyType() != BodyType2D::Dynamic ||
+                world.IsSleeping(b.id))
                 continue;
             Transform& t = b.object->transform();
             Vec2 pos = world.Position(b.id);
@@ -417,6 +481,7 @@ void SceneWorld2D::Dispatch() {
         if (e.shapeA >= ba->colliders.size() || e.shapeB >= bb->colliders.size()) continue;
         Collider2D* ca = ba->colliders[e.shapeA];
         Collider2D* cb = bb->colliders[e.shapeB];
+        if (!ca || !cb) continue;
         Rigidbody2D* ra = ba->rigidbody;
         Rigidbody2D* rb = bb->rigidbody;
         auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};

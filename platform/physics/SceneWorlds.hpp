@@ -41,8 +41,10 @@ struct Body3D {
     Rigidbody* rigidbody = nullptr; // owner of a moving body
     Collider* standalone = nullptr; // owner of a static collider's body
     GameObject* object = nullptr;
-    std::vector<Collider*> colliders; // shape index -> collider
+    std::vector<Collider*> colliders; // shape index -> collider (null: destroyed while suspended)
     Vec3 scale{1, 1, 1};
+    bool suspended = false; // its object went inactive: out of the world, records kept
+    bool dirty = false;     // a shape parameter changed while suspended
 
     ShapeSync& Sync(size_t k) { return k == 0 ? shape0 : moreShapes[k - 1]; }
 };
@@ -60,6 +62,12 @@ public:
     void Remove(Body3D* b);
     /// Rebuilds the shapes of a body from its owner's colliders.
     void Rebuild(Body3D& b);
+    /// Takes a body out of the world while its object is inactive, keeping every record, so
+    /// that an object switched off and on again (a prediction copy every run) allocates nothing.
+    void Suspend(Body3D& b);
+    /// Back into the world at its transform's pose, at rest; rebuilds the shapes first when
+    /// its colliders or their placement changed meanwhile.
+    void Resume(Body3D& b);
     /// Pre-sync, one step of dt, write-back, contact hooks.
     void Step(float dt);
     bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) const;
@@ -68,7 +76,7 @@ public:
     Scene& scene;
 
 private:
-    void CollectColliders(Body3D& b, std::vector<Collider*>& out) const;
+    void CollectColliders(Body3D& b, std::vector<Collider*>& out);
     void CollectShapes(Body3D& b, std::vector<physics::ShapeDesc3D>& shapes);
     physics::BodyDesc3D Describe(Body3D& b);
     void SyncBeforeStep();
@@ -82,7 +90,7 @@ private:
     std::vector<physics::ContactPoint3D> points_;
     std::vector<ContactPoint> contacts_;
     std::vector<std::shared_ptr<Component>> receivers_;
-    std::vector<Collider*> collect_;
+    std::vector<Collider*> collect_, walk_;
     std::vector<physics::ShapeDesc3D> shapes_;
 };
 
@@ -92,9 +100,11 @@ struct Body2D {
     Rigidbody2D* rigidbody = nullptr;
     Collider2D* standalone = nullptr;
     GameObject* object = nullptr;
-    std::vector<Collider2D*> colliders;
+    std::vector<Collider2D*> colliders; // null: destroyed while suspended
     std::vector<int> layers;
     std::uint64_t stamp = 0;
+    bool suspended = false;
+    bool dirty = false;
 };
 
 class SceneWorld2D final : public SceneExtension {
@@ -106,6 +116,9 @@ public:
     Body2D* Create(Rigidbody2D* rb, Collider2D* standalone);
     void Remove(Body2D* b);
     void Rebuild(Body2D& b);
+    /// As SceneWorld3D::Suspend / Resume.
+    void Suspend(Body2D& b);
+    void Resume(Body2D& b);
     /// False when the world refused to step (see PhysicsWorld2D::Step).
     bool Step(float dt);
     RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const;
@@ -114,7 +127,7 @@ public:
     Scene& scene;
 
 private:
-    void CollectColliders(Body2D& b, std::vector<Collider2D*>& out) const;
+    void CollectColliders(Body2D& b, std::vector<Collider2D*>& out);
     void Dispatch();
 
     std::vector<std::unique_ptr<Body2D>> bodies_;
@@ -123,7 +136,7 @@ private:
     std::vector<physics::ContactPoint2D> points_;
     std::vector<ContactPoint2D> contacts_;
     std::vector<std::shared_ptr<Component>> receivers_;
-    std::vector<Collider2D*> collect_;
+    std::vector<Collider2D*> collect_, walk_;
     std::vector<physics::ShapeDesc2D> shapes_;
 };
 

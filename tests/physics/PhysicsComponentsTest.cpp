@@ -331,6 +331,59 @@ TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
     EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f); // beyond that radius: nothing
 }
 
+TEST(PhysicsComponents, AnInactiveObjectLeavesTheWorldAndComesBackAtItsTransformAtRest) {
+    Runner runner;
+    Ground();
+    GameObject& cube = Cube("Cube", {0, 5, 0});
+    auto& probe = cube.AddComponent<ContactProbe>();
+    runner.Run(10, kDt);
+    Rigidbody& rb = *cube.GetComponent<Rigidbody>();
+    ASSERT_LT(rb.velocity().y, -1.0f);
+    cube.SetActive(false);
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 9.0f)); // only the ground below 1
+    float y = cube.transform().position().y;
+    runner.Run(10, kDt);
+    EXPECT_EQ(cube.transform().position().y, y);
+    cube.transform().SetPosition({3, 2, 0});
+    cube.SetActive(true);
+    EXPECT_EQ(rb.velocity(), Vec3{});
+    EXPECT_NEAR(rb.position().x, 3.0f, 1e-6f);
+    runner.Run(100, kDt);
+    EXPECT_NEAR(cube.transform().position().y, 0.5f, 0.02f);
+    EXPECT_EQ(probe.collisions, 1);
+}
+
+TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestruction) {
+    Runner runner;
+    GameObject& root = GameObject::Create("Root");
+    root.transform().SetPosition({0, 0, 0});
+    root.AddComponent<Rigidbody>().SetIsKinematic(true);
+    GameObject& a = GameObject::Create("A", &root.transform());
+    a.transform().SetLocalPosition({-2, 0, 0});
+    a.AddComponent<BoxCollider>();
+    GameObject& b = GameObject::Create("B", &root.transform());
+    b.transform().SetLocalPosition({2, 0, 0});
+    b.AddComponent<BoxCollider>();
+    runner.Run(1, kDt);
+    auto hits = [](float x) { return Physics::Raycast({x, 5, 0}, {0, -1, 0}); };
+    EXPECT_TRUE(hits(-2));
+    EXPECT_TRUE(hits(2));
+    b.SetActive(false); // one shape goes, the body stays
+    EXPECT_TRUE(hits(-2));
+    EXPECT_FALSE(hits(2));
+    b.SetActive(true);
+    EXPECT_TRUE(hits(2));
+    root.SetActive(false); // the whole body is suspended
+    EXPECT_FALSE(hits(-2));
+    DestroyImmediate(&a); // destroyed while suspended
+    root.SetActive(true);
+    EXPECT_FALSE(hits(-2));
+    EXPECT_TRUE(hits(2));
+    b.GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_FALSE(hits(2));
+    runner.Run(2, kDt);
+}
+
 // The game world and a private mirror that clones its objects: the preview of a throw must
 // follow the real one.
 TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
@@ -387,6 +440,21 @@ TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
     RaycastHit2D hit = Physics2D::Raycast({0, 5}, {0, -1});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit.collider->gameObject().name(), "Box");
+}
+
+TEST(PhysicsComponents2D, AnInactiveObjectLeavesTheWorldAndComesBack) {
+    Runner runner;
+    GameObject& box = GameObject::Create("Box");
+    box.AddComponent<BoxCollider2D>();
+    box.AddComponent<Rigidbody2D>().SetGravityScale(0);
+    runner.Run(1, kDt);
+    EXPECT_TRUE(Physics2D::Raycast({0, 5}, {0, -1}));
+    box.SetActive(false);
+    EXPECT_FALSE(Physics2D::Raycast({0, 5}, {0, -1}));
+    box.transform().SetPosition({4, 0, 0});
+    box.SetActive(true);
+    EXPECT_FALSE(Physics2D::Raycast({0, 5}, {0, -1}));
+    EXPECT_TRUE(Physics2D::Raycast({4, 5}, {0, -1}));
 }
 
 TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {

@@ -1,0 +1,117 @@
+// In steady state the physics layer allocates nothing: stepping a scene with resting, moving
+// and colliding bodies, teleporting by transform, ray casts, contact hooks, and switching an
+// object off and on again (as the prediction copies are every run). Counted with a replaced
+// global operator new.
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Physics2D.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+
+namespace sc {
+
+class Bumper : public Behaviour {
+    SC_COMPONENT(Bumper, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Bumper>&) {}
+    int hits = 0;
+    void OnCollisionEnter(const Collision& c) override { hits += c.contactCount() > 0 ? 1 : 0; }
+    void OnTriggerEnter(Collider&) override { ++hits; }
+};
+SC_REGISTER_COMPONENT(Bumper)
+
+namespace {
+
+TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
+    Runner runner;
+    GameObject& ground = GameObject::Create("Ground");
+    ground.transform().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+    ground.AddComponent<Bumper>();
+    GameObject& gate = GameObject::Create("Gate");
+    gate.transform().SetPosition({0, 0.5f, 3});
+    gate.AddComponent<BoxCollider>().SetIsTrigger(true);
+    GameObject& thrown = GameObject::Create("Thrown");
+    thrown.AddComponent<BoxCollider>();
+    thrown.AddComponent<Rigidbody>();
+    GameObject& copy = GameObject::Create("Copy");
+    copy.AddComponent<SphereCollider>();
+    copy.AddComponent<Rigidbody>();
+    GameObject& flat = GameObject::Create("Flat");
+    flat.AddComponent<CircleCollider2D>();
+    flat.AddComponent<Rigidbody2D>();
+    Scene& priv = SceneManager::CreateScene("Private", {LocalPhysicsMode::Physics3D});
+    GameObject& mirror = GameObject::Create("Mirror", priv);
+    mirror.AddComponent<BoxCollider>();
+    mirror.AddComponent<Rigidbody>();
+    PhysicsScene privScene = GetPhysicsScene(priv);
+
+    // One round: throw through the trigger onto the ground, a copy switched off and on, a
+    // private scene stepped by hand, ray casts.
+    auto round = [&] {
+        thrown.transform().SetPosition({0, 0.6f, 0});
+        thrown.GetComponent<Rigidbody>()->SetVelocity({0, 3, 6});
+        copy.SetActive(false);
+        copy.transform().SetPosition({5, 2, 0});
+        copy.SetActive(true);
+        for (int i = 0; i < 40; ++i)
+            privScene.Simulate(0.02f);
+        RaycastHit hit;
+        Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit);
+        runner.Run(40, 0.02f);
+    };
+    for (int i = 0; i < 3; ++i)
+        round(); // warm-up: pools and scratch lists grow here
+    ASSERT_GT(ground.GetComponent<Bumper>()->hits, 0);
+    g_allocations = 0;
+    g_counting = true;
+    round();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+}
+
+} // namespace
+} // namespace sc
