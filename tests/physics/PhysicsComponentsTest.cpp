@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace sc {
@@ -418,6 +419,35 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
     }
     EXPECT_LT(worst, 0.05f);
     EXPECT_GT(real.position().z, 1.0f);
+}
+
+TEST(PhysicsComponents, TwoPrivateScenesBuiltAlikeGiveBitIdenticalThrows) {
+    Runner runner;
+    auto build = [](const char* name) {
+        Scene& s = SceneManager::CreateScene(name, {LocalPhysicsMode::Physics3D});
+        Ground(&s);
+        for (int i = 0; i < 4; ++i)
+            Cube("Pin", {-0.9f + float(i) * 0.6f, 0.5f, 4}, &s).transform().SetLocalScale({0.5f, 1, 0.5f});
+        GameObject& thrown = Cube("Thrown", {0, 0.5f, 0}, &s);
+        thrown.transform().SetRotation(Quat::Euler(0, 10, 0));
+        thrown.GetComponent<Rigidbody>()->AddForce({0.5f, 250, 600});
+        return GetPhysicsScene(s);
+    };
+    PhysicsScene a = build("A"), b = build("B");
+    for (int i = 0; i < 40; ++i) {
+        a.Simulate(kDt);
+        b.Simulate(kDt);
+    }
+    auto ra = a.scene()->GetRootGameObjects(), rb = b.scene()->GetRootGameObjects();
+    ASSERT_EQ(ra.size(), rb.size());
+    for (size_t i = 0; i < ra.size(); ++i) {
+        SCOPED_TRACE(ra[i]->name());
+        Vec3 pa = ra[i]->transform().position(), pb = rb[i]->transform().position();
+        Quat qa = ra[i]->transform().rotation(), qb = rb[i]->transform().rotation();
+        EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0);
+        EXPECT_EQ(std::memcmp(&qa, &qb, sizeof qa), 0);
+    }
+    EXPECT_GT(ra.back()->transform().position().z, 2.0f);
 }
 
 // --- 2D ----------------------------------------------------------------------------------
