@@ -1,0 +1,129 @@
+// A headless engine with the prediction module prepared, builders for the objects that the
+// preview tests use, and scripted pointer input. Objects are built inactive and activated
+// once complete, as a scene load does, so that an original's clone copies all it carries.
+#pragma once
+
+#include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Physics2D.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/scenefile/SceneFile.hpp"
+#include "prediction/Objects/PredictionObject.hpp"
+#include "prediction/PredictionSystem.hpp"
+#include "prediction/Utility/TrajectoryPredictionDrawer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace sc::test {
+
+constexpr float kDt = 0.02f;
+const std::filesystem::path kScenes = SC_SOURCE_DIR "/scenes";
+
+inline void ExpectNear(Vec3 actual, Vec3 expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class PreviewWorld : public ::testing::Test {
+protected:
+    PreviewWorld() { PredictionSystem::Initialize(); }
+
+    /// An object built inactive in the active scene (or under `parent`), filled by `fill`,
+    /// then activated.
+    static GameObject& Build(const std::string& name, Vec3 position,
+                             const std::function<void(GameObject&)>& fill, Transform* parent = nullptr) {
+        GameObject& g = GameObject::Create(name, parent);
+        g.SetActive(false);
+        g.transform().SetPosition(position);
+        if (fill) fill(g);
+        g.SetActive(true);
+        return g;
+    }
+
+    /// A unit dynamic box that takes part in prediction and draws its predicted path.
+    static GameObject& DrawnBox(const std::string& name, Vec3 position) {
+        return Build(name, position, [](GameObject& g) {
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<Rigidbody>();
+            g.AddComponent<PredictionObject>();
+            g.AddComponent<LineRenderer>();
+            g.AddComponent<TrajectoryPredictionDrawer>().line = g.GetComponent<LineRenderer>();
+        });
+    }
+
+    static TrajectoryPredictionDrawer& DrawerOf(GameObject& g) {
+        return *g.GetComponent<TrajectoryPredictionDrawer>();
+    }
+    static LineRenderer& LineOf(GameObject& g) { return *g.GetComponent<LineRenderer>(); }
+
+    /// Loads scene-file text as build scene 0.
+    bool LoadText(const std::string& text) {
+        runner.SetBuildList({{"Test", [text](Scene& s) { LoadSceneText(text, "test.json", s); }}});
+        return runner.LoadSceneNow(0);
+    }
+    /// Loads a scene file of the repository's scenes folder as build scene 0.
+    bool LoadFile(const std::string& file) {
+        SceneFileOptions options;
+        options.templatesDir = kScenes / "templates";
+        runner.SetBuildList(
+            {{file, [file, options](Scene& s) { LoadSceneFile(kScenes / file, s, options); }}});
+        return runner.LoadSceneNow(0);
+    }
+
+    // Pointer input: each call queues one event and runs the frame that applies it.
+    void Press(Vec2 at = {540, 960}) { Pointer(InputEvent::Type::PointerPress, at); }
+    void Move(Vec2 to) { Pointer(InputEvent::Type::PointerMove, to); }
+    void Release() { Pointer(InputEvent::Type::PointerRelease, pointer_); }
+    /// Press and release applied in the same frame.
+    void Tap(Vec2 at = {540, 960}) {
+        pointer_ = at;
+        runner.input.Push(InputEvent{InputEvent::Type::PointerPress, at, 0, 0});
+        runner.input.Push(InputEvent{InputEvent::Type::PointerRelease, at, 0, 0});
+        runner.Step(kDt);
+    }
+    void Key(KeyCode key) {
+        runner.input.Push(InputEvent{InputEvent::Type::KeyPress, {}, 0, static_cast<int>(key)});
+        runner.Step(kDt);
+        runner.input.Push(InputEvent{InputEvent::Type::KeyRelease, {}, 0, static_cast<int>(key)});
+    }
+    void Step(int frames = 1) { runner.Run(frames, kDt); }
+
+    /// Counts prediction runs from now on.
+    void CountRuns() { PredictionSystem::OnSimulate() += {this, &PreviewWorld::OnRun}; }
+    void StopCounting() { PredictionSystem::OnSimulate() -= {this, &PreviewWorld::OnRun}; }
+
+    /// Every error line so far, each reported as a test failure.
+    int Errors() const {
+        int n = 0;
+        for (auto& l : runner.log.lines)
+            if (l.error) {
+                ADD_FAILURE() << l.text;
+                ++n;
+            }
+        return n;
+    }
+
+    Runner runner;
+    int runs = 0;
+    int lastIterations = -1;
+
+private:
+    void Pointer(InputEvent::Type type, Vec2 at) {
+        pointer_ = at;
+        runner.input.Push(InputEvent{type, at, 0, 0});
+        runner.Step(kDt);
+    }
+    void OnRun(int iterations) {
+        ++runs;
+        lastIterations = iterations;
+    }
+    Vec2 pointer_{540, 960};
+};
+
+} // namespace sc::test
