@@ -229,6 +229,12 @@ Vec3 SafeInverseScale(Vec3 s) {
 void Transform::Touch() {
     stamp_ = ++StampCounter();
 }
+std::uint64_t Transform::GlobalChangeStamp() {
+    return StampCounter();
+}
+void Transform::TouchGlobal() {
+    ++StampCounter();
+}
 
 void Transform::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
@@ -452,6 +458,12 @@ GameObject& GameObject::Create(std::string name, Scene& scene) {
 
 std::string GameObject::Path() const {
     return parent_ ? parent_->Path() + "/" + name_ : name_;
+}
+
+void GameObject::SetLayer(int l) {
+    if (layer_ == l) return;
+    layer_ = l;
+    Transform::TouchGlobal();
 }
 
 bool GameObject::activeInHierarchy() const {

@@ -215,6 +215,11 @@ public:
     /// Grows whenever this transform or any parent changes; physics compares it with the
     /// value it saw when it last wrote the pose back, to tell a teleport from its own write.
     std::uint64_t ChangeStamp() const;
+    /// Grows whenever any transform anywhere changes, or any object's layer: a world whose
+    /// bodies all sat still can skip its per-body checks while this stays the same.
+    static std::uint64_t GlobalChangeStamp();
+    /// Bumps the global stamp (for changes physics must see that are not transform writes).
+    static void TouchGlobal();
     /// Sets the world pose without bumping the stamp (physics write-back).
     void SetWorldPoseFromPhysics(Vec3 p, Quat q);
 
@@ -243,7 +248,7 @@ public:
     void SetTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void SetLayer(int l) { layer_ = l; }
+    void SetLayer(int l);
     std::string DisplayName() const override { return name_; }
     /// "Root/Child/Leaf".
     std::string Path() const;

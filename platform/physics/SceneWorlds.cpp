@@ -200,6 +200,11 @@ void SceneWorld3D::Rebuild(Body3D& b) {
 }
 
 void SceneWorld3D::SyncBeforeStep() {
+    // Nothing anywhere moved, re-parented or changed layer since the last check: every body
+    // is where its transform says (the write-back does not count as a change).
+    const std::uint64_t epoch = Transform::GlobalChangeStamp();
+    if (epoch == syncedEpoch_) return;
+    syncedEpoch_ = epoch;
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body3D& b = *bodies_[i];
         if (b.suspended) continue;
@@ -433,7 +438,9 @@ void SceneWorld2D::Remove(Body2D* b) {
 bool SceneWorld2D::Step(float dt) {
     if (stepping_) return false;
     stepping_ = true;
+    const std::uint64_t epoch = Transform::GlobalChangeStamp();
     for (auto& p : bodies_) {
+        if (epoch == syncedEpoch_) break; // nothing moved since the last check
         Body2D& b = *p;
         if (b.suspended) continue;
         Transform& t = b.object->transform();
@@ -450,6 +457,7 @@ bool SceneWorld2D::Step(float dt) {
             }
         }
     }
+    syncedEpoch_ = epoch;
     bool ok = world.Step(dt);
     if (ok) {
         for (auto& p : bodies_) {

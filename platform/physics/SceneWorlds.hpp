@@ -85,6 +85,7 @@ private:
 
     std::vector<std::unique_ptr<Body3D>> bodies_;
     bool stepping_ = false;
+    std::uint64_t syncedEpoch_ = ~std::uint64_t{0}; // global change stamp at the last sync
     // Scratch storage kept across steps.
     std::vector<physics::ContactEvent3D> events_;
     std::vector<physics::ContactPoint3D> points_;
@@ -132,6 +133,7 @@ private:
 
     std::vector<std::unique_ptr<Body2D>> bodies_;
     bool stepping_ = false;
+    std::uint64_t syncedEpoch_ = ~std::uint64_t{0}; // global change stamp at the last sync
     std::vector<physics::ContactEvent2D> events_;
     std::vector<physics::ContactPoint2D> points_;
     std::vector<ContactPoint2D> contacts_;
