@@ -178,6 +178,8 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     PredictionObject* clone = copy.GetComponent<PredictionObject>();
     target.other_ = clone;
     clone->other_ = &target;
+    // The copy already stands where the original's transform puts it.
+    clone->anchoredStamp_ = target.transform().ChangeStamp();
     state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
     return *clone;
 }
@@ -201,12 +203,41 @@ void PredictionSystem::Objects::Anchor() {
         PredictionObject* clone = pairs[i].value.Get();
         // Registered clones are the module's; one that went anyway is skipped, not touched.
         if (!original || !clone) continue;
-        AnchorTransform(original->transform(), clone->transform());
-        if (original->HasRigidbody())
-            if (Rigidbody* body = clone->rigidbody()) AnchorRigidbody(*original->rigidbody(), *body);
+        Rigidbody* body = original->HasRigidbody() ? clone->rigidbody() : nullptr;
+        if (!body) {
+            AnchorTransform(original->transform(), clone->transform());
+        } else if (TransformLeads(*original, *clone)) {
+            // Code moved the original: physics takes the transform's pose into its body at the
+            // next step, and so the clone takes it the same way; the motion still comes from the
+            // body.
+            AnchorTransform(original->transform(), clone->transform());
+            AnchorBody(*original->rigidbody(), *body, false);
+        } else {
+            // The body carries the pose, and writing the clone's body brings its transform along.
+            // The transforms' world poses would differ from the bodies' by rounding for an
+            // original under a parent, and writing that would have physics teleport (and wake)
+            // the clone at the next step, run after run.
+            AnchorScale(original->transform(), clone->transform());
+            AnchorBody(*original->rigidbody(), *body, true);
+        }
         if (original->HasRigidbody2D())
-            if (Rigidbody2D* body = clone->rigidbody2D()) AnchorRigidbody2D(*original->rigidbody2D(), *body);
+            if (Rigidbody2D* body2D = clone->rigidbody2D())
+                AnchorRigidbody2D(*original->rigidbody2D(), *body2D);
     }
+}
+
+// Whether the original's transform, rather than its body, gives the pose to copy: when code
+// moved it (or a parent) since the clone was last anchored, physics takes that move into the
+// body only at the next step, and the clone must take it the same way. It stays so until a fixed
+// step has passed. Otherwise the transform only mirrors the body.
+bool PredictionSystem::Objects::TransformLeads(const PredictionObject& original, PredictionObject& clone) {
+    std::uint64_t stamp = original.transform().ChangeStamp();
+    double step = Runner::Current().time.fixedTime;
+    bool leads = stamp != clone.anchoredStamp_ || (clone.anchoredByTransform_ && step == clone.anchoredStep_);
+    clone.anchoredStamp_ = stamp;
+    clone.anchoredStep_ = step;
+    clone.anchoredByTransform_ = leads;
+    return leads;
 }
 
 // Every write below is skipped when the value is already there: a transform write would have
@@ -218,16 +249,26 @@ void PredictionSystem::Objects::AnchorTransform(const Transform& original, Trans
     if (copy.position() != position) copy.SetPosition(position);
     Quat rotation = original.rotation();
     if (copy.rotation() != rotation) copy.SetRotation(rotation);
+    AnchorScale(original, copy);
+}
+
+void PredictionSystem::Objects::AnchorScale(const Transform& original, Transform& copy) {
     // The value as such, even when the two have different parents.
     Vec3 scale = original.localScale();
     if (copy.localScale() != scale) copy.SetLocalScale(scale);
 }
 
 void PredictionSystem::Objects::AnchorRigidbody(const Rigidbody& original, Rigidbody& copy) {
-    Vec3 position = original.position();
-    if (copy.position() != position) copy.SetPosition(position);
-    Quat rotation = original.rotation();
-    if (copy.rotation() != rotation) copy.SetRotation(rotation);
+    AnchorBody(original, copy, true);
+}
+
+void PredictionSystem::Objects::AnchorBody(const Rigidbody& original, Rigidbody& copy, bool pose) {
+    if (pose) {
+        Vec3 position = original.position();
+        if (copy.position() != position) copy.SetPosition(position);
+        Quat rotation = original.rotation();
+        if (copy.rotation() != rotation) copy.SetRotation(rotation);
+    }
     Vec3 velocity = original.velocity();
     if (copy.velocity() != velocity) copy.SetVelocity(velocity);
     Vec3 angularVelocity = original.angularVelocity();
@@ -284,15 +325,40 @@ GameObject& PredictionSystem::Clone::Retrieve(GameObject& source, PredictionPhys
     return copy;
 }
 
+namespace {
+
+// Whether another live component on `c`'s object requires a type of which `c` is the last one
+// there: the engine refuses to destroy such a component on its own.
+bool RequiredByAnother(const Component& c) {
+    const GameObject* g = c.OwnerOrNull();
+    if (!g) return false;
+    auto providedByAnother = [&](const TypeInfo& type) {
+        for (const auto& other : g->components())
+            if (other.get() != &c && !other->IsDestroyed() && other->Type().IsA(type)) return true;
+        return false;
+    };
+    for (const auto& other : g->components()) {
+        if (other.get() == &c || other->IsDestroyed()) continue;
+        for (const TypeInfo* t = &other->Type(); t; t = t->base)
+            for (const TypeInfo* required : t->requiredComponents)
+                if (c.Type().IsA(*required) && !providedByAnother(*required)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void PredictionSystem::Clone::DestoryAllNonPersistentComponents(GameObject& object) {
     State& state = GetState();
     // Decided on a snapshot: destroying a component edits its object's list.
     std::vector<std::shared_ptr<Component>> components;
+    std::vector<std::shared_ptr<Component>> postponed;
     std::vector<GameObject*> pending{&object};
     while (!pending.empty()) {
         GameObject* g = pending.back();
         pending.pop_back();
         components.assign(g->components().begin(), g->components().end());
+        postponed.clear();
         for (const auto& c : components) {
             if (c->IsDestroyed()) continue;
             if (dynamic_cast<Collider*>(c.get())) continue;
@@ -301,8 +367,28 @@ void PredictionSystem::Clone::DestoryAllNonPersistentComponents(GameObject& obje
             if (state.persistentComponents.contains(std::type_index(typeid(*c)))) continue;
             if (state.evaluateComponentPersistence && state.evaluateComponentPersistence(object, *c))
                 continue;
-            DestroyImmediate(c.get());
+            // A component that a later one requires goes once that one has gone, so that a
+            // listing with the requirement ahead of its dependant still strips clean.
+            if (RequiredByAnother(*c))
+                postponed.push_back(c);
+            else
+                DestroyImmediate(c.get());
         }
+        for (bool progress = true; progress && !postponed.empty();) {
+            progress = false;
+            for (auto it = postponed.begin(); it != postponed.end();) {
+                if (RequiredByAnother(**it)) {
+                    ++it;
+                    continue;
+                }
+                DestroyImmediate(it->get());
+                it = postponed.erase(it);
+                progress = true;
+            }
+        }
+        // What a kept component requires stays; the engine's refusal names both.
+        for (const auto& c : postponed)
+            DestroyImmediate(c.get());
         // Children in their order: pushed reversed so the first child is examined first.
         const auto& children = g->children();
         for (std::size_t i = children.size(); i-- > 0;)

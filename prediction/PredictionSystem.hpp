@@ -231,13 +231,21 @@ public:
     static void Clear();
 
     /// Brings every clone to its original's present state: pose and scale, and the rigid
-    /// bodies' pose, motion and sleep state. Pairs whose original or clone is gone are skipped.
+    /// bodies' pose, motion and sleep state (an original's 3D body, not its transform, gives the
+    /// pose then). Pairs whose original or clone is gone are skipped.
     static void Anchor();
     /// Module-internal steps of Anchor. Each writes only what differs, so a resting clone that
     /// already matches its resting original is not woken.
     static void AnchorTransform(const Transform& original, Transform& copy);
+    /// The local scale alone: what Anchor copies of the transform of an original whose rigid
+    /// body carries its pose.
+    static void AnchorScale(const Transform& original, Transform& copy);
     static void AnchorRigidbody(const Rigidbody& original, Rigidbody& copy);
     static void AnchorRigidbody2D(const Rigidbody2D& original, Rigidbody2D& copy);
+
+private:
+    static bool TransformLeads(const PredictionObject& original, PredictionObject& clone);
+    static void AnchorBody(const Rigidbody& original, Rigidbody& copy, bool pose);
 };
 
 // --- Clone ---------------------------------------------------------------------------------

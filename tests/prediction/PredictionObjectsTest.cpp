@@ -43,6 +43,22 @@ public:
 };
 SC_REGISTER_COMPONENT(HeavyBallast)
 
+// Game logic that cannot do without a companion component: the engine adds the companion
+// ahead of it, and refuses to destroy the companion on its own while it is there.
+class Prop : public Component {
+    SC_COMPONENT(Prop, Component)
+public:
+    static void Reflect(TypeBuilder<Prop>&) {}
+};
+SC_REGISTER_COMPONENT(Prop)
+
+class Needy : public Behaviour {
+    SC_COMPONENT(Needy, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Needy>& t) { t.RequireComponent<Prop>(); }
+};
+SC_REGISTER_COMPONENT(Needy)
+
 namespace test {
 namespace {
 
@@ -154,6 +170,18 @@ TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
         g.AddComponent<PredictionObject>();
     }));
     EXPECT_EQ(TypeNames(later), (std::vector<std::string>{"Transform", "PredictionObject"}));
+}
+
+TEST_F(PredictionClones, ARequiredComponentIsStrippedAfterItsDependant) {
+    GameObject& original = Build("Needy", {}, [](GameObject& g) {
+        g.AddComponent<BoxCollider>();
+        g.AddComponent<Needy>();
+        g.AddComponent<PredictionObject>();
+    });
+    ASSERT_NE(original.GetComponent<Prop>(), nullptr); // added ahead of Needy when it woke
+    EXPECT_EQ(TypeNames(CloneOf(original)),
+              (std::vector<std::string>{"Transform", "BoxCollider", "PredictionObject"}));
+    EXPECT_FALSE(runner.log.Contains("Cannot destroy"));
 }
 
 TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion) {
@@ -310,9 +338,20 @@ TEST_F(PredictionAnchoring, ClonesTakeTheirOriginalsPoseScaleAndMotion) {
 
 TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
     Ground();
+    // Pieces under a moved and turned parent, as a level's ground pieces are: their transforms'
+    // world poses differ from their bodies' by rounding.
+    GameObject& level = Build("Level", {3.3f, 0, 1.7f}, nullptr);
+    level.transform().SetRotation(Quat::Euler({0, 30, 0}));
     std::vector<GameObject*> pieces;
     for (int i = 0; i < 5; ++i)
-        pieces.push_back(&Box("Piece " + std::to_string(i), {float(i) * 2, 0.5f, 0}));
+        pieces.push_back(&Build(
+            "Piece " + std::to_string(i), {float(i) * 2, 0.5f, 0},
+            [](GameObject& g) {
+                g.AddComponent<BoxCollider>();
+                g.AddComponent<Rigidbody>();
+                g.AddComponent<PredictionObject>();
+            },
+            &level.transform()));
     // Let the originals settle and sleep; runs let the clones do the same in their world.
     for (int frame = 0; frame < 200; ++frame) {
         runner.Step(kDt);
@@ -320,13 +359,15 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
     }
     for (GameObject* p : pieces)
         ASSERT_TRUE(p->GetComponent<Rigidbody>()->IsSleeping()) << p->name();
-    PredictionSystem::Simulate(40);
-    for (GameObject* p : pieces) {
-        SCOPED_TRACE(p->name());
-        Rigidbody& clone = *CloneOf(*p).GetComponent<Rigidbody>();
-        PredictionSystem::Objects::Anchor();
-        EXPECT_TRUE(clone.IsSleeping());
-        EXPECT_EQ(clone.position(), p->GetComponent<Rigidbody>()->position());
+    // Run after run the clones stay asleep where their originals rest.
+    for (int run = 0; run < 3; ++run) {
+        PredictionSystem::Simulate(40);
+        for (GameObject* p : pieces) {
+            SCOPED_TRACE(p->name());
+            Rigidbody& clone = *CloneOf(*p).GetComponent<Rigidbody>();
+            EXPECT_TRUE(clone.IsSleeping());
+            EXPECT_EQ(clone.position(), p->GetComponent<Rigidbody>()->position());
+        }
     }
 
     // A resting original that is moved wakes its clone, which falls with it; one that goes to
@@ -336,10 +377,33 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
     first.SetPosition({0, 3, 0});
     PredictionSystem::Objects::Anchor();
     EXPECT_FALSE(firstClone.IsSleeping());
-    EXPECT_EQ(firstClone.position(), Vec3(0, 3, 0));
+    EXPECT_EQ(firstClone.position(), first.position());
     first.Sleep();
     PredictionSystem::Objects::Anchor();
     EXPECT_TRUE(firstClone.IsSleeping());
+}
+
+// A move by code reaches an original's body only at its next step: until then every run takes
+// the clone from the moved transform, and the game's next step agrees with the prediction.
+TEST_F(PredictionAnchoring, AnOriginalMovedByCodeIsTakenFromWhereItWasMoved) {
+    Ground();
+    GameObject& box = Box("Box", {0, 0.5f, 0});
+    runner.Run(150, kDt);
+    ASSERT_TRUE(box.GetComponent<Rigidbody>()->IsSleeping());
+    auto line = PredictionSystem::Record::Objects::Add(Prediction(box));
+    box.transform().SetPosition({1, 4, 0});
+    PredictionSystem::Simulate(10);
+    std::vector<PredictionCoordinate> first = line->Items();
+    PredictionSystem::Simulate(10); // no game step in between
+    EXPECT_EQ(line->Items(), first);
+    EXPECT_LT(first[9].Position().y, 4.0f);
+    EXPECT_NEAR(first[9].Position().x, 1.0f, 1e-6f);
+    runner.Step(kDt);
+    EXPECT_EQ(PredictionCoordinate::From(box.transform()), first[0]);
+    // After the step the body carries the move: the next run starts from it.
+    PredictionSystem::Simulate(9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ((*line)[std::size_t(i)], first[std::size_t(i) + 1]) << i;
 }
 
 TEST_F(PredictionAnchoring, A2DCloneTakesItsOriginalsBodyState) {

@@ -1,0 +1,120 @@
+// A warm prediction run allocates nothing: timelines keep their storage, clones and spawned
+// copies are made once, lists are reused. Counted with a replaced global operator new, which is
+// why this test is an executable of its own.
+#include "PredictionTestWorld.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+// Out of line so the compiler does not pair the free with the new it can see below.
+[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
+    std::free(p);
+}
+} // namespace
+
+// Every plain form is replaced, so that what the libraries allocate through one form and free
+// through another stays paired under AddressSanitizer.
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    ReleaseBlock(p);
+}
+
+namespace sc::test {
+namespace {
+
+struct Listener {
+    int runs = 0;
+    void OnSimulate(int) { ++runs; }
+};
+
+long CountAllocations(const std::function<void()>& fn) {
+    g_allocations = 0;
+    g_counting = true;
+    fn();
+    g_counting = false;
+    return g_allocations;
+}
+
+class PredictionAllocation : public PredictionWorld {
+protected:
+    // A ground and a stack of resting pieces, all mirrored, one of them recorded, and a
+    // listener for the runs.
+    void Mirror() {
+        Ground();
+        for (int i = 0; i < 20; ++i)
+            pieces.push_back(
+                &Box("Piece " + std::to_string(i), {float(i % 5) * 1.5f, 0.5f + float(i / 5) * 1.01f, 0}));
+        watched = PredictionSystem::Record::Objects::Add(Prediction(*pieces[0]));
+        PredictionSystem::OnSimulate() += {&listener, &Listener::OnSimulate};
+    }
+    void TearDown() override { PredictionSystem::OnSimulate() -= {&listener, &Listener::OnSimulate}; }
+    void WarmUp() {
+        for (int i = 0; i < 3; ++i) {
+            runner.Step(kDt);
+            PredictionSystem::Simulate(40);
+        }
+    }
+
+    std::vector<GameObject*> pieces;
+    std::shared_ptr<PredictionTimeline> watched;
+    Listener listener;
+};
+
+// Mirrored resting pieces, one of them recorded, a spawned copy launched into them, a listener.
+TEST_F(PredictionAllocation, AWarmRunAllocatesNothing) {
+    Mirror();
+    GameObject& projectile = Build("Projectile", {0, 1, -5}, [](GameObject& g) {
+        g.AddComponent<SphereCollider>().SetRadius(0.25f);
+        g.AddComponent<Rigidbody>();
+    });
+    auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](GameObject& instance) {
+        instance.GetComponent<Rigidbody>()->AddForce({0, 4, 12}, ForceMode::VelocityChange);
+    });
+    WarmUp();
+    // A piece that the game moved must be anchored again: still nothing.
+    pieces[3]->GetComponent<Rigidbody>()->SetVelocity({0, 3, 0});
+    long allocations = CountAllocations([] { PredictionSystem::Simulate(40); });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(watched->size(), 40u);
+    EXPECT_EQ(shot->size(), 40u);
+    EXPECT_EQ(listener.runs, 4);
+}
+
+} // namespace
+} // namespace sc::test
