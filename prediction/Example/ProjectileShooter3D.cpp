@@ -1,16 +1,68 @@
 #include "prediction/Example/ProjectileShooter3D.hpp"
 
+#include "platform/core/Input.hpp"
+#include "prediction/Example/PreviewSupport.hpp"
+#include "prediction/PredictionSystem.hpp"
+#include "prediction/Utility/TrajectoryPredictionDrawer.hpp"
+
 namespace sc {
 
 void ProjectileShooter3D::Reflect(TypeBuilder<ProjectileShooter3D>& t) {
-    t.Field("forcePool", &ProjectileShooter3D::forcePool)
+    t.Runtime("forcePool", &ProjectileShooter3D::forcePool)
         .Field("prefab", &ProjectileShooter3D::prefab)
-        .Field("prediction", &ProjectileShooter3D::prediction);
+        .Field("force", &ProjectileShooter3D::force)
+        .Field("prediction", &ProjectileShooter3D::prediction)
+        .Runtime("InstanceContainer", &ProjectileShooter3D::instanceContainer_);
     t.Method("ResetLine", &ProjectileShooter3D::ResetLine);
 }
 
 void ProjectileShooter3D::ResetLine() {
     prediction.line->SetPositionCount(0);
+}
+
+void ProjectileShooter3D::Start() {
+    // Nothing goes into it here; it is made for the shape the 2D shooter shares.
+    instanceContainer_ = &GameObject::Create("Projectiles Container").transform();
+    StartCoroutine(Procedure());
+}
+
+void ProjectileShooter3D::Update() {
+    if (Input::GetMouseButtonDown(Key)) {
+        // A press whose release never came (focus lost mid-drag) must not leave its copy
+        // registered and launched by every later run.
+        PredictionSystem::Record::Prefabs::Remove(timeline);
+        timeline = PredictionSystem::Record::Prefabs::Add(
+            prefab.Checked(), [self = Ref<ProjectileShooter3D>(this)](GameObject& projectile) {
+                if (ProjectileShooter3D* shooter = self.Get()) shooter->Launch(projectile);
+            });
+    }
+    if (Input::GetMouseButtonUp(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
+}
+
+void ProjectileShooter3D::OnDestroy() {
+    // The registry keeps registrations until they are removed; one of a shooter that is gone
+    // would be launched by every later run.
+    if (timeline) PredictionSystem::Record::Prefabs::Remove(timeline);
+}
+
+void ProjectileShooter3D::Launch(GameObject& projectile) {
+    Rigidbody& body = preview::BodyOf<Rigidbody>(projectile, *this);
+    body.AddForce(transform().forward() * forcePool, force.Mode());
+    projectile.transform().SetPosition(transform().position());
+}
+
+void ProjectileShooter3D::Predict() {
+    if (!Input::GetMouseButton(Key)) return;
+    PredictionSystem::Simulate(prediction.iterations);
+    TrajectoryPredictionDrawer::ShowAll();
+    preview::DrawPath(timeline.get(), prediction.line.Checked());
+}
+
+Routine ProjectileShooter3D::Procedure() {
+    for (;;) {
+        co_await WaitSeconds{preview::WaitFor(prediction.rate)};
+        Predict();
+    }
 }
 
 SC_REGISTER_COMPONENT(ProjectileShooter3D)

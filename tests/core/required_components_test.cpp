@@ -126,23 +126,25 @@ TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) 
     EXPECT_FALSE(needed->IsDestroyed());
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
 
-    // A second one may go; the last may not.
-    Needed& spare = go.AddComponent<Needed>();
-    DestroyImmediate(&spare);
-    EXPECT_TRUE(spare.IsDestroyed());
+    // A second one may go; the last may not. (Handles: a destroyed component's memory goes
+    // with its last holder.)
+    const Ref<Needed> spare(&go.AddComponent<Needed>());
+    DestroyImmediate(spare.Get());
+    EXPECT_FALSE(spare);
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
 
     // Once the dependant is gone the requirement goes with it.
+    const Ref<Needed> last(needed);
     DestroyImmediate(&needer);
     DestroyImmediate(needed);
-    EXPECT_TRUE(needed->IsDestroyed());
+    EXPECT_FALSE(last);
 
     // Destroying a whole object is never refused.
     auto& other = GameObject::Create("Other");
     other.AddComponent<Needer>();
-    Needed* otherNeeded = other.GetComponent<Needed>();
+    const Ref<Needed> otherNeeded(other.GetComponent<Needed>());
     DestroyImmediate(&other);
-    EXPECT_TRUE(otherNeeded->IsDestroyed());
+    EXPECT_FALSE(otherNeeded);
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
     EXPECT_EQ(Errors(), 2);
 }

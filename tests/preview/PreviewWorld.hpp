@@ -17,7 +17,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace sc::test {
 
@@ -61,6 +63,29 @@ protected:
         return *g.GetComponent<TrajectoryPredictionDrawer>();
     }
     static LineRenderer& LineOf(GameObject& g) { return *g.GetComponent<LineRenderer>(); }
+
+    /// An object outside every scene, as a template file gives one: it never wakes itself.
+    static std::shared_ptr<GameObject> MakeTemplate(const std::string& name) {
+        auto t = std::make_shared<GameObject>(name);
+        t->Attach(std::make_shared<Transform>());
+        return t;
+    }
+
+    /// A root object of the active scene by name, or null.
+    static GameObject* Root(const std::string& name) {
+        for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects())
+            if (g->name() == name && !g->IsDestroyed()) return g;
+        return nullptr;
+    }
+    /// Live roots of the named scene called `name`.
+    static int RootsNamed(const std::string& scene, const std::string& name) {
+        Scene* s = SceneManager::GetSceneByName(scene);
+        int n = 0;
+        if (s)
+            for (GameObject* g : s->GetRootGameObjects())
+                n += g->name() == name && !g->IsDestroyed() ? 1 : 0;
+        return n;
+    }
 
     /// Loads scene-file text as build scene 0.
     bool LoadText(const std::string& text) {
@@ -110,7 +135,8 @@ protected:
     }
 
     Runner runner;
-    int runs = 0;
+    /// Frames in which a counted run ended, and the step count the last one was asked for.
+    std::vector<std::uint64_t> runFrames;
     int lastIterations = -1;
 
 private:
@@ -120,7 +146,7 @@ private:
         runner.Step(kDt);
     }
     void OnRun(int iterations) {
-        ++runs;
+        runFrames.push_back(runner.time.frameCount);
         lastIterations = iterations;
     }
     Vec2 pointer_{540, 960};

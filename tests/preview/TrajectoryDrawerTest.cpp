@@ -211,9 +211,10 @@ TEST_F(TrajectoryDrawer, ItsPredictionObjectIsAddedFirstAndCannotBeRemovedFromUn
         "Cannot destroy PredictionObject on 'Crate': TrajectoryPredictionDrawer requires it"));
     EXPECT_EQ(PredictionSystem::Objects::Collection().size(), 1u);
 
+    const Ref<PredictionObject> handle(original);
     DestroyImmediate(&drawer);
     DestroyImmediate(original);
-    EXPECT_TRUE(original->IsDestroyed());
+    EXPECT_FALSE(handle) << "with the drawer gone it may go";
 }
 
 TEST_F(TrajectoryDrawer, SceneFilesGetOnePredictionObjectPerDrawerWhateverTheOrder) {

@@ -1,0 +1,42 @@
+// What the two projectile shooters share: the wait between previews, the copy of a recorded
+// path into a line, and the lookup of a projectile's body with an error that names the shooter.
+#pragma once
+
+#include "platform/core/GameObject.hpp"
+#include "platform/render/Renderers.hpp"
+#include "prediction/Data/PredictionTimeline.hpp"
+
+#include <cstddef>
+#include <limits>
+#include <string>
+
+namespace sc::preview {
+
+/// Seconds between two previews at `rate` per second. A rate of 0 (or below) waits for ever:
+/// no preview is drawn.
+inline float WaitFor(int rate) {
+    if (rate <= 0) return std::numeric_limits<float>::infinity();
+    return 1.0f / static_cast<float>(rate);
+}
+
+/// Puts the positions of `path` into `line`, one point per entry; no path gives no points.
+/// The line keeps its storage, so a warm preview allocates nothing.
+inline void DrawPath(const PredictionTimeline* path, LineRenderer& line) {
+    const int count = path ? path->Count() : 0;
+    line.SetPositionCount(count);
+    for (int i = 0; i < count; ++i)
+        line.SetPosition(i, (*path)[static_cast<std::size_t>(i)].Position());
+}
+
+/// The rigid body of kind `Body` on `projectile` itself; a template without one is an error
+/// of the scene, named after the shooter.
+template <class Body>
+Body& BodyOf(GameObject& projectile, const Component& shooter) {
+    if (Body* body = projectile.GetComponent<Body>()) return *body;
+    GameObject* owner = shooter.OwnerOrNull();
+    throw MissingReferenceError(std::string(shooter.Type().name) + " on '" +
+                                (owner ? owner->Path() : std::string("?")) + "': the projectile '" +
+                                projectile.name() + "' has no " + Body::kTypeName);
+}
+
+} // namespace sc::preview

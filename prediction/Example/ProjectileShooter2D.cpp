@@ -1,0 +1,90 @@
+#include "prediction/Example/ProjectileShooter2D.hpp"
+
+#include "platform/core/Input.hpp"
+#include "platform/render/Camera.hpp"
+#include "prediction/Example/PreviewSupport.hpp"
+#include "prediction/PredictionSystem.hpp"
+#include "prediction/Utility/TrajectoryPredictionDrawer.hpp"
+
+#include <cmath>
+
+namespace sc {
+
+void ProjectileShooter2D::Reflect(TypeBuilder<ProjectileShooter2D>& t) {
+    t.Field("prefab", &ProjectileShooter2D::prefab)
+        .Field("force", &ProjectileShooter2D::force)
+        .Field("prediction", &ProjectileShooter2D::prediction)
+        .Runtime("InstanceContainer", &ProjectileShooter2D::instanceContainer_);
+}
+
+void ProjectileShooter2D::Start() {
+    instanceContainer_ = &GameObject::Create("Projectiles Container").transform();
+    StartCoroutine(Procedure());
+}
+
+void ProjectileShooter2D::Update() {
+    LookAtMouse();
+    if (Input::GetMouseButtonDown(Key)) {
+        // A press whose release never came must not leave its copy registered.
+        PredictionSystem::Record::Prefabs::Remove(timeline);
+        timeline = PredictionSystem::Record::Prefabs::Add(
+            prefab.Checked(), [self = Ref<ProjectileShooter2D>(this)](GameObject& projectile) {
+                if (ProjectileShooter2D* shooter = self.Get()) shooter->Launch(projectile);
+            });
+    }
+    if (Input::GetMouseButtonUp(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
+    Shoot();
+}
+
+void ProjectileShooter2D::OnDestroy() {
+    if (timeline) PredictionSystem::Record::Prefabs::Remove(timeline);
+}
+
+void ProjectileShooter2D::LookAtMouse() {
+    Camera* camera = Camera::main();
+    if (!camera)
+        throw MissingReferenceError("ProjectileShooter2D on '" + gameObject().Path() +
+                                    "': the scene has no main camera");
+    const Vec2 pointer = Input::mousePosition();
+    const Vec3 point = camera->ScreenToWorldPoint(Vec3{pointer.x, pointer.y, 0} + Vec3{0, 0, 1} * 10.0f);
+    const Vec3 here = transform().position();
+    const float angle = std::atan2(point.y - here.y, point.x - here.x) * 57.29578f;
+    transform().SetRotation(Quat::AngleAxis(angle, Vec3{0, 0, 1}));
+}
+
+void ProjectileShooter2D::Shoot() {
+    if (!Input::GetMouseButtonUp(Key)) return;
+    prediction.line->SetPositionCount(0);
+    GameObject& projectile = Instantiate(prefab.Checked());
+    projectile.transform().SetParent(instanceContainer_.Get(), true);
+    Launch(projectile);
+    TrajectoryPredictionDrawer::HideAll();
+}
+
+void ProjectileShooter2D::Launch(GameObject& projectile) {
+    Rigidbody2D& body = preview::BodyOf<Rigidbody2D>(projectile, *this);
+    // A vector, not a point: the shooter's rotation and scale apply, its position does not.
+    const Transform& self = transform();
+    const Vec3 push =
+        self.rotation() * Vec3::Scale(self.lossyScale(), Vec3{force.vector.x, force.vector.y, 0});
+    body.AddForce(Vec2{push.x, push.y}, force.Mode());
+    projectile.transform().SetPositionAndRotation(self.position(), self.rotation());
+}
+
+void ProjectileShooter2D::Predict() {
+    if (!Input::GetMouseButton(Key)) return;
+    PredictionSystem::Simulate(prediction.iterations);
+    TrajectoryPredictionDrawer::ShowAll();
+    preview::DrawPath(timeline.get(), prediction.line.Checked());
+}
+
+Routine ProjectileShooter2D::Procedure() {
+    for (;;) {
+        co_await WaitSeconds{preview::WaitFor(prediction.rate)};
+        Predict();
+    }
+}
+
+SC_REGISTER_COMPONENT(ProjectileShooter2D)
+
+} // namespace sc

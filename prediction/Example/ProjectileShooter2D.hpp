@@ -1,0 +1,98 @@
+// The 2D projectile shooter: turns to face the pointer, previews the flight of its projectile
+// while the primary pointer button is held, and fires a copy of its template on release.
+//
+// The preview and the shot go through the same launch: the projectile is pushed with `force`
+// (a vector in the shooter's own frame) and put at the shooter's position and rotation, so the
+// fired projectile follows the preview as far as the 2D prediction scene mirrors the game.
+// Fired projectiles are kept under the "Projectiles Container" made before the first frame.
+#pragma once
+
+#include "platform/core/GameObject.hpp"
+#include "platform/physics/Physics2D.hpp"
+#include "platform/render/Renderers.hpp"
+#include "prediction/Data/PredictionTimeline.hpp"
+
+#include <memory>
+
+namespace sc {
+
+class ProjectileShooter2D : public Behaviour {
+    SC_COMPONENT(ProjectileShooter2D, Behaviour)
+public:
+    /// How the projectile is pushed: `vector` in the shooter's own frame (its rotation and
+    /// scale apply), in `mode`.
+    struct ForceData {
+        Vec2 vector{50, 3};
+        ForceMode2D mode = ForceMode2D::Impulse;
+
+        ForceData() = default;
+        ForceData(Vec2 v, ForceMode2D m) : vector(v), mode(m) {}
+
+        Vec2 Vector() const { return vector; }
+        ForceMode2D Mode() const { return mode; }
+
+        void Fields(FieldVisitor& v) {
+            SC_FIELD(v, vector);
+            SC_FIELD(v, mode);
+        }
+    };
+
+    /// Preview settings.
+    struct PredictionProperty {
+        /// Physics steps simulated per preview.
+        int iterations = 40;
+        /// Previews per second while the button is held; 0 draws none.
+        int rate = 30;
+        /// The line that shows the projectile's path.
+        Ref<LineRenderer> line{"line"};
+
+        int Iterations() const { return iterations; }
+        int Rate() const { return rate; }
+        LineRenderer* Line() const { return line.Get(); }
+
+        void Fields(FieldVisitor& v) {
+            SC_FIELD(v, iterations);
+            SC_FIELD(v, rate);
+            SC_FIELD(v, line);
+        }
+    };
+
+    /// The button that drives the shooter: the primary pointer button.
+    static constexpr int Key = 0;
+
+    static void Reflect(TypeBuilder<ProjectileShooter2D>& t);
+
+    /// The projectile's template (it must carry a 2D rigid body), the push and the preview
+    /// settings: scene data, read-only in code.
+    GameObject* Prefab() const { return prefab.Get(); }
+    const ForceData& Force() const { return force; }
+    const PredictionProperty& Prediction() const { return prediction; }
+    /// The recording of the last press; kept, ended, after the release.
+    const std::shared_ptr<PredictionTimeline>& Timeline() const { return timeline; }
+    /// Holds the fired projectiles.
+    Transform* InstanceContainer() const { return instanceContainer_.Get(); }
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    /// Turns the shooter about the world z axis so that its x axis points at the pointer,
+    /// seen on the plane 10 units in front of the main camera.
+    void LookAtMouse();
+    /// On the release frame: clears the line, fires a copy of the template and hides every
+    /// trajectory drawer.
+    void Shoot();
+    /// Used for the prediction copy and for the fired copy alike.
+    void Launch(GameObject& projectile);
+    void Predict();
+    Routine Procedure();
+
+    Ref<GameObject> prefab{"prefab"};
+    ForceData force;
+    PredictionProperty prediction;
+    std::shared_ptr<PredictionTimeline> timeline;
+    Ref<Transform> instanceContainer_{"InstanceContainer"};
+};
+
+} // namespace sc
