@@ -5,6 +5,7 @@
 #include "prediction/PredictionState.hpp"
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace sc {
@@ -317,10 +318,14 @@ GameObject& PredictionSystem::Clone::Retrieve(GameObject& source, PredictionPhys
     FlagScope flag(state.cloneFlag);
     Scenes::Controller<>& controller = Scenes::Get(mode);
     if (!controller.IsLoaded()) controller.Load();
+    std::shared_ptr<Scene> scene = controller.SceneHandle().lock();
+    // Only an unload that bypassed the engine's notification can leave a loaded controller
+    // without its scene; refuse before copying anything.
+    if (!scene || !scene->isLoaded()) throw std::logic_error(controller.ID() + " was unloaded unannounced");
     Transform& from = source.transform();
     GameObject& copy = Instantiate(source, from.position(), from.rotation());
     copy.SetName(source.name());
-    SceneManager::MoveGameObjectToScene(copy, *Scenes::Get(mode).SceneHandle().lock());
+    SceneManager::MoveGameObjectToScene(copy, *scene);
     DestoryAllNonPersistentComponents(copy);
     return copy;
 }

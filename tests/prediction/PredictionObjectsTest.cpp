@@ -212,6 +212,9 @@ TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion)
         EXPECT_FALSE(s.self->HasRigidbody2D());
         EXPECT_EQ(s.self->Mode(), PredictionPhysicsMode::Physics3D);
     }
+    // Offered to designers under the module's menu, running ahead of default-order behaviours.
+    EXPECT_EQ(o.Type().menuPath, "Prediction System/Prediction Object");
+    EXPECT_EQ(o.Type().executionOrder, -200);
     EXPECT_EQ(o.rigidbody(), original.GetComponent<Rigidbody>());
     EXPECT_EQ(c.rigidbody(), c.gameObject().GetComponent<Rigidbody>());
     ASSERT_EQ(PredictionSystem::Objects::Collection().size(), 1u);

@@ -172,6 +172,11 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
         EXPECT_EQ(entry.Rigidbody(), copy.GetComponent<Rigidbody>());
         EXPECT_EQ(entry.Rigidbody2D(), copy.GetComponent<Rigidbody2D>());
     }
+    // Not a mode: the scene lookup's failure, and nothing registered.
+    std::size_t before = Prefabs::Collection().size();
+    EXPECT_THROW(Prefabs::Add(Projectile({}), static_cast<PredictionPhysicsMode>(5), [](GameObject&) {}),
+                 PredictionNotImplementedError);
+    EXPECT_EQ(Prefabs::Collection().size(), before);
     // The launch callback is required.
     std::size_t registered = Prefabs::Collection().size();
     EXPECT_THROW(Prefabs::Add(Projectile({}), nullptr), PredictionArgumentError);
