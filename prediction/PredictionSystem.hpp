@@ -87,11 +87,11 @@ public:
     /// (and every first use of the module) find it done.
     static void Initialize();
 
-    /// Module-internal: the class-wide state of the running engine.
+private:
+    // The class-wide state of the running engine (PredictionState.hpp), made on first use
+    // together with the load-time preparation.
     struct State;
     static State& GetState();
-
-private:
     static void OnLoad();
 };
 
