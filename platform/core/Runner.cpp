@@ -365,18 +365,24 @@ void Runner::RunInvokes() {
 }
 
 void Runner::FlushDestroys() {
-    if (destroys_.empty()) return;
-    std::vector<PendingDestroy> due;
-    for (auto it = destroys_.begin(); it != destroys_.end();) {
-        if (it->at <= time.time + 1e-6) {
-            due.push_back(std::move(*it));
-            it = destroys_.erase(it);
-        } else {
-            ++it;
+    // Destruction hooks may ask for more deferred destruction (an original taking its mirror
+    // with it); those go in the same flush, not a frame late. Bounded against hooks that
+    // keep asking.
+    for (int pass = 0; pass < 8 && !destroys_.empty(); ++pass) {
+        destroyScratch_.clear();
+        for (auto it = destroys_.begin(); it != destroys_.end();) {
+            if (it->at <= time.time + 1e-6) {
+                destroyScratch_.push_back(std::move(*it));
+                it = destroys_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        if (destroyScratch_.empty()) break;
+        for (auto& d : destroyScratch_)
+            if (auto o = d.target.lock()) DestroyImmediate(o.get());
     }
-    for (auto& d : due)
-        if (auto o = d.target.lock()) DestroyImmediate(o.get());
+    destroyScratch_.clear();
 }
 
 void Runner::Step(float dt) {

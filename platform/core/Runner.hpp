@@ -189,6 +189,7 @@ private:
     std::vector<PendingTask> tasks_;
     std::uint64_t taskSeq_ = 0;
     std::vector<PendingDestroy> destroys_;
+    std::vector<PendingDestroy> destroyScratch_;
     double fixedAccumulator_ = 0;
 
     std::vector<SystemSlot> systems_;

@@ -151,3 +151,30 @@ TEST_F(ObjectModel, TransformHierarchy) {
 
 } // namespace
 } // namespace sc
+
+namespace sc {
+namespace {
+
+// Destroys its partner from its own destruction hook, deferred, as a mirror's owner does.
+class Partnered : public Behaviour {
+    SC_COMPONENT(Partnered, Behaviour)
+public:
+    static void Reflect(TypeBuilder<Partnered>&) {}
+    Ref<GameObject> partner{"partner"};
+    void OnDestroy() override { Destroy(partner.Get()); }
+};
+SC_REGISTER_COMPONENT(Partnered)
+
+TEST(Destruction, DeferredDestroyFromADestroyHookGoesInTheSameFlush) {
+    Runner runner;
+    auto& a = GameObject::Create("a");
+    auto& b = GameObject::Create("b");
+    a.AddComponent<Partnered>().partner = &b;
+    Ref<GameObject> rb(&b);
+    Destroy(&a);
+    runner.Step(0.02f);
+    EXPECT_FALSE(rb);
+}
+
+} // namespace
+} // namespace sc
