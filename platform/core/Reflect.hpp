@@ -259,8 +259,9 @@ private:
 /// Scene assets: plain objects that are not components (materials). A scene file declares
 /// each one once by name; the scene's `assets` owns them and components share them through
 /// Ref<T>. A type is registered with SC_REGISTER_ASSET(T) in its .cpp; it must be
-/// default-constructible and have `void Fields(FieldVisitor&)` (its scene data), and may have
-/// `SetName(std::string)` (given the name the file declares it under).
+/// default-constructible, name itself in `static constexpr const char* kTypeName` (how a
+/// reference field tells that it wants an asset) and have `void Fields(FieldVisitor&)` (its
+/// scene data), and may have `SetName(std::string)` (given the id the file declares it under).
 struct AssetTypeInfo {
     std::string name;
     std::function<std::shared_ptr<Object>()> create;
@@ -286,6 +287,7 @@ private:
 namespace detail {
 template <class T>
 AssetTypeInfo MakeAssetTypeInfo(const char* name) {
+    static_assert(requires { T::kTypeName; }, "an asset type names itself in kTypeName");
     AssetTypeInfo i;
     i.name = name;
     i.create = [] { return std::make_shared<T>(); };

@@ -47,6 +47,13 @@ OrderedJson FloatJson(float f) {
     return std::strtod(buf, nullptr);
 }
 
+std::string TypeNameOf(Object& o) {
+    if (dynamic_cast<GameObject*>(&o)) return "GameObject";
+    if (auto* c = dynamic_cast<Component*>(&o)) return c->Type().name;
+    if (auto* a = AssetRegistry::Instance().TypeOf(o)) return a->name;
+    return "object";
+}
+
 std::string ParseErrorText(const Json::parse_error& e) {
     // The library says "[json.exception.parse_error.101] parse error at line L, column C: what";
     // callers put the file and line in front in their own form.
@@ -137,6 +144,7 @@ JsonFieldReader::JsonFieldReader(const Json& node, std::string pointer, ResolveR
 
 void JsonFieldReader::Reserve(const char* key) {
     frames_.front().taken.emplace_back(key);
+    reserved_.emplace_back(key);
 }
 
 void JsonFieldReader::Finish() {
@@ -155,7 +163,10 @@ JsonFieldReader::Slot JsonFieldReader::Take(const char* name, FieldKind k) {
         }
         f.known.emplace_back(name);
         auto it = f.node->find(name);
-        if (it == f.node->end()) {
+        // A key of the component entry itself ("type") is not the field of that name.
+        bool hidden =
+            frames_.size() == 1 && std::find(reserved_.begin(), reserved_.end(), name) != reserved_.end();
+        if (it == f.node->end() || hidden) {
             s.pointer = f.pointer; // absent: point at the object that lacks it
             return s;
         }
@@ -217,12 +228,6 @@ void ToFloats(const Json& j, const std::string& pointer, const std::string& fiel
         out[i] = ToFloat(j[i], PointerChild(pointer, i), field + "[" + std::to_string(i) + "]");
 }
 
-std::string TypeNameOf(Object& o) {
-    if (dynamic_cast<GameObject*>(&o)) return "GameObject";
-    if (auto* c = dynamic_cast<Component*>(&o)) return c->Type().name;
-    if (auto* a = AssetRegistry::Instance().TypeOf(o)) return a->name;
-    return "object";
-}
 } // namespace
 
 void JsonFieldReader::Value(const char* name, FieldKind k, bool& v) {
@@ -294,9 +299,9 @@ void JsonFieldReader::Enum(const char* name, FieldKind k, int& v, const EnumInfo
               "unknown value " + Quoted(s.value->get<std::string>()) + " (one of: " + JoinNames(names) + ")");
 }
 
-Object* JsonFieldReader::ResolveTarget(const Json& spec, const std::string& pointer,
+Object* JsonFieldReader::ResolveTarget(const Json& spec, const char* targetType, const std::string& pointer,
                                        const std::string& field) {
-    return resolve_(spec, pointer, field);
+    return resolve_(spec, targetType, pointer, field);
 }
 
 void JsonFieldReader::Reference(const char* name, FieldKind k, RefBase& r) {
@@ -309,7 +314,7 @@ void JsonFieldReader::Reference(const char* name, FieldKind k, RefBase& r) {
         if (s.value) r.Reset();
         return;
     }
-    Object* target = ResolveTarget(*s.value, s.pointer, s.field);
+    Object* target = ResolveTarget(*s.value, r.TargetTypeName(), s.pointer, s.field);
     if (!r.Assign(target)) {
         std::string what = target->DisplayName();
         if (dynamic_cast<GameObject*>(target))
@@ -343,7 +348,7 @@ void JsonFieldReader::Event(const char* name, FieldKind k, SceneEvent& e) {
                       "unknown key " + Quoted(key) + " in a binding (keys: target, method, arg)");
         auto target = b.find("target");
         if (target == b.end() || target->is_null()) Fault(ptr, field, "a binding needs a \"target\"");
-        Object* t = ResolveTarget(*target, PointerChild(ptr, "target"), field + ".target");
+        Object* t = ResolveTarget(*target, nullptr, PointerChild(ptr, "target"), field + ".target");
         auto method = b.find("method");
         if (method == b.end()) Fault(ptr, field, "a binding needs a \"method\"");
         Expect(method->is_string(), PointerChild(ptr, "method"), field + ".method", "an operation name",

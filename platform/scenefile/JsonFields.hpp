@@ -39,6 +39,9 @@ std::string PointerChild(const std::string& pointer, std::size_t index);
 /// "NaN", "Infinity", "-Infinity" (reports only: files refuse them when read).
 OrderedJson FloatJson(float f);
 
+/// "GameObject", the component's type name, the asset's type name, or "object".
+std::string TypeNameOf(Object& o);
+
 /// The parser's reason without its own prefix and position ("syntax error while parsing ...").
 std::string ParseErrorText(const Json::parse_error& e);
 
@@ -51,9 +54,11 @@ std::string Suggest(const std::string& word, const std::vector<std::string>& can
 // --- Reading -------------------------------------------------------------------------------
 
 /// Turns a reference written in a file ({"ref": id}, {"ref": id, "component": T},
-/// {"template": path}) into its target. Raises LoadFault (through Fault) on a dangling id.
-using ResolveRefFn =
-    std::function<Object*(const Json& spec, const std::string& pointer, const std::string& field)>;
+/// {"template": path}) into its target. `targetType` is the type the slot accepts (its ids
+/// are looked up among the assets when it is an asset type), null for an event's target.
+/// Raises LoadFault (through Fault) on a dangling id.
+using ResolveRefFn = std::function<Object*(const Json& spec, const char* targetType,
+                                           const std::string& pointer, const std::string& field)>;
 
 /// Reads the scene fields of one component (or record, or asset) from a JSON object.
 /// Keys for fields that are absent keep the constructor's defaults; a key that names no scene
@@ -62,7 +67,8 @@ class JsonFieldReader final : public FieldVisitor {
 public:
     JsonFieldReader(const Json& node, std::string pointer, ResolveRefFn resolve);
 
-    /// Keys of the top object that are not fields ("type", "enabled").
+    /// Keys of the top object that are not fields ("type", "enabled"): a field of that name
+    /// reads as absent.
     void Reserve(const char* key);
     /// Set while visiting a field declared Required.
     void SetRequired(bool on) { required_ = on; }
@@ -104,9 +110,11 @@ private:
     /// The JSON value for the next field or list element, or a null slot when absent.
     Slot Take(const char* name, FieldKind k);
     void CheckKeys(const Frame& f) const;
-    Object* ResolveTarget(const Json& spec, const std::string& pointer, const std::string& field);
+    Object* ResolveTarget(const Json& spec, const char* targetType, const std::string& pointer,
+                          const std::string& field);
 
     std::vector<Frame> frames_;
+    std::vector<std::string> reserved_;
     ResolveRefFn resolve_;
     bool required_ = false;
 };

@@ -128,7 +128,8 @@ struct TransformData {
 /// One file being read: its ids and what its second pass still has to read.
 struct FileScope {
     const ParsedFile* file = nullptr;
-    std::map<std::string, Object*, std::less<>> ids;
+    std::map<std::string, Object*, std::less<>> ids;      // objects
+    std::map<std::string, Object*, std::less<>> assetIds; // materials
     std::vector<std::pair<const Object*, std::string>> idList;
     std::map<std::string, int> layers;
     struct PendingComponent {
@@ -136,6 +137,7 @@ struct FileScope {
         const Json* node;
         std::string pointer;
         std::string objectPath;
+        bool inlineFields; ///< Beside "type" and "enabled", which the reader then skips.
     };
     struct PendingAsset {
         Object* asset;
@@ -166,7 +168,8 @@ private:
     void AddId(FileScope& scope, const Json& id, const std::string& pointer, Object& o,
                const std::string& path);
     void ReadFields(FileScope& scope);
-    Object* Resolve(FileScope& scope, const Json& spec, const std::string& pointer, const std::string& field);
+    Object* Resolve(FileScope& scope, const Json& spec, const char* targetType, const std::string& pointer,
+                    const std::string& field);
     GameObject& Template(FileScope& from, const std::string& rel, const std::string& pointer,
                          const std::string& field);
     int LayerOf(FileScope& scope, const Json& j, const std::string& pointer);
@@ -220,10 +223,10 @@ void Loader::ReadMaterials(FileScope& scope, const Json& root, bool fromTemplate
                 if (names.empty()) reason += " (no asset types are registered in this program)";
                 Fault(spec.contains("type") ? PointerChild(ptr, "type") : ptr, "", reason);
             }
-            if (scope.ids.count(id)) Fault(ptr, "", "the id '" + id + "' is used twice");
+            if (scope.assetIds.count(id)) Fault(ptr, "", "the id '" + id + "' is used twice");
             auto asset = type->create();
             if (type->setName) type->setName(*asset, id);
-            scope.ids[id] = asset.get();
+            scope.assetIds[id] = asset.get();
             scope.idList.push_back({asset.get(), id});
             scope.idOwner[asset.get()] = "material '" + id + "'";
             scope.assets.push_back({asset.get(), type, &spec, ptr, id});
@@ -344,6 +347,24 @@ std::shared_ptr<GameObject> Loader::BuildObject(FileScope& scope, const Json& j,
                 if (!type->create)
                     Fault(PointerChild(ptr, "type"), "",
                           "'" + typeName + "' is an abstract type and cannot be added");
+                // Fields sit beside "type" and "enabled", or under "fields" (the form for a
+                // component with a field of one of those names, and the form of run reports).
+                const Json* fields = &cj;
+                std::string fieldsPtr = ptr;
+                bool inline_ = true;
+                if (auto f = cj.find("fields"); f != cj.end()) {
+                    fieldsPtr = PointerChild(ptr, "fields");
+                    if (!f->is_object())
+                        Fault(fieldsPtr, "", "expected {\"field\": value, ...}, found " + DescribeJson(*f));
+                    for (auto& [key, value] : cj.items())
+                        if (key != "type" && key != "enabled" && key != "fields")
+                            Fault(PointerChild(ptr, key), "",
+                                  "'" + key +
+                                      "' sits beside \"fields\"; give the fields either inline or under "
+                                      "\"fields\"");
+                    fields = &*f;
+                    inline_ = false;
+                }
                 auto c = type->create();
                 if (auto en = cj.find("enabled"); en != cj.end()) {
                     if (!en->is_boolean())
@@ -353,7 +374,7 @@ std::shared_ptr<GameObject> Loader::BuildObject(FileScope& scope, const Json& j,
                 }
                 Component& ref = *c;
                 go->Attach(std::move(c));
-                scope.components.push_back({&ref, &cj, ptr, path});
+                scope.components.push_back({&ref, fields, fieldsPtr, path, inline_});
             }
         }
         if (auto it = j.find("children"); it != j.end()) {
@@ -369,8 +390,8 @@ std::shared_ptr<GameObject> Loader::BuildObject(FileScope& scope, const Json& j,
     }
 }
 
-Object* Loader::Resolve(FileScope& scope, const Json& spec, const std::string& pointer,
-                        const std::string& field) {
+Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetType,
+                        const std::string& pointer, const std::string& field) {
     if (!spec.is_object())
         Fault(pointer, field, "expected a reference {\"ref\": \"id\"} or null, found " + DescribeJson(spec));
     for (auto& [key, value] : spec.items())
@@ -388,12 +409,23 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const std::string& p
         const Json& idJson = spec["ref"];
         if (!idJson.is_string()) Fault(ptr, field, "expected an id in quotes, found " + DescribeJson(idJson));
         const std::string& id = idJson.get_ref<const std::string&>();
-        auto it = scope.ids.find(id);
-        if (it == scope.ids.end()) {
+        // Objects and assets have ids of their own: a material may share its id with the
+        // object that shows it.
+        bool wantsAsset = targetType && AssetRegistry::Instance().Find(targetType);
+        auto& table = wantsAsset ? scope.assetIds : scope.ids;
+        auto& other = wantsAsset ? scope.ids : scope.assetIds;
+        auto it = table.find(id);
+        if (it == table.end()) {
+            if (auto o = other.find(id); o != other.end())
+                Fault(ptr, field,
+                      std::string("no ") + (wantsAsset ? "asset" : "object") + " has the id '" + id + "' ('" +
+                          id + "' is " + (wantsAsset ? "an object" : "a " + TypeNameOf(*o->second)) +
+                          "; this field wants a " + (targetType ? targetType : "GameObject") + ")");
             std::vector<std::string> ids;
-            for (auto& [k, v] : scope.ids)
+            for (auto& [k, v] : table)
                 ids.push_back(k);
-            std::string reason = "dangling reference: no object or material has the id '" + id + "'";
+            std::string reason = std::string("dangling reference: no ") +
+                                 (wantsAsset ? "material" : "object") + " has the id '" + id + "'";
             std::string near = Suggest(id, ids);
             if (!near.empty()) reason += " (did you mean '" + near + "'?)";
             Fault(ptr, field, reason);
@@ -485,9 +517,9 @@ GameObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string& 
 }
 
 void Loader::ReadFields(FileScope& scope) {
-    ResolveRefFn resolve = [this, &scope](const Json& spec, const std::string& pointer,
-                                          const std::string& field) {
-        return Resolve(scope, spec, pointer, field);
+    ResolveRefFn resolve = [this, &scope](const Json& spec, const char* targetType,
+                                          const std::string& pointer, const std::string& field) {
+        return Resolve(scope, spec, targetType, pointer, field);
     };
     for (auto& a : scope.assets) {
         try {
@@ -503,8 +535,10 @@ void Loader::ReadFields(FileScope& scope) {
     for (auto& p : scope.components) {
         try {
             JsonFieldReader reader(*p.node, p.pointer, resolve);
-            reader.Reserve("type");
-            reader.Reserve("enabled");
+            if (p.inlineFields) {
+                reader.Reserve("type");
+                reader.Reserve("enabled");
+            }
             ReadComponentFields(p.component->Type(), *p.component, reader);
             reader.Finish();
         } catch (LoadFault& f) {
@@ -579,6 +613,15 @@ bool IsBuiltInLayer(const std::string& name) {
            name == "UI";
 }
 
+/// True when a field of `type` is named like a key of the component itself, so that its
+/// fields must go under "fields" rather than inline.
+bool NeedsFieldsObject(const TypeInfo& type) {
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (auto& f : t->fields)
+            if (f.name == "type" || f.name == "enabled" || f.name == "fields") return true;
+    return false;
+}
+
 class Saver {
 public:
     explicit Saver(Scene& scene) : scene_(scene), data_(scene.FindExtension<SceneFileData>()) {}
@@ -588,7 +631,7 @@ public:
 private:
     void Walk(GameObject& g);
     const std::string& IdFor(const Object& o);
-    std::string NewId(std::string base);
+    std::string NewId(std::string base, bool asset);
     OrderedJson RefJson(Object* target);
     OrderedJson ObjectJson(GameObject& g);
     OrderedJson ChangedFields(const TypeInfo* type, const AssetTypeInfo* asset, Object& o);
@@ -601,7 +644,7 @@ private:
     std::set<const Object*> referenced_;
     std::vector<Object*> materials_;
     std::unordered_map<const Object*, std::string> ids_;
-    std::set<std::string> used_;
+    std::set<std::string> usedObjectIds_, usedAssetIds_; // objects and assets have ids of their own
     std::map<const void*, OrderedJson> defaults_;
     std::map<std::string, int> layers_;
 };
@@ -615,24 +658,21 @@ void Saver::Walk(GameObject& g) {
         if (!ch->IsDestroyed()) Walk(*ch);
 }
 
-std::string Saver::NewId(std::string base) {
-    if (base.empty()) base = "object";
+std::string Saver::NewId(std::string base, bool asset) {
+    auto& used = asset ? usedAssetIds_ : usedObjectIds_;
+    if (base.empty()) base = asset ? "material" : "object";
     std::string id = base;
-    for (int n = 2; used_.count(id); ++n)
+    for (int n = 2; used.count(id); ++n)
         id = base + "#" + std::to_string(n);
-    used_.insert(id);
+    used.insert(id);
     return id;
 }
 
 const std::string& Saver::IdFor(const Object& o) {
     auto it = ids_.find(&o);
     if (it != ids_.end()) return it->second;
-    std::string base;
-    if (auto* g = dynamic_cast<const GameObject*>(&o))
-        base = g->Path();
-    else
-        base = o.DisplayName();
-    return ids_[&o] = NewId(base);
+    if (auto* g = dynamic_cast<const GameObject*>(&o)) return ids_[&o] = NewId(g->Path(), false);
+    return ids_[&o] = NewId(o.DisplayName(), true);
 }
 
 OrderedJson Saver::RefJson(Object* target) {
@@ -719,8 +759,12 @@ OrderedJson Saver::ObjectJson(GameObject& g) {
         cj["type"] = c->Type().name;
         if (!c->enabled()) cj["enabled"] = false;
         OrderedJson fields = ChangedFields(&c->Type(), nullptr, *c);
-        for (auto& [key, value] : fields.items())
-            cj[key] = value;
+        if (NeedsFieldsObject(c->Type())) {
+            if (!fields.empty()) cj["fields"] = std::move(fields);
+        } else {
+            for (auto& [key, value] : fields.items())
+                cj[key] = value;
+        }
         comps.push_back(std::move(cj));
     }
     if (!comps.empty()) o["components"] = std::move(comps);
@@ -764,8 +808,9 @@ std::string Saver::Run() {
     // Ids from the file first, so that saving keeps them; new ones after, made unique.
     auto keep = [&](const Object& o) {
         if (!data_) return;
-        if (const std::string* id = data_->IdOf(o); id && !used_.count(*id)) {
-            used_.insert(*id);
+        auto& used = dynamic_cast<const GameObject*>(&o) ? usedObjectIds_ : usedAssetIds_;
+        if (const std::string* id = data_->IdOf(o); id && !used.count(*id)) {
+            used.insert(*id);
             ids_[&o] = *id;
         }
     };

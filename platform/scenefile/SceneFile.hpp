@@ -8,9 +8,11 @@
 //     {"id": "cube1", "name": "Cube", "tag": "Player", "layer": "Ground", "active": false,
 //      "transform": {"position": [x, y, z], "rotation": [x, y, z, w] | "euler": [x, y, z],
 //                    "scale": [x, y, z]},
-//      "components": [{"type": "BoxCollider", "enabled": true, <fields>...}],
+//      "components": [{"type": "BoxCollider", "enabled": true, "size": [1, 1, 1]}],
 //      "children": [ ... ]}
-// Fields are the component's reflected scene fields by name; references are
+// Fields are the component's reflected scene fields by name, beside "type" and "enabled" or
+// under "fields": {...} (needed when a field is itself named "type", "enabled" or "fields";
+// the shape of run reports); fields left out keep the constructor's defaults. References are
 // {"ref": "id"}, {"ref": "id", "component": "Type"} or {"template": "path.json"} (a file
 // under the templates folder, holding {"materials": ..., "object": {...}}); scene events are
 // lists of {"target": ref, "method": "Name", "arg": value}.

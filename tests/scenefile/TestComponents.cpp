@@ -11,5 +11,6 @@ const EnumInfo& EnumInfoOf<test::Mood>() {
 namespace sc::test {
 SC_REGISTER_COMPONENT(Probe)
 SC_REGISTER_COMPONENT(Zoo)
+SC_REGISTER_COMPONENT(Labelled)
 SC_REGISTER_ASSET(TestMaterial)
 } // namespace sc::test

@@ -14,6 +14,7 @@ enum class Mood { Calm = 0, Angry = 5 };
 /// A plain material-like asset: a colour and one parameter.
 class TestMaterial final : public Object {
 public:
+    static constexpr const char* kTypeName = "TestMaterial";
     std::string name = "TestMaterial";
     Rgba color = Rgba::White();
     float width = 1;
@@ -69,6 +70,17 @@ public:
     void Scale(float f) { scale *= f; }
     void Say(std::string s) { said += s; }
     void Toggle(bool on) { toggled = on; }
+};
+
+/// A component whose field names collide with the keys of a component entry.
+class Labelled : public Component {
+    SC_COMPONENT(Labelled, Component)
+public:
+    static void Reflect(TypeBuilder<Labelled>& t) {
+        t.Field("type", &Labelled::type).Field("size", &Labelled::size);
+    }
+    std::string type = "plain";
+    int size = 1;
 };
 
 /// One field of every kind.

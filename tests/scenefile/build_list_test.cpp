@@ -25,7 +25,7 @@ protected:
         Write("Loader.json", R"({"objects": [{"name": "Loader Root"}]})");
         Write(
             "Level.json",
-            R"({"objects": [{"name": "Level Root", "components": [{"type": "Zoo", "prefab": {"template": "t.json"}}]}]})");
+            R"({"objects": [{"name": "Level Root", "components": [{"type": "Zoo", "fields": {"prefab": {"template": "t.json"}}}]}]})");
         Write("templates/t.json", R"({"object": {"name": "T"}})");
         Write("Broken.json", "{\"objects\": [\n{\"name\": 3}]}");
     }

@@ -37,52 +37,53 @@ const BadFile kCases[] = {
      "bad.json:3: object 'A': unknown component type 'Prob' (did you mean 'Probe'?)", true},
     {"unknown field",
      "{\"objects\": [{\"id\": \"a\", \"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [\n"
-     "  {\"type\": \"Probe\", \"target\": {\"ref\": \"a\"},\n   \"targte\": 1}]}]}]}",
+     "  {\"type\": \"Probe\", \"fields\": {\"target\": {\"ref\": \"a\"},\n   \"targte\": 1}}]}]}]}",
      "bad.json:3: object 'A/B', component Probe, field 'targte': unknown field 'targte' (did you mean "
      "'target'?)",
      true},
     {"run-time field",
-     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "target": {"ref": "a"}, "total": 3}]}]})",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "fields": {"target": {"ref": "a"}, "total": 3}}]}]})",
      "component Probe, field 'total': 'total' is run-time state, not scene data"},
-    {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "speed": "fast"}]}]})",
+    {"wrong type",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"speed": "fast"}}]}]})",
      "object 'A', component Zoo, field 'speed': expected a number, found the text \"fast\""},
     {"wrong type in a list element",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "points": [[1, 2, 3], [1, 2]]}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"points": [[1, 2, 3], [1, 2]]}}]}]})",
      "field 'points[1]': expected [x, y, z], found a list of 2"},
     {"wrong type in a record",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "inner": {"Value": 1.5}}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"inner": {"Value": 1.5}}}]}]})",
      "field 'inner.Value': expected a whole number, found the number 1.5"},
     {"integer out of range",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "count": 3000000000}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"count": 3000000000}}]}]})",
      "field 'count': the number 3000000000 is out of range for a 32-bit integer"},
-    {"bad enum name", R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "mood": "Happy"}]}]})",
+    {"bad enum name",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"mood": "Happy"}}]}]})",
      "field 'mood': unknown value 'Happy' (one of: Calm, Angry)"},
     {"dangling reference",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "other": {"ref": "nobody"}}]}]})",
-     "object 'A', component Zoo, field 'other': dangling reference: no object or material has the id "
-     "'nobody'"},
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"other": {"ref": "nobody"}}}]}]})",
+     "object 'A', component Zoo, field 'other': dangling reference: no object has the id 'nobody'"},
     {"missing required reference", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})",
      "object 'A', component Probe, field 'target': required reference to a GameObject is not set"},
     {"required reference set to null",
-     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": null}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"target": null}}]}]})",
      "field 'target': required reference to a GameObject is not set"},
     {"reference to a missing component",
-     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "probe": {"ref": "a"}}]}]})",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"probe": {"ref": "a"}}}]}]})",
      "field 'probe': object 'A' has no Probe"},
     {"named component that does not fit",
-     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "other": {"ref": "a", "component": "Zoo"}}]}]})",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"other": {"ref": "a", "component": "Zoo"}}}]}]})",
      "field 'other': component Zoo does not fit a reference to a GameObject"},
     {"material where an object is wanted",
-     R"({"materials": {"m": {"type": "TestMaterial"}}, "objects": [{"name": "A", "components": [{"type": "Zoo", "other": {"ref": "m"}}]}]})",
-     "field 'other': 'm' is a TestMaterial, not a GameObject"},
+     R"({"materials": {"m": {"type": "TestMaterial"}}, "objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"other": {"ref": "m"}}}]}]})",
+     "field 'other': no object has the id 'm' ('m' is a TestMaterial; this field wants a GameObject)"},
     {"unknown method",
-     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "onFire": [{"target": {"ref": "a", "component": "Zoo"}, "method": "Fier"}]}]}]})",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"onFire": [{"target": {"ref": "a", "component": "Zoo"}, "method": "Fier"}]}}]}]})",
      "field 'onFire[0].method': unknown method 'Fier' on 'A' (did you mean 'Fire'?)"},
     {"method argument of the wrong kind",
-     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "target": {"ref": "a"}}, {"type": "Zoo", "onFire": [{"target": {"ref": "a"}, "method": "Add", "arg": "two"}]}]}]})",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "fields": {"target": {"ref": "a"}}}, {"type": "Zoo", "fields": {"onFire": [{"target": {"ref": "a"}, "method": "Add", "arg": "two"}]}}]}]})",
      "component Zoo, field 'onFire[0].arg': expected a whole number, found the text \"two\""},
     {"argument for an operation without one",
-     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "onFire": [{"target": {"ref": "a"}, "method": "Fire", "arg": 1}]}]}]})",
+     R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"onFire": [{"target": {"ref": "a"}, "method": "Fire", "arg": 1}]}}]}]})",
      "field 'onFire[0].arg': 'Fire' takes no argument"},
     {"duplicate id", R"({"objects": [{"id": "x", "name": "A"}, {"id": "x", "name": "B"}]})",
      "object 'B': the id 'x' is used twice (first by 'A')"},
@@ -92,17 +93,23 @@ const BadFile kCases[] = {
      "object 'A': unknown key 'childern' in an object (did you mean 'children'?)"},
     {"transform key", R"({"objects": [{"name": "A", "transform": {"postion": [0, 0, 0]}}]})",
      "object 'A', field 'transform.postion': unknown field 'postion' (did you mean 'position'?)"},
+    {"fields both inline and under \"fields\"",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "flag": true, "fields": {"count": 1}}]}]})",
+     "object 'A': 'flag' sits beside \"fields\"; give the fields either inline or under \"fields\""},
+    {"inline field with a wrong type", R"({"objects": [{"name": "A", "components": [
+  {"type": "Zoo", "flag": 1}]}]})",
+     "bad.json:2: object 'A', component Zoo, field 'flag': expected true or false, found the number 1", true},
     {"transform added as a component",
      R"({"objects": [{"name": "A", "components": [{"type": "Transform"}]}]})",
      "every object has its Transform already"},
     {"template path leaving the folder",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "../outside.json"}}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"prefab": {"template": "../outside.json"}}}]}]})",
      "field 'prefab': template path '../outside.json' must be a relative path inside the templates folder"},
     {"absolute template path",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "/etc/passwd"}}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"prefab": {"template": "/etc/passwd"}}}]}]})",
      "template path '/etc/passwd' must be a relative path inside the templates folder"},
     {"missing template",
-     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "gone.json"}}]}]})",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"prefab": {"template": "gone.json"}}}]}]})",
      "template file 'gone.json' not found"},
     {"unknown asset type", R"({"materials": {"m": {"type": "Stone"}}, "objects": []})",
      "bad.json:1: material 'm': unknown asset type 'Stone'", true},
@@ -151,11 +158,11 @@ TEST(SceneFileErrors, MessagesGiveTheLineOfTheFaultyValue) {
      "children": [
        {"name": "Leaf",
         "components": [
-          {"type": "Zoo",
+          {"type": "Zoo", "fields": {
            "levels": [
              {"nameLevel": "one"},
              {"nameLevel": 2}
-           ]}
+           ]}}
         ]}
      ]}
   ]
@@ -189,10 +196,10 @@ protected:
 };
 
 TEST_F(TemplateErrors, AFaultInATemplateNamesTheTemplateAndWhereItWasUsed) {
-    Write("templates/t.json",
-          "{\"object\": {\"name\": \"T\",\n \"components\": [{\"type\": \"Zoo\", \"count\": true}]}}");
+    Write("templates/t.json", "{\"object\": {\"name\": \"T\",\n \"components\": [{\"type\": \"Zoo\", "
+                              "\"fields\": {\"count\": true}}]}}");
     Write("scene.json", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
-                        "  {\"type\": \"Zoo\", \"prefab\": {\"template\": \"t.json\"}}]}]}");
+                        "  {\"type\": \"Zoo\", \"fields\": {\"prefab\": {\"template\": \"t.json\"}}}]}]}");
     Scene s("s", -1);
     SceneFileOptions o;
     o.templatesDir = dir / "templates";
@@ -218,7 +225,7 @@ TEST_F(TemplateErrors, LinksOutOfTheTemplatesFolderAndCyclesAreRefused) {
     std::filesystem::create_symlink(dir / "secret.json", dir / "templates" / "link.json");
     Write(
         "templates/loop.json",
-        R"({"object": {"name": "L", "components": [{"type": "Zoo", "prefab": {"template": "loop.json"}}]}})");
+        R"({"object": {"name": "L", "components": [{"type": "Zoo", "fields": {"prefab": {"template": "loop.json"}}}]}})");
     SceneFileOptions o;
     o.templatesDir = dir / "templates";
     struct Case {
@@ -231,8 +238,8 @@ TEST_F(TemplateErrors, LinksOutOfTheTemplatesFolderAndCyclesAreRefused) {
         Scene s("s", -1);
         std::string text =
             std::string(
-                R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": ")") +
-            c.tpl + "\"}}]}]}";
+                R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"prefab": {"template": ")") +
+            c.tpl + "\"}}}]}]}";
         try {
             LoadSceneText(text, "scene.json", s, o);
             FAIL() << "loaded";

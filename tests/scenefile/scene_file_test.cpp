@@ -15,7 +15,7 @@ using nlohmann::json;
 
 const char* kZooScene = R"({
   "layers": {"Ground": 8},
-  "materials": {"yellow": {"type": "TestMaterial", "color": [0.95, 0.8, 0.2, 1], "width": 2}},
+  "materials": {"zoo": {"type": "TestMaterial", "color": [0.95, 0.8, 0.2, 1], "width": 2}},
   "objects": [
     {"id": "zoo", "name": "Zoo", "tag": "Player", "layer": "Ground",
      "transform": {"position": [1, 2, 3], "euler": [0, 90, 0], "scale": [2, 2, 2]},
@@ -26,7 +26,7 @@ const char* kZooScene = R"({
         "inner": {"Value": 4, "colors": [[1, 1, 1, 1]]},
         "levels": [{"nameLevel": "one", "objectNoActive": [{"ref": "a"}, null], "lastCubValue": 3}],
         "other": {"ref": "a"}, "pivot": {"ref": "b"}, "probe": {"ref": "b", "component": "Probe"},
-        "dots": [{"ref": "a"}, {"ref": "b"}], "material": {"ref": "yellow"}, "prefab": {"template": "mark.json"},
+        "dots": [{"ref": "a"}, {"ref": "b"}], "material": {"ref": "zoo"}, "prefab": {"template": "mark.json"},
         "onFire": [{"target": {"ref": "b", "component": "Probe"}, "method": "Add", "arg": 2},
                    {"target": {"ref": "b", "component": "Probe"}, "method": "Scale", "arg": 1.5},
                    {"target": {"ref": "b"}, "method": "Say", "arg": "hi"},
@@ -114,7 +114,7 @@ TEST_F(SceneFiles, EveryFieldKindLoads) {
 
     // The material is the scene's, shared; the template is kept aside, not in the scene.
     ASSERT_TRUE(zoo->material);
-    EXPECT_EQ(zoo->material->name, "yellow");
+    EXPECT_EQ(zoo->material->name, "zoo") << "a material may share its id with an object";
     EXPECT_EQ(zoo->material->width, 2);
     bool inAssets = false;
     for (auto& asset : s.assets)
@@ -147,9 +147,23 @@ TEST_F(SceneFiles, SaveThenLoadGivesTheSameScene) {
     EXPECT_EQ(SaveSceneText(second.activeScene()), first);
 }
 
+TEST_F(SceneFiles, FieldsNamedLikeComponentKeysGoUnderFields) {
+    Scene& s = Load(
+        R"({"objects": [{"name": "A", "components": [{"type": "Labelled", "fields": {"type": "fancy", "size": 2}}]}]})");
+    EXPECT_EQ(s.roots()[0]->GetComponent<Labelled>()->type, "fancy");
+    json out = json::parse(SaveSceneText(s));
+    EXPECT_EQ(out["objects"][0]["components"][0],
+              json::parse(R"({"type": "Labelled", "fields": {"type": "fancy", "size": 2}})"));
+
+    // Inline, "type" is the component's type; the field of that name keeps its default.
+    Scene& inlined = Load(R"({"objects": [{"name": "A", "components": [{"type": "Labelled", "size": 3}]}]})");
+    EXPECT_EQ(inlined.roots()[0]->GetComponent<Labelled>()->type, "plain");
+    EXPECT_EQ(inlined.roots()[0]->GetComponent<Labelled>()->size, 3);
+}
+
 TEST_F(SceneFiles, SavingMakesIdsOnlyWhereReferencesNeedThem) {
     Scene& s = Load(
-        R"({"objects": [{"name": "Lone"}, {"name": "Holder", "components": [{"type": "Probe", "target": {"ref": "t"}}]},
+        R"({"objects": [{"name": "Lone"}, {"name": "Holder", "components": [{"type": "Probe", "fields": {"target": {"ref": "t"}}}]},
                                     {"id": "t", "name": "Target"}]})");
     auto& made = GameObject::Create("Made", s);
     auto& pointer = GameObject::Create("Pointer", s);
@@ -185,13 +199,13 @@ TEST_F(SceneFiles, SceneEventsCallTheBoundOperationsWithTheirArguments) {
 
 TEST_F(SceneFiles, CopiesRemapInnerReferencesAndKeepOuterOnes) {
     Scene& s = Load(R"({"objects": [
-      {"id": "ext", "name": "External", "components": [{"type": "Probe", "target": {"ref": "ext"}}]},
+      {"id": "ext", "name": "External", "components": [{"type": "Probe", "fields": {"target": {"ref": "ext"}}}]},
       {"id": "tpl", "name": "Template", "active": false,
-       "components": [{"type": "Zoo", "other": {"ref": "child"}, "probe": {"ref": "ext", "component": "Probe"},
+       "components": [{"type": "Zoo", "fields": {"other": {"ref": "child"}, "probe": {"ref": "ext", "component": "Probe"},
                        "dots": [{"ref": "child"}, {"ref": "ext"}],
                        "onFire": [{"target": {"ref": "child", "component": "Probe"}, "method": "Bump"},
-                                  {"target": {"ref": "ext", "component": "Probe"}, "method": "Bump"}]}],
-       "children": [{"id": "child", "name": "Child", "components": [{"type": "Probe", "target": {"ref": "tpl"}}]}]}
+                                  {"target": {"ref": "ext", "component": "Probe"}, "method": "Bump"}]}}],
+       "children": [{"id": "child", "name": "Child", "components": [{"type": "Probe", "fields": {"target": {"ref": "tpl"}}}]}]}
     ]})");
     GameObject* tpl = Find(s, "Template");
     GameObject* ext = Find(s, "External");
@@ -249,7 +263,7 @@ TEST_F(SceneFiles, ReportListsEveryObjectWithEveryField) {
     EXPECT_EQ(fields["forcePool"], 2.5) << "run-time fields are reported";
     EXPECT_EQ(fields["other"], "Zoo/A");
     EXPECT_EQ(fields["probe"], "B");
-    EXPECT_EQ(fields["material"], "yellow");
+    EXPECT_EQ(fields["material"], "zoo");
     EXPECT_EQ(fields["prefab"], "template:mark.json");
     EXPECT_EQ(fields["levels"][0]["objectNoActive"], json::parse(R"(["Zoo/A", null])"));
     EXPECT_EQ(fields["onFire"][0], json::parse(R"({"target": "B", "method": "Add", "arg": 2})"));

@@ -1,0 +1,268 @@
+// Headless runs and the demo (see HeadlessRun.hpp).
+//
+// Everything a run needs is read and checked before the first frame (arguments, the build
+// list, the input script, the preference values), so a bad argument never leaves a run done
+// half-way. The run itself uses only the simulated clock and the seeded generator, which
+// makes the report the same for the same arguments.
+#include "app/HeadlessRun.hpp"
+
+#include "app/Rendering.hpp"
+#include "app/Summary.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/scenefile/BuildList.hpp"
+#include "platform/scenefile/RunReport.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace sc {
+
+namespace fs = std::filesystem;
+
+std::string FindScenesDir(const std::string& dir) {
+    if (!dir.empty()) return dir;
+    std::error_code ec;
+    if (fs::is_regular_file("scenes/build.json", ec)) return "scenes";
+    return SC_DEFAULT_SCENES_DIR;
+}
+
+namespace {
+
+struct ScreenSize {
+    int width, height;
+};
+
+ScreenSize ParseScreen(const std::string& text) {
+    static const std::regex kForm(R"(([0-9]{1,5})x([0-9]{1,5}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, kForm))
+        throw UsageError("--screen must be WIDTHxHEIGHT in pixels, such as 1080x1920; found '" + text + "'");
+    ScreenSize s{std::stoi(m[1]), std::stoi(m[2])};
+    if (s.width < 1 || s.height < 1 || s.width > 16384 || s.height > 16384)
+        throw UsageError("--screen sizes run from 1 to 16384 pixels; found '" + text + "'");
+    return s;
+}
+
+/// The stored values a run starts from: {"level": 3, ...}. Read only, so that a run never
+/// changes its own input and repeats exactly.
+std::map<std::string, int> ReadPrefsFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(path + ": cannot be read");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(buf.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        throw UsageError(path + ": expected a JSON object of whole numbers, such as {\"level\": 2}");
+    std::map<std::string, int> out;
+    for (auto& [key, value] : doc.items()) {
+        if (!value.is_number_integer() || value.get<std::int64_t>() < INT32_MIN ||
+            value.get<std::int64_t>() > INT32_MAX)
+            throw UsageError(path + ": the value of \"" + key + "\" must be a 32-bit whole number, found " +
+                             value.dump());
+        out[key] = value.get<int>();
+    }
+    return out;
+}
+
+int ResolveScene(const BuildList& list, const std::optional<std::string>& scene,
+                 const std::optional<int>& index) {
+    if (scene && index) throw UsageError("give --scene or --build-index, not both");
+    if (scene) {
+        int i = list.IndexOf(*scene);
+        if (i < 0) {
+            std::string names;
+            for (auto& e : list.entries())
+                names += (names.empty() ? "" : ", ") + e.name;
+            throw UsageError("no scene named '" + *scene + "' in the build list (" + names + ")");
+        }
+        return i;
+    }
+    int i = index.value_or(0);
+    if (i < 0 || i >= list.size())
+        throw UsageError("--build-index " + std::to_string(i) + " is outside the build list (0 to " +
+                         std::to_string(list.size() - 1) + ")");
+    return i;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    f.flush();
+    return static_cast<bool>(f);
+}
+
+std::string LastError(const Runner& runner) {
+    for (auto it = runner.log.lines.rbegin(); it != runner.log.lines.rend(); ++it)
+        if (it->error) return it->text;
+    return "the scene could not be loaded";
+}
+
+/// Everything a run needs, checked.
+struct Prepared {
+    BuildList list;
+    int index = 0;
+    ScreenSize screen{1080, 1920};
+    std::map<std::string, int> prefs;
+    int shotFrame = 0;
+};
+
+Prepared Prepare(const RunOptions& o) {
+    if (o.frames < 0) throw UsageError("--frames must be 0 or more");
+    if (!(o.dt > 0) || !std::isfinite(o.dt) || o.dt > 10)
+        throw UsageError("--dt must be a number of seconds above 0 and at most 10");
+    Prepared p;
+    p.screen = ParseScreen(o.screen);
+    try {
+        p.list = BuildList::Read(FindScenesDir(o.scenesDir));
+    } catch (const SceneFileError& e) {
+        throw UsageError(e.what());
+    }
+    p.index = ResolveScene(p.list, o.scene, o.buildIndex);
+    if (!o.prefsFile.empty()) p.prefs = ReadPrefsFile(o.prefsFile);
+    p.shotFrame = o.screenshotFrame.value_or(o.frames);
+    if (o.screenshotFrame && o.screenshotFile.empty())
+        throw UsageError("--screenshot-frame needs --screenshot");
+    if (p.shotFrame < 0 || p.shotFrame > o.frames)
+        throw UsageError("--screenshot-frame must lie from 0 to the number of frames (" +
+                         std::to_string(o.frames) + ")");
+    return p;
+}
+
+} // namespace
+
+int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, const char* verb,
+                std::ostream& out, std::ostream& err) {
+    Prepared p;
+    try {
+        p = Prepare(o);
+    } catch (const UsageError& e) {
+        err << "slingcube " << verb << ": " << e.what() << "\n";
+        return 2;
+    }
+
+    Runner runner;
+    Random::InitState(o.seed);
+    for (auto& [key, value] : p.prefs)
+        runner.prefs.SetInt(key, value); // in memory: the store has no file
+    p.list.Install(runner);
+    SetScreenSize(p.screen.width, p.screen.height);
+
+    std::unique_ptr<OffscreenRenderer> shooter;
+    bool shotTaken = false, shotFailed = false;
+    if (!o.screenshotFile.empty()) {
+        try {
+            shooter = std::make_unique<OffscreenRenderer>(p.screen.width, p.screen.height);
+        } catch (const std::exception& e) {
+            err << "slingcube " << verb << ": no offscreen rendering for --screenshot: " << e.what() << "\n";
+            return 1;
+        }
+        auto shoot = [&] {
+            shotTaken = true;
+            shotFailed = !shooter->Shoot(o.screenshotFile);
+        };
+        runner.render = [&runner, &p, shoot] {
+            if (static_cast<int>(runner.time.frameCount) == p.shotFrame) shoot();
+        };
+        if (p.shotFrame == 0) {
+            if (!runner.LoadSceneNow(p.index)) {
+                err << "slingcube " << verb << ": " << LastError(runner) << "\n";
+                return 1;
+            }
+            shoot();
+        }
+    }
+    if (runner.sceneLoads().empty() && !runner.LoadSceneNow(p.index)) {
+        err << "slingcube " << verb << ": " << LastError(runner) << "\n";
+        return 1;
+    }
+
+    const float dt = static_cast<float>(o.dt);
+    std::vector<double> frameMs;
+    if (o.stats) frameMs.reserve(static_cast<std::size_t>(o.frames));
+    std::size_t next = 0;
+    for (int f = 1; f <= o.frames; ++f) {
+        while (next < input.size() && input[next].frame <= static_cast<std::uint64_t>(f))
+            runner.input.Push(input[next++].event);
+        auto start = std::chrono::steady_clock::now();
+        runner.Step(dt);
+        if (o.stats)
+            frameMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    int code = 0;
+    if (!o.screenshotFile.empty() && (!shotTaken || shotFailed)) {
+        err << "slingcube " << verb << ": could not write the screenshot " << o.screenshotFile << "\n";
+        code = 1;
+    }
+    if (o.reportFile.empty()) {
+        out << "slingcube " << verb << ": ";
+        PrintSummary(runner, o.frames, o.dt, o.seed, out);
+    } else {
+        std::string report = RunReportJson(runner, static_cast<std::uint64_t>(o.frames));
+        if (o.reportFile == "-") {
+            out << report;
+        } else if (!WriteText(o.reportFile, report)) {
+            err << "slingcube " << verb << ": could not write the report " << o.reportFile << "\n";
+            code = 1;
+        }
+    }
+    if (o.stats && !frameMs.empty()) {
+        std::vector<double> sorted = frameMs;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        out << "median frame time: " << sorted[sorted.size() / 2] << " ms over " << sorted.size()
+            << " frames\n";
+    }
+    return code;
+}
+
+int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
+    std::vector<ScriptedInput> input;
+    if (!o.inputFile.empty()) {
+        try {
+            input = ReadInputScript(o.inputFile, static_cast<std::uint64_t>(std::max(o.frames, 0)));
+        } catch (const InputScriptError& e) {
+            err << "slingcube run: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    return RunScripted(o, input, "run", out, err);
+}
+
+std::vector<ScriptedInput> DemoThrow() {
+    // One second to settle, then a 0.6 s drag of 500 pixels straight down from the middle
+    // of the screen, released 0.2 s later: a throw up the screen, away from the camera.
+    std::vector<ScriptedInput> in;
+    const Vec2 start{540, 900};
+    in.push_back({60, {InputEvent::Type::PointerPress, start, 0, 0}});
+    for (int i = 1; i <= 36; ++i)
+        in.push_back(
+            {static_cast<std::uint64_t>(60 + i),
+             {InputEvent::Type::PointerMove, start - Vec2{0, 500.0f * static_cast<float>(i) / 36}, 0, 0}});
+    in.push_back({108, {InputEvent::Type::PointerRelease, start - Vec2{0, 500}, 0, 0}});
+    return in;
+}
+
+int RunDemo(const DemoOptions& d, std::ostream& out, std::ostream& err) {
+    RunOptions o;
+    o.scenesDir = d.scenesDir;
+    o.buildIndex = 0; // the loader, which forwards to the first level on a fresh store
+    o.frames = d.frames;
+    o.seed = d.seed;
+    std::vector<ScriptedInput> input;
+    for (auto& e : DemoThrow())
+        if (e.frame <= static_cast<std::uint64_t>(std::max(d.frames, 0))) input.push_back(e);
+    return RunScripted(o, input, "demo", out, err);
+}
+
+} // namespace sc

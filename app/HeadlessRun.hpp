@@ -1,0 +1,78 @@
+// The app's verbs that run the game: headless runs with scripted input and a report, the
+// demo, and the window. main.cpp turns the command line into these option structs; every
+// verb returns the process exit code: 0 done, 1 failed, 2 bad arguments or input files.
+#pragma once
+
+#include "app/InputScript.hpp"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+/// Bad arguments: the verb prints the message and exits with code 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunOptions {
+    std::string scenesDir;            ///< Folder holding build.json; empty: FindScenesDir.
+    std::optional<std::string> scene; ///< Scene name from the build list.
+    std::optional<int> buildIndex;    ///< Or its index; neither: scene 0.
+    int frames = 300;
+    double dt = 1.0 / 60; ///< Seconds per frame, > 0.
+    std::uint64_t seed = 0;
+    std::string inputFile; ///< Scripted input (InputScript.hpp), or empty.
+    std::string prefsFile; ///< Stored values to start from (read only), or empty.
+    std::string screen = "1080x1920";
+    std::string reportFile;             ///< The run report; "-" for standard output; empty: a summary.
+    std::string screenshotFile;         ///< PNG rendered offscreen, or empty.
+    std::optional<int> screenshotFrame; ///< Frame to capture (0: right after loading); default the last.
+    bool stats = false;                 ///< Print the median frame time.
+};
+
+/// `slingcube run`.
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
+/// The same with the input already in hand (the demo's throw).
+int RunScripted(const RunOptions& options, const std::vector<ScriptedInput>& input, const char* verb,
+                std::ostream& out, std::ostream& err);
+
+struct DemoOptions {
+    std::string scenesDir;
+    int frames = 420;
+    std::uint64_t seed = 0;
+};
+
+/// `slingcube demo`: the first level from the loader, a scripted throw, and a summary of what
+/// happened (scene loads, log lines, where the player cube ended).
+int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
+/// The demo's throw: press, drag down and release near the middle of a 1080 x 1920 screen.
+std::vector<ScriptedInput> DemoThrow();
+
+struct PlayOptions {
+    std::string scenesDir;
+    std::optional<std::string> scene;
+    std::optional<int> buildIndex;
+    std::optional<std::uint64_t> seed; ///< Default: from the clock.
+    std::string prefsFile;             ///< Default: PrefStore::DefaultPath().
+};
+
+/// `slingcube play`: the game in a 540 x 960 resizable window until it is closed.
+int Play(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+/// `slingcube scene check [FILES...]`: validates the files (none: the build list, its scenes
+/// and every template). Prints one line per file; 1 when any has an error.
+int CheckScenes(const std::vector<std::string>& files, const std::string& scenesDir, std::ostream& out,
+                std::ostream& err);
+/// `slingcube scene components`: the registered component types with their menu paths.
+int ListComponents(std::ostream& out);
+
+/// `dir` when given, else ./scenes when it holds build.json, else the source tree's scenes.
+std::string FindScenesDir(const std::string& dir);
+
+} // namespace sc

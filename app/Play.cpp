@@ -1,0 +1,150 @@
+// The window (`slingcube play`) and offscreen screenshots: the app's only users of the
+// renderer. Without the render module they report that no window is available.
+#include "app/HeadlessRun.hpp"
+#include "app/Rendering.hpp"
+
+#include "platform/core/Random.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/scenefile/BuildList.hpp"
+
+#if SC_HAVE_RENDER
+#include "platform/render/Camera.hpp"
+#include "platform/render/GlRenderBackend.hpp"
+#include "platform/render/SceneRenderer.hpp"
+#include "platform/render/Window.hpp"
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace sc {
+
+#if SC_HAVE_RENDER
+
+struct OffscreenRenderer::Impl {
+    Impl(int w, int h) : window(Options(w, h)), backend(window), size{float(w), float(h)} {}
+    static WindowOptions Options(int w, int h) {
+        WindowOptions o;
+        o.width = w;
+        o.height = h;
+        o.offscreen = true;
+        o.vsync = false;
+        o.resizable = false;
+        return o;
+    }
+    Window window;
+    GlRenderBackend backend; // destroyed before the window, as it must be
+    Vec2 size;
+};
+
+OffscreenRenderer::OffscreenRenderer(int width, int height) : impl_(std::make_unique<Impl>(width, height)) {}
+OffscreenRenderer::~OffscreenRenderer() = default;
+
+bool OffscreenRenderer::Shoot(const std::string& path) {
+    RenderScenes(impl_->backend, impl_->size);
+    return impl_->backend.Screenshot(path);
+}
+
+void SetScreenSize(int width, int height) {
+    Screen::SetSize(width, height);
+}
+
+int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
+    BuildList list;
+    int index = 0;
+    try {
+        list = BuildList::Read(FindScenesDir(o.scenesDir));
+        if (o.scene && o.buildIndex) throw UsageError("give --scene or --build-index, not both");
+        if (o.scene) {
+            index = list.IndexOf(*o.scene);
+            if (index < 0) throw UsageError("no scene named '" + *o.scene + "' in the build list");
+        } else {
+            index = o.buildIndex.value_or(0);
+            if (index < 0 || index >= list.size())
+                throw UsageError("--build-index is outside the build list");
+        }
+    } catch (const SceneFileError& e) {
+        err << "slingcube play: " << e.what() << "\n";
+        return 2;
+    } catch (const UsageError& e) {
+        err << "slingcube play: " << e.what() << "\n";
+        return 2;
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GlRenderBackend> backend;
+    try {
+        window = std::make_unique<Window>(WindowOptions{});
+        backend = std::make_unique<GlRenderBackend>(*window);
+    } catch (const std::exception& e) {
+        err << "slingcube play: the window is not available: " << e.what() << "\n";
+        return 1;
+    }
+    out << "slingcube play: " << window->RendererName() << ", " << window->Width() << "x" << window->Height()
+        << "; close the window (or press Escape) to quit\n";
+
+    int code = 0;
+    {
+        Runner runner;
+        runner.prefs.Open(o.prefsFile.empty() ? PrefStore::DefaultPath() : o.prefsFile);
+        Random::InitState(o.seed.value_or(
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+        runner.log.sink = [](const LogLine& l) { std::cerr << (l.error ? "error: " : "") << l.text << "\n"; };
+        list.Install(runner);
+        Vec2 size{float(window->Width()), float(window->Height())};
+        Screen::SetSize(window->Width(), window->Height());
+        runner.render = [&] { RenderScenes(*backend, size); };
+        if (!runner.LoadSceneNow(index)) {
+            code = 1;
+        } else {
+            auto last = std::chrono::steady_clock::now();
+            bool quit = false;
+            while (!quit) {
+                for (const WindowEvent& e : window->PollEvents()) {
+                    InputEvent in;
+                    if (e.type == WindowEventType::Quit ||
+                        (e.type == WindowEventType::KeyDown && e.key == keys::kEscape)) {
+                        quit = true;
+                    } else if (e.type == WindowEventType::Resize) {
+                        size = {float(std::max(e.width, 1)), float(std::max(e.height, 1))};
+                        backend->Resize(std::max(e.width, 1), std::max(e.height, 1));
+                        Screen::SetSize(std::max(e.width, 1), std::max(e.height, 1));
+                    } else if (ToInputEvent(e, in)) {
+                        runner.input.Push(in);
+                    }
+                }
+                auto now = std::chrono::steady_clock::now();
+                // A stall (a dragged window, a debugger) must not become one huge physics step.
+                float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+                last = now;
+                runner.Step(dt);
+                window->Present();
+            }
+        }
+    }
+    backend.reset();
+    window.reset();
+    return code;
+}
+
+#else
+
+struct OffscreenRenderer::Impl {};
+OffscreenRenderer::OffscreenRenderer(int, int) {
+    throw std::runtime_error("this build has no renderer");
+}
+OffscreenRenderer::~OffscreenRenderer() = default;
+bool OffscreenRenderer::Shoot(const std::string&) {
+    return false;
+}
+void SetScreenSize(int, int) {}
+
+int Play(const PlayOptions&, std::ostream&, std::ostream& err) {
+    err << "slingcube play: the window is not available in this build (no render module)\n";
+    return 1;
+}
+
+#endif
+
+} // namespace sc

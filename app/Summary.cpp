@@ -1,0 +1,63 @@
+// The run summary (see Summary.hpp).
+#include "app/Summary.hpp"
+
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+namespace sc {
+
+namespace {
+
+GameObject* FindTagged(GameObject& g, const char* tag) {
+    if (!g.IsDestroyed() && g.CompareTag(tag)) return &g;
+    for (auto& ch : g.children())
+        if (GameObject* found = FindTagged(*ch, tag)) return found;
+    return nullptr;
+}
+
+std::string Fixed(Vec3 v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return buf;
+}
+
+} // namespace
+
+void PrintSummary(Runner& runner, int frames, double dt, std::uint64_t seed, std::ostream& out) {
+    out << frames << " frames of " << dt << " s, seed " << seed << "\n";
+    out << "Scene loads:\n";
+    for (auto& l : runner.sceneLoads())
+        out << "  frame " << l.frame << ": " << l.name << " (build index " << l.buildIndex << ")\n";
+
+    constexpr std::size_t kShown = 20;
+    auto& lines = runner.log.lines;
+    std::size_t errors = 0;
+    for (auto& l : lines)
+        errors += l.error ? 1 : 0;
+    out << "Log: " << lines.size() << " lines, " << errors << " errors\n";
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i)
+        out << "  frame " << lines[i].frame << (lines[i].error ? ": error: " : ": ") << lines[i].text << "\n";
+    if (lines.size() > kShown)
+        out << "  ... " << lines.size() - kShown << " more (the run report has them all)\n";
+
+    Scene& active = runner.activeScene();
+    out << "Active scene: " << active.name() << " (build index " << active.buildIndex() << ")\n";
+    GameObject* player = nullptr;
+    for (auto& s : runner.openScenes())
+        for (auto& r : s->roots())
+            if (!player) player = FindTagged(*r, "Player");
+    for (auto& r : runner.persistentScene().roots())
+        if (!player) player = FindTagged(*r, "Player");
+    if (player)
+        out << "Player cube: '" << player->Path() << "' ended at " << Fixed(player->transform().position())
+            << (player->activeInHierarchy() ? "" : " (inactive)") << "\n";
+    else
+        out << "Player cube: no object tagged \"Player\" in the open scenes\n";
+}
+
+} // namespace sc

@@ -1,0 +1,98 @@
+// slingcube: the game's executable. The command line (CLI11, here only: it is slow to
+// compile) picks a verb; the verbs live in sc_app.
+//
+//   slingcube play                     the game in a window
+//   slingcube run [options]            a headless run with scripted input and a report
+//   slingcube demo                     a headless run of the first level with a scripted throw
+//   slingcube scene check [FILES...]   validates scene and template files
+//   slingcube scene components         lists the component types scene files can use
+#include "app/HeadlessRun.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace sc;
+    CLI::App app{"slingcube: throw the numbered cube"};
+    app.fallthrough(); // --scenes may follow the verb
+    app.require_subcommand(1);
+    std::string scenesDir;
+    app.add_option("--scenes", scenesDir,
+                   "Folder with build.json (default: ./scenes, else the source tree's)");
+
+    RunOptions run;
+    std::string scene;
+    int buildIndex = 0;
+    int screenshotFrame = 0;
+    auto* runCmd = app.add_subcommand("run", "Run headless with scripted input and write a report");
+    auto* sceneOpt = runCmd->add_option("--scene", scene, "Scene name from the build list");
+    auto* indexOpt = runCmd->add_option("--build-index", buildIndex, "Build index of the scene (default 0)");
+    sceneOpt->excludes(indexOpt);
+    runCmd->add_option("--frames", run.frames, "Frames to run (default 300)");
+    runCmd->add_option("--dt", run.dt, "Seconds per frame (default 1/60)");
+    runCmd->add_option("--seed", run.seed, "Seed of the shared random generator (default 0)");
+    runCmd->add_option("--input", run.inputFile, "JSON list of pointer and key events by frame");
+    runCmd->add_option("--prefs", run.prefsFile, "JSON object of stored values to start from (not written)");
+    runCmd->add_option("--screen", run.screen, "Screen size WxH in pixels (default 1080x1920)");
+    runCmd->add_option("--report", run.reportFile, "Write the run report here ('-': standard output)");
+    runCmd->add_option("--screenshot", run.screenshotFile, "Render a frame offscreen into this PNG");
+    auto* shotFrameOpt =
+        runCmd->add_option("--screenshot-frame", screenshotFrame, "Frame to capture (default: the last)");
+    runCmd->add_flag("--stats", run.stats, "Print the median frame time");
+
+    DemoOptions demo;
+    auto* demoCmd = app.add_subcommand("demo", "Headless run of the first level with a scripted throw");
+    demoCmd->add_option("--frames", demo.frames, "Frames to run (default 420)");
+    demoCmd->add_option("--seed", demo.seed, "Seed of the shared random generator (default 0)");
+
+    PlayOptions play;
+    std::string playScene;
+    int playIndex = 0;
+    std::uint64_t playSeed = 0;
+    auto* playCmd = app.add_subcommand("play", "Play in a window");
+    auto* playSceneOpt = playCmd->add_option("--scene", playScene, "Scene name from the build list");
+    auto* playIndexOpt =
+        playCmd->add_option("--build-index", playIndex, "Build index of the scene (default 0)");
+    playSceneOpt->excludes(playIndexOpt);
+    auto* playSeedOpt = playCmd->add_option("--seed", playSeed, "Seed of the shared random generator");
+    playCmd->add_option("--prefs", play.prefsFile, "Preference file (default: the user's)");
+
+    auto* sceneCmd = app.add_subcommand("scene", "Scene-file tools");
+    sceneCmd->require_subcommand(1);
+    std::vector<std::string> files;
+    auto* checkCmd =
+        sceneCmd->add_subcommand("check", "Validate scene and template files (none: all of them)");
+    checkCmd->add_option("files", files, "Files to check");
+    auto* componentsCmd =
+        sceneCmd->add_subcommand("components", "List the component types and their menu paths");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e); // prints help, or the message with a usage hint
+        return code == 0 ? 0 : 2;
+    }
+
+    if (*runCmd) {
+        run.scenesDir = scenesDir;
+        if (*sceneOpt) run.scene = scene;
+        if (*indexOpt) run.buildIndex = buildIndex;
+        if (*shotFrameOpt) run.screenshotFrame = screenshotFrame;
+        return RunHeadless(run, std::cout, std::cerr);
+    }
+    if (*demoCmd) {
+        demo.scenesDir = scenesDir;
+        return RunDemo(demo, std::cout, std::cerr);
+    }
+    if (*playCmd) {
+        play.scenesDir = scenesDir;
+        if (*playSceneOpt) play.scene = playScene;
+        if (*playIndexOpt) play.buildIndex = playIndex;
+        if (*playSeedOpt) play.seed = playSeed;
+        return Play(play, std::cout, std::cerr);
+    }
+    if (*checkCmd) return CheckScenes(files, scenesDir, std::cout, std::cerr);
+    if (*componentsCmd) return ListComponents(std::cout);
+    return 2;
+}

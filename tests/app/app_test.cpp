@@ -1,0 +1,233 @@
+// The app's verbs: headless runs repeat byte for byte, bad arguments and input files stop a
+// run before it starts (exit code 2), and the executable's exit codes.
+#include "app/HeadlessRun.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kData = SC_SOURCE_DIR "/tests/app/data/scenes";
+
+class AppRuns : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("sc_app_" + std::to_string(::getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string File(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    /// Runs and returns the exit code; output and errors land in `out` and `err`.
+    int Run(const RunOptions& o) {
+        out.str("");
+        err.str("");
+        return RunHeadless(o, out, err);
+    }
+    RunOptions DropRun(const std::string& report) {
+        RunOptions o;
+        o.scenesDir = kData;
+        o.scene = "Drop";
+        o.frames = 150;
+        o.seed = 7;
+        o.reportFile = report;
+        return o;
+    }
+
+    fs::path dir;
+    std::ostringstream out, err;
+};
+
+TEST_F(AppRuns, TheSameArgumentsGiveTheSameReport) {
+    RunOptions a = DropRun((dir / "a.json").string());
+    a.inputFile = File("input.json", R"([{"frame": 3, "pointer": "press", "x": 10, "y": 20},
+                                         {"frame": 4, "key": "Space", "action": "press"},
+                                         {"frame": 9, "pointer": "release"}])");
+    RunOptions b = a;
+    b.reportFile = (dir / "b.json").string();
+    ASSERT_EQ(Run(a), 0) << err.str();
+    ASSERT_EQ(Run(b), 0) << err.str();
+    std::string first = Read(a.reportFile);
+    EXPECT_EQ(first, Read(b.reportFile));
+
+    json r = json::parse(first);
+    EXPECT_EQ(r["frames"], 150);
+    EXPECT_EQ(r["activeScene"], json({{"name", "Drop"}, {"buildIndex", 1}}));
+    EXPECT_EQ(r["sceneLoads"], json::parse(R"([{"frame": 0, "name": "Drop", "buildIndex": 1}])"));
+    std::map<std::string, json> byPath;
+    for (auto& o : r["objects"])
+        byPath[o["path"]] = o;
+    ASSERT_TRUE(byPath.count("Crate"));
+    EXPECT_NEAR(byPath["Crate"]["position"][1].get<double>(), 0.5, 0.05)
+        << "the crate comes to rest on the floor";
+    EXPECT_EQ(byPath["Crate"]["components"][0]["type"], "Rigidbody");
+    EXPECT_EQ(byPath["Crate"]["components"][0]["fields"]["mass"], 2);
+    EXPECT_EQ(byPath["Flag"]["activeInHierarchy"], true) << "the sensor's scene event ran";
+    EXPECT_EQ(byPath["Sensor"]["components"][1]["fields"]["onEnter"][0]["target"], "Flag");
+}
+
+TEST_F(AppRuns, TheGameScenesRepeatExactlyWithAThrow) {
+    // The game's own scenes from the first level on, with the demo's throw: game behaviours,
+    // physics, tweens and the shared random generator all have to repeat.
+    RunOptions o;
+    o.buildIndex = 1;
+    o.frames = 240;
+    o.seed = 3;
+    std::string input = "[";
+    for (auto& e : DemoThrow()) {
+        const char* kind = e.event.type == InputEvent::Type::PointerPress  ? "press"
+                           : e.event.type == InputEvent::Type::PointerMove ? "move"
+                                                                           : "release";
+        input += std::string(input.size() > 1 ? "," : "") + "{\"frame\": " + std::to_string(e.frame) +
+                 ", \"pointer\": \"" + kind + "\", \"x\": " + std::to_string(e.event.position.x) +
+                 ", \"y\": " + std::to_string(e.event.position.y) + "}";
+    }
+    o.inputFile = File("throw.json", input + "]");
+    o.prefsFile = File("prefs.json", R"({"level": 1})");
+    o.reportFile = (dir / "a.json").string();
+    ASSERT_EQ(Run(o), 0) << err.str();
+    o.reportFile = (dir / "b.json").string();
+    ASSERT_EQ(Run(o), 0) << err.str();
+    EXPECT_EQ(Read(dir / "a.json"), Read(dir / "b.json"));
+}
+
+TEST_F(AppRuns, PrefsFileSeedsTheStoreAndStaysAsItWas) {
+    RunOptions o = DropRun((dir / "r.json").string());
+    o.frames = 2;
+    const std::string text = "{\"level\": 3, \"other\": -4}\n";
+    o.prefsFile = File("prefs.json", text);
+    ASSERT_EQ(Run(o), 0) << err.str();
+    EXPECT_EQ(json::parse(Read(o.reportFile))["prefs"], json::parse(text));
+    EXPECT_EQ(Read(o.prefsFile), text);
+}
+
+TEST_F(AppRuns, BadArgumentsAndInputFilesStopBeforeTheRun) {
+    struct Case {
+        const char* what;
+        std::function<void(RunOptions&)> change;
+        const char* message;
+    };
+    auto file = [this](const char* name, const char* text) { return File(name, text); };
+    const Case cases[] = {
+        {"unknown scene", [](RunOptions& o) { o.scene = "Nowhere"; },
+         "no scene named 'Nowhere' in the build list (Start, Drop)"},
+        {"a scene file path", [](RunOptions& o) { o.scene = "Drop.json"; }, "no scene named 'Drop.json'"},
+        {"scene and index", [](RunOptions& o) { o.buildIndex = 1; },
+         "give --scene or --build-index, not both"},
+        {"index outside", [](RunOptions& o) { o.scene.reset(), o.buildIndex = 5; },
+         "--build-index 5 is outside the build list (0 to 1)"},
+        {"negative frames", [](RunOptions& o) { o.frames = -1; }, "--frames must be 0 or more"},
+        {"zero dt", [](RunOptions& o) { o.dt = 0; }, "--dt must be a number of seconds above 0"},
+        {"bad screen", [](RunOptions& o) { o.screen = "big"; }, "--screen must be WIDTHxHEIGHT"},
+        {"empty screen", [](RunOptions& o) { o.screen = "0x100"; }, "--screen sizes run from 1"},
+        {"no build list", [](RunOptions& o) { o.scenesDir = "/nonexistent"; }, "build list not found"},
+        {"missing input", [](RunOptions& o) { o.inputFile = "/nonexistent/in.json"; },
+         "in.json: cannot be read"},
+        {"malformed input",
+         [&](RunOptions& o) {
+             o.inputFile = file("in.json", R"([{"frame": 1, "pointer": "press"}, {"frame": 2}])");
+         },
+         "in.json:1: event 1: give either \"pointer\" or \"key\""},
+        {"event after the run",
+         [&](RunOptions& o) {
+             o.inputFile = file("late.json", R"([{"frame": 151, "key": "R", "action": "press"}])");
+         },
+         "event 0: frame 151 is after the last frame of the run (150)"},
+        {"prefs not an object", [&](RunOptions& o) { o.prefsFile = file("p.json", "[1]"); },
+         "p.json: expected a JSON object of whole numbers"},
+        {"prefs not a number", [&](RunOptions& o) { o.prefsFile = file("q.json", R"({"level": "two"})"); },
+         "q.json: the value of \"level\" must be a 32-bit whole number"},
+        {"shot frame without shot", [](RunOptions& o) { o.screenshotFrame = 3; },
+         "--screenshot-frame needs --screenshot"},
+        {"shot frame outside", [](RunOptions& o) { o.screenshotFile = "x.png", o.screenshotFrame = 151; },
+         "--screenshot-frame must lie from 0 to the number of frames (150)"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o = DropRun((dir / "report.json").string());
+        c.change(o);
+        EXPECT_EQ(Run(o), 2);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(dir / "report.json")) << "nothing may run half-way";
+    }
+}
+
+TEST_F(AppRuns, AStartSceneThatCannotLoadFailsTheRun) {
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "build.json") << R"({"scenes": [{"name": "Bad", "file": "Bad.json"}]})";
+    std::ofstream(dir / "scenes" / "Bad.json")
+        << "{\"objects\": [\n{\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]}]}";
+    RunOptions o;
+    o.scenesDir = (dir / "scenes").string();
+    o.reportFile = (dir / "report.json").string();
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_NE(err.str().find("Bad.json:2: object 'A': unknown component type 'Nope'"), std::string::npos)
+        << err.str();
+    EXPECT_FALSE(fs::exists(o.reportFile));
+}
+
+TEST_F(AppRuns, TheDemoThrowsAndSaysWhatHappened) {
+    DemoOptions d;
+    d.frames = 200;
+    EXPECT_EQ(RunDemo(d, out, err), 0) << err.str();
+    std::string text = out.str();
+    EXPECT_NE(text.find("Scene loads:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Player cube: "), std::string::npos) << text;
+}
+
+TEST(SceneChecks, TheGameScenesAreValid) {
+    std::ostringstream out, err;
+    EXPECT_EQ(CheckScenes({}, SC_SOURCE_DIR "/scenes", out, err), 0) << err.str();
+}
+
+/// Exit code of the built executable with `args`, output discarded.
+int Exe(const std::string& args) {
+    std::string cmd = std::string("'") + SC_APP_EXE + "' " + args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Executable, ExitCodes) {
+    const std::string data = "--scenes '" + kData + "' ";
+    struct Case {
+        std::string args;
+        int code;
+    } cases[] = {
+        {"run " + data + "--scene Start --frames 3 --report -", 0},
+        {"run --frames three", 2},
+        {"run " + data + "--scene Nowhere", 2},
+        {"run " + data + "--scene Start --build-index 0", 2},
+        {"run " + data + "--screen 10by10", 2},
+        {"frobnicate", 2},
+        {"scene check " + data, 0},
+        {"scene check '" + kData + "/../missing.json'", 1},
+        {"scene components", 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Exe(c.args), c.code);
+    }
+}
+
+} // namespace
+} // namespace sc

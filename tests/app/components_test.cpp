@@ -1,0 +1,103 @@
+// Every component type the program knows goes through a scene file and back with every
+// scene field changed from its default: what the reflection declares, the file can carry.
+#include "platform/core/GameObject.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/scenefile/SceneFile.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+/// Moves every scene field away from its default: flips, offsets, a second enum value,
+/// two-element lists, references to the object itself, one event binding.
+class Scrambler final : public FieldVisitor {
+public:
+    explicit Scrambler(GameObject& self) : self_(self) {}
+    void Value(const char*, FieldKind k, bool& v) override {
+        if (k == FieldKind::Scene) v = !v;
+    }
+    void Value(const char*, FieldKind k, int& v) override {
+        if (k == FieldKind::Scene) v += 7;
+    }
+    void Value(const char*, FieldKind k, float& v) override {
+        if (k == FieldKind::Scene) v += 1.25f;
+    }
+    void Value(const char*, FieldKind k, std::string& v) override {
+        if (k == FieldKind::Scene) v += "x";
+    }
+    void Value(const char*, FieldKind k, Vec2& v) override {
+        if (k == FieldKind::Scene) v += Vec2{1, 2};
+    }
+    void Value(const char*, FieldKind k, Vec3& v) override {
+        if (k == FieldKind::Scene) v += Vec3{1, 2, 3};
+    }
+    void Value(const char*, FieldKind k, Quat& v) override {
+        if (k == FieldKind::Scene) v = Quat::Euler(10, 20, 30);
+    }
+    void Value(const char*, FieldKind k, Rgba& v) override {
+        if (k == FieldKind::Scene) v = {0.25f, 0.5f, 0.75f, 0.5f};
+    }
+    void Enum(const char*, FieldKind k, int& v, const EnumInfo& info) override {
+        if (k != FieldKind::Scene) return;
+        for (auto& [name, value] : info.values)
+            if (value != v) {
+                v = value;
+                return;
+            }
+    }
+    void Reference(const char*, FieldKind k, RefBase& r) override {
+        if (k != FieldKind::Scene || r.Assign(&self_)) return;
+        // A reference to a component the object lacks: give it one, so required ones are set.
+        const TypeInfo* wanted = TypeRegistry::Instance().Find(r.TargetTypeName());
+        if (wanted && wanted->create) {
+            self_.AddComponent(*wanted);
+            r.Assign(&self_);
+        }
+    }
+    void Event(const char*, FieldKind k, SceneEvent& e) override {
+        if (k == FieldKind::Scene) e.bindings.push_back({&self_, "SetActive", true});
+    }
+    bool BeginList(const char*, FieldKind k, std::size_t& count) override {
+        if (k != FieldKind::Scene) return false;
+        count = 2;
+        return true;
+    }
+    void EndList() override {}
+    bool BeginRecord(const char*, FieldKind k) override { return k == FieldKind::Scene; }
+    void EndRecord() override {}
+    bool Reads() const override { return true; }
+
+private:
+    GameObject& self_;
+};
+
+TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
+    Runner runner;
+    int tried = 0;
+    for (const TypeInfo* type : TypeRegistry::Instance().All()) {
+        if (!type->create) continue;
+        SCOPED_TRACE(type->name);
+        Scene first("first", -1);
+        GameObject& go = GameObject::Create("Holder", first);
+        Component& c = go.AddComponent(*type);
+        Scrambler scramble(go);
+        type->VisitFields(c, scramble);
+        std::string saved = SaveSceneText(first);
+
+        Scene second("second", -1);
+        try {
+            LoadSceneText(saved, "saved.json", second);
+        } catch (const SceneFileError& e) {
+            ADD_FAILURE() << e.what() << "\n" << saved;
+            continue;
+        }
+        EXPECT_EQ(SaveSceneText(second), saved);
+        ++tried;
+    }
+    EXPECT_GT(tried, 10) << "the program's component types were not linked in";
+}
+
+} // namespace
+} // namespace sc
