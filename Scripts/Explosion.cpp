@@ -1,6 +1,63 @@
 #include "Scripts/Explosion.hpp"
 
+#include "Scripts/Cube.hpp"
+#include "Scripts/LevelSystem.hpp"
+#include "Scripts/Player.hpp"
+#include "Scripts/Support.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/Scene.hpp"
+
+#include <string>
+
 namespace sc {
+
+void Explosion::Reflect(TypeBuilder<Explosion>& t) {
+    t.Field("_player", &Explosion::_player)
+        .Field("_cubeForFixBag", &Explosion::_cubeForFixBag)
+        .Field("_pivotRoot", &Explosion::_pivotRoot)
+        .Field("_explosionForceMin", &Explosion::_explosionForceMin)
+        .Field("_explosionForceMax", &Explosion::_explosionForceMax)
+        .Field("_explosionDelta", &Explosion::_explosionDelta)
+        .Field("_explossionItem", &Explosion::_explossionItem)
+        .Field("meshRenderers", &Explosion::meshRenderers);
+    t.Method("ExplosionStart", &Explosion::ExplosionStart);
+}
+
+void Explosion::ExplosionStart() {
+    Explode();
+}
+
+Task Explosion::Explode() {
+    const Rgba color = _player->myColor->MaterialColor();
+    for (auto& r : meshRenderers)
+        if (MeshRenderer* m = r.Get()) m->material().SetColor(color);
+
+    transform().SetParent(nullptr, true);
+    transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+    gameObject().SetActive(true);
+
+    const Vec3 centre = _pivotRoot->position();
+    for (std::size_t i = 0; i < _explossionItem.size(); ++i) {
+        // A piece without its renderer still flies; the scene is told what is missing.
+        MeshRenderer* m = i < meshRenderers.size() ? meshRenderers[i].Get() : nullptr;
+        if (m)
+            m->sharedMaterial()->SetColor(color);
+        else
+            Debug::LogError(Describe(*this) + ": meshRenderers[" + std::to_string(i) +
+                            "] is missing for piece " + std::to_string(i));
+        Rigidbody* piece = _explossionItem[i].Get();
+        if (!piece) {
+            Debug::LogError(Describe(*this) + ": _explossionItem[" + std::to_string(i) + "] is not set");
+            continue;
+        }
+        piece->SetIsKinematic(false);
+        const float force = Random::Range(_explosionForceMin, _explosionForceMax);
+        piece->AddExplosionForce(force, centre, _explosionDelta, 0.0f, ForceMode::Force);
+    }
+
+    co_await Delay{2000};
+    LoadLevelOrLoader(SceneManager::GetActiveScene().buildIndex());
+}
 
 SC_REGISTER_COMPONENT(Explosion)
 

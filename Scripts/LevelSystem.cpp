@@ -1,6 +1,82 @@
 #include "Scripts/LevelSystem.hpp"
 
+#include "Scripts/Support.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Prefs.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/core/Scene.hpp"
+
+#include <string>
+
 namespace sc {
+
+namespace {
+constexpr const char* kLevelKey = "level";
+constexpr int kLoader = 0;
+} // namespace
+
+void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
+    t.Field("levels", &LevelSystem::levels)
+        .Field("ReloadLevel", &LevelSystem::ReloadLevel)
+        .Field("NextLevel", &LevelSystem::NextLevel)
+        .Field("mylevel", &LevelSystem::mylevel);
+    t.Method("WorkObjectNextLevel", &LevelSystem::WorkObjectNextLevel)
+        .Method("ChekengNewLevel", &LevelSystem::ChekengNewLevel)
+        .Method("NextlevelScene", &LevelSystem::NextlevelScene)
+        .Method("NewGame", &LevelSystem::NewGame);
+}
+
+void LevelSystem::Start() {
+    const int stored = PlayerPrefs::GetInt(kLevelKey);
+    mylevel->SetText(mylevel->text() + std::to_string(stored + 1));
+    WorkObjectNextLevel();
+}
+
+Level* LevelSystem::Current() {
+    // Writers never store a negative level, but a hand-edited file can hold one.
+    const int stored = PlayerPrefs::GetInt(kLevelKey);
+    if (stored < 0 || static_cast<std::size_t>(stored) >= levels.size()) return nullptr;
+    return &levels[static_cast<std::size_t>(stored)];
+}
+
+void LevelSystem::WorkObjectNextLevel() {
+    Level* level = Current();
+    if (!level) return;
+    for (std::size_t i = 0; i < level->objectNoActive.size(); ++i) {
+        // One bad entry is reported and skipped; the others are still switched off.
+        if (GameObject* g = level->objectNoActive[i].Get()) {
+            g->SetActive(false);
+        } else {
+            Debug::LogError(Describe(*this) + ": levels[" + std::to_string(level - levels.data()) +
+                            "].objectNoActive[" + std::to_string(i) + "] is not set or no longer exists");
+        }
+    }
+}
+
+void LevelSystem::ChekengNewLevel(int value) {
+    Level* level = Current();
+    if (!level || value != level->lastCubValue) return;
+    PlayerPrefs::SetInt(kLevelKey, PlayerPrefs::GetInt(kLevelKey) + 1);
+    NextLevel->SetActive(true);
+    Time::SetTimeScale(0);
+}
+
+void LevelSystem::NextlevelScene() {
+    SceneManager::LoadScene(kLoader);
+}
+
+void LevelSystem::NewGame() {
+    PlayerPrefs::SetInt(kLevelKey, 0);
+    NextlevelScene();
+}
+
+void LoadLevelOrLoader(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneManager::sceneCountInBuildSettings()) {
+        Debug::Log("Scene " + std::to_string(buildIndex) + " is not in the build list; back to the loader");
+        buildIndex = kLoader;
+    }
+    SceneManager::LoadScene(buildIndex);
+}
 
 SC_REGISTER_COMPONENT(LevelSystem)
 

@@ -1,18 +1,70 @@
-// Keeps the stored level and moves the game from scene to scene.
+// The level scene's keeper of the stored level. At start-up it appends the level number to
+// the level caption and switches off the scene objects that the current level does not use;
+// a completion report with the current level's last number stores the next level, shows the
+// next-level panel and stops game time (the next level's player cube starts it again). The
+// panel's button goes back to the loader, which forwards to the stored level.
 //
-// Only the type exists so far: the numbered cubes and the player's cube hold references to
-// it in their scene data, and those references keep their proper type from the start. Its
-// fields and operations are not built yet.
+// The stored level ("level" in the preference store) indexes `levels`: entry i belongs to
+// stored level i. A stored level outside the list leaves the objects as they are and ignores
+// completion reports.
 #pragma once
 
 #include "platform/core/GameObject.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <string>
+#include <vector>
 
 namespace sc {
+
+/// The designer's record for one stored level.
+struct Level {
+    std::string nameLevel;
+    /// Objects switched off when this level starts.
+    std::vector<Ref<GameObject>> objectNoActive;
+    /// The number whose completion report finishes this level.
+    int lastCubValue = 0;
+
+    void Fields(FieldVisitor& v) {
+        SC_FIELD(v, nameLevel);
+        SC_FIELD(v, objectNoActive);
+        SC_FIELD(v, lastCubValue);
+    }
+};
 
 class LevelSystem : public Behaviour {
     SC_COMPONENT(LevelSystem, Behaviour)
 public:
-    static void Reflect(TypeBuilder<LevelSystem>&) {}
+    static void Reflect(TypeBuilder<LevelSystem>& t);
+
+    std::vector<Level> levels;
+    /// A second result panel; shown to the designer with the next-level panel.
+    Ref<GameObject> ReloadLevel{"ReloadLevel"};
+    /// The next-level panel: inactive while playing, shown on completion.
+    Ref<GameObject> NextLevel{"NextLevel"};
+    /// The level caption; its scene text is the prefix of the number.
+    Ref<Text> mylevel{"mylevel"};
+
+    /// Switches off the current level's `objectNoActive`, in list order.
+    void WorkObjectNextLevel();
+    /// A completion report: `value` equal to the current level's `lastCubValue` stores the
+    /// next level, shows the next-level panel and sets the time scale to 0.
+    void ChekengNewLevel(int value);
+    /// Back to the loader, which goes on with the stored level.
+    void NextlevelScene();
+    /// Stores level 0, then goes back to the loader.
+    void NewGame();
+
+    void Start() override;
+
+private:
+    /// The current level's entry, or null when the stored level is outside `levels`.
+    Level* Current();
 };
+
+/// Loads build scene `buildIndex`, or the loader (build index 0) when the index lies outside
+/// the build list: a level that moves on from the last scene goes back through the loader
+/// instead of asking for a scene that does not exist.
+void LoadLevelOrLoader(int buildIndex);
 
 } // namespace sc

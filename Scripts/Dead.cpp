@@ -1,0 +1,67 @@
+#include "Scripts/Dead.hpp"
+
+#include "Scripts/Support.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Scene.hpp"
+#include "platform/tween/EngineTweens.hpp"
+
+namespace sc {
+
+void Dead::Reflect(TypeBuilder<Dead>& t) {
+    t.Field("_splineMover", &Dead::_splineMover)
+        .Field("_rb", &Dead::_rb)
+        .Field("_mycoolide", &Dead::_mycoolide)
+        .Field("canvasDead", &Dead::canvasDead)
+        .Field("_explosion", &Dead::_explosion)
+        .Field("player", &Dead::player);
+    t.Method("DeadPlayer", &Dead::DeadPlayer).Method("ResetLevel", &Dead::ResetLevel);
+}
+
+bool Dead::GroundBelow() {
+    const int reach = Layers::NameToLayer("Ground");
+    if (reach < 0 && !_reportedNoLayer) {
+        // Without the layer every frame is a frame without ground; say why, once.
+        _reportedNoLayer = true;
+        Debug::LogError(Describe(*this) +
+                        ": the scene declares no layer \"Ground\"; the ground test finds nothing");
+    }
+    const Vec3 from = transform().position() + Vec3{1, 1, 1};
+    return reach > 0 && Physics::Raycast(from, Vec3{0, -1, 0}, static_cast<float>(reach));
+}
+
+void Dead::Update() {
+    if (!GroundBelow()) {
+        if (Rigidbody* rb = _rb.Get()) {
+            rb->SetConstraints(RigidbodyConstraints::None);
+            rb->AddForce({0, -50, 0});
+        } else {
+            _splineMover->SetEnabled(false);
+            Transform& t = transform();
+            DOMoveY(t, t.position().y - 3.0f, 0.5f);
+        }
+        Debug::Log("down");
+    }
+    if (_rb.Get() && transform().position().y < 0)
+        SceneManager::LoadScene(SceneManager::GetActiveScene().name());
+}
+
+void Dead::OnTriggerEnter(Collider& other) {
+    GameObject& enemy = other.gameObject();
+    if (!enemy.CompareTag("Enemy")) return;
+    Debug::Log("Смерть поэта");
+    _explosion->ExplosionStart();
+    gameObject().SetActive(false);
+    enemy.SetActive(false);
+}
+
+void Dead::DeadPlayer() {
+    _explosion->ExplosionStart();
+}
+
+void Dead::ResetLevel() {
+    SceneManager::LoadScene(SceneManager::GetActiveScene().name());
+}
+
+SC_REGISTER_COMPONENT(Dead)
+
+} // namespace sc

@@ -1,0 +1,52 @@
+// A platform component that carries its object along a path of points at a constant speed.
+//
+// The path is a polyline through `points` (world positions): the object starts on the first
+// point and moves along straight segments at `speed` units per second of game time, so it
+// stands still while the time scale is 0. A looping path closes from the last point back to
+// the first and goes round for ever; an open one stops on its last point. Disabling the
+// component stops the object where it is (a falling cube's mover is switched off so that it
+// no longer holds the cube up); enabling it again goes on from there.
+//
+// It moves the transform, so it suits objects without a dynamic body: a static or kinematic
+// collider follows the transform (an enemy patrolling a path, a carried cube).
+// Depends on: platform/core (object model, frame loop time).
+#pragma once
+
+#include "platform/core/GameObject.hpp"
+
+#include <vector>
+
+namespace sc {
+
+class SplineMover final : public Behaviour {
+    SC_COMPONENT(SplineMover, Behaviour)
+public:
+    static void Reflect(TypeBuilder<SplineMover>& t);
+
+    /// The path, in world space. Empty: the mover does nothing.
+    std::vector<Vec3> points;
+    /// Units per second of game time, >= 0 (a negative speed stands still).
+    float speed = 1.0f;
+    /// True: from the last point back to the first, round and round; false: stop at the end.
+    bool loop = true;
+
+    /// Index of the point the object is heading for.
+    int targetIndex() const { return target_; }
+    /// An open path whose last point has been reached.
+    bool finished() const { return finished_; }
+    /// Puts the object back on the first point, heading for the second.
+    void Restart();
+
+    void Start() override;
+    void Update() override;
+
+    /// Moves the object `distance` units further along the path (what one frame does with
+    /// speed × frame time).
+    void Advance(float distance);
+
+private:
+    int target_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace sc
