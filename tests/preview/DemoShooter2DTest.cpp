@@ -154,6 +154,27 @@ TEST_F(DemoShooter2D, TheReleaseClearsTheLineFiresAndHidesTheDrawers) {
     EXPECT_EQ(Errors(), 0);
 }
 
+TEST_F(DemoShooter2D, AnObstacleInTheWayShowsWhereTheShotWouldSendIt) {
+    GameObject& hit = *obstacles[2];    // the boulder on the floor
+    GameObject& spared = *obstacles[0]; // crate A, up on the shelf
+    const Vec3 rest = hit.transform().position();
+    Press(ScreenOf({rest.x, rest.y}));
+    HoldForPreviews(2);
+    ASSERT_EQ(LineOf(hit).positionCount(), 40);
+    EXPECT_GT(Vec3::Distance(LineOf(hit).GetPosition(39), rest), 0.3f) << "the previewed shot knocks it away";
+    EXPECT_EQ(hit.transform().position(), rest) << "only its clone moved";
+    ExpectNear(LineOf(spared).GetPosition(39), spared.transform().position(), 1e-3f);
+    const std::vector<Vec3> predicted = LineOf(hit).positions();
+    Release();
+    for (std::size_t k = 0; k < predicted.size(); ++k) {
+        Step();
+        SCOPED_TRACE(k);
+        ExpectNear(hit.transform().position(), predicted[k], 1e-3f); // where its drawer said
+    }
+    EXPECT_GT(Vec3::Distance(hit.transform().position(), rest), 0.3f);
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(DemoShooter2D, RStartsTheDemoOver) {
     Tap(ScreenOf({2, 4}));
     const std::size_t loads = runner.sceneLoads().size();
