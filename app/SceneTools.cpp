@@ -1,6 +1,7 @@
 // `slingcube scene check` and `slingcube scene components`.
 #include "app/HeadlessRun.hpp"
 
+#include "platform/core/GameObject.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
@@ -67,7 +68,10 @@ int ListComponents(std::ostream& out) {
     for (auto* t : types) {
         std::string line = t->name + std::string(width + 2 - t->name.size(), ' ');
         line += t->base ? t->base->name : std::string("-");
-        if (!t->create) line += ", abstract";
+        if (t == &Transform::StaticType())
+            line += ", on every object";
+        else if (!t->create)
+            line += ", abstract";
         if (!t->menuPath.empty()) line += "   menu: " + t->menuPath;
         out << line << "\n";
     }

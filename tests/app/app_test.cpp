@@ -1,6 +1,9 @@
 // The app's verbs: headless runs repeat byte for byte, bad arguments and input files stop a
 // run before it starts (exit code 2), and the executable's exit codes.
 #include "app/HeadlessRun.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/scenefile/BuildList.hpp"
+#include "platform/scenefile/SceneFile.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -198,6 +201,26 @@ TEST_F(AppRuns, TheDemoThrowsAndSaysWhatHappened) {
 TEST(SceneChecks, TheGameScenesAreValid) {
     std::ostringstream out, err;
     EXPECT_EQ(CheckScenes({}, SC_SOURCE_DIR "/scenes", out, err), 0) << err.str();
+}
+
+TEST(SceneChecks, TheGameScenesSaveAndLoadBackTheSame) {
+    Runner runner;
+    BuildList list = BuildList::Read(SC_SOURCE_DIR "/scenes");
+    for (int i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list.FileOf(i).string());
+        Scene loaded("loaded", -1);
+        LoadSceneFile(list.FileOf(i), loaded, list.Options());
+        std::string saved = SaveSceneText(loaded);
+        Scene again("again", -1);
+        try {
+            LoadSceneText(saved, "saved.json", again, list.Options());
+        } catch (const SceneFileError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_EQ(SaveSceneText(again), saved);
+        EXPECT_EQ(again.rootCount(), loaded.rootCount());
+    }
 }
 
 /// Exit code of the built executable with `args`, output discarded.
