@@ -1,7 +1,37 @@
 // Materials.
 #include "platform/render/Material.hpp"
 
+#include "platform/core/Reflect.hpp"
+
 namespace sc {
+
+namespace {
+struct MaterialFloat {
+    std::string name;
+    float value = 0;
+    void Fields(FieldVisitor& v) {
+        SC_FIELD(v, name);
+        SC_FIELD(v, value);
+    }
+};
+} // namespace
+
+void Material::Fields(FieldVisitor& v) {
+    // Parameters are an ordered list of name/value records in files, so that a file keeps the
+    // order its author wrote them in.
+    std::vector<MaterialFloat> list;
+    for (auto& [n, value] : floats_)
+        list.push_back({n, value});
+    Visit(v, "color", FieldKind::Scene, color_);
+    Visit(v, "floats", FieldKind::Scene, list);
+    if (v.Reads()) {
+        floats_.clear();
+        for (auto& f : list)
+            SetFloat(f.name, f.value);
+    }
+}
+
+SC_REGISTER_ASSET(Material)
 
 Material::Material(std::string name, Rgba color) : name_(std::move(name)), color_(color) {}
 

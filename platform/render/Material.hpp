@@ -14,6 +14,8 @@
 
 namespace sc {
 
+class FieldVisitor;
+
 class Material final : public Object {
 public:
     static constexpr const char* kTypeName = "Material";
@@ -37,6 +39,9 @@ public:
     float GetFloat(std::string_view name) const;
     bool HasProperty(std::string_view name) const;
     const std::vector<std::pair<std::string, float>>& floats() const { return floats_; }
+
+    /// Scene data: `{"color": [r, g, b, a], "floats": [{"name": "width", "value": 0.2}]}`.
+    void Fields(FieldVisitor& v);
 
 private:
     std::string name_;
