@@ -91,7 +91,7 @@ void Movements::Hold() {
     Debug::DrawLine(_startPos, touch, Rgba::Black(), 1.0f);
 
     const float drag = Vec3::Distance(_startPos, touch);
-    // Lower bound first, as a designer reads it: with a negative maximum the cap wins.
+    // The lower bound is tested first, so a negative maximum (a designer's slip) wins over 0.
     forcePool = drag * valuePool;
     if (forcePool < 0)
         forcePool = 0;
