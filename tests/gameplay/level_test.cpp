@@ -12,13 +12,20 @@ namespace {
 
 const std::filesystem::path kScenes = SC_SOURCE_DIR "/scenes";
 
+// The object whose path ends with `path`, wherever the level groups it.
+GameObject* FindIn(GameObject& g, const std::string& path) {
+    const std::string p = g.Path();
+    if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
+                      p[p.size() - path.size() - 1] == '/'))
+        return &g;
+    for (auto& child : g.children())
+        if (GameObject* hit = FindIn(*child, path)) return hit;
+    return nullptr;
+}
+
 GameObject* Find(const std::string& path) {
-    for (GameObject* r : SceneManager::GetActiveScene().GetRootGameObjects()) {
-        if (r->name() == path) return r;
-        auto slash = path.find('/');
-        if (slash != std::string::npos && r->name() == path.substr(0, slash))
-            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
-    }
+    for (GameObject* r : SceneManager::GetActiveScene().GetRootGameObjects())
+        if (GameObject* hit = FindIn(*r, path)) return hit;
     return nullptr;
 }
 
