@@ -56,7 +56,7 @@ Transform* RaycastHit::transform() const {
 // --- Rigidbody ---------------------------------------------------------------------------
 
 namespace {
-physics::PhysicsWorld3D* WorldOf(Body3D* b) {
+physics::PhysicsWorld3D* WorldOf(const Body3D* b) {
     return b ? &b->world->world : nullptr;
 }
 uint8_t FreezeBits(RigidbodyConstraints c) {
@@ -158,6 +158,29 @@ void Rigidbody::Sleep() {
 }
 void Rigidbody::WakeUp() {
     if (body_) WorldOf(body_)->WakeUp(body_->id);
+}
+
+void Rigidbody::SyncTransform() {
+    if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
+}
+
+bool Rigidbody::CopyStateFrom(const Rigidbody& other) {
+    Body3D* b = body_;
+    const Body3D* from = other.body_;
+    if (!b || !from || b->suspended || from->suspended || b == from) return false;
+    // A scale set on this object since the last step rebuilds the shapes now; its pose is
+    // about to be replaced, and left pending the next step would teleport the body back.
+    bool pending = b->transform->ChangeStamp() != b->stamp;
+    if (pending) b->world->SyncBody(*b, false);
+    physics::PhysicsWorld3D& world = *WorldOf(b);
+    physics::BodyState3D state = WorldOf(from)->GetState(from->id);
+    if (!(world.GetState(b->id) == state)) {
+        world.SetState(b->id, state);
+    } else if (!pending) {
+        return true; // already a copy, and the transform still shows it
+    }
+    b->world->WriteBack(*b);
+    return true;
 }
 
 void Rigidbody::CreateBody() {

@@ -141,6 +141,19 @@ public:
     void Sleep();
     void WakeUp();
 
+    /// Takes a move of the transform (or of a parent) made since the last step into the body
+    /// now, exactly as the next step would (a teleport that keeps the motion and wakes the
+    /// body); nothing when there is none. Afterwards the body holds the pose it starts the next
+    /// step from.
+    void SyncTransform();
+    /// Makes this body's dynamic state a bit-for-bit copy of `other`'s, across scenes: pose as
+    /// held, velocities, pending forces, sleep state and countdown. Meant for two bodies of the
+    /// same shapes and settings, which then go on alike. Wakes nothing; the transform follows
+    /// the new pose without counting as a move. Pending shape changes of this body (a new
+    /// scale) are applied first. A pending transform move of `other` is not seen: call its
+    /// SyncTransform first. False (and nothing done) when either has no body in a world.
+    bool CopyStateFrom(const Rigidbody& other);
+
     // Engine seams.
     void OnEnableInternal() override;
     void OnDisableInternal() override;

@@ -30,7 +30,7 @@ SC_REGISTER_COMPONENT(CircleCollider2D)
 SC_REGISTER_COMPONENT(PolygonCollider2D)
 
 namespace {
-physics::PhysicsWorld2D* WorldOf(Body2D* b) {
+physics::PhysicsWorld2D* WorldOf(const Body2D* b) {
     return b ? &b->world->world : nullptr;
 }
 } // namespace
@@ -107,8 +107,32 @@ Vec2 Rigidbody2D::worldCenterOfMass() const {
 bool Rigidbody2D::IsSleeping() const {
     return body_ && WorldOf(body_)->IsSleeping(body_->id);
 }
+void Rigidbody2D::Sleep() {
+    if (body_) WorldOf(body_)->Sleep(body_->id);
+}
 void Rigidbody2D::WakeUp() {
     if (body_) WorldOf(body_)->WakeUp(body_->id);
+}
+
+void Rigidbody2D::SyncTransform() {
+    if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
+}
+
+bool Rigidbody2D::CopyStateFrom(const Rigidbody2D& other) {
+    Body2D* b = body_;
+    const Body2D* from = other.body_;
+    if (!b || !from || b->suspended || from->suspended || b == from) return false;
+    bool pending = b->object->transform().ChangeStamp() != b->stamp;
+    if (pending) b->world->SyncBody(*b, false);
+    physics::PhysicsWorld2D& world = *WorldOf(b);
+    physics::BodyState2D state = WorldOf(from)->GetState(from->id);
+    if (!(world.GetState(b->id) == state)) {
+        world.SetState(b->id, state);
+    } else if (!pending) {
+        return true;
+    }
+    b->world->WriteBack(*b);
+    return true;
 }
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (body_)

@@ -92,7 +92,12 @@ public:
     void SetAngularVelocity(float w);
     Vec2 worldCenterOfMass() const;
     bool IsSleeping() const;
+    /// Stops the body and puts it to sleep until something wakes it (not for static bodies).
+    void Sleep();
     void WakeUp();
+    /// As Rigidbody::SyncTransform and CopyStateFrom.
+    void SyncTransform();
+    bool CopyStateFrom(const Rigidbody2D& other);
 
     /// Continuous force by default.
     void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);

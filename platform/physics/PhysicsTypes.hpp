@@ -9,6 +9,7 @@
 #include "platform/core/Math.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -127,6 +128,25 @@ struct StepEvents3D {
     std::vector<ContactPoint3D> points;
 };
 
+/// Everything that carries a 3D body from one step to the next, exactly as its world holds it:
+/// the centre-of-mass frame as a matrix (a quaternion would round it), the frame of the last
+/// step (a kinematic body's velocity comes from the two), the velocities, the forces gathered for
+/// the next step, and the sleep state with its countdown. Opaque: only a world reads or writes
+/// the fields. Setting it on a body of the same shapes and settings, in any world, makes that
+/// body go on bit for bit as the one it was taken from. Compared by its bits.
+struct BodyState3D {
+    float frame[16] = {};     // basis rows, then the origin; 4 floats each
+    float lastFrame[16] = {}; // the same, for the frame the last step started from
+    float velocity[4] = {};
+    float angularVelocity[4] = {};
+    float force[4] = {};
+    float torque[4] = {};
+    int32_t activation = 0;
+    float sleepTimer = 0;
+
+    bool operator==(const BodyState3D& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+
 struct RayHit3D {
     Vec3 point;
     Vec3 normal;
@@ -188,6 +208,22 @@ struct ContactEvent2D {
 struct StepEvents2D {
     std::vector<ContactEvent2D> events;
     std::vector<ContactPoint2D> points;
+};
+
+/// As BodyState3D, for a 2D body: its frame as held (origin, and the rotation's sine and cosine,
+/// not an angle to take them from again), the centre of mass and angle at the start of the last
+/// step and now, the velocities, the forces gathered for the next step, and the sleep state with
+/// its timer. Opaque, compared by its bits.
+struct BodyState2D {
+    float frame[4] = {}; // origin x, y; sine, cosine
+    float sweep[7] =
+        {}; // centre at step start x, y; centre x, y; angle at step start; angle; time of impact fraction
+    float velocity[3] = {}; // x, y, angular (radians per second)
+    float force[3] = {};    // x, y, torque
+    float sleepTimer = 0;
+    uint32_t awake = 0;
+
+    bool operator==(const BodyState2D& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
 struct RayHit2D {

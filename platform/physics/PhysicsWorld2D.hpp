@@ -59,7 +59,12 @@ public:
     void SetAngularVelocity(BodyId id, float degreesPerSecond);
     Vec2 WorldCenterOfMass(BodyId id) const;
     bool IsSleeping(BodyId id) const;
+    /// Puts a non-static body to sleep: it stops, and stays until something wakes it.
+    void Sleep(BodyId id);
     void WakeUp(BodyId id);
+    /// As PhysicsWorld3D::GetState / SetState. SetState does nothing inside a step.
+    BodyState2D GetState(BodyId id) const;
+    void SetState(BodyId id, const BodyState2D& state);
 
     /// Force accumulates until the next step; Impulse changes the velocity at once. Other
     /// modes are treated as in 3D (VelocityChange, Acceleration).

@@ -20,6 +20,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace sc::physics {
 namespace {
@@ -497,11 +498,18 @@ struct PhysicsWorld3D::Impl {
 
     void SetBtPose(BodyRec& b, const btTransform& pose) {
         btTransform t = b.comIdentity ? pose : pose * b.com;
-        b.rb->setWorldTransform(t);
-        b.rb->setInterpolationWorldTransform(t);
+        SetBtFrames(b, t, t);
+    }
+
+    // Centre-of-mass frames as such. The world inertia follows the new basis, as it does after
+    // Bullet's own integration; left alone it would be that of the old rotation for a step.
+    void SetBtFrames(BodyRec& b, const btTransform& frame, const btTransform& lastFrame) {
+        b.rb->setWorldTransform(frame);
+        b.rb->setInterpolationWorldTransform(lastFrame);
+        b.rb->updateInertiaTensor();
         if (b.companion) {
-            b.companion->setWorldTransform(t);
-            b.companion->setInterpolationWorldTransform(t);
+            b.companion->setWorldTransform(frame);
+            b.companion->setInterpolationWorldTransform(lastFrame);
         }
         if (b.inWorld) {
             world.updateSingleAabb(b.rb.get());
@@ -980,6 +988,68 @@ void PhysicsWorld3D::WakeUp(BodyId id) {
     if (!b || !b->Dynamic()) return;
     b->rb->forceActivationState(b->canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     b->rb->setDeactivationTime(0);
+}
+
+namespace {
+// The state's fields are Bullet's own values copied as bytes, padding lanes included, so that
+// nothing is rounded or renormalised on the way.
+static_assert(sizeof(btTransform) == sizeof(BodyState3D::frame), "single-precision Bullet expected");
+static_assert(sizeof(btVector3) == sizeof(BodyState3D::velocity));
+
+void ToRaw(const btTransform& t, float (&out)[16]) {
+    std::memcpy(out, &t, sizeof out);
+}
+void ToRaw(const btVector3& v, float (&out)[4]) {
+    std::memcpy(out, &v, sizeof out);
+}
+btTransform TransformOf(const float (&raw)[16]) {
+    btTransform t;
+    std::memcpy(static_cast<void*>(&t), raw, sizeof raw);
+    return t;
+}
+btVector3 VectorOf(const float (&raw)[4]) {
+    btVector3 v;
+    std::memcpy(static_cast<void*>(&v), raw, sizeof raw);
+    return v;
+}
+} // namespace
+
+BodyState3D PhysicsWorld3D::GetState(BodyId id) const {
+    BodyState3D s;
+    BodyRec* b = impl_->Get(id);
+    if (!b) return s;
+    const btRigidBody& rb = *b->rb;
+    ToRaw(rb.getWorldTransform(), s.frame);
+    ToRaw(rb.getInterpolationWorldTransform(), s.lastFrame);
+    ToRaw(rb.getLinearVelocity(), s.velocity);
+    ToRaw(rb.getAngularVelocity(), s.angularVelocity);
+    ToRaw(rb.getTotalForce(), s.force);
+    ToRaw(rb.getTotalTorque(), s.torque);
+    s.activation = rb.getActivationState();
+    s.sleepTimer = rb.getDeactivationTime();
+    return s;
+}
+
+void PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return;
+    btRigidBody& rb = *b->rb;
+    // Each part only when it differs: writing the frames moves the body in the broadphase.
+    if (std::memcmp(&rb.getWorldTransform(), s.frame, sizeof s.frame) != 0 ||
+        std::memcmp(&rb.getInterpolationWorldTransform(), s.lastFrame, sizeof s.lastFrame) != 0)
+        impl_->SetBtFrames(*b, TransformOf(s.frame), TransformOf(s.lastFrame));
+    rb.setLinearVelocity(VectorOf(s.velocity));
+    rb.setAngularVelocity(VectorOf(s.angularVelocity));
+    // Bullet only adds to its force sums; both are factor-scaled already, and the factors are
+    // 0 or 1, so adding them to cleared sums gives them back unchanged.
+    if (std::memcmp(&rb.getTotalForce(), s.force, sizeof s.force) != 0 ||
+        std::memcmp(&rb.getTotalTorque(), s.torque, sizeof s.torque) != 0) {
+        rb.clearForces();
+        rb.applyCentralForce(VectorOf(s.force));
+        rb.applyTorque(VectorOf(s.torque));
+    }
+    rb.forceActivationState(s.activation);
+    rb.setDeactivationTime(s.sleepTimer);
 }
 
 void PhysicsWorld3D::AddForce(BodyId id, Vec3 v, ForceMode mode) {

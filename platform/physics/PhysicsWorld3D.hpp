@@ -91,6 +91,12 @@ public:
     bool IsSleeping(BodyId id) const;
     void Sleep(BodyId id);
     void WakeUp(BodyId id);
+    /// The body's full dynamic state, bit for bit (zeros for a stale id).
+    BodyState3D GetState(BodyId id) const;
+    /// Puts the body in `state` as taken from a body of the same shapes and settings (of this
+    /// world or another): pose, motion, pending forces and sleep state all as they were there.
+    /// Wakes nothing: neither the body (unless the state is awake) nor what touches it.
+    void SetState(BodyId id, const BodyState3D& state);
 
     // --- Forces (dynamic bodies only; wake the body) ------------------------------------
     /// Force and Acceleration accumulate until the next step; Impulse and VelocityChange

@@ -205,38 +205,42 @@ void SceneWorld3D::SyncBeforeStep() {
     const std::uint64_t epoch = Transform::GlobalChangeStamp();
     if (epoch == syncedEpoch_) return;
     syncedEpoch_ = epoch;
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        Body3D& b = *bodies_[i];
-        if (b.suspended) continue;
-        Transform& t = *b.transform;
-        bool rebuild = false;
-        std::uint64_t stamp = t.ChangeStamp();
-        if (stamp != b.stamp) {
-            b.stamp = stamp;
-            world.SetPose(b.id, t.position(), t.rotation());
-            if (t.lossyScale() != b.scale) rebuild = true;
-        }
-        for (uint32_t k = 0; k < b.shapeCount; ++k) {
-            ShapeSync& s = b.Sync(k);
-            if (s.transform && s.transform->ChangeStamp() != s.stamp) rebuild = true;
-            int layer = s.object->layer();
-            if (layer != s.layer) {
-                s.layer = layer;
-                world.SetShapeLayer(b.id, k, uint32_t(layer));
-            }
-        }
-        if (rebuild) Rebuild(b);
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        if (!bodies_[i]->suspended) SyncBody(*bodies_[i], true);
+}
+
+void SceneWorld3D::SyncBody(Body3D& b, bool teleport) {
+    Transform& t = *b.transform;
+    bool rebuild = false;
+    std::uint64_t stamp = t.ChangeStamp();
+    if (stamp != b.stamp) {
+        b.stamp = stamp;
+        if (teleport) world.SetPose(b.id, t.position(), t.rotation());
+        if (t.lossyScale() != b.scale) rebuild = true;
     }
+    for (uint32_t k = 0; k < b.shapeCount; ++k) {
+        ShapeSync& s = b.Sync(k);
+        if (s.transform && s.transform->ChangeStamp() != s.stamp) rebuild = true;
+        int layer = s.object->layer();
+        if (layer != s.layer) {
+            s.layer = layer;
+            world.SetShapeLayer(b.id, k, uint32_t(layer));
+        }
+    }
+    if (rebuild) Rebuild(b);
 }
 
 void SceneWorld3D::WriteBack() {
     for (BodyId id : world.MovedBodies()) {
         auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(id)));
-        if (!b || !b->rigidbody) continue;
-        Transform& t = *b->transform;
-        t.SetWorldPoseFromPhysics(world.Position(id), world.Rotation(id));
-        b->stamp = t.ChangeStamp();
+        if (b && b->rigidbody) WriteBack(*b);
     }
+}
+
+void SceneWorld3D::WriteBack(Body3D& b) {
+    Transform& t = *b.transform;
+    t.SetWorldPoseFromPhysics(world.Position(b.id), world.Rotation(b.id));
+    b.stamp = t.ChangeStamp();
 }
 
 void SceneWorld3D::Step(float dt) {
@@ -439,24 +443,9 @@ bool SceneWorld2D::Step(float dt) {
     if (stepping_) return false;
     stepping_ = true;
     const std::uint64_t epoch = Transform::GlobalChangeStamp();
-    for (auto& p : bodies_) {
-        if (epoch == syncedEpoch_) break; // nothing moved since the last check
-        Body2D& b = *p;
-        if (b.suspended) continue;
-        Transform& t = b.object->transform();
-        std::uint64_t stamp = t.ChangeStamp();
-        if (stamp != b.stamp) {
-            b.stamp = stamp;
-            world.SetPose(b.id, Position2D(t), Rotation2D(t));
-        }
-        for (size_t k = 0; k < b.colliders.size(); ++k) {
-            int layer = b.colliders[k]->gameObject().layer();
-            if (layer != b.layers[k]) {
-                b.layers[k] = layer;
-                world.SetShapeLayer(b.id, uint32_t(k), uint32_t(layer));
-            }
-        }
-    }
+    if (epoch != syncedEpoch_) // else nothing moved since the last check
+        for (auto& p : bodies_)
+            if (!p->suspended) SyncBody(*p, true);
     syncedEpoch_ = epoch;
     bool ok = world.Step(dt);
     if (ok) {
@@ -465,16 +454,35 @@ bool SceneWorld2D::Step(float dt) {
             if (b.suspended || !b.rigidbody || b.rigidbody->bodyType() != BodyType2D::Dynamic ||
                 world.IsSleeping(b.id))
                 continue;
-            Transform& t = b.object->transform();
-            Vec2 pos = world.Position(b.id);
-            t.SetWorldPoseFromPhysics({pos.x, pos.y, t.position().z},
-                                      Quat::Euler(0, 0, world.Rotation(b.id)));
-            b.stamp = t.ChangeStamp();
+            WriteBack(b);
         }
         Dispatch();
     }
     stepping_ = false;
     return ok;
+}
+
+void SceneWorld2D::SyncBody(Body2D& b, bool teleport) {
+    Transform& t = b.object->transform();
+    std::uint64_t stamp = t.ChangeStamp();
+    if (stamp != b.stamp) {
+        b.stamp = stamp;
+        if (teleport) world.SetPose(b.id, Position2D(t), Rotation2D(t));
+    }
+    for (size_t k = 0; k < b.colliders.size(); ++k) {
+        int layer = b.colliders[k]->gameObject().layer();
+        if (layer != b.layers[k]) {
+            b.layers[k] = layer;
+            world.SetShapeLayer(b.id, uint32_t(k), uint32_t(layer));
+        }
+    }
+}
+
+void SceneWorld2D::WriteBack(Body2D& b) {
+    Transform& t = b.object->transform();
+    Vec2 pos = world.Position(b.id);
+    t.SetWorldPoseFromPhysics({pos.x, pos.y, t.position().z}, Quat::Euler(0, 0, world.Rotation(b.id)));
+    b.stamp = t.ChangeStamp();
 }
 
 void SceneWorld2D::Dispatch() {

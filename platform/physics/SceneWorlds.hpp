@@ -71,6 +71,13 @@ public:
     /// Pre-sync, one step of dt, write-back, contact hooks.
     void Step(float dt);
     bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) const;
+    /// What the pre-sync does for one body: takes the changes to its transforms since our last
+    /// write into it. A moved transform teleports the body unless `teleport` is false (the
+    /// caller is about to set the pose itself); a new scale or a child collider's new
+    /// placement rebuilds its shapes; a new layer goes to its shapes.
+    void SyncBody(Body3D& b, bool teleport);
+    /// The body's pose to its transform, as after a step (the stamp does not count it).
+    void WriteBack(Body3D& b);
 
     physics::PhysicsWorld3D world;
     Scene& scene;
@@ -122,6 +129,9 @@ public:
     void Resume(Body2D& b);
     /// False when the world refused to step (see PhysicsWorld2D::Step).
     bool Step(float dt);
+    /// As SceneWorld3D::SyncBody and WriteBack.
+    void SyncBody(Body2D& b, bool teleport);
+    void WriteBack(Body2D& b);
     RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const;
 
     physics::PhysicsWorld2D world;
