@@ -179,8 +179,6 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     PredictionObject* clone = copy.GetComponent<PredictionObject>();
     target.other_ = clone;
     clone->other_ = &target;
-    // The copy already stands where the original's transform puts it.
-    clone->anchoredStamp_ = target.transform().ChangeStamp();
     state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
     return *clone;
 }
@@ -204,46 +202,33 @@ void PredictionSystem::Objects::Anchor() {
         PredictionObject* clone = pairs[i].value.Get();
         // Registered clones are the module's; one that went anyway is skipped, not touched.
         if (!original || !clone) continue;
-        Rigidbody* body = original->HasRigidbody() ? clone->rigidbody() : nullptr;
-        if (!body) {
-            AnchorTransform(original->transform(), clone->transform());
-        } else if (TransformLeads(*original, *clone)) {
-            // Code moved the original: physics takes the transform's pose into its body at the
-            // next step, and so the clone takes it the same way; the motion still comes from the
-            // body.
-            AnchorTransform(original->transform(), clone->transform());
-            AnchorBody(*original->rigidbody(), *body, false);
-        } else {
-            // The body carries the pose, and writing the clone's body brings its transform along.
-            // The transforms' world poses would differ from the bodies' by rounding for an
-            // original under a parent, and writing that would have physics teleport (and wake)
-            // the clone at the next step, run after run.
-            AnchorScale(original->transform(), clone->transform());
-            AnchorBody(*original->rigidbody(), *body, true);
-        }
+        Transform& from = original->transform();
+        Transform& to = clone->transform();
+        bool byBody = false;
+        // A body carries the pose, and copying it brings the clone's transform along. The
+        // transforms' world poses would differ from the bodies' by rounding (a quaternion, an
+        // original under a parent), and writing those would have physics teleport and wake the
+        // clone at the next step, run after run. The scale goes first: the copy applies it.
+        if (original->HasRigidbody())
+            if (Rigidbody* body = clone->rigidbody()) {
+                AnchorScale(from, to);
+                byBody = AnchorRigidbody(*original->rigidbody(), *body);
+            }
         if (original->HasRigidbody2D())
-            if (Rigidbody2D* body2D = clone->rigidbody2D())
-                AnchorRigidbody2D(*original->rigidbody2D(), *body2D);
+            if (Rigidbody2D* body = clone->rigidbody2D()) {
+                AnchorScale(from, to);
+                // The plane's depth is the transform's alone; the copy keeps the clone's.
+                Vec3 p = to.position();
+                float depth = from.position().z;
+                if (p.z != depth) to.SetPosition({p.x, p.y, depth});
+                byBody = AnchorRigidbody2D(*original->rigidbody2D(), *body) || byBody;
+            }
+        if (!byBody) AnchorTransform(from, to);
     }
 }
 
-// Whether the original's transform, rather than its body, gives the pose to copy: when code
-// moved it (or a parent) since the clone was last anchored, physics takes that move into the
-// body only at the next step, and the clone must take it the same way. It stays so until a fixed
-// step has passed. Otherwise the transform only mirrors the body.
-bool PredictionSystem::Objects::TransformLeads(const PredictionObject& original, PredictionObject& clone) {
-    std::uint64_t stamp = original.transform().ChangeStamp();
-    double step = Runner::Current().time.fixedTime;
-    bool leads = stamp != clone.anchoredStamp_ || (clone.anchoredByTransform_ && step == clone.anchoredStep_);
-    clone.anchoredStamp_ = stamp;
-    clone.anchoredStep_ = step;
-    clone.anchoredByTransform_ = leads;
-    return leads;
-}
-
 // Every write below is skipped when the value is already there: a transform write would have
-// physics teleport the body at the next step, and a body write wakes it, so an unconditional
-// copy would wake every resting clone on every run.
+// physics teleport the body at the next step, and a body write moves it in its broadphase.
 
 void PredictionSystem::Objects::AnchorTransform(const Transform& original, Transform& copy) {
     Vec3 position = original.position();
@@ -259,43 +244,21 @@ void PredictionSystem::Objects::AnchorScale(const Transform& original, Transform
     if (copy.localScale() != scale) copy.SetLocalScale(scale);
 }
 
-void PredictionSystem::Objects::AnchorRigidbody(const Rigidbody& original, Rigidbody& copy) {
-    AnchorBody(original, copy, true);
+// Code that moved the original's transform since its last step has physics teleport the body at
+// the next step; taking that into the body now is the same teleport, so the state copied is the
+// one the original's next step starts from. The copy is of the bits as held, sleep state and
+// countdown included: a rotation passed on as a quaternion would come out renormalised, one unit
+// in the last place off, and a tumbling clone would drift from its original within a few steps.
+// It wakes nothing, so a resting original never wakes its clone.
+
+bool PredictionSystem::Objects::AnchorRigidbody(Rigidbody& original, Rigidbody& copy) {
+    original.SyncTransform();
+    return copy.CopyStateFrom(original);
 }
 
-void PredictionSystem::Objects::AnchorBody(const Rigidbody& original, Rigidbody& copy, bool pose) {
-    if (pose) {
-        Vec3 position = original.position();
-        if (copy.position() != position) copy.SetPosition(position);
-        Quat rotation = original.rotation();
-        if (copy.rotation() != rotation) copy.SetRotation(rotation);
-    }
-    Vec3 velocity = original.velocity();
-    if (copy.velocity() != velocity) copy.SetVelocity(velocity);
-    Vec3 angularVelocity = original.angularVelocity();
-    if (copy.angularVelocity() != angularVelocity) copy.SetAngularVelocity(angularVelocity);
-    // The clone takes its original's sleep state: a resting original must not leave its clone
-    // awake (a woken clone costs a full step each), nor a moving one leave it asleep.
-    bool sleeping = original.IsSleeping();
-    if (copy.IsSleeping() != sleeping) {
-        if (sleeping)
-            copy.Sleep();
-        else
-            copy.WakeUp();
-    }
-}
-
-void PredictionSystem::Objects::AnchorRigidbody2D(const Rigidbody2D& original, Rigidbody2D& copy) {
-    Vec2 position = original.position();
-    if (copy.position() != position) copy.SetPosition(position);
-    float rotation = original.rotation();
-    if (copy.rotation() != rotation) copy.SetRotation(rotation);
-    Vec2 velocity = original.velocity();
-    if (copy.velocity() != velocity) copy.SetVelocity(velocity);
-    float angularVelocity = original.angularVelocity();
-    if (copy.angularVelocity() != angularVelocity) copy.SetAngularVelocity(angularVelocity);
-    // A 2D body cannot be put to sleep from outside; waking is the half that can be matched.
-    if (!original.IsSleeping() && copy.IsSleeping()) copy.WakeUp();
+bool PredictionSystem::Objects::AnchorRigidbody2D(Rigidbody2D& original, Rigidbody2D& copy) {
+    original.SyncTransform();
+    return copy.CopyStateFrom(original);
 }
 
 // --- Clone ---------------------------------------------------------------------------------

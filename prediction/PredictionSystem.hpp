@@ -231,8 +231,8 @@ public:
     static void Clear();
 
     /// Brings every clone to its original's present state: pose and scale, and the rigid
-    /// bodies' pose, motion and sleep state (an original's 3D body, not its transform, gives the
-    /// pose then). Pairs whose original or clone is gone are skipped.
+    /// bodies' full dynamic state (an original's body, not its transform, gives the pose then).
+    /// Pairs whose original or clone is gone are skipped.
     static void Anchor();
     /// Module-internal steps of Anchor. Each writes only what differs, so a resting clone that
     /// already matches its resting original is not woken.
@@ -240,12 +240,11 @@ public:
     /// The local scale alone: what Anchor copies of the transform of an original whose rigid
     /// body carries its pose.
     static void AnchorScale(const Transform& original, Transform& copy);
-    static void AnchorRigidbody(const Rigidbody& original, Rigidbody& copy);
-    static void AnchorRigidbody2D(const Rigidbody2D& original, Rigidbody2D& copy);
-
-private:
-    static bool TransformLeads(const PredictionObject& original, PredictionObject& clone);
-    static void AnchorBody(const Rigidbody& original, Rigidbody& copy, bool pose);
+    /// The copy's body takes the state the original's body starts its next step from: a move of
+    /// the original's transform since its last step is taken into that body first. False when
+    /// either has no body in a world (nothing is copied then).
+    static bool AnchorRigidbody(Rigidbody& original, Rigidbody& copy);
+    static bool AnchorRigidbody2D(Rigidbody2D& original, Rigidbody2D& copy);
 };
 
 // --- Clone ---------------------------------------------------------------------------------

@@ -14,8 +14,6 @@
 #include "prediction/Objects/IPredictionPersistantObject.hpp"
 #include "prediction/PredictionSystem.hpp"
 
-#include <cstdint>
-
 namespace sc {
 
 class PredictionObject : public Behaviour, public IPredictionPersistantObject {
@@ -83,11 +81,6 @@ private:
     Ref<Rigidbody2D> rigidbody2D_{"rigidbody2D"};
     bool isClone_ = false;
     Ref<PredictionObject> other_{"Other"};
-    // On a clone: the original's transform stamp and the fixed-step time at the last anchoring,
-    // and whether that anchoring took the original's transform pose.
-    std::uint64_t anchoredStamp_ = 0;
-    double anchoredStep_ = -1;
-    bool anchoredByTransform_ = false;
 };
 
 } // namespace sc

@@ -23,12 +23,18 @@ std::array<std::uint32_t, 7> Bits(const PredictionCoordinate& c) {
 class PredictionFidelity : public PredictionWorld {
 protected:
     // A ground and boxes that land during the prediction window, all taking part; `tumbling`
-    // gives them a start rotation and spin.
+    // gives them a start rotation and spin, and flat, long shapes whose inertia depends on the
+    // rotation.
     void BuildScene(bool tumbling) {
         Ground();
         const Vec3 starts[] = {{0, 2, 0}, {2.5f, 3, 0.5f}, {-2, 4, 1}, {0.3f, 6, -0.2f}};
         for (std::size_t i = 0; i < std::size(starts); ++i) {
-            GameObject& box = Box("Box " + std::to_string(i), starts[i]);
+            Vec3 size = tumbling ? Vec3{1.0f + 0.3f * float(i), 0.4f, 1.6f} : Vec3{1, 1, 1};
+            GameObject& box = Build("Box " + std::to_string(i), starts[i], [&](GameObject& g) {
+                g.AddComponent<BoxCollider>().SetSize(size);
+                g.AddComponent<Rigidbody>();
+                g.AddComponent<PredictionObject>();
+            });
             auto& rb = *box.GetComponent<Rigidbody>();
             rb.SetVelocity({0.5f * float(i), 1.0f, -0.3f});
             if (tumbling) {
@@ -67,12 +73,44 @@ TEST_F(PredictionFidelity, APredictionFromTheStartIsTheGamesOwnPath) {
     ExpectLockstep(120);
 }
 
-// Anchored mid-flight, the clones take their originals' pose and motion exactly. (The body
-// rotation goes through a quaternion on its way from one world to the other, which is exact
-// for these unrotated boxes; see the module's notes for tumbling ones.)
-TEST_F(PredictionFidelity, APredictionFromMidFlightIsTheGamesOwnPath) {
-    BuildScene(false);
-    runner.Run(15, kDt);
+// Anchored mid-flight, the clones take their originals' state exactly, tumbling or not, and go
+// on as the game does through the landings. Runs made before (whose clones landed and rest in
+// the prediction world) and a run repeated in the same frame change nothing.
+struct MidFlight {
+    const char* name;
+    bool tumbling;
+    int earlierRuns; // predictions made on the way, one every 5 frames
+};
+void PrintTo(const MidFlight& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PredictionFromMidFlight : public PredictionFidelity, public ::testing::WithParamInterface<MidFlight> {};
+
+TEST_P(PredictionFromMidFlight, IsTheGamesOwnPath) {
+    const MidFlight& c = GetParam();
+    BuildScene(c.tumbling);
+    for (int frame = 0; frame < 15; ++frame) {
+        if (frame % 5 == 0 && frame / 5 < c.earlierRuns) PredictionSystem::Simulate(100);
+        runner.Step(kDt);
+    }
+    PredictionSystem::Simulate(40); // the same frame again: the clones are anchored afresh
+    ExpectLockstep(100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Anchoring, PredictionFromMidFlight,
+                         ::testing::Values(MidFlight{"Still", false, 0}, MidFlight{"Tumbling", true, 0},
+                                           MidFlight{"TumblingAfterEarlierRuns", true, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Code moves a tumbling original between steps: its body takes the move at the next step, and
+// so does the clone, also when the prediction runs twice before that step.
+TEST_F(PredictionFidelity, AnOriginalMovedByCodeIsPredictedFromWhereItWasPut) {
+    BuildScene(true);
+    runner.Run(10, kDt);
+    GameObject& moved = *boxes[2];
+    moved.transform().SetPositionAndRotation({-1.5f, 3.0f, 0.5f}, Quat::Euler({41, 13, 77}));
+    PredictionSystem::Simulate(30);
     ExpectLockstep(100);
 }
 
