@@ -157,29 +157,43 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
     p.list.Install(runner);
     SetScreenSize(p.screen.width, p.screen.height);
 
-    std::unique_ptr<OffscreenRenderer> shooter;
-    bool shotTaken = false, shotFailed = false;
-    if (!o.screenshotFile.empty()) {
+    // One offscreen renderer serves the screenshot and the timed frames. --stats renders
+    // every frame, since a frame's cost on a phone is mostly drawing; without a GL context
+    // it still times the steps, and says so, rather than fail a run that needs no pixels.
+    std::unique_ptr<OffscreenRenderer> renderer;
+    if (!o.screenshotFile.empty() || o.stats) {
         try {
-            shooter = std::make_unique<OffscreenRenderer>(p.screen.width, p.screen.height);
+            renderer = std::make_unique<OffscreenRenderer>(p.screen.width, p.screen.height);
         } catch (const std::exception& e) {
-            err << "slingcube " << verb << ": no offscreen rendering for --screenshot: " << e.what() << "\n";
-            return 1;
-        }
-        auto shoot = [&] {
-            shotTaken = true;
-            shotFailed = !shooter->Shoot(o.screenshotFile);
-        };
-        runner.render = [&runner, &p, shoot] {
-            if (static_cast<int>(runner.time.frameCount) == p.shotFrame) shoot();
-        };
-        if (p.shotFrame == 0) {
-            if (!runner.LoadSceneNow(p.index)) {
-                err << "slingcube " << verb << ": " << LastError(runner) << "\n";
+            if (!o.screenshotFile.empty()) {
+                err << "slingcube " << verb << ": no offscreen rendering for --screenshot: " << e.what()
+                    << "\n";
                 return 1;
             }
-            shoot();
+            err << "slingcube " << verb << ": no offscreen rendering (" << e.what()
+                << "); --stats times the steps only\n";
         }
+    }
+    const bool timeRendering = o.stats && renderer;
+    bool shotTaken = false, shotFailed = false;
+    auto shoot = [&] {
+        shotTaken = true;
+        shotFailed = !renderer->Shoot(o.screenshotFile);
+    };
+    if (renderer) {
+        runner.render = [&] {
+            if (!o.screenshotFile.empty() && static_cast<int>(runner.time.frameCount) == p.shotFrame)
+                shoot(); // renders, and its read-back waits for the GPU
+            else if (timeRendering)
+                renderer->Render();
+        };
+    }
+    if (!o.screenshotFile.empty() && p.shotFrame == 0) {
+        if (!runner.LoadSceneNow(p.index)) {
+            err << "slingcube " << verb << ": " << LastError(runner) << "\n";
+            return 1;
+        }
+        shoot();
     }
     if (runner.sceneLoads().empty() && !runner.LoadSceneNow(p.index)) {
         err << "slingcube " << verb << ": " << LastError(runner) << "\n";
@@ -194,7 +208,7 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
         while (next < input.size() && input[next].frame <= static_cast<std::uint64_t>(f))
             runner.input.Push(input[next++].event);
         auto start = std::chrono::steady_clock::now();
-        runner.Step(dt);
+        runner.Step(dt); // with the render step when timing rendering
         if (o.stats)
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -217,11 +231,32 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
             code = 1;
         }
     }
-    if (o.stats && !frameMs.empty()) {
-        std::vector<double> sorted = frameMs;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-        out << "median frame time: " << sorted[sorted.size() / 2] << " ms over " << sorted.size()
-            << " frames\n";
+    if (o.stats) {
+        std::ostringstream line;
+        line.setf(std::ios::fixed);
+        line.precision(3);
+        if (frameMs.empty()) {
+            line << "median frame time: no frames run";
+        } else {
+            std::vector<double> sorted = frameMs;
+            auto mid = sorted.begin() + static_cast<long>(sorted.size() / 2);
+            std::nth_element(sorted.begin(), mid, sorted.end());
+            const double median = *mid;
+            if (timeRendering) {
+                line << "median frame time (step + render, " << p.screen.width << "x" << p.screen.height
+                     << " offscreen GL on " << renderer->RendererName() << "): " << median << " ms over "
+                     << sorted.size() << " frames";
+                line.precision(1);
+                if (median > 0) line << ", " << 1000.0 / median << " frames per second";
+            } else {
+                // Steps alone can take well under a microsecond: significant digits, no rate.
+                line.unsetf(std::ios::floatfield);
+                line.precision(4);
+                line << "median frame time (step only, no rendering): " << median << " ms over "
+                     << sorted.size() << " frames";
+            }
+        }
+        out << line.str() << "\n";
     }
     return code;
 }

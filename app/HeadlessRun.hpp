@@ -33,7 +33,9 @@ struct RunOptions {
     std::string reportFile;             ///< The run report; "-" for standard output; empty: a summary.
     std::string screenshotFile;         ///< PNG rendered offscreen, or empty.
     std::optional<int> screenshotFrame; ///< Frame to capture (0: right after loading); default the last.
-    bool stats = false;                 ///< Print the median frame time.
+    /// Render every frame offscreen at `screen` and print the median frame time (step and
+    /// render, the GPU finished); without a GL context, of the steps alone, labelled so.
+    bool stats = false;
 };
 
 /// `slingcube run`.

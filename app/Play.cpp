@@ -46,6 +46,15 @@ bool OffscreenRenderer::Shoot(const std::string& path) {
     return impl_->backend.Screenshot(path);
 }
 
+void OffscreenRenderer::Render() {
+    RenderScenes(impl_->backend, impl_->size);
+    impl_->backend.Finish();
+}
+
+std::string OffscreenRenderer::RendererName() const {
+    return impl_->window.RendererName();
+}
+
 void SetScreenSize(int width, int height) {
     Screen::SetSize(width, height);
 }
@@ -137,6 +146,10 @@ OffscreenRenderer::OffscreenRenderer(int, int) {
 OffscreenRenderer::~OffscreenRenderer() = default;
 bool OffscreenRenderer::Shoot(const std::string&) {
     return false;
+}
+void OffscreenRenderer::Render() {}
+std::string OffscreenRenderer::RendererName() const {
+    return {};
 }
 void SetScreenSize(int, int) {}
 

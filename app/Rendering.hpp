@@ -7,7 +7,8 @@
 
 namespace sc {
 
-/// A hidden window with a GL context and the GL backend, for `run --screenshot`.
+/// A hidden window with a GL context and the GL backend, for `run --screenshot` and the
+/// frames `run --stats` times.
 class OffscreenRenderer {
 public:
     /// Throws std::runtime_error when no GL context can be made or the build has no renderer.
@@ -15,6 +16,11 @@ public:
     ~OffscreenRenderer();
     /// Renders the open scenes and writes them as a PNG; false when it could not.
     bool Shoot(const std::string& path);
+    /// Renders the open scenes and waits until the GPU has finished them, so that a timer
+    /// around the call sees the whole frame's cost.
+    void Render();
+    /// The GL renderer's name (the driver doing the work).
+    std::string RendererName() const;
 
 private:
     struct Impl;

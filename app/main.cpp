@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--screenshot", run.screenshotFile, "Render a frame offscreen into this PNG");
     auto* shotFrameOpt =
         runCmd->add_option("--screenshot-frame", screenshotFrame, "Frame to capture (default: the last)");
-    runCmd->add_flag("--stats", run.stats, "Print the median frame time");
+    runCmd->add_flag("--stats", run.stats,
+                     "Render every frame offscreen at --screen; print the median frame time and FPS");
 
     DemoOptions demo;
     auto* demoCmd = app.add_subcommand("demo", "Headless run of the first level with a scripted throw");
