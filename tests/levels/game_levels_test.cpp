@@ -1,0 +1,182 @@
+// The game's own scenes, played headless as the app plays them: every level is won by its
+// scripted throws and its panel leads through the loader to the next level; a fall into a
+// gap and an enemy end an attempt; the stored level outlives the program.
+#include "GameRun.hpp"
+#include "SceneText.hpp"
+
+#include "Scripts/LevelSystem.hpp"
+#include "Scripts/Player.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/Renderers.hpp"
+#include "platform/ui/Graphic.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace sc::test {
+namespace {
+
+constexpr int kLevels = 5;
+/// The centre of the next-level panel's button on the 1080 x 1920 screen.
+constexpr Vec2 kNextButton{540, 660};
+
+std::filesystem::path ScriptOf(int level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d.json", level);
+    return kThrows / name;
+}
+
+class GameLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
+    const int k = GetParam();
+    GameRun run;
+    run.runner.prefs.SetInt("level", k);
+    run.Start(k);
+    run.Play(ReadScript(ScriptOf(k)), 60);
+
+    EXPECT_EQ(run.Stored(), k + 1) << "not won";
+    EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeSelf());
+    EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level " + std::to_string(k + 1));
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "game time stands still on the panel";
+
+    const int loads = run.Loads();
+    run.Pointer(InputEvent::Type::PointerPress, kNextButton);
+    run.Step();
+    run.Pointer(InputEvent::Type::PointerRelease, kNextButton);
+    run.Step(3); // the click loads the loader, the loader the level, whose first frame follows
+    const auto& all = run.runner.sceneLoads();
+    ASSERT_EQ(run.Loads(), loads + 2) << "the button, then the loader";
+    EXPECT_EQ(all[all.size() - 2].buildIndex, 0);
+    // After the last level the loader starts the first one again.
+    const int next = k < kLevels ? k + 1 : 1;
+    EXPECT_EQ(all.back().buildIndex, next);
+    EXPECT_EQ(run.Stored(), next);
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "the next level's player cube starts time again";
+    EXPECT_EQ(run.Errors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GameLevel, ::testing::Range(1, kLevels + 1),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+/// Records its object's height at the end of every frame, after the hazards had their turn.
+class FallProbe : public Behaviour {
+    SC_COMPONENT(FallProbe, Behaviour)
+public:
+    static void Reflect(TypeBuilder<FallProbe>&) {}
+    static inline std::vector<std::pair<std::uint64_t, float>> heights;
+    void LateUpdate() override { heights.push_back({Time::frameCount(), transform().position().y}); }
+};
+SC_REGISTER_COMPONENT(FallProbe)
+
+TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeightZero) {
+    GameRun run;
+    run.runner.prefs.SetInt("level", 3);
+    run.Start(3);
+    run.Step(30);
+    FallProbe::heights.clear();
+    Find("Player")->AddComponent<FallProbe>();
+    ThrowScript script; // into the first gap, left of the bridge
+    script.Throw(Vec3{-1.5f, 0, 7.5f}, 3.0f, 0);
+    run.Play(script.events);
+    ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 300));
+
+    const auto& h = FallProbe::heights;
+    auto below = std::find_if(h.begin(), h.end(), [](auto& s) { return s.second < 0; });
+    ASSERT_NE(below, h.end());
+    EXPECT_EQ(run.runner.sceneLoads().back().frame, below->first);
+    EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 3");
+    EXPECT_GT(LinesWith(run.runner, "down").size(), 0u);
+    EXPECT_EQ(run.Stored(), 3);
+    EXPECT_EQ(run.Errors(), 0);
+}
+
+TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater) {
+    GameRun run;
+    run.runner.prefs.SetInt("level", 2);
+    run.Start(2);
+    // The winning throws up to cube 3, then straight at the enemy beside it.
+    auto script = ReadScript(ScriptOf(2));
+    script.resize(21);
+    run.Play(script, 150);
+    GameObject* enemy = Find("Enemy 1");
+    GameObject* player = Find("Player");
+    ASSERT_EQ(player->GetComponent<Player>()->Myindex, 4);
+    const Rgba colour = player->GetComponent<MeshRenderer>()->MaterialColor();
+    ThrowScript toEnemy;
+    toEnemy.Throw(enemy->transform().position() - player->transform().position(), 1.8f, 0);
+    run.Play(toEnemy.events);
+    ASSERT_TRUE(run.StepUntil([&] { return !player->activeSelf(); }, 200));
+    const double deathAt = run.runner.time.unscaledTime;
+
+    EXPECT_EQ(LinesWith(run.runner, "Смерть поэта").size(), 1u);
+    EXPECT_FALSE(enemy->activeSelf());
+    GameObject* burst = Find("Explosion");
+    ASSERT_NE(burst, nullptr) << "the explosion is a root object of its own now";
+    EXPECT_TRUE(burst->activeSelf());
+    std::vector<Vec3> from;
+    for (int i = 0; i < burst->transform().childCount(); ++i) {
+        GameObject& piece = burst->transform().GetChild(i)->gameObject();
+        ExpectColor(piece.GetComponent<MeshRenderer>()->MaterialColor(), colour);
+        EXPECT_FALSE(piece.GetComponent<Rigidbody>()->isKinematic());
+        from.push_back(piece.transform().position());
+    }
+    ASSERT_EQ(from.size(), 8u);
+    run.Step(20);
+    const Vec3 centre = burst->transform().position();
+    for (int i = 0; i < burst->transform().childCount(); ++i) {
+        const Vec3 now = burst->transform().GetChild(i)->position();
+        EXPECT_GT(Vec3::Distance(now, centre),
+                  Vec3::Distance(from[static_cast<std::size_t>(i)], centre) + 0.3f)
+            << "piece " << i << " flew apart";
+    }
+
+    ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 200));
+    const double waited = run.runner.time.unscaledTime - deathAt;
+    EXPECT_GE(waited, 2.0 - 1e-6);
+    EXPECT_LT(waited, 2.0 + 1.0 / 60);
+    EXPECT_EQ(run.ActiveIndex(), 2) << "the same level again";
+    EXPECT_EQ(run.Stored(), 2);
+    EXPECT_EQ(run.Errors(), 0);
+}
+
+TEST(StoredLevel, StartsAtTheFirstLevelAndOutlivesTheProgram) {
+    const auto prefs =
+        std::filesystem::temp_directory_path() / ("slingcube-levels-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(prefs);
+    {
+        GameRun first(prefs.string());
+        first.Start(0);
+        first.Step();
+        EXPECT_EQ(first.Stored(), 1);
+        EXPECT_EQ(first.ActiveIndex(), 1);
+        EXPECT_TRUE(LinesWith(first.runner, "Level = ").empty()) << "the first run says nothing";
+        first.Step(30);
+        // Level 1 completed as its finish gate reports it, then on through the panel.
+        auto& system = Get<LevelSystem>("Level System");
+        ASSERT_TRUE(InvokeMethod(system, "ChekengNewLevel", MethodArg{system.levels[1].lastCubValue}));
+        system.NextlevelScene();
+        first.Step(2);
+        EXPECT_EQ(first.ActiveIndex(), 2);
+        EXPECT_EQ(first.Errors(), 0);
+    }
+    {
+        GameRun second(prefs.string()); // a new program with the same preference file
+        EXPECT_EQ(second.Stored(), 2);
+        second.Start(0);
+        second.Step();
+        EXPECT_EQ(LinesWith(second.runner, "Level = "), (std::vector<std::string>{"Level = 2"}));
+        EXPECT_EQ(second.ActiveIndex(), 2);
+        second.Step();
+        EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level 3");
+        EXPECT_EQ(second.Errors(), 0);
+    }
+    std::filesystem::remove(prefs);
+}
+
+} // namespace
+} // namespace sc::test

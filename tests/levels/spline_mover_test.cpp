@@ -1,0 +1,87 @@
+// The path mover: constant speed along the segments, corners taken within a frame, the end
+// of an open path, the wrap of a loop, and standing still when switched off or paused.
+#include "SceneText.hpp"
+
+#include "platform/core/SplineMover.hpp"
+
+namespace sc::test {
+namespace {
+
+constexpr float kDt = 0.25f;
+
+class SplineMoverTest : public ::testing::Test {
+protected:
+    /// A mover from a scene file: an L of 2 + 2 units at `speed` units per second.
+    SplineMover& Load(bool loop, float speed = 1.0f) {
+        const std::string text = R"({"objects": [{"name": "Mover", "transform": {"position": [9, 9, 9]},
+          "components": [{"type": "SplineMover", "points": [[0, 0, 0], [2, 0, 0], [2, 0, 2]],
+                          "speed": )" +
+                                 std::to_string(speed) + R"(, "loop": )" + (loop ? "true" : "false") +
+                                 "}]}]}";
+        runner.SetBuildList({TextScene("Path", text)});
+        EXPECT_TRUE(runner.LoadSceneNow(0));
+        return Get<SplineMover>("Mover");
+    }
+    Vec3 At() { return Find("Mover")->transform().position(); }
+
+    Runner runner;
+};
+
+TEST_F(SplineMoverTest, CarriesItsObjectAlongThePathAtItsSpeed) {
+    struct Case {
+        bool loop;
+        int frames; // of 0.25 s at 1 unit per second; the first starts on the first point
+        Vec3 at;
+        bool finished;
+    } cases[] = {
+        {false, 1, {0.25f, 0, 0}, false},
+        {false, 8, {2, 0, 0}, false},
+        {false, 10, {2, 0, 0.5f}, false},
+        {false, 16, {2, 0, 2}, true},
+        {false, 40, {2, 0, 2}, true},
+        // The loop closes from the last point straight back to the first (2.83 units).
+        {true, 16, {2, 0, 2}, false},
+        {true, 20, {1.2929f, 0, 1.2929f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.loop ? "loop, " : "open, ") << c.frames << " frames");
+        SplineMover& m = Load(c.loop);
+        runner.Run(c.frames, kDt);
+        ExpectVec(At(), c.at, 1e-4f);
+        EXPECT_EQ(m.finished(), c.finished);
+    }
+}
+
+TEST_F(SplineMoverTest, AFrameThatPassesACornerGoesOnAlongTheNextSegment) {
+    Load(true, 10.0f); // 2.5 units a frame
+    runner.Step(kDt);
+    ExpectVec(At(), {2, 0, 0.5f}, 1e-4f);
+    runner.Step(kDt); // past the last point, and 1 unit on towards the first
+    ExpectVec(At(), {1.2929f, 0, 1.2929f}, 1e-4f);
+}
+
+TEST_F(SplineMoverTest, StandsStillWhenSwitchedOffOrWhenGameTimeStops) {
+    SplineMover& m = Load(true);
+    runner.Run(5, kDt);
+    const Vec3 at = At();
+    m.SetEnabled(false);
+    runner.Run(4, kDt);
+    ExpectVec(At(), at, 0);
+    m.SetEnabled(true);
+    Time::SetTimeScale(0);
+    runner.Run(4, kDt);
+    ExpectVec(At(), at, 0);
+    Time::SetTimeScale(1);
+    runner.Step(kDt);
+    ExpectVec(At(), at + Vec3{0.25f, 0, 0}, 1e-5f); // on from where it stood
+}
+
+TEST_F(SplineMoverTest, APathOfOnePlaceEndsEveryFrame) {
+    SplineMover& m = Load(true);
+    m.points = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    runner.Run(3, kDt); // must not spin for ever on a round of length 0
+    ExpectVec(At(), {1, 1, 1}, 0);
+}
+
+} // namespace
+} // namespace sc::test
