@@ -189,11 +189,13 @@ TEST_F(Hazards, TouchingAnEnemyExplodesThePlayersCubeAndTakesBothOutOfPlay) {
     Body().SetVelocity({0, 0, 9});
     GameObject* player = Find("Player");
     GameObject* enemy = Find("Enemy");
-    const int frames = FramesUntilLoad(200);
+    for (int f = 0; f < 100 && player->activeSelf(); ++f)
+        runner.Step(kDt);
     EXPECT_EQ(LinesWith(runner, "Смерть поэта").size(), 1u) << "the plain trigger on the way is no enemy";
     EXPECT_FALSE(player->activeSelf());
     EXPECT_FALSE(enemy->activeSelf());
-    EXPECT_GT(frames, 120) << "the reload follows the explosion 2000 ms later";
+    EXPECT_TRUE(Find("Explosion")->activeSelf());
+    EXPECT_EQ(FramesUntilLoad(200), 120) << "the reload follows the explosion 2000 ms later";
 }
 
 class Explode : public Hazards {
