@@ -24,10 +24,13 @@ void Explosion::Reflect(TypeBuilder<Explosion>& t) {
 }
 
 void Explosion::ExplosionStart() {
-    Explode();
+    // A fault in the scene data ends the burst with an error line naming this behaviour; the
+    // reload still follows, so the attempt never hangs on a cube that is gone.
+    RunToCompletion(*this, "ExplosionStart", [this] { Burst(); });
+    ReloadLater();
 }
 
-Task Explosion::Explode() {
+void Explosion::Burst() {
     const Rgba color = _player->myColor->MaterialColor();
     for (auto& r : meshRenderers)
         if (MeshRenderer* m = r.Get()) m->material().SetColor(color);
@@ -54,7 +57,9 @@ Task Explosion::Explode() {
         const float force = Random::Range(_explosionForceMin, _explosionForceMax);
         piece->AddExplosionForce(force, centre, _explosionDelta, 0.0f, ForceMode::Force);
     }
+}
 
+Task Explosion::ReloadLater() {
     co_await Delay{2000};
     LoadLevelOrLoader(SceneManager::GetActiveScene().buildIndex());
 }

@@ -32,7 +32,10 @@ public:
     void ExplosionStart();
 
 private:
-    Task Explode();
+    /// Steps before the wait: colours, detach, show, throw the pieces.
+    void Burst();
+    /// 2000 ms of real time, then the active scene again.
+    Task ReloadLater();
 
     /// Colour source: the material of its `myColor` renderer.
     Ref<Player> _player{"_player"};

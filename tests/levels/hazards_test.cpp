@@ -47,7 +47,8 @@ struct Rig {
     int pieces = 4;
     int renderers = 4;
     float forceMin = 20, forceMax = 20;
-    std::string extra; ///< More root objects, each followed by a comma.
+    bool colourSource = true; ///< The explosion's `_player` is set.
+    std::string extra;        ///< More root objects, each followed by a comma.
 };
 
 /// A ground box on the layer "Ground", the player's cube (a body with Player and Dead) and
@@ -80,7 +81,7 @@ std::string HazardScene(const Rig& rig) {
            Ref("player", "Rigidbody") + R"(, "_explosion": )" + Ref("explosion", "Explosion") + R"(}],
    "children": [{"id": "explosion", "name": "Explosion", "active": false, "transform": {"position": [0, 0.2, 0]},
      "components": [{"type": "Explosion", "_player": )" +
-           Ref("player", "Player") + R"(, "_pivotRoot": )" + Ref("explosion") +
+           (rig.colourSource ? Ref("player", "Player") : "null") + R"(, "_pivotRoot": )" + Ref("explosion") +
            R"(, "_explosionForceMin": )" + std::to_string(rig.forceMin) + R"(, "_explosionForceMax": )" +
            std::to_string(rig.forceMax) + R"(, "_explosionDelta": 3, "_explossionItem": [)" + items +
            R"(], "meshRenderers": [)" + renderers + R"(]}],
@@ -266,6 +267,15 @@ TEST_F(Explode, APieceWithoutItsRendererIsReportedAndStillThrown) {
     EXPECT_TRUE(HasErrorWith(runner, "meshRenderers[3] is missing for piece 3"));
     for (Rigidbody* p : Pieces())
         EXPECT_FALSE(p->isKinematic());
+}
+
+TEST_F(Explode, AMissingColourSourceIsNamedAndTheLevelStillReloads) {
+    Rig rig;
+    rig.colourSource = false;
+    SetOff(rig);
+    EXPECT_TRUE(
+        HasErrorWith(runner, "Error in Explosion.ExplosionStart on 'Player/Explosion': reference '_player'"));
+    EXPECT_EQ(FramesUntilLoad(200), 120) << "no attempt hangs on a cube that is gone";
 }
 
 TEST_F(Explode, TwoCallsReloadTwice2000msAfterEach) {
