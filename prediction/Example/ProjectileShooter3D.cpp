@@ -21,7 +21,8 @@ void ProjectileShooter3D::ResetLine() {
 }
 
 void ProjectileShooter3D::Start() {
-    // Nothing goes into it here; it is made for the shape the 2D shooter shares.
+    // The 3D shooter fires nothing itself, so the container stays empty; it is made all the
+    // same so that both shooters leave the same objects in a scene.
     instanceContainer_ = &GameObject::Create("Projectiles Container").transform();
     StartCoroutine(Procedure());
 }
