@@ -128,7 +128,9 @@ Prepared Prepare(const RunOptions& o) {
         throw UsageError(e.what());
     }
     p.index = ResolveScene(p.list, o.scene, o.buildIndex);
-    if (!o.prefsFile.empty()) p.prefs = ReadPrefsFile(o.prefsFile);
+    if (o.keepPrefs && o.prefsFile.empty()) throw UsageError("--keep-prefs needs --prefs FILE");
+    if (!o.prefsFile.empty() && !(o.keepPrefs && !std::filesystem::exists(o.prefsFile)))
+        p.prefs = ReadPrefsFile(o.prefsFile);
     p.shotFrame = o.screenshotFrame.value_or(o.frames);
     if (o.screenshotFrame && o.screenshotFile.empty())
         throw UsageError("--screenshot-frame needs --screenshot");
@@ -152,8 +154,12 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
 
     Runner runner;
     Random::InitState(o.seed);
-    for (auto& [key, value] : p.prefs)
-        runner.prefs.SetInt(key, value); // in memory: the store has no file
+    if (o.keepPrefs) {
+        runner.prefs.Open(o.prefsFile); // already checked above: it reads clean or is absent
+    } else {
+        for (auto& [key, value] : p.prefs)
+            runner.prefs.SetInt(key, value); // in memory: the store has no file
+    }
     p.list.Install(runner);
     SetScreenSize(p.screen.width, p.screen.height);
 

@@ -29,6 +29,9 @@ struct RunOptions {
     std::uint64_t seed = 0;
     std::string inputFile; ///< Scripted input (InputScript.hpp), or empty.
     std::string prefsFile; ///< Stored values to start from (read only), or empty.
+    /// Write what the game stores back to prefsFile as it changes, as a real session does
+    /// (a missing file then starts empty). Off by default so that a run repeats exactly.
+    bool keepPrefs = false;
     std::string screen = "1080x1920";
     std::string reportFile;             ///< The run report; "-" for standard output; empty: a summary.
     std::string screenshotFile;         ///< PNG rendered offscreen, or empty.

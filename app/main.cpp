@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--seed", run.seed, "Seed of the shared random generator (default 0)");
     runCmd->add_option("--input", run.inputFile, "JSON list of pointer and key events by frame");
     runCmd->add_option("--prefs", run.prefsFile, "JSON object of stored values to start from (not written)");
+    runCmd->add_flag("--keep-prefs", run.keepPrefs,
+                     "Write what the game stores back to the --prefs file, as a real session does");
     runCmd->add_option("--screen", run.screen, "Screen size WxH in pixels (default 1080x1920)");
     runCmd->add_option("--report", run.reportFile, "Write the run report here ('-': standard output)");
     runCmd->add_option("--screenshot", run.screenshotFile, "Render a frame offscreen into this PNG");
