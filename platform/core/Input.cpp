@@ -4,6 +4,17 @@
 
 namespace sc {
 
+template <>
+const EnumInfo& EnumInfoOf<KeyCode>() {
+    static const EnumInfo info{{{"None", static_cast<int>(KeyCode::None)},
+                                {"Space", static_cast<int>(KeyCode::Space)},
+                                {"R", static_cast<int>(KeyCode::R)},
+                                {"Escape", static_cast<int>(KeyCode::Escape)},
+                                {"D", static_cast<int>(KeyCode::D)},
+                                {"F1", static_cast<int>(KeyCode::F1)}}};
+    return info;
+}
+
 void InputState::BeginFrame() {
     for (auto& b : buttons_)
         b.down = b.up = false;

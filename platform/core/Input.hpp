@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/Math.hpp"
+#include "platform/core/Reflect.hpp"
 
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,10 @@
 namespace sc {
 
 enum class KeyCode : int { None = 0, Space = 32, R = 114, Escape = 27, D = 100, F1 = 1073741882 };
+
+/// Key names for scene data ("Space", "R", ...).
+template <>
+const EnumInfo& EnumInfoOf<KeyCode>();
 
 struct InputEvent {
     enum class Type { PointerPress, PointerMove, PointerRelease, KeyPress, KeyRelease };
