@@ -15,7 +15,7 @@ namespace {
 class DemoShooter2D : public PreviewWorld {
 protected:
     void SetUp() override {
-        const bool loaded = LoadFile("demo_shooter_2d.json");
+        const bool loaded = LoadFile("demos/demo_shooter_2d.json");
         for (auto& l : runner.log.lines)
             if (l.error) ADD_FAILURE() << l.text;
         ASSERT_TRUE(loaded);
@@ -182,7 +182,7 @@ TEST_F(DemoShooter2D, RStartsTheDemoOver) {
     Key(KeyCode::R);
     Step();
     ASSERT_EQ(runner.sceneLoads().size(), loads + 1);
-    EXPECT_EQ(runner.sceneLoads().back().name, "demo_shooter_2d.json");
+    EXPECT_EQ(runner.sceneLoads().back().name, "demos/demo_shooter_2d.json");
     EXPECT_FALSE(before) << "the old scene went";
     GameObject* fresh = Root("Projectiles Container");
     ASSERT_NE(fresh, nullptr);

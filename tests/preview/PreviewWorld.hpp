@@ -95,7 +95,8 @@ protected:
     /// Loads a scene file of the repository's scenes folder as build scene 0.
     bool LoadFile(const std::string& file) {
         SceneFileOptions options;
-        options.templatesDir = kScenes / "templates";
+        // Templates sit beside the scene's build list: scenes/templates, scenes/demos/templates.
+        options.templatesDir = (kScenes / file).parent_path() / "templates";
         runner.SetBuildList(
             {{file, [file, options](Scene& s) { LoadSceneFile(kScenes / file, s, options); }}});
         return runner.LoadSceneNow(0);
