@@ -48,7 +48,7 @@ struct BodyRec2D {
     b2Body* body = nullptr;
     std::vector<ShapeDesc2D> shapes;
     std::vector<FixtureTag> tags;                  // one per shape, fixed while the fixtures live
-    std::vector<std::vector<b2Fixture*>> fixtures; // per shape
+    std::vector<std::vector<b2Fixture*>> fixtures; // per shape; may be longer, the rest empty
     BodyType2D type = BodyType2D::Dynamic;
     float mass = 1;
     bool freezeRotation = false;
@@ -123,10 +123,16 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     }
 
     void BuildFixtures(BodyRec2D& b) {
-        for (auto& list : b.fixtures)
+        // The lists are emptied, not replaced: a spawned copy is re-activated every prediction
+        // run, and rebuilding its fixtures must not free and remake their storage.
+        for (auto& list : b.fixtures) {
             for (b2Fixture* f : list)
                 b.body->DestroyFixture(f);
-        b.fixtures.assign(b.shapes.size(), {});
+            list.clear();
+        }
+        // Grown only: lists past the shape count stay empty, and a body that goes to no shapes
+        // and back (deactivated and activated) keeps them.
+        if (b.fixtures.size() < b.shapes.size()) b.fixtures.resize(b.shapes.size());
         b.tags.assign(b.shapes.size(), {});
         for (uint32_t i = 0; i < b.shapes.size(); ++i) {
             const ShapeDesc2D& s = b.shapes[i];

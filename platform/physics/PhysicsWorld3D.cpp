@@ -229,6 +229,9 @@ struct PhysicsWorld3D::Impl {
     std::vector<const btPersistentManifold*> started; // manifolds that began in this step
     StepEvents3D events;
     std::vector<BodyId> moved;
+    // BuildShapes' working lists, kept so that rebuilding a body allocates nothing once warm.
+    std::vector<uint32_t> scratchMainShapes;
+    std::vector<uint32_t> scratchMembers;
 
     Impl() {
         gCalculateCombinedFrictionCallback = CombineFriction;
@@ -340,8 +343,15 @@ struct PhysicsWorld3D::Impl {
     // (Re)builds the Bullet shapes of a body from its shape records. The body is detached.
     void BuildShapes(BodyRec& b) {
         b.owned.clear();
-        b.parts[0] = PartRec{};
-        b.parts[1] = PartRec{};
+        // Cleared, not replaced: a spawned copy is re-activated every prediction run, and its
+        // parts keep their lists' storage from one build to the next.
+        for (PartRec& p : b.parts) {
+            p.root = nullptr;
+            p.compound = false;
+            p.mixedMaterials = false;
+            p.singleShape = 0;
+            p.childToShape.clear();
+        }
         size_t solid = 0;
         for (const ShapeRec& s : b.shapes)
             solid += s.desc.isTrigger ? 0 : 1;
@@ -350,7 +360,8 @@ struct PhysicsWorld3D::Impl {
             s.part = (split && s.desc.isTrigger) ? 1 : 0;
 
         // Centre of mass frame from the shapes of the rigid body.
-        std::vector<uint32_t> mainShapes;
+        std::vector<uint32_t>& mainShapes = scratchMainShapes;
+        mainShapes.clear();
         for (uint32_t i = 0; i < b.shapes.size(); ++i)
             if (b.shapes[i].part == 0) mainShapes.push_back(i);
         btTransform com = btTransform::getIdentity();
@@ -379,7 +390,8 @@ struct PhysicsWorld3D::Impl {
                                                    com.getRotation() == btQuaternion::getIdentity());
 
         for (int part = 0; part < 2; ++part) {
-            std::vector<uint32_t> members;
+            std::vector<uint32_t>& members = scratchMembers;
+            members.clear();
             for (uint32_t i = 0; i < b.shapes.size(); ++i)
                 if (b.shapes[i].part == part) members.push_back(i);
             PartRec& p = b.parts[part];

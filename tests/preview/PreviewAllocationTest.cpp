@@ -1,0 +1,121 @@
+// Aiming allocates nothing once warm: the preview routine, the prediction runs it asks for,
+// the drawers' and the shooter's lines (their points are reused) and the frames around them.
+// Counted with a replaced global operator new, which is why this test is an executable of its
+// own.
+#include "PreviewWorld.hpp"
+
+#include "prediction/Example/ProjectileShooter2D.hpp"
+#include "prediction/Example/ProjectileShooter3D.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+// Out of line so the compiler does not pair the free with the new it can see below.
+[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
+    std::free(p);
+}
+} // namespace
+
+// Every plain form is replaced, so that what the libraries allocate through one form and free
+// through another stays paired under AddressSanitizer.
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    ReleaseBlock(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    ReleaseBlock(p);
+}
+
+namespace sc::test {
+namespace {
+
+class PreviewAllocation : public PreviewWorld {
+protected:
+    /// Allocations made by `frames` frames.
+    long Count(int frames) {
+        // The test's own record of the runs must not count against them.
+        runFrames.reserve(runFrames.size() + std::size_t(frames) + 1);
+        g_allocations = 0;
+        g_counting = true;
+        Step(frames);
+        g_counting = false;
+        return g_allocations.load();
+    }
+};
+
+TEST_F(PreviewAllocation, AimingIn3DAllocatesNothingOnceWarm) {
+    auto ball = MakeTemplate("Ball");
+    ball->Attach(std::make_shared<Rigidbody>());
+    ball->Attach(std::make_shared<BoxCollider>());
+    Build("Ground", {0, -0.5f, 0}, [](GameObject& g) {
+        g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+        g.AddComponent<PredictionObject>();
+    });
+    DrawnBox("Crate", {2, 0.5f, 4});
+    auto* path = &GameObject::Create("Path").AddComponent<LineRenderer>();
+    ProjectileShooter3D* shooter = nullptr;
+    Build("Shooter", {0, 0.5f, 0}, [&](GameObject& g) {
+        shooter = &g.AddComponent<ProjectileShooter3D>();
+        shooter->prefab = ball.get();
+        shooter->prediction.line = path;
+        shooter->forcePool = 8;
+    });
+    CountRuns();
+    Press();
+    Step(6); // the copy is made, lines and timelines reach their size
+    const std::size_t before = runFrames.size();
+    EXPECT_EQ(Count(20), 0);
+    EXPECT_GE(runFrames.size() - before, 10u) << "the frames counted held previews";
+    EXPECT_EQ(path->positionCount(), 40);
+    Release();
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(PreviewAllocation, AimingInThe2DDemoAllocatesNothingOnceWarm) {
+    ASSERT_TRUE(LoadFile("demos/demo_shooter_2d.json"));
+    Step(50);
+    CountRuns();
+    Press({700, 1300});
+    Step(6);
+    const std::size_t before = runFrames.size();
+    EXPECT_EQ(Count(20), 0);
+    EXPECT_GE(runFrames.size() - before, 10u);
+    Release();
+    EXPECT_EQ(Errors(), 0);
+}
+
+} // namespace
+} // namespace sc::test
