@@ -179,6 +179,10 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     PredictionObject* clone = copy.GetComponent<PredictionObject>();
     target.other_ = clone;
     clone->other_ = &target;
+    target.colliderLinks_.clear();
+    target.collider2DLinks_.clear();
+    target.objectLinks_.clear();
+    LinkHierarchy(target.gameObject(), copy, true, target);
     state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
     return *clone;
 }
@@ -202,6 +206,7 @@ void PredictionSystem::Objects::Anchor() {
         PredictionObject* clone = pairs[i].value.Get();
         // Registered clones are the module's; one that went anyway is skipped, not touched.
         if (!original || !clone) continue;
+        AnchorColliders(*original);
         Transform& from = original->transform();
         Transform& to = clone->transform();
         bool byBody = false;
@@ -259,6 +264,80 @@ bool PredictionSystem::Objects::AnchorRigidbody(Rigidbody& original, Rigidbody& 
 bool PredictionSystem::Objects::AnchorRigidbody2D(Rigidbody2D& original, Rigidbody2D& copy) {
     original.SyncTransform();
     return copy.CopyStateFrom(original);
+}
+
+namespace {
+
+template <class C>
+void AnchorCollider(const C& original, C& copy) {
+    if (copy.isTrigger() != original.isTrigger()) copy.SetIsTrigger(original.isTrigger());
+    if (copy.enabled() != original.enabled()) copy.SetEnabled(original.enabled());
+}
+
+template <class C>
+void AnchorLinks(const std::vector<PredictionSystem::Objects::Link<C>>& links) {
+    for (const auto& link : links) {
+        const C* from = link.original.Get();
+        C* to = link.copy.Get();
+        if (from && to) AnchorCollider(*from, *to);
+    }
+}
+
+// The live components of type C on `g`, in order, into `out`.
+template <class C>
+void CollidersOf(GameObject& g, std::vector<C*>& out) {
+    out.clear();
+    for (const auto& c : g.components())
+        if (auto* collider = dynamic_cast<C*>(c.get()); collider && !collider->IsDestroyed())
+            out.push_back(collider);
+}
+
+template <class C>
+void LinkColliders(GameObject& original, GameObject& copy,
+                   std::vector<PredictionSystem::Objects::Link<C>>& links) {
+    std::vector<C*> from, to;
+    CollidersOf(original, from);
+    CollidersOf(copy, to);
+    for (std::size_t i = 0; i < from.size() && i < to.size(); ++i)
+        links.push_back({Ref<C>(from[i]), Ref<C>(to[i])});
+}
+
+} // namespace
+
+void PredictionSystem::Objects::AnchorColliders(PredictionObject& original) {
+    // Objects first: a collider under an object that comes back takes part again, and its
+    // flags are then written to a collider that is in its world.
+    for (const auto& link : original.objectLinks_) {
+        const GameObject* from = link.original.Get();
+        GameObject* to = link.copy.Get();
+        if (from && to && to->activeSelf() != from->activeSelf()) to->SetActive(from->activeSelf());
+    }
+    AnchorLinks(original.colliderLinks_);
+    AnchorLinks(original.collider2DLinks_);
+}
+
+// The clone is a copy of the original's hierarchy at the time it was made, stripped of its other
+// components: the live children correspond one to one in order, and so do the colliders of each
+// object. A descendant is linked only when it or one below it holds a collider: its active flag
+// then decides whether those take part.
+void PredictionSystem::Objects::LinkHierarchy(GameObject& original, GameObject& copy, bool root,
+                                              PredictionObject& owner) {
+    if (!root && !original.GetComponentInChildren<Collider>(true) &&
+        !original.GetComponentInChildren<Collider2D>(true))
+        return;
+    if (!root) owner.objectLinks_.push_back({Ref<GameObject>(&original), Ref<GameObject>(&copy)});
+    LinkColliders(original, copy, owner.colliderLinks_);
+    LinkColliders(original, copy, owner.collider2DLinks_);
+    auto live = [](GameObject& g, std::vector<GameObject*>& out) {
+        out.clear();
+        for (const auto& child : g.children())
+            if (!child->IsDestroyed()) out.push_back(child.get());
+    };
+    std::vector<GameObject*> from, to;
+    live(original, from);
+    live(copy, to);
+    for (std::size_t i = 0; i < from.size() && i < to.size(); ++i)
+        LinkHierarchy(*from[i], *to[i], false, owner);
 }
 
 // --- Clone ---------------------------------------------------------------------------------

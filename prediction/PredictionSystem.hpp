@@ -245,6 +245,24 @@ public:
     /// either has no body in a world (nothing is copied then).
     static bool AnchorRigidbody(Rigidbody& original, Rigidbody& copy);
     static bool AnchorRigidbody2D(Rigidbody2D& original, Rigidbody2D& copy);
+    /// The trigger and enabled flags of every collider of `original`'s hierarchy (3D and 2D),
+    /// and the active flags of its descendants that hold colliders, onto their counterparts on
+    /// the clone: a gate that opened or a cube that turned solid in the game does so in the
+    /// preview too. Only differing values are written: a trigger change rebuilds the body's
+    /// pairs. Part of Anchor, ahead of the bodies (a collider that comes or goes rebuilds its
+    /// body, and the body copy then starts from the original's state).
+    static void AnchorColliders(PredictionObject& original);
+
+    /// A part of an original's hierarchy and its counterpart in the clone, paired when the clone
+    /// is made: by position in the hierarchy, and among the colliders of an object by order.
+    template <class T>
+    struct Link {
+        Ref<T> original;
+        Ref<T> copy;
+    };
+
+private:
+    static void LinkHierarchy(GameObject& original, GameObject& copy, bool root, PredictionObject& owner);
 };
 
 // --- Clone ---------------------------------------------------------------------------------

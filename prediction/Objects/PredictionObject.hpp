@@ -14,6 +14,8 @@
 #include "prediction/Objects/IPredictionPersistantObject.hpp"
 #include "prediction/PredictionSystem.hpp"
 
+#include <vector>
+
 namespace sc {
 
 class PredictionObject : public Behaviour, public IPredictionPersistantObject {
@@ -81,6 +83,12 @@ private:
     Ref<Rigidbody2D> rigidbody2D_{"rigidbody2D"};
     bool isClone_ = false;
     Ref<PredictionObject> other_{"Other"};
+    // On an original: its colliders and the descendants that hold colliders, each with its
+    // counterpart on the clone. Filled once when the clone is made (a copy of this behaviour
+    // starts without them), walked by every run's anchoring.
+    std::vector<PredictionSystem::Objects::Link<Collider>> colliderLinks_;
+    std::vector<PredictionSystem::Objects::Link<Collider2D>> collider2DLinks_;
+    std::vector<PredictionSystem::Objects::Link<GameObject>> objectLinks_;
 };
 
 } // namespace sc

@@ -3,6 +3,7 @@
 // step for step, in the open and off an obstacle.
 #include "PreviewWorld.hpp"
 
+#include "Scripts/Finish.hpp"
 #include "Scripts/Movements.hpp"
 #include "platform/render/Camera.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
@@ -142,6 +143,7 @@ struct ThrowCase {
     const char* name;
     Vec3 press, launch;
     bool bounces;
+    bool gate2Open = false; // opened during play, after its clone was made
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) {
@@ -152,6 +154,12 @@ class LevelThrow : public LevelPreview, public ::testing::WithParamInterface<Thr
 
 TEST_P(LevelThrow, ThePreviewMatchesTheThrowStepForStep) {
     const ThrowCase& c = GetParam();
+    if (c.gate2Open) {
+        GameObject* gate = Root("Gate 2");
+        ASSERT_NE(gate, nullptr);
+        gate->GetComponent<Finish>()->Finishactive();
+        Step(5);
+    }
     Aim(c.press, c.launch, 8); // held still for a few previews
     const std::vector<Vec3> preview = line->positions();
     ASSERT_EQ(preview.size(), 40u);
@@ -172,10 +180,13 @@ TEST_P(LevelThrow, ThePreviewMatchesTheThrowStepForStep) {
 }
 
 // Back and to the left the cube slides over open ground and stops; straight ahead at full
-// strength it meets the closed gate 2 and comes back off it.
+// strength it meets the closed gate 2 and comes back off it, and once the gate has opened (its
+// collider turned into a trigger after the preview's copy of it was made) it goes through.
 INSTANTIATE_TEST_SUITE_P(Level01, LevelThrow,
                          ::testing::Values(ThrowCase{"InTheOpen", {0, 0, -1}, {-0.8f, 0, -0.9f}, false},
-                                           ThrowCase{"OffGate2", {0, 0, -1}, {0, 0, 3.0f}, true}),
+                                           ThrowCase{"OffGate2", {0, 0, -1}, {0, 0, 3.0f}, true},
+                                           ThrowCase{
+                                               "ThroughOpenGate2", {0, 0, -1}, {0, 0, 3.0f}, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
