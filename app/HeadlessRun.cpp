@@ -300,9 +300,23 @@ int RunDemo(const DemoOptions& d, std::ostream& out, std::ostream& err) {
     o.buildIndex = 0; // the loader, which forwards to the first level on a fresh store
     o.frames = d.frames;
     o.seed = d.seed;
+    const std::uint64_t last = static_cast<std::uint64_t>(std::max(d.frames, 0));
+    // The scenes folder may hold a whole played level (demo_input.json: level 1 won, then the
+    // next-level button); otherwise the demo makes one throw.
     std::vector<ScriptedInput> input;
-    for (auto& e : DemoThrow())
-        if (e.frame <= static_cast<std::uint64_t>(std::max(d.frames, 0))) input.push_back(e);
+    const fs::path played = fs::path(FindScenesDir(d.scenesDir)) / "demo_input.json";
+    std::error_code ec;
+    if (fs::exists(played, ec)) {
+        try {
+            input = ReadInputScript(played.string(), last);
+        } catch (const InputScriptError& e) {
+            err << "slingcube demo: " << e.what() << "\n";
+            return 2;
+        }
+    } else {
+        for (auto& e : DemoThrow())
+            if (e.frame <= last) input.push_back(e);
+    }
     return RunScripted(o, input, "demo", out, err);
 }
 

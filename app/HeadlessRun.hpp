@@ -49,12 +49,13 @@ int RunScripted(const RunOptions& options, const std::vector<ScriptedInput>& inp
 
 struct DemoOptions {
     std::string scenesDir;
-    int frames = 420;
+    int frames = 900;
     std::uint64_t seed = 0;
 };
 
-/// `slingcube demo`: the first level from the loader, a scripted throw, and a summary of what
-/// happened (scene loads, log lines, where the player cube ended).
+/// `slingcube demo`: the first level from the loader, played by scenes/demo_input.json (won,
+/// then on through the next-level button) or else one scripted throw, and a summary of what
+/// happened (scene loads, log lines, stored values, where the player cube ended).
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
 /// The demo's throw: press, drag down and release near the middle of a 1080 x 1920 screen.
 std::vector<ScriptedInput> DemoThrow();

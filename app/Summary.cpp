@@ -45,6 +45,12 @@ void PrintSummary(Runner& runner, int frames, double dt, std::uint64_t seed, std
     if (lines.size() > kShown)
         out << "  ... " << lines.size() - kShown << " more (the run report has them all)\n";
 
+    out << "Stored values:";
+    if (runner.prefs.values().empty()) out << " none";
+    for (auto& [key, value] : runner.prefs.values())
+        out << " " << key << " = " << value;
+    out << "\n";
+
     Scene& active = runner.activeScene();
     out << "Active scene: " << active.name() << " (build index " << active.buildIndex() << ")\n";
     GameObject* player = nullptr;

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     DemoOptions demo;
     auto* demoCmd = app.add_subcommand("demo", "Headless run of the first level with a scripted throw");
-    demoCmd->add_option("--frames", demo.frames, "Frames to run (default 420)");
+    demoCmd->add_option("--frames", demo.frames, "Frames to run (default 900)");
     demoCmd->add_option("--seed", demo.seed, "Seed of the shared random generator (default 0)");
 
     PlayOptions play;
