@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -308,7 +309,9 @@ int RunDemo(const DemoOptions& d, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     if (fs::exists(played, ec)) {
         try {
-            input = ReadInputScript(played.string(), last);
+            // A shorter demo plays the first part of the script.
+            for (auto& e : ReadInputScript(played.string(), std::numeric_limits<std::uint64_t>::max()))
+                if (e.frame <= last) input.push_back(e);
         } catch (const InputScriptError& e) {
             err << "slingcube demo: " << e.what() << "\n";
             return 2;
