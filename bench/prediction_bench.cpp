@@ -15,65 +15,17 @@
 #include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionSystem.hpp"
 
+#include "tests/support/AllocationCounter.hpp"
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-// Out of line so the compiler does not pair the free with the new it can see below.
-[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    ReleaseBlock(p);
-}
 
 namespace {
 
@@ -229,15 +181,12 @@ void BM_Simulate40(benchmark::State& state) {
         auto t0 = Clock::now();
         bare.Run();
         auto t1 = Clock::now();
-        gCounting = true;
-        prediction.Run();
-        gCounting = false;
+        allocations += sc::test::CountAllocations([&] { prediction.Run(); });
         auto t2 = Clock::now();
         tBare += std::chrono::duration<double, std::micro>(t1 - t0).count();
         tPrediction += std::chrono::duration<double, std::micro>(t2 - t1).count();
         ++runs;
     }
-    allocations = gAllocations.exchange(0);
     state.counters["bare_us"] = tBare / double(runs);
     state.counters["prediction_us"] = tPrediction / double(runs);
     state.counters["ratio"] = tPrediction / tBare;

@@ -6,50 +6,8 @@
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
 
+#include "tests/support/AllocationCounter.hpp"
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    ReleaseBlock(p);
-}
 
 namespace sc {
 
@@ -106,11 +64,7 @@ TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
     for (int i = 0; i < 3; ++i)
         round(); // warm-up: pools and scratch lists grow here
     ASSERT_GT(ground.GetComponent<Bumper>()->hits, 0);
-    g_allocations = 0;
-    g_counting = true;
-    round();
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(test::CountAllocations(round), 0);
 }
 
 } // namespace

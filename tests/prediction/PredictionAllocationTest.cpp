@@ -2,58 +2,7 @@
 // copies are made once, lists are reused. Counted with a replaced global operator new, which is
 // why this test is an executable of its own.
 #include "PredictionTestWorld.hpp"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-// Out of line so the compiler does not pair the free with the new it can see below.
-[[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
-    std::free(p);
-}
-} // namespace
-
-// Every plain form is replaced, so that what the libraries allocate through one form and free
-// through another stays paired under AddressSanitizer.
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    ReleaseBlock(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    ReleaseBlock(p);
-}
+#include "tests/support/AllocationCounter.hpp"
 
 namespace sc::test {
 namespace {
@@ -62,14 +11,6 @@ struct Listener {
     int runs = 0;
     void OnSimulate(int) { ++runs; }
 };
-
-long CountAllocations(const std::function<void()>& fn) {
-    g_allocations = 0;
-    g_counting = true;
-    fn();
-    g_counting = false;
-    return g_allocations;
-}
 
 class PredictionAllocation : public PredictionWorld {
 protected:

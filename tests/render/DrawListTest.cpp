@@ -1,31 +1,9 @@
 #include "platform/render/DrawList.hpp"
 #include "platform/render/RenderBackend.hpp"
 
+#include "tests/support/AllocationCounter.hpp"
+
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts heap allocations so a test can show that a warm frame allocates nothing.
-namespace {
-std::atomic<long> gAllocations{0};
-}
-// Replacement operators pair malloc with free by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace sc {
 namespace {
@@ -229,10 +207,11 @@ TEST_F(DrawListTest, WarmFramesAllocateNothing) {
     NullRenderBackend backend({540, 960}, library);
     backend.Render(frame);
     backend.Render(frame);
-    long before = gAllocations.load();
-    for (int i = 0; i < 5; ++i)
-        backend.Render(frame);
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(test::CountAllocations([&] {
+                  for (int i = 0; i < 5; ++i)
+                      backend.Render(frame);
+              }),
+              0);
     EXPECT_EQ(backend.FrameCount(), 7u);
     EXPECT_EQ(backend.Stats().meshBatches, 2u);
     EXPECT_GT(backend.Stats().glyphs, 30u);

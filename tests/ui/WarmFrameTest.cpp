@@ -9,30 +9,9 @@
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Graphic.hpp"
 
+#include "tests/support/AllocationCounter.hpp"
+
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-// Replacement operators pair malloc with free by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace sc {
 namespace {
@@ -66,10 +45,11 @@ TEST(WarmFrame, RenderScenesAllocatesNothingOnceWarm) {
     NullRenderBackend backend({540, 960});
     RenderScenes(backend, {540, 960});
     RenderScenes(backend, {540, 960});
-    long before = gAllocations.load();
-    for (int i = 0; i < 5; ++i)
-        RenderScenes(backend, {540, 960});
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(test::CountAllocations([&] {
+                  for (int i = 0; i < 5; ++i)
+                      RenderScenes(backend, {540, 960});
+              }),
+              0);
     EXPECT_EQ(backend.Stats().meshInstances, 50u);
     EXPECT_GT(backend.Stats().glyphs, 50u);
     EXPECT_EQ(backend.LastDrawList().uiBatches.size(), 2u);
