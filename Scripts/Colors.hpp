@@ -1,7 +1,7 @@
 // A palette kept in a scene, for designers who share one list of colours between cubes.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <vector>
 

@@ -15,26 +15,26 @@ constexpr int kFirstLevel = 1;
 } // namespace
 
 void Continue::ContinueLevel() {
-    const int count = SceneManager::sceneCountInBuildSettings();
+    const int count = Scenes::BuildCount();
     if (count <= kFirstLevel) {
-        Debug::LogError(Describe(*this) + ": the build list holds no level scene after the loader");
+        DevLog::Error(Describe(*this) + ": the build list holds no level scene after the loader");
         return;
     }
-    if (!PlayerPrefs::HasKey(kLevelKey)) {
-        PlayerPrefs::SetInt(kLevelKey, SceneManager::GetActiveScene().buildIndex() + 1);
-        SceneManager::LoadScene(kFirstLevel);
+    if (!PrefStore::HasKey(kLevelKey)) {
+        PrefStore::SetInt(kLevelKey, Scenes::Active().buildIndex() + 1);
+        Scenes::Load(kFirstLevel);
         return;
     }
     // Writers only store values >= 0, but the file can be edited by hand: a negative value
     // still lands inside the list instead of naming no scene at all.
-    int target = PlayerPrefs::GetInt(kLevelKey) % count;
+    int target = PrefStore::GetInt(kLevelKey) % count;
     if (target < 0) target += count;
     if (target == 0) {
-        PlayerPrefs::SetInt(kLevelKey, kFirstLevel);
+        PrefStore::SetInt(kLevelKey, kFirstLevel);
         target = kFirstLevel;
     }
-    Debug::Log("Level = " + std::to_string(target));
-    SceneManager::LoadScene(target);
+    DevLog::Line("Level = " + std::to_string(target));
+    Scenes::Load(target);
 }
 
 SC_REGISTER_COMPONENT(Continue)

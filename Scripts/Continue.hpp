@@ -9,7 +9,7 @@
 // the two meanings of the value agree again (a new game, or a round of the levels finished).
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 namespace sc {
 

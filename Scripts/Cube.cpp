@@ -34,9 +34,9 @@ void Cube::Reflect(TypeBuilder<Cube>& t) {
 
 void Cube::Start() {
     Runner& runner = Runner::Current();
-    _movements = runner.FindObjectOfType<Movements>();
-    _nextLevel = runner.FindObjectOfType<NextLevel>();
-    _finished = runner.FindObjectOfType<Finished>();
+    _movements = runner.FindFirstActive<Movements>();
+    _nextLevel = runner.FindFirstActive<NextLevel>();
+    _finished = runner.FindFirstActive<Finished>();
     boxCollider = GetComponent<BoxCollider>();
     UpdateColor();
     // The designer's parent scale is the base of number 1; each higher number is bigger.
@@ -51,10 +51,10 @@ void Cube::UpdateColor() {
     if (HasColor(index)) {
         _meshRenderer->material().SetColor(colorsList[static_cast<std::size_t>(index)]);
     } else {
-        Debug::LogError(Describe(*this) + ": no colour for number " + std::to_string(cubeTypes.Value) +
-                        " (colorsList holds " + std::to_string(colorsList.size()) + ")");
+        DevLog::Error(Describe(*this) + ": no colour for number " + std::to_string(cubeTypes.Value) +
+                      " (colorsList holds " + std::to_string(colorsList.size()) + ")");
     }
-    Debug::Log("was :" + _meshRenderer->gameObject().name());
+    DevLog::Line("was :" + _meshRenderer->sceneObject().name());
     UpdateNumber();
 }
 
@@ -67,7 +67,7 @@ Rgba Cube::GetColorPlayer() const {
 }
 
 Rgba Cube::GetMycolor() {
-    if (!_meshRenderer) _meshRenderer = gameObject().GetComponentInChildren<MeshRenderer>();
+    if (!_meshRenderer) _meshRenderer = sceneObject().GetComponentInChildren<MeshRenderer>();
     return _meshRenderer->MaterialColor();
 }
 
@@ -77,21 +77,21 @@ void Cube::UpdateNumber() {
         label->SetText(digits);
 }
 
-void Cube::OnTriggerEnter(Collider& other) {
-    RunToCompletion(*this, "OnTriggerEnter", [&] { Absorb(other); });
+void Cube::OnTriggerEntry(Collider& other) {
+    RunToCompletion(*this, "OnTriggerEntry", [&] { Absorb(other); });
 }
 
 void Cube::Absorb(Collider& other) {
-    Player* player = other.gameObject().GetComponent<Player>();
+    Player* player = other.sceneObject().GetComponent<Player>();
     if (!player) return;
     // Another number: the player's own trigger step makes this cube solid.
     if (player->Myindex != cubeTypes.Value) return;
     // Checked before anything changes: a list too short for the player's next colour would
     // otherwise leave a half-done absorption (gate open and number raised, cube still there).
     if (!HasColor(cubeTypes.Value)) {
-        Debug::LogError(Describe(*this) + ": cannot be absorbed, colorsList holds " +
-                        std::to_string(colorsList.size()) + " colours and number " +
-                        std::to_string(cubeTypes.Value) + " needs " + std::to_string(cubeTypes.Value + 1));
+        DevLog::Error(Describe(*this) + ": cannot be absorbed, colorsList holds " +
+                      std::to_string(colorsList.size()) + " colours and number " +
+                      std::to_string(cubeTypes.Value) + " needs " + std::to_string(cubeTypes.Value + 1));
         return;
     }
     Transform& parent = RequireParent(*this);
@@ -102,7 +102,7 @@ void Cube::Absorb(Collider& other) {
     // Detached so that the burst outlives the cube it came from.
     effect->transform().SetParent(nullptr, true);
     effect->Play();
-    parent.gameObject().SetActive(false);
+    parent.sceneObject().SetActive(false);
 }
 
 Routine Cube::OffSelect() {
@@ -111,11 +111,11 @@ Routine Cube::OffSelect() {
         select = true;
         co_await NextFrame{};
         if (select) {
-            if (GameObject* v = _visualRadius.Get()) v->SetActive(false);
+            if (SceneObject* v = _visualRadius.Get()) v->SetActive(false);
             selectedCorroutine = false;
             co_return;
         }
-        if (GameObject* v = _visualRadius.Get()) v->SetActive(true);
+        if (SceneObject* v = _visualRadius.Get()) v->SetActive(true);
         co_await WaitSeconds{_speedUpdate};
     }
 }

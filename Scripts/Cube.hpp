@@ -11,9 +11,9 @@
 #include "Scripts/LevelSystem.hpp"
 #include "Scripts/Movements.hpp"
 #include "Scripts/NextLevel.hpp"
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/ui/Graphic.hpp"
 
@@ -57,7 +57,7 @@ public:
     /// Colour by number: entry n - 1 is the colour of number n.
     std::vector<Rgba> colorsList;
     /// The burst played when the cube is absorbed; it is detached so it outlives the cube.
-    Ref<ParticleSystem> effect{"effect"};
+    Ref<ParticleEffect> effect{"effect"};
     float effectTime = 0.5f;
     Ref<LevelSystem> levelSystem{"levelSystem"};
 
@@ -72,7 +72,7 @@ public:
     void EnabledSelect() {}
 
     void Start() override;
-    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerEntry(Collider& other) override;
 
 private:
     Routine OffSelect();
@@ -81,7 +81,7 @@ private:
         return index >= 0 && static_cast<std::size_t>(index) < colorsList.size();
     }
 
-    Ref<GameObject> _visualRadius{"_visualRadius"};
+    Ref<SceneObject> _visualRadius{"_visualRadius"};
     float _speedUpdate = 0.5f;
     Ref<MeshRenderer> _meshRenderer{"_meshRenderer"};
     Vec3 _startpos{};

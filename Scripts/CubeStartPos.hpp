@@ -1,7 +1,7 @@
 // Marks a cube's start position in a scene; it holds no data and changes nothing.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 namespace sc {
 

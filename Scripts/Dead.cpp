@@ -18,12 +18,12 @@ void Dead::Reflect(TypeBuilder<Dead>& t) {
 }
 
 bool Dead::GroundBelow() {
-    const int reach = Layers::NameToLayer("Ground");
+    const int reach = Layers::Number("Ground");
     if (reach < 0 && !_reportedNoLayer) {
         // Without the layer every frame is a frame without ground; say why, once.
         _reportedNoLayer = true;
-        Debug::LogError(Describe(*this) +
-                        ": the scene declares no layer \"Ground\"; the ground test finds nothing");
+        DevLog::Error(Describe(*this) +
+                      ": the scene declares no layer \"Ground\"; the ground test finds nothing");
     }
     const Vec3 from = transform().position() + Vec3{1, 1, 1};
     return reach > 0 && Physics::Raycast(from, Vec3{0, -1, 0}, static_cast<float>(reach));
@@ -33,24 +33,23 @@ void Dead::Update() {
     if (!GroundBelow()) {
         if (Rigidbody* rb = _rb.Get()) {
             rb->SetConstraints(RigidbodyConstraints::None);
-            rb->AddForce({0, -50, 0});
+            rb->ApplyForce({0, -50, 0});
         } else {
             _splineMover->SetEnabled(false);
             Transform& t = transform();
-            DOMoveY(t, t.position().y - 3.0f, 0.5f);
+            TweenHeight(t, t.position().y - 3.0f, 0.5f);
         }
-        Debug::Log("down");
+        DevLog::Line("down");
     }
-    if (_rb.Get() && transform().position().y < 0)
-        SceneManager::LoadScene(SceneManager::GetActiveScene().name());
+    if (_rb.Get() && transform().position().y < 0) Scenes::Load(Scenes::Active().name());
 }
 
-void Dead::OnTriggerEnter(Collider& other) {
-    GameObject& enemy = other.gameObject();
-    if (!enemy.CompareTag("Enemy")) return;
-    Debug::Log("Смерть поэта");
+void Dead::OnTriggerEntry(Collider& other) {
+    SceneObject& enemy = other.sceneObject();
+    if (!enemy.HasTag("Enemy")) return;
+    DevLog::Line("Смерть поэта");
     _explosion->ExplosionStart();
-    gameObject().SetActive(false);
+    sceneObject().SetActive(false);
     enemy.SetActive(false);
 }
 
@@ -59,7 +58,7 @@ void Dead::DeadPlayer() {
 }
 
 void Dead::ResetLevel() {
-    SceneManager::LoadScene(SceneManager::GetActiveScene().name());
+    Scenes::Load(Scenes::Active().name());
 }
 
 SC_REGISTER_COMPONENT(Dead)

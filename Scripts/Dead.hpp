@@ -11,7 +11,7 @@
 
 #include "Scripts/Explosion.hpp"
 #include "Scripts/Player.hpp"
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/core/SplineMover.hpp"
 #include "platform/physics/Physics.hpp"
 
@@ -22,7 +22,7 @@ class Dead : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Dead>& t);
 
-    Ref<GameObject> canvasDead{"canvasDead"};
+    Ref<SceneObject> canvasDead{"canvasDead"};
     Ref<Player> player{"player"};
 
     /// Sets off the explosion.
@@ -31,7 +31,7 @@ public:
     void ResetLevel();
 
     void Update() override;
-    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerEntry(Collider& other) override;
 
 private:
     bool GroundBelow();

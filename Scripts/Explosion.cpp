@@ -37,7 +37,7 @@ void Explosion::Burst() {
 
     transform().SetParent(nullptr, true);
     transform().SetLocalScale({0.8f, 0.8f, 0.8f});
-    gameObject().SetActive(true);
+    sceneObject().SetActive(true);
 
     const Vec3 centre = _pivotRoot->position();
     for (std::size_t i = 0; i < _explossionItem.size(); ++i) {
@@ -46,22 +46,22 @@ void Explosion::Burst() {
         if (m)
             m->sharedMaterial()->SetColor(color);
         else
-            Debug::LogError(Describe(*this) + ": meshRenderers[" + std::to_string(i) +
-                            "] is missing for piece " + std::to_string(i));
+            DevLog::Error(Describe(*this) + ": meshRenderers[" + std::to_string(i) +
+                          "] is missing for piece " + std::to_string(i));
         Rigidbody* piece = _explossionItem[i].Get();
         if (!piece) {
-            Debug::LogError(Describe(*this) + ": _explossionItem[" + std::to_string(i) + "] is not set");
+            DevLog::Error(Describe(*this) + ": _explossionItem[" + std::to_string(i) + "] is not set");
             continue;
         }
         piece->SetIsKinematic(false);
         const float force = Random::Range(_explosionForceMin, _explosionForceMax);
-        piece->AddExplosionForce(force, centre, _explosionDelta, 0.0f, ForceMode::Force);
+        piece->ApplyExplosion(force, centre, _explosionDelta, 0.0f, ForceMode::Force);
     }
 }
 
 Task Explosion::ReloadLater() {
     co_await Delay{2000};
-    LoadLevelOrLoader(SceneManager::GetActiveScene().buildIndex());
+    LoadLevelOrLoader(Scenes::Active().buildIndex());
 }
 
 SC_REGISTER_COMPONENT(Explosion)

@@ -5,7 +5,7 @@
 // away from a centre with a random force, and reloads the level 2000 ms of real time later.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/core/Task.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Renderers.hpp"

@@ -20,12 +20,12 @@ void Finish::Finishactive() {
     // A gate that was never active has not looked its renderer up yet.
     if (!_meshRenderer) _meshRenderer = GetComponent<MeshRenderer>();
     _meshRenderer->material().SetColor(_colorWin);
-    RequireComponent<BoxCollider>(gameObject(), *this, "the gate").SetIsTrigger(true);
+    RequireComponent<BoxCollider>(sceneObject(), *this, "the gate").SetIsTrigger(true);
 }
 
-void Finish::OnTriggerEnter(Collider& other) {
-    RunToCompletion(*this, "OnTriggerEnter", [&] {
-        if (other.gameObject().CompareTag("Player")) gameObject().SetActive(false);
+void Finish::OnTriggerEntry(Collider& other) {
+    RunToCompletion(*this, "OnTriggerEntry", [&] {
+        if (other.sceneObject().HasTag("Player")) sceneObject().SetActive(false);
     });
 }
 

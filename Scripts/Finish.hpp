@@ -2,7 +2,7 @@
 // takes its win colour and lets the player's cube pass, and vanishes once the cube enters.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Renderers.hpp"
 
 namespace sc {
@@ -19,7 +19,7 @@ public:
     void Finishactive();
 
     void Start() override;
-    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerEntry(Collider& other) override;
 
 private:
     Rgba _colorWin{0, 0, 0, 0};

@@ -12,7 +12,7 @@ void Finished::Reflect(TypeBuilder<Finished>& t) {
 }
 
 void Finished::Active(int index) {
-    Debug::Log(std::to_string(index) + "--------------");
+    DevLog::Line(std::to_string(index) + "--------------");
     for (auto& gate : _finish) {
         Finish* f = gate.Get();
         if (f && f->countOpen == index + 1) {

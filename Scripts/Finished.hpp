@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Scripts/Finish.hpp"
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <vector>
 

@@ -27,14 +27,14 @@ void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
 }
 
 void LevelSystem::Start() {
-    const int stored = PlayerPrefs::GetInt(kLevelKey);
+    const int stored = PrefStore::GetInt(kLevelKey);
     mylevel->SetText(mylevel->text() + std::to_string(stored + 1));
     WorkObjectNextLevel();
 }
 
 Level* LevelSystem::Current() {
     // Writers never store a negative level, but a hand-edited file can hold one.
-    const int stored = PlayerPrefs::GetInt(kLevelKey);
+    const int stored = PrefStore::GetInt(kLevelKey);
     if (stored < 0 || static_cast<std::size_t>(stored) >= levels.size()) return nullptr;
     return &levels[static_cast<std::size_t>(stored)];
 }
@@ -44,11 +44,11 @@ void LevelSystem::WorkObjectNextLevel() {
     if (!level) return;
     for (std::size_t i = 0; i < level->objectNoActive.size(); ++i) {
         // One bad entry is reported and skipped; the others are still switched off.
-        if (GameObject* g = level->objectNoActive[i].Get()) {
+        if (SceneObject* g = level->objectNoActive[i].Get()) {
             g->SetActive(false);
         } else {
-            Debug::LogError(Describe(*this) + ": levels[" + std::to_string(level - levels.data()) +
-                            "].objectNoActive[" + std::to_string(i) + "] is not set or no longer exists");
+            DevLog::Error(Describe(*this) + ": levels[" + std::to_string(level - levels.data()) +
+                          "].objectNoActive[" + std::to_string(i) + "] is not set or no longer exists");
         }
     }
 }
@@ -56,26 +56,26 @@ void LevelSystem::WorkObjectNextLevel() {
 void LevelSystem::ChekengNewLevel(int value) {
     Level* level = Current();
     if (!level || value != level->lastCubValue) return;
-    PlayerPrefs::SetInt(kLevelKey, PlayerPrefs::GetInt(kLevelKey) + 1);
+    PrefStore::SetInt(kLevelKey, PrefStore::GetInt(kLevelKey) + 1);
     NextLevel->SetActive(true);
     Time::SetTimeScale(0);
 }
 
 void LevelSystem::NextlevelScene() {
-    SceneManager::LoadScene(kLoader);
+    Scenes::Load(kLoader);
 }
 
 void LevelSystem::NewGame() {
-    PlayerPrefs::SetInt(kLevelKey, 0);
+    PrefStore::SetInt(kLevelKey, 0);
     NextlevelScene();
 }
 
 void LoadLevelOrLoader(int buildIndex) {
-    if (buildIndex < 0 || buildIndex >= SceneManager::sceneCountInBuildSettings()) {
-        Debug::Log("Scene " + std::to_string(buildIndex) + " is not in the build list; back to the loader");
+    if (buildIndex < 0 || buildIndex >= Scenes::BuildCount()) {
+        DevLog::Line("Scene " + std::to_string(buildIndex) + " is not in the build list; back to the loader");
         buildIndex = kLoader;
     }
-    SceneManager::LoadScene(buildIndex);
+    Scenes::Load(buildIndex);
 }
 
 SC_REGISTER_COMPONENT(LevelSystem)

@@ -9,7 +9,7 @@
 // completion reports.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/ui/Graphic.hpp"
 
 #include <string>
@@ -21,7 +21,7 @@ namespace sc {
 struct Level {
     std::string nameLevel;
     /// Objects switched off when this level starts.
-    std::vector<Ref<GameObject>> objectNoActive;
+    std::vector<Ref<SceneObject>> objectNoActive;
     /// The number whose completion report finishes this level.
     int lastCubValue = 0;
 
@@ -39,9 +39,9 @@ public:
 
     std::vector<Level> levels;
     /// A second result panel; shown to the designer with the next-level panel.
-    Ref<GameObject> ReloadLevel{"ReloadLevel"};
+    Ref<SceneObject> ReloadLevel{"ReloadLevel"};
     /// The next-level panel: inactive while playing, shown on completion.
-    Ref<GameObject> NextLevel{"NextLevel"};
+    Ref<SceneObject> NextLevel{"NextLevel"};
     /// The level caption; its scene text is the prefix of the number.
     Ref<Text> mylevel{"mylevel"};
 

@@ -52,9 +52,9 @@ void Movements::Reflect(TypeBuilder<Movements>& t) {
 }
 
 Vec3 Movements::TouchPos() const {
-    Camera* cam = Camera::main();
-    if (!cam) throw MissingReferenceError(Describe(*this) + ": the scene has no main camera");
-    const Ray ray = cam->ScreenPointToRay(Input::mousePosition());
+    Camera* cam = Camera::Main();
+    if (!cam) throw AbsentRefError(Describe(*this) + ": the scene has no main camera");
+    const Ray ray = cam->ScreenRay(Input::pointerPosition());
     // Plane y = 0. The sign of the distance is not checked: a ray pointing away from the
     // plane meets it behind the camera, and that point is what the drag then follows.
     float d = 0;
@@ -68,14 +68,14 @@ Vec3 Movements::CenterPont() const {
 }
 
 void Movements::Start() {
-    StartCoroutine(Linerend());
+    StartRoutine(Linerend());
     _centerPointTr->SetPosition(CenterPont());
 }
 
 void Movements::Update() {
-    if (Input::GetMouseButtonDown(0)) Press();
-    if (Input::GetMouseButton(0)) Hold();
-    if (Input::GetMouseButtonUp(0)) Release();
+    if (Input::PointerPressed(0)) Press();
+    if (Input::PointerHeld(0)) Hold();
+    if (Input::PointerReleased(0)) Release();
 }
 
 void Movements::Press() {
@@ -88,7 +88,7 @@ void Movements::Hold() {
     const Vec3 touch = TouchPos();
     const Vec3 r = _rigidbody->transform().position();
     const Vec3 o = transform().position();
-    Debug::DrawLine(_startPos, touch, Rgba::Black(), 1.0f);
+    DevLog::DrawLine(_startPos, touch, Rgba::Black(), 1.0f);
 
     const float drag = Vec3::Distance(_startPos, touch);
     // The lower bound is tested first, so a negative maximum (a designer's slip) wins over 0.
@@ -124,10 +124,10 @@ void Movements::Release() {
     // Pulled back in local space: the dots and the centre point share a parent.
     const Vec3 home = _centerPointTr->localPosition();
     for (auto& dot : dots) {
-        dot->gameObject().SetActive(true);
-        DOLocalMove(*dot, home, 0.5f);
+        dot->sceneObject().SetActive(true);
+        TweenLocalPosition(*dot, home, 0.5f);
     }
-    _rigidbody->AddForce(firePoint->transform().forward() * (_force * forcePool));
+    _rigidbody->ApplyForce(firePoint->transform().forward() * (_force * forcePool));
     _predictionShooter->ResetLine();
     SpinDecoration(1.0f);
 }
@@ -135,21 +135,21 @@ void Movements::Release() {
 void Movements::SpinDecoration(float seconds) {
     const float turn = Random::Range(0, 2) == 0 ? 100.0f : -100.0f;
     const Vec3 e = _objectRoating->eulerAngles();
-    DOLocalRotate(*_objectRoating, Vec3{e.x, e.y + turn, e.z}, seconds);
+    TweenLocalRotation(*_objectRoating, Vec3{e.x, e.y + turn, e.z}, seconds);
 }
 
 Routine Movements::Linerend() {
     for (;;) {
         const Vec3 here = transform().position();
         if (Vec3::Distance(lastTrailpos, here) >= distSpawnTrail) {
-            GameObject& mark = Instantiate(*prefab);
-            if (!_meshRenderer) _meshRenderer = gameObject().GetComponentInParent<MeshRenderer>();
+            SceneObject& mark = Spawn(*prefab);
+            if (!_meshRenderer) _meshRenderer = sceneObject().GetComponentInParent<MeshRenderer>();
             const Rgba c = _meshRenderer->MaterialColor();
             mark.transform().SetPosition(here);
             lastTrailpos = mark.transform().position();
             mark.transform().SetLocalEulerAngles({90, 0, static_cast<float>(Random::Range(0, 180))});
             SpriteRenderer& sprite = RequireComponent<SpriteRenderer>(mark, *this, "the trail mark");
-            DOTo(
+            TweenValue(
                 sprite, [s = &sprite] { return s->color(); }, [s = &sprite](Rgba v) { s->SetColor(v); },
                 Rgba{c.r, c.g, c.b, 0}, 4.0f);
         }
@@ -159,7 +159,7 @@ Routine Movements::Linerend() {
 
 Routine Movements::Rotating() {
     const float duration = (firePoint->transform().forward() * (_force * forcePool)).Length() * _longRotate;
-    Debug::Log(std::to_string(duration));
+    DevLog::Line(std::to_string(duration));
     SpinDecoration(duration);
     co_await NextFrame{};
 }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Scripts/Player.hpp"
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Renderers.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
@@ -33,10 +33,10 @@ public:
     /// True from the first held frame on; nothing clears it.
     bool selected = false;
     /// Selection indicator: shown on press, hidden on release.
-    Ref<GameObject> _selectRaidus{"_selectRaidus"};
+    Ref<SceneObject> _selectRaidus{"_selectRaidus"};
     /// Its forward axis is the launch direction.
-    Ref<GameObject> firePoint{"firePoint"};
-    Ref<GameObject> ballPrefab{"ballPrefab"};
+    Ref<SceneObject> firePoint{"firePoint"};
+    Ref<SceneObject> ballPrefab{"ballPrefab"};
     float power = 0;
     float powerIteration = 0;
     Ref<Player> _player{"_player"};
@@ -46,7 +46,7 @@ public:
     Ref<Rigidbody> _rigidbody{"_rigidbody"};
     Ref<BoxCollider> _mycollide{"_mycollide"};
     /// Template of a trail mark; a copy must carry a sprite renderer.
-    Ref<GameObject> prefab{"prefab"};
+    Ref<SceneObject> prefab{"prefab"};
     float yspawn = -2;
     /// Current launch strength, written on every held frame and kept after the release.
     float forcePool = 0;

@@ -21,19 +21,19 @@ void NextLevel::Reflect(TypeBuilder<NextLevel>& t) {
 void NextLevel::Start() {
     // The cubes first: a level without a button still knows its cubes.
     _cube.clear();
-    for (Cube* c : gameObject().GetComponentsInChildren<Cube>())
-        if (!c->gameObject().CompareTag("Enemy")) _cube.emplace_back(c);
+    for (Cube* c : sceneObject().GetComponentsInChildren<Cube>())
+        if (!c->sceneObject().HasTag("Enemy")) _cube.emplace_back(c);
 
     // The listener lives in the button, which may outlive this behaviour: it holds a handle.
     Ref<NextLevel> self(this);
     butonNextlevel->onClick.AddListener([self] {
         // The name is read at the press; an unknown one is an error line and the game stays.
-        if (NextLevel* n = self.Get()) SceneManager::LoadScene(n->nameNextScene);
+        if (NextLevel* n = self.Get()) Scenes::Load(n->nameNextScene);
     });
 }
 
 void NextLevel::Update() {
-    if (transform().childCount() == 0) LoadLevelOrLoader(SceneManager::GetActiveScene().buildIndex() + 1);
+    if (transform().childCount() == 0) LoadLevelOrLoader(Scenes::Active().buildIndex() + 1);
 }
 
 void NextLevel::SetTriggers(bool (*rule)(int number, int index), int index) {
@@ -56,15 +56,15 @@ Task NextLevel::RemoveCube(Cube* cube) {
         if (it != _cube.end()) _cube.erase(it);
     }
     if (!_cube.empty()) co_return;
-    const int next = SceneManager::GetActiveScene().buildIndex() + 1;
+    const int next = Scenes::Active().buildIndex() + 1;
     co_await Delay{2000};
     // Compared with the scenes open at this moment (the level and the run-time prediction
     // scenes), not with the length of the build list.
-    const int open = SceneManager::sceneCount();
+    const int open = Scenes::OpenCount();
     if (open < next + 1)
-        SceneManager::LoadScene(0);
+        Scenes::Load(0);
     else
-        LoadLevelOrLoader(SceneManager::GetActiveScene().buildIndex() + 1);
+        LoadLevelOrLoader(Scenes::Active().buildIndex() + 1);
 }
 
 SC_REGISTER_COMPONENT(NextLevel)

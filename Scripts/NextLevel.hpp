@@ -6,7 +6,7 @@
 // the loader's: the game goes on with the stored level there.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/core/Task.hpp"
 #include "platform/ui/Button.hpp"
 
@@ -24,7 +24,7 @@ public:
 
     /// The scene (by its build-list name) that the next-level button loads.
     std::string nameNextScene;
-    Ref<GameObject> _bannerFinish{"_bannerFinish"};
+    Ref<SceneObject> _bannerFinish{"_bannerFinish"};
     Ref<Button> butonNextlevel{"butonNextlevel"};
     /// The level's numbered cubes, without those tagged "Enemy"; filled before the first frame.
     std::vector<Ref<Cube>> _cube;

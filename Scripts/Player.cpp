@@ -37,9 +37,9 @@ void Player::Start() {
     UpdateNumber();
 }
 
-void Player::OnTriggerEnter(Collider& other) {
+void Player::OnTriggerEntry(Collider& other) {
     // Equal numbers are the cube's business: it runs the absorption itself.
-    Cube* cube = other.gameObject().GetComponent<Cube>();
+    Cube* cube = other.sceneObject().GetComponent<Cube>();
     if (cube && cube->cubeTypes.Value != Myindex) cube->boxCollider->SetIsTrigger(false);
 }
 
@@ -63,8 +63,8 @@ void Player::UpdateColor(Rgba color, Vec3 localscale) {
         UpdateNumber();
         // The interrupted pulse's tween stays frozen where it was; the new pulse takes over.
         if (_tweenerSCale) _tweenerSCale->Pause();
-        StopAllCoroutines();
-        StartCoroutine(Scaling(localscale));
+        StopRoutines();
+        StartRoutine(Scaling(localscale));
         if (_tweenerSCale) _tweenerSCale->Play();
     });
 }
@@ -72,10 +72,10 @@ void Player::UpdateColor(Rgba color, Vec3 localscale) {
 Routine Player::Scaling(Vec3 scale) {
     const Vec3 rest = scale + Vec3{1.2f, 1.2f, 1.2f};
     transform().SetLocalScale(_startColor * 0.9f);
-    _tweenerSCale = DOScale(*_pivotPlayer, rest * 1.2f, 0.25f);
+    _tweenerSCale = TweenScale(*_pivotPlayer, rest * 1.2f, 0.25f);
     _tweenerSCale->SetEase(Ease::Flash);
     co_await WaitSeconds{0.25f};
-    _tweenerSCale = DOScale(*_pivotPlayer, rest, 0.25f);
+    _tweenerSCale = TweenScale(*_pivotPlayer, rest, 0.25f);
     _tweenerSCale->SetEase(Ease::Flash);
     co_await WaitSeconds{0.25f};
     _startColor = transform().localScale();

@@ -5,8 +5,8 @@
 
 #include "Scripts/Explosion.hpp"
 #include "Scripts/Uielements.hpp"
-#include "platform/core/GameObject.hpp"
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/tween/Tween.hpp"
 #include "platform/ui/Graphic.hpp"
@@ -26,8 +26,8 @@ public:
     /// The number the cube carries: 1 before the first frame, +1 on every absorption.
     int Myindex = 1;
     std::vector<Ref<Text>> sideofCube;
-    Ref<GameObject> last{"last"};
-    Ref<ParticleSystem> effectCollision{"effectCollision"};
+    Ref<SceneObject> last{"last"};
+    Ref<ParticleEffect> effectCollision{"effectCollision"};
     Ref<Movements> _movem{"_movem"};
     /// Its material colour is the player cube's colour.
     Ref<MeshRenderer> myColor{"myColor"};
@@ -44,11 +44,11 @@ public:
     void UpdateNumber();
 
     void Start() override;
-    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerEntry(Collider& other) override;
 
     int MultiplierCount() const { return multiplCount; }
     /// The size pulse's latest scale tween, or null before the first absorption.
-    const std::shared_ptr<Tweener>& ScaleTween() const { return _tweenerSCale; }
+    const std::shared_ptr<EasedTween>& ScaleTween() const { return _tweenerSCale; }
 
 private:
     Routine Scaling(Vec3 scale);
@@ -57,7 +57,7 @@ private:
     Ref<Transform> _pivotPlayer{"_pivotPlayer"};
     /// A scale, despite the name: the stored base local scale of this transform.
     Vec3 _startColor{};
-    std::shared_ptr<Tweener> _tweenerSCale;
+    std::shared_ptr<EasedTween> _tweenerSCale;
     int multiplCount = 0;
 };
 

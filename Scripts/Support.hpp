@@ -4,8 +4,8 @@
 // reaches the code that called it.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <exception>
 #include <string>
@@ -14,22 +14,21 @@ namespace sc {
 
 /// "Type on 'path'" for error lines about `who`.
 inline std::string Describe(const Component& who) {
-    const GameObject* g = who.OwnerOrNull();
+    const SceneObject* g = who.OwnerOrNull();
     return std::string(who.Type().name) + " on '" + (g ? g->Path() : std::string("?")) + "'";
 }
 
-/// The component T on `on`; raises MissingReferenceError naming `who` and `what` when absent.
+/// The component T on `on`; raises AbsentRefError naming `who` and `what` when absent.
 template <class T>
-T& RequireComponent(const GameObject& on, const Component& who, const char* what) {
+T& RequireComponent(const SceneObject& on, const Component& who, const char* what) {
     if (T* t = on.GetComponent<T>()) return *t;
-    throw MissingReferenceError(Describe(who) + ": " + what + " '" + on.Path() + "' carries no " +
-                                T::kTypeName);
+    throw AbsentRefError(Describe(who) + ": " + what + " '" + on.Path() + "' carries no " + T::kTypeName);
 }
 
-/// Parent transform of `who`'s object; raises MissingReferenceError when it is a root.
+/// Parent transform of `who`'s object; raises AbsentRefError when it is a root.
 inline Transform& RequireParent(const Component& who) {
     if (Transform* p = who.transform().parent()) return *p;
-    throw MissingReferenceError(Describe(who) + " needs a parent object");
+    throw AbsentRefError(Describe(who) + " needs a parent object");
 }
 
 /// Runs `body` to completion; an exception inside goes to the engine's error log as

@@ -17,10 +17,10 @@ void Uielements::Reflect(TypeBuilder<Uielements>& t) {
 
 void Uielements::Start() {
     // Shown as stored: the stored level is already the number the player sees.
-    _textLevelNumber->SetText(std::to_string(PlayerPrefs::GetInt("level")));
+    _textLevelNumber->SetText(std::to_string(PrefStore::GetInt("level")));
 }
 
-void Uielements::OnDisable() {
+void Uielements::OnDisabled() {
     // The display routine stops with the behaviour; without this the banner would stay
     // "busy" for good and never start again once re-enabled. The queue is kept.
     _busy = false;
@@ -31,8 +31,8 @@ bool Uielements::HasText(int value) const {
 }
 
 void Uielements::ReportMissingText(int value) const {
-    Debug::LogError(Describe(*this) + ": no banner text for value " + std::to_string(value) +
-                    " (_multiplayerText holds " + std::to_string(_multiplayerText.size()) + ")");
+    DevLog::Error(Describe(*this) + ": no banner text for value " + std::to_string(value) +
+                  " (_multiplayerText holds " + std::to_string(_multiplayerText.size()) + ")");
 }
 
 void Uielements::ShowUiText(int mulpt) {
@@ -42,7 +42,7 @@ void Uielements::ShowUiText(int mulpt) {
         return;
     }
     _mulpthQueen.push_back(mulpt);
-    if (!_busy) StartCoroutine(UiAnim());
+    if (!_busy) StartRoutine(UiAnim());
 }
 
 Routine Uielements::UiAnim() {
@@ -61,10 +61,10 @@ Routine Uielements::UiAnim() {
             continue;
         }
         _textMultph->SetText(_multiplayerText[static_cast<std::size_t>(v)]);
-        DOScale(_textMultph->transform(), Vec3{1, 1, 1}, 0.25f);
+        TweenScale(_textMultph->transform(), Vec3{1, 1, 1}, 0.25f);
         co_await WaitSeconds{0.5f};
         co_await WaitSeconds{0.25f};
-        DOScale(_textMultph->transform(), Vec3{0, 0, 0}, 0.25f);
+        TweenScale(_textMultph->transform(), Vec3{0, 0, 0}, 0.25f);
         co_await WaitSeconds{0.25f};
         _mulpthQueen.erase(_mulpthQueen.begin());
     }

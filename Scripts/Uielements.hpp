@@ -3,7 +3,7 @@
 // popping in and out, so that quick successive absorptions are all seen in order.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/ui/Graphic.hpp"
 
 #include <string>
@@ -22,7 +22,7 @@ public:
     void ShowUiText(int mulpt);
 
     void Start() override;
-    void OnDisable() override;
+    void OnDisabled() override;
 
     const std::vector<int>& Queue() const { return _mulpthQueen; }
     bool Busy() const { return _busy; }

@@ -65,7 +65,7 @@ struct PlayOptions {
     std::optional<std::string> scene;
     std::optional<int> buildIndex;
     std::optional<std::uint64_t> seed; ///< Default: from the clock.
-    std::string prefsFile;             ///< Default: PrefStore::DefaultPath().
+    std::string prefsFile;             ///< Default: PrefFile::DefaultPath().
 };
 
 /// `slingcube play`: the game in a 540 x 960 resizable window until it is closed.

@@ -96,7 +96,7 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     int code = 0;
     {
         Runner runner;
-        runner.prefs.Open(o.prefsFile.empty() ? PrefStore::DefaultPath() : o.prefsFile);
+        runner.prefs.Open(o.prefsFile.empty() ? PrefFile::DefaultPath() : o.prefsFile);
         Random::InitState(o.seed.value_or(
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
         runner.log.sink = [](const LogLine& l) { std::cerr << (l.error ? "error: " : "") << l.text << "\n"; };

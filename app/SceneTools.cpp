@@ -1,9 +1,9 @@
 // `slingcube scene check` and `slingcube scene components`.
 #include "app/HeadlessRun.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/BuildList.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 

@@ -1,8 +1,8 @@
 // The run summary (see Summary.hpp).
 #include "app/Summary.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <cstdio>
 #include <ostream>
@@ -12,10 +12,10 @@ namespace sc {
 
 namespace {
 
-GameObject* FindTagged(GameObject& g, const char* tag) {
-    if (!g.IsDestroyed() && g.CompareTag(tag)) return &g;
+SceneObject* FindTagged(SceneObject& g, const char* tag) {
+    if (!g.IsDestroyed() && g.HasTag(tag)) return &g;
     for (auto& ch : g.children())
-        if (GameObject* found = FindTagged(*ch, tag)) return found;
+        if (SceneObject* found = FindTagged(*ch, tag)) return found;
     return nullptr;
 }
 
@@ -53,7 +53,7 @@ void PrintSummary(Runner& runner, int frames, double dt, std::uint64_t seed, std
 
     Scene& active = runner.activeScene();
     out << "Active scene: " << active.name() << " (build index " << active.buildIndex() << ")\n";
-    GameObject* player = nullptr;
+    SceneObject* player = nullptr;
     for (auto& s : runner.openScenes())
         for (auto& r : s->roots())
             if (!player) player = FindTagged(*r, "Player");
@@ -61,7 +61,7 @@ void PrintSummary(Runner& runner, int frames, double dt, std::uint64_t seed, std
         if (!player) player = FindTagged(*r, "Player");
     if (player)
         out << "Player cube: '" << player->Path() << "' ended at " << Fixed(player->transform().position())
-            << (player->activeInHierarchy() ? "" : " (inactive)") << "\n";
+            << (player->activeInTree() ? "" : " (inactive)") << "\n";
     else
         out << "Player cube: no object tagged \"Player\" in the open scenes\n";
 }

@@ -85,12 +85,12 @@ struct SceneLayer {
     SceneLayer(int n, bool) {
         Layout l = MakeLayout(n);
         for (Vec3 p : l.tiles) {
-            GameObject& g = GameObject::Create("Tile");
+            SceneObject& g = SceneObject::Create("Tile");
             g.transform().SetPosition(p);
             g.AddComponent<BoxCollider>().SetSize({2, 1, 2});
         }
         for (Vec3 p : l.boxes) {
-            GameObject& g = GameObject::Create("Box");
+            SceneObject& g = SceneObject::Create("Box");
             g.transform().SetPosition(p);
             g.AddComponent<BoxCollider>();
             g.AddComponent<Rigidbody>().SetAngularDrag(0);

@@ -62,14 +62,14 @@ struct Prediction {
 
     explicit Prediction(int n) {
         PredictionSystem::Initialize();
-        GameObject& ground = GameObject::Create("Ground");
+        SceneObject& ground = SceneObject::Create("Ground");
         ground.SetActive(false);
         ground.transform().SetPosition({0, -0.5f, 0});
         ground.AddComponent<BoxCollider>().SetSize({GroundSize(n), 1, GroundSize(n)});
         ground.AddComponent<PredictionObject>();
         ground.SetActive(true);
         for (Vec3 p : Pieces(n)) {
-            GameObject& g = GameObject::Create("Piece");
+            SceneObject& g = SceneObject::Create("Piece");
             g.SetActive(false);
             g.transform().SetPosition(p);
             g.AddComponent<BoxCollider>();
@@ -77,12 +77,12 @@ struct Prediction {
             g.AddComponent<PredictionObject>();
             g.SetActive(true);
         }
-        GameObject& projectile = GameObject::Create("Projectile");
+        SceneObject& projectile = SceneObject::Create("Projectile");
         projectile.SetActive(false);
         projectile.transform().SetPosition(kLaunchFrom);
         projectile.AddComponent<SphereCollider>().SetRadius(0.25f);
         projectile.AddComponent<Rigidbody>();
-        shot = PredictionSystem::Record::Prefabs::Add(projectile, [](GameObject& instance) {
+        shot = PredictionSystem::Record::Prefabs::Add(projectile, [](SceneObject& instance) {
             instance.GetComponent<Rigidbody>()->SetVelocity(kLaunchVelocity);
         });
         // The game's pieces settle and fall asleep; runs on the way warm the timelines.
@@ -207,15 +207,15 @@ BENCHMARK(BM_Simulate40)
 void BM_CloneOriginal(benchmark::State& state) {
     Runner runner;
     PredictionSystem::Initialize();
-    GameObject& source = GameObject::Create("Crate");
+    SceneObject& source = SceneObject::Create("Crate");
     source.SetActive(false);
     source.AddComponent<Rigidbody>();
-    GameObject& shell = GameObject::Create("Shell", &source.transform());
+    SceneObject& shell = SceneObject::Create("Shell", &source.transform());
     shell.AddComponent<BoxCollider>();
     source.AddComponent<PredictionObject>();
     source.SetActive(true);
     using Clock = std::chrono::steady_clock;
-    std::vector<GameObject*> made;
+    std::vector<SceneObject*> made;
     made.reserve(256);
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -223,8 +223,8 @@ void BM_CloneOriginal(benchmark::State& state) {
         auto t1 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (made.size() == 256) {
-            for (GameObject* g : made)
-                DestroyImmediate(g);
+            for (SceneObject* g : made)
+                DestroyNow(g);
             made.clear();
         }
     }

@@ -4,8 +4,8 @@
 // Reports the median of 600 frames, each finished on the GPU before the clock stops: once
 // for a ready-made frame description, once for the same level as scene objects (renderers,
 // labels, a canvas) collected by RenderScenes every frame, and the null backend's share.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/RenderBackend.hpp"
@@ -118,8 +118,8 @@ void BM_LevelFrameGl(benchmark::State& state) {
 BENCHMARK(BM_LevelFrameGl)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same level as scene objects, collected from the scene every frame as the game does.
-void BuildLevelScene(GameObject*& cameraOut) {
-    auto& cam = GameObject::Create("Main Camera");
+void BuildLevelScene(SceneObject*& cameraOut) {
+    auto& cam = SceneObject::Create("Main Camera");
     cam.SetTag("MainCamera");
     cam.transform().SetPosition({0, 14, -9});
     cam.transform().SetRotation(Quat::Euler(55, 0, 0));
@@ -128,12 +128,12 @@ void BuildLevelScene(GameObject*& cameraOut) {
     auto light = Material::Create("light", {0.85f, 0.85f, 0.8f, 1});
     auto dark = Material::Create("dark", {0.75f, 0.78f, 0.72f, 1});
     // Shared materials belong to the scene, as a scene file's materials do.
-    SceneManager::GetActiveScene().assets.push_back(light);
-    SceneManager::GetActiveScene().assets.push_back(dark);
-    auto& ground = GameObject::Create("Ground");
+    Scenes::Active().assets.push_back(light);
+    Scenes::Active().assets.push_back(dark);
+    auto& ground = SceneObject::Create("Ground");
     for (int z = 0; z < 20; ++z)
         for (int x = 0; x < 20; ++x) {
-            auto& piece = GameObject::Create("piece", &ground.transform());
+            auto& piece = SceneObject::Create("piece", &ground.transform());
             piece.transform().SetLocalPosition({float(x) - 9.5f, -0.25f, float(z) - 2});
             piece.transform().SetLocalScale({1, 0.5f, 1});
             piece.AddComponent<MeshRenderer>().SetSharedMaterial(((x + z) % 2 ? light : dark).get());
@@ -141,14 +141,14 @@ void BuildLevelScene(GameObject*& cameraOut) {
     static const Vec3 kFaces[6] = {{0, 0, 0}, {0, 180, 0}, {0, 90, 0}, {0, 270, 0}, {90, 0, 0}, {270, 0, 0}};
     for (int i = 0; i < 30; ++i) {
         float s = 1 + 0.22f * float(i % 6);
-        auto& parent = GameObject::Create("Cube parent");
+        auto& parent = SceneObject::Create("Cube parent");
         parent.transform().SetPosition({float(i % 6) * 3 - 7.5f, s * 0.5f, float(i / 6) * 3.5f + 1});
         parent.transform().SetRotation(Quat::Euler(0, float(i * 17 % 90), 0));
         parent.transform().SetLocalScale(Vec3::One() * s);
-        auto& cube = GameObject::Create("Cube", &parent.transform());
+        auto& cube = SceneObject::Create("Cube", &parent.transform());
         cube.AddComponent<MeshRenderer>().material().SetColor({0.3f + 0.02f * float(i), 0.6f, 0.9f, 1});
         for (const Vec3& e : kFaces) {
-            auto& face = GameObject::Create("side", &cube.transform());
+            auto& face = SceneObject::Create("side", &cube.transform());
             face.transform().SetLocalRotation(Quat::Euler(e));
             face.transform().SetLocalPosition(Quat::Euler(e) * Vec3{0, 0, -0.51f});
             auto& t = face.AddComponent<Text>();
@@ -157,7 +157,7 @@ void BuildLevelScene(GameObject*& cameraOut) {
         }
     }
     for (int i = 0; i < 200; ++i) {
-        auto& mark = GameObject::Create("mark");
+        auto& mark = SceneObject::Create("mark");
         mark.transform().SetPosition({float(i % 20) * 0.9f - 9, 0.02f, float(i / 20) * 1.7f});
         mark.transform().SetLocalEulerAngles({90, 0, float(i * 7 % 180)});
         mark.transform().SetLocalScale(Vec3::One() * 0.6f);
@@ -165,10 +165,10 @@ void BuildLevelScene(GameObject*& cameraOut) {
         sr.SetSprite("circle");
         sr.SetColor({0.9f, 0.5f, 0.2f, 1 - float(i) / 200});
     }
-    auto& canvas = GameObject::Create("Canvas");
+    auto& canvas = SceneObject::Create("Canvas");
     canvas.AddComponent<Canvas>();
-    auto& caption = GameObject::Create("Level", &canvas.transform());
-    auto& rt = caption.AddComponent<RectTransform>();
+    auto& caption = SceneObject::Create("Level", &canvas.transform());
+    auto& rt = caption.AddComponent<UiRect>();
     rt.anchorMin = {0, 1};
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 1};
@@ -184,7 +184,7 @@ void BM_LevelSceneGl(benchmark::State& state) {
     Window window(o);
     GlRenderBackend backend(window);
     Runner runner;
-    GameObject* cam = nullptr;
+    SceneObject* cam = nullptr;
     BuildLevelScene(cam);
     for (int i = 0; i < 10; ++i)
         RenderScenes(backend, {540, 960});

@@ -66,11 +66,11 @@ void PredictionSystem::OnLoad() {
 
 // --- Modes ---------------------------------------------------------------------------------
 
-PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const GameObject& object) {
+PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const SceneObject& object) {
     return CheckPhysicsMode(object, PredictionPhysicsMode::Physics3D);
 }
 
-PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const GameObject& object,
+PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const SceneObject& object,
                                                          PredictionPhysicsMode fallback) {
     if (object.GetComponentInChildren<Collider>(true)) return PredictionPhysicsMode::Physics3D;
     if (object.GetComponentInChildren<Collider2D>(true)) return PredictionPhysicsMode::Physics2D;
@@ -98,7 +98,7 @@ void PredictionSystem::Simulate(int iterations) {
     Record::Prepare();
     for (int i = 0; i < iterations; ++i) {
         // Read afresh every step: a callback may change the fixed step between steps.
-        float step = Time::fixedDeltaTime();
+        float step = Time::fixedStep();
         Scenes::Simulate(step);
         Record::Iterate();
     }
@@ -140,7 +140,7 @@ void PredictionSystem::Scenes::Prepare() {
 
 void PredictionSystem::Scenes::Controller<void>::Load() {
     if (isLoaded_) throw PredictionError(id_ + " Already Loaded");
-    Scene& scene = SceneManager::CreateScene(id_, CreateSceneParameters{LocalPhysicsMode()});
+    Scene& scene = sc::Scenes::Create(id_, CreateSceneParameters{LocalPhysicsMode()});
     sceneHandle_ = scene.weak_from_this();
     sceneId_ = scene.handle();
     isLoaded_ = true;
@@ -153,7 +153,7 @@ void PredictionSystem::Scenes::Controller<void>::Validate() {
 void PredictionSystem::Scenes::Controller<void>::Prepare() {
     // The controllers live as long as the engine's module state, which goes after every
     // scene (and so after the last unload notification).
-    SceneManager::SubscribeSceneUnloaded([this](Scene& scene) { UnloadCallback(scene); });
+    sc::Scenes::SubscribeUnloaded([this](Scene& scene) { UnloadCallback(scene); });
 }
 
 void PredictionSystem::Scenes::Controller<void>::UnloadCallback(Scene& scene) {
@@ -175,14 +175,14 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     // a stray clone behind or relink the pair.
     if (state.objects.Contains(target.InstanceId()))
         throw PredictionArgumentError("An item with the same key has already been added");
-    GameObject& copy = Clone::Retrieve(target.gameObject(), mode);
+    SceneObject& copy = Clone::Retrieve(target.sceneObject(), mode);
     PredictionObject* clone = copy.GetComponent<PredictionObject>();
     target.other_ = clone;
     clone->other_ = &target;
     target.colliderLinks_.clear();
     target.collider2DLinks_.clear();
     target.objectLinks_.clear();
-    LinkHierarchy(target.gameObject(), copy, true, target);
+    LinkHierarchy(target.sceneObject(), copy, true, target);
     state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
     return *clone;
 }
@@ -191,7 +191,7 @@ bool PredictionSystem::Objects::Remove(PredictionObject& target) {
     bool removed = GetState().objects.Remove(target.InstanceId());
     if (removed && !target.IsDestroyed())
         if (PredictionObject* clone = target.other_.Get())
-            if (GameObject* object = clone->OwnerOrNull(); object && !object->IsDestroyed()) Destroy(object);
+            if (SceneObject* object = clone->OwnerOrNull(); object && !object->IsDestroyed()) Destroy(object);
     return removed;
 }
 
@@ -285,7 +285,7 @@ void AnchorLinks(const std::vector<PredictionSystem::Objects::Link<C>>& links) {
 
 // The live components of type C on `g`, in order, into `out`.
 template <class C>
-void CollidersOf(GameObject& g, std::vector<C*>& out) {
+void CollidersOf(SceneObject& g, std::vector<C*>& out) {
     out.clear();
     for (const auto& c : g.components())
         if (auto* collider = dynamic_cast<C*>(c.get()); collider && !collider->IsDestroyed())
@@ -293,7 +293,7 @@ void CollidersOf(GameObject& g, std::vector<C*>& out) {
 }
 
 template <class C>
-void LinkColliders(GameObject& original, GameObject& copy,
+void LinkColliders(SceneObject& original, SceneObject& copy,
                    std::vector<PredictionSystem::Objects::Link<C>>& links) {
     std::vector<C*> from, to;
     CollidersOf(original, from);
@@ -308,9 +308,9 @@ void PredictionSystem::Objects::AnchorColliders(PredictionObject& original) {
     // Objects first: a collider under an object that comes back takes part again, and its
     // flags are then written to a collider that is in its world.
     for (const auto& link : original.objectLinks_) {
-        const GameObject* from = link.original.Get();
-        GameObject* to = link.copy.Get();
-        if (from && to && to->activeSelf() != from->activeSelf()) to->SetActive(from->activeSelf());
+        const SceneObject* from = link.original.Get();
+        SceneObject* to = link.copy.Get();
+        if (from && to && to->activeFlag() != from->activeFlag()) to->SetActive(from->activeFlag());
     }
     AnchorLinks(original.colliderLinks_);
     AnchorLinks(original.collider2DLinks_);
@@ -320,20 +320,20 @@ void PredictionSystem::Objects::AnchorColliders(PredictionObject& original) {
 // components: the live children correspond one to one in order, and so do the colliders of each
 // object. A descendant is linked only when it or one below it holds a collider: its active flag
 // then decides whether those take part.
-void PredictionSystem::Objects::LinkHierarchy(GameObject& original, GameObject& copy, bool root,
+void PredictionSystem::Objects::LinkHierarchy(SceneObject& original, SceneObject& copy, bool root,
                                               PredictionObject& owner) {
     if (!root && !original.GetComponentInChildren<Collider>(true) &&
         !original.GetComponentInChildren<Collider2D>(true))
         return;
-    if (!root) owner.objectLinks_.push_back({Ref<GameObject>(&original), Ref<GameObject>(&copy)});
+    if (!root) owner.objectLinks_.push_back({Ref<SceneObject>(&original), Ref<SceneObject>(&copy)});
     LinkColliders(original, copy, owner.colliderLinks_);
     LinkColliders(original, copy, owner.collider2DLinks_);
-    auto live = [](GameObject& g, std::vector<GameObject*>& out) {
+    auto live = [](SceneObject& g, std::vector<SceneObject*>& out) {
         out.clear();
         for (const auto& child : g.children())
             if (!child->IsDestroyed()) out.push_back(child.get());
     };
-    std::vector<GameObject*> from, to;
+    std::vector<SceneObject*> from, to;
     live(original, from);
     live(copy, to);
     for (std::size_t i = 0; i < from.size() && i < to.size(); ++i)
@@ -355,7 +355,7 @@ PredictionSystem::Clone::EvaluateComponentPersistence() {
     return GetState().evaluateComponentPersistence;
 }
 
-GameObject& PredictionSystem::Clone::Retrieve(GameObject& source, PredictionPhysicsMode mode) {
+SceneObject& PredictionSystem::Clone::Retrieve(SceneObject& source, PredictionPhysicsMode mode) {
     State& state = GetState();
     FlagScope flag(state.cloneFlag);
     Scenes::Controller<>& controller = Scenes::Get(mode);
@@ -365,9 +365,9 @@ GameObject& PredictionSystem::Clone::Retrieve(GameObject& source, PredictionPhys
     // without its scene; refuse before copying anything.
     if (!scene || !scene->isLoaded()) throw std::logic_error(controller.ID() + " was unloaded unannounced");
     Transform& from = source.transform();
-    GameObject& copy = Instantiate(source, from.position(), from.rotation());
+    SceneObject& copy = Spawn(source, from.position(), from.rotation());
     copy.SetName(source.name());
-    SceneManager::MoveGameObjectToScene(copy, *scene);
+    sc::Scenes::MoveObject(copy, *scene);
     DestoryAllNonPersistentComponents(copy);
     return copy;
 }
@@ -377,7 +377,7 @@ namespace {
 // Whether another live component on `c`'s object requires a type of which `c` is the last one
 // there: the engine refuses to destroy such a component on its own.
 bool RequiredByAnother(const Component& c) {
-    const GameObject* g = c.OwnerOrNull();
+    const SceneObject* g = c.OwnerOrNull();
     if (!g) return false;
     auto providedByAnother = [&](const TypeInfo& type) {
         for (const auto& other : g->components())
@@ -395,14 +395,14 @@ bool RequiredByAnother(const Component& c) {
 
 } // namespace
 
-void PredictionSystem::Clone::DestoryAllNonPersistentComponents(GameObject& object) {
+void PredictionSystem::Clone::DestoryAllNonPersistentComponents(SceneObject& object) {
     State& state = GetState();
     // Decided on a snapshot: destroying a component edits its object's list.
     std::vector<std::shared_ptr<Component>> components;
     std::vector<std::shared_ptr<Component>> postponed;
-    std::vector<GameObject*> pending{&object};
+    std::vector<SceneObject*> pending{&object};
     while (!pending.empty()) {
-        GameObject* g = pending.back();
+        SceneObject* g = pending.back();
         pending.pop_back();
         components.assign(g->components().begin(), g->components().end());
         postponed.clear();
@@ -419,7 +419,7 @@ void PredictionSystem::Clone::DestoryAllNonPersistentComponents(GameObject& obje
             if (RequiredByAnother(*c))
                 postponed.push_back(c);
             else
-                DestroyImmediate(c.get());
+                DestroyNow(c.get());
         }
         for (bool progress = true; progress && !postponed.empty();) {
             progress = false;
@@ -428,14 +428,14 @@ void PredictionSystem::Clone::DestoryAllNonPersistentComponents(GameObject& obje
                     ++it;
                     continue;
                 }
-                DestroyImmediate(it->get());
+                DestroyNow(it->get());
                 it = postponed.erase(it);
                 progress = true;
             }
         }
         // What a kept component requires stays; the engine's refusal names both.
         for (const auto& c : postponed)
-            DestroyImmediate(c.get());
+            DestroyNow(c.get());
         // Children in their order: pushed reversed so the first child is examined first.
         const auto& children = g->children();
         for (std::size_t i = children.size(); i-- > 0;)
@@ -508,17 +508,17 @@ const PredictionSystem::Record::Prefabs::Map& PredictionSystem::Record::Prefabs:
     return GetState().recordPrefabs;
 }
 
-std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Prefabs::Add(GameObject& prefab,
+std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Prefabs::Add(SceneObject& prefab,
                                                                            LaunchAction action) {
     return Add(prefab, CheckPhysicsMode(prefab, PredictionPhysicsMode::Physics3D), std::move(action));
 }
 
 std::shared_ptr<PredictionTimeline>
-PredictionSystem::Record::Prefabs::Add(GameObject& prefab, PredictionPhysicsMode mode, LaunchAction action) {
+PredictionSystem::Record::Prefabs::Add(SceneObject& prefab, PredictionPhysicsMode mode, LaunchAction action) {
     // Refused before anything is made: every run would fail on the missing callback.
     if (!action) throw PredictionArgumentError("action");
     auto timeline = std::make_shared<PredictionTimeline>();
-    GameObject& instance = Clone::Retrieve(prefab, mode);
+    SceneObject& instance = Clone::Retrieve(prefab, mode);
     instance.SetActive(false);
     auto entry = std::make_shared<Entry>(prefab, instance, std::move(action));
     GetState().recordPrefabs.Add(IdentityOf(timeline.get()), timeline, std::move(entry));
@@ -566,7 +566,8 @@ void PredictionSystem::Record::Prefabs::Clear() {
     map.Clear();
 }
 
-PredictionSystem::Record::Prefabs::Entry::Entry(GameObject& prefab, GameObject& instance, LaunchAction action)
+PredictionSystem::Record::Prefabs::Entry::Entry(SceneObject& prefab, SceneObject& instance,
+                                                LaunchAction action)
     : action_(std::move(action)) {
     prefab_ = &prefab;
     instance_ = &instance;

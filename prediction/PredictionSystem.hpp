@@ -18,8 +18,8 @@
 // scenes' physics handles).
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
@@ -58,8 +58,8 @@ public:
 
     /// Physics3D when `object` or a descendant (inactive ones included) has a 3D collider, else
     /// Physics2D when one has a 2D collider, else `fallback` (Physics3D when not given).
-    static PredictionPhysicsMode CheckPhysicsMode(const GameObject& object);
-    static PredictionPhysicsMode CheckPhysicsMode(const GameObject& object, PredictionPhysicsMode fallback);
+    static PredictionPhysicsMode CheckPhysicsMode(const SceneObject& object);
+    static PredictionPhysicsMode CheckPhysicsMode(const SceneObject& object, PredictionPhysicsMode fallback);
     /// Physics2D → Physics2D, Physics3D → Physics3D; any other value raises
     /// PredictionNotImplementedError.
     static ScenePhysicsMode ConvertPhysicsMode(PredictionPhysicsMode mode);
@@ -262,7 +262,7 @@ public:
     };
 
 private:
-    static void LinkHierarchy(GameObject& original, GameObject& copy, bool root, PredictionObject& owner);
+    static void LinkHierarchy(SceneObject& original, SceneObject& copy, bool root, PredictionObject& owner);
 };
 
 // --- Clone ---------------------------------------------------------------------------------
@@ -274,7 +274,7 @@ public:
 
     /// Asked about a component of a copy that no fixed rule keeps: true keeps it. `root` is the
     /// root of the copy, also for components on its descendants.
-    using EvaluateComponentPersistenceDelegate = std::function<bool(GameObject& root, Component& component)>;
+    using EvaluateComponentPersistenceDelegate = std::function<bool(SceneObject& root, Component& component)>;
 
     /// True exactly while Retrieve runs: creation hooks read it to learn that their object is
     /// being copied into a prediction scene.
@@ -288,10 +288,10 @@ public:
     /// Module-internal: a copy of `source` with its descendants, named exactly like it, placed at
     /// its world pose in the prediction scene of `mode` (created first when needed), stripped to
     /// colliders, rigid bodies, marked and persistent components. Returns its root.
-    static GameObject& Retrieve(GameObject& source, PredictionPhysicsMode mode);
+    static SceneObject& Retrieve(SceneObject& source, PredictionPhysicsMode mode);
 
 private:
-    static void DestoryAllNonPersistentComponents(GameObject& object);
+    static void DestoryAllNonPersistentComponents(SceneObject& object);
 };
 
 // --- Record --------------------------------------------------------------------------------
@@ -345,18 +345,18 @@ public:
 
     class Entry;
     /// Launches the copy at the start of every run: may move it and push its rigid body.
-    using LaunchAction = std::function<void(GameObject& instance)>;
+    using LaunchAction = std::function<void(SceneObject& instance)>;
 
     /// Timeline → entry, keyed by timeline identity.
     using Map = PredictionMap<std::shared_ptr<PredictionTimeline>, std::shared_ptr<Entry>>;
     static const Map& Collection();
 
     /// Add(prefab, CheckPhysicsMode(prefab, Physics3D), action).
-    static std::shared_ptr<PredictionTimeline> Add(GameObject& prefab, LaunchAction action);
+    static std::shared_ptr<PredictionTimeline> Add(SceneObject& prefab, LaunchAction action);
     /// Makes an inactive copy of `prefab` in the prediction scene of `mode` and records it in
     /// every run. `action` is required (PredictionArgumentError when empty). The registry owns
     /// the copy; the caller removes the registration when done with it.
-    static std::shared_ptr<PredictionTimeline> Add(GameObject& prefab, PredictionPhysicsMode mode,
+    static std::shared_ptr<PredictionTimeline> Add(SceneObject& prefab, PredictionPhysicsMode mode,
                                                    LaunchAction action);
     /// Destroys the copy at the end of the frame and stops recording; false (and nothing
     /// destroyed) when the timeline was not registered.
@@ -374,12 +374,12 @@ public:
 class PredictionSystem::Record::Prefabs::Entry {
 public:
     /// Module-internal. Looks up the rigid bodies on `instance` itself once.
-    Entry(GameObject& prefab, GameObject& instance, LaunchAction action);
+    Entry(SceneObject& prefab, SceneObject& instance, LaunchAction action);
 
     /// The template; its world pose is read at the start of every run.
-    GameObject* Prefab() const { return prefab_.Get(); }
+    SceneObject* Prefab() const { return prefab_.Get(); }
     /// The spawned copy, owned by the registry.
-    GameObject* Instance() const { return instance_.Get(); }
+    SceneObject* Instance() const { return instance_.Get(); }
     sc::Rigidbody* Rigidbody() const { return rigidbody_.Get(); }
     sc::Rigidbody2D* Rigidbody2D() const { return rigidbody2D_.Get(); }
     const LaunchAction& Action() const { return action_; }
@@ -394,8 +394,8 @@ public:
     void Finish();
 
 private:
-    Ref<GameObject> prefab_{"Prefab"};
-    Ref<GameObject> instance_{"Instance"};
+    Ref<SceneObject> prefab_{"Prefab"};
+    Ref<SceneObject> instance_{"Instance"};
     Ref<sc::Rigidbody> rigidbody_{"Rigidbody"};
     Ref<sc::Rigidbody2D> rigidbody2D_{"Rigidbody2D"};
     LaunchAction action_;

@@ -53,48 +53,48 @@ void InputState::BeginFrame() {
     queued_.clear();
 }
 
-bool InputState::GetKeyDown(int key) const {
+bool InputState::KeyPressed(int key) const {
     auto it = keys_.find(key);
     return it != keys_.end() && it->second.down;
 }
-bool InputState::GetKey(int key) const {
+bool InputState::KeyHeld(int key) const {
     auto it = keys_.find(key);
     return it != keys_.end() && it->second.held;
 }
-bool InputState::GetKeyUp(int key) const {
+bool InputState::KeyReleased(int key) const {
     auto it = keys_.find(key);
     return it != keys_.end() && it->second.up;
 }
 
-float InputState::GetAxis(std::string_view name) const {
+float InputState::Axis(std::string_view name) const {
     if (name == "Mouse X") return (pointer_.x - framePointerStart_.x) * 0.1f;
     if (name == "Mouse Y") return (pointer_.y - framePointerStart_.y) * 0.1f;
     return 0.0f;
 }
 
-bool Input::GetMouseButtonDown(int b) {
-    return Runner::Current().input.GetMouseButtonDown(b);
+bool Input::PointerPressed(int b) {
+    return Runner::Current().input.PointerPressed(b);
 }
-bool Input::GetMouseButton(int b) {
-    return Runner::Current().input.GetMouseButton(b);
+bool Input::PointerHeld(int b) {
+    return Runner::Current().input.PointerHeld(b);
 }
-bool Input::GetMouseButtonUp(int b) {
-    return Runner::Current().input.GetMouseButtonUp(b);
+bool Input::PointerReleased(int b) {
+    return Runner::Current().input.PointerReleased(b);
 }
-Vec2 Input::mousePosition() {
-    return Runner::Current().input.mousePosition();
+Vec2 Input::pointerPosition() {
+    return Runner::Current().input.pointerPosition();
 }
-bool Input::GetKeyDown(KeyCode k) {
-    return Runner::Current().input.GetKeyDown(static_cast<int>(k));
+bool Input::KeyPressed(KeyCode k) {
+    return Runner::Current().input.KeyPressed(static_cast<int>(k));
 }
-bool Input::GetKey(KeyCode k) {
-    return Runner::Current().input.GetKey(static_cast<int>(k));
+bool Input::KeyHeld(KeyCode k) {
+    return Runner::Current().input.KeyHeld(static_cast<int>(k));
 }
-bool Input::GetKeyUp(KeyCode k) {
-    return Runner::Current().input.GetKeyUp(static_cast<int>(k));
+bool Input::KeyReleased(KeyCode k) {
+    return Runner::Current().input.KeyReleased(static_cast<int>(k));
 }
-float Input::GetAxis(std::string_view name) {
-    return Runner::Current().input.GetAxis(name);
+float Input::Axis(std::string_view name) {
+    return Runner::Current().input.Axis(name);
 }
 
 } // namespace sc

@@ -36,15 +36,15 @@ public:
     /// Applies the queued events: called by the engine at the start of a frame.
     void BeginFrame();
 
-    bool GetMouseButtonDown(int b) const { return Valid(b) && buttons_[b].down; }
-    bool GetMouseButton(int b) const { return Valid(b) && buttons_[b].held; }
-    bool GetMouseButtonUp(int b) const { return Valid(b) && buttons_[b].up; }
-    Vec2 mousePosition() const { return pointer_; }
-    bool GetKeyDown(int key) const;
-    bool GetKey(int key) const;
-    bool GetKeyUp(int key) const;
+    bool PointerPressed(int b) const { return Valid(b) && buttons_[b].down; }
+    bool PointerHeld(int b) const { return Valid(b) && buttons_[b].held; }
+    bool PointerReleased(int b) const { return Valid(b) && buttons_[b].up; }
+    Vec2 pointerPosition() const { return pointer_; }
+    bool KeyPressed(int key) const;
+    bool KeyHeld(int key) const;
+    bool KeyReleased(int key) const;
     /// "Mouse X": horizontal pointer movement this frame in pixels × 0.1.
-    float GetAxis(std::string_view name) const;
+    float Axis(std::string_view name) const;
 
 private:
     struct Button {
@@ -64,14 +64,14 @@ private:
 /// Static access to the running engine's input.
 class Input {
 public:
-    static bool GetMouseButtonDown(int b);
-    static bool GetMouseButton(int b);
-    static bool GetMouseButtonUp(int b);
-    static Vec2 mousePosition();
-    static bool GetKeyDown(KeyCode k);
-    static bool GetKey(KeyCode k);
-    static bool GetKeyUp(KeyCode k);
-    static float GetAxis(std::string_view name);
+    static bool PointerPressed(int b);
+    static bool PointerHeld(int b);
+    static bool PointerReleased(int b);
+    static Vec2 pointerPosition();
+    static bool KeyPressed(KeyCode k);
+    static bool KeyHeld(KeyCode k);
+    static bool KeyReleased(KeyCode k);
+    static float Axis(std::string_view name);
 };
 
 } // namespace sc

@@ -34,14 +34,14 @@ void Write(std::string text, bool error) {
 }
 } // namespace
 
-void Debug::Log(std::string text) {
+void DevLog::Line(std::string text) {
     Write(std::move(text), false);
 }
-void Debug::LogError(std::string text) {
+void DevLog::Error(std::string text) {
     Write(std::move(text), true);
 }
 
-void Debug::DrawLine(Vec3 from, Vec3 to, Rgba color, float duration) {
+void DevLog::DrawLine(Vec3 from, Vec3 to, Rgba color, float duration) {
     if (Runner* r = Runner::CurrentOrNull())
         r->log.debugLines.push_back({from, to, color, r->time.time + static_cast<double>(duration)});
 }

@@ -24,10 +24,10 @@ struct DebugLine {
     double until; // game time after which it is dropped; drawn for at least one frame
 };
 
-class Debug {
+class DevLog {
 public:
-    static void Log(std::string text);
-    static void LogError(std::string text);
+    static void Line(std::string text);
+    static void Error(std::string text);
     /// A line in the debug overlay for `duration` seconds of game time (0: this frame).
     static void DrawLine(Vec3 from, Vec3 to, Rgba color = Rgba::White(), float duration = 0.0f);
     static void DrawRay(Vec3 from, Vec3 dir, Rgba color = Rgba::White(), float duration = 0.0f) {

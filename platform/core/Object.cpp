@@ -17,10 +17,10 @@ Object::~Object() = default;
 
 void RefBase::ThrowMissing() const {
     if (raw_ == nullptr)
-        throw MissingReferenceError(std::string("reference '") + FieldName() + "' (" + TargetTypeName() +
-                                    ") is not set");
-    throw MissingReferenceError(std::string("reference '") + FieldName() + "' (" + TargetTypeName() +
-                                ") points to an object that has been destroyed");
+        throw AbsentRefError(std::string("reference '") + FieldName() + "' (" + TargetTypeName() +
+                             ") is not set");
+    throw AbsentRefError(std::string("reference '") + FieldName() + "' (" + TargetTypeName() +
+                         ") points to an object that has been destroyed");
 }
 
 } // namespace sc

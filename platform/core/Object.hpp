@@ -4,7 +4,7 @@
 // object is marked destroyed, every handle to it reads absent from then on, and the
 // memory goes when the last strong holder (its owner, or a task that captured it) lets go.
 // So a handle check is the one "does it still exist" test, and using an absent handle
-// raises MissingReferenceError instead of touching freed memory.
+// raises AbsentRefError instead of touching freed memory.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    /// True once Destroy/DestroyImmediate has run on this object.
+    /// True once Destroy/DestroyNow has run on this object.
     bool IsDestroyed() const { return destroyed_; }
     /// Unique for the life of the program; never reused.
     std::uint64_t InstanceId() const { return id_; }
@@ -31,8 +31,8 @@ public:
     virtual std::string DisplayName() const { return "object"; }
 
 protected:
-    friend void DestroyImmediate(Object* o);
-    friend class GameObject;
+    friend void DestroyNow(Object* o);
+    friend class SceneObject;
     void MarkDestroyed() { destroyed_ = true; }
 
 private:
@@ -41,7 +41,7 @@ private:
 };
 
 /// Raised when code uses a reference that is not set or whose target was destroyed.
-class MissingReferenceError : public std::runtime_error {
+class AbsentRefError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -79,7 +79,7 @@ public:
     /// Points this reference at `o` (or at the component of the wanted type on `o` when `o`
     /// is a game object). Returns false, leaving the reference unset, when the type does not fit.
     virtual bool Assign(Object* o) = 0;
-    /// The type name this reference accepts, for messages ("GameObject", "Transform", "Player").
+    /// The type name this reference accepts, for messages ("SceneObject", "Transform", "Player").
     virtual const char* TargetTypeName() const = 0;
 
 protected:
@@ -109,7 +109,7 @@ const char* RefTypeName() {
 }
 
 /// Resolves `o` to a T: itself when it is one, or (for component types) the first T on the
-/// game object `o` / on the object of the component `o`. Defined in GameObject.hpp.
+/// game object `o` / on the object of the component `o`. Defined in SceneObject.hpp.
 template <class T>
 T* ResolveRef(Object* o);
 
@@ -135,7 +135,7 @@ public:
 
     /// Live target or nullptr.
     T* Get() const { return static_cast<T*>(GetObject()); }
-    /// Live target; raises MissingReferenceError naming the field when absent.
+    /// Live target; raises AbsentRefError naming the field when absent.
     T& operator*() const { return Checked(); }
     T* operator->() const { return &Checked(); }
     T& Checked() const {

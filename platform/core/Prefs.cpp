@@ -16,7 +16,7 @@ namespace sc {
 
 namespace fs = std::filesystem;
 
-std::string PrefStore::DefaultPath() {
+std::string PrefFile::DefaultPath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     fs::path base;
     if (xdg && *xdg) {
@@ -28,7 +28,7 @@ std::string PrefStore::DefaultPath() {
     return (base / "slingcube" / "prefs.json").string();
 }
 
-void PrefStore::Open(std::string path) {
+void PrefFile::Open(std::string path) {
     path_ = std::move(path);
     values_.clear();
     std::error_code ec;
@@ -65,27 +65,27 @@ void PrefStore::Open(std::string path) {
         values_.clear();
         std::string aside = path_ + ".bad";
         fs::rename(path_, aside, ec);
-        Debug::LogError("Preference file " + path_ + " " + problem + "; kept aside as " + aside +
-                        ", starting from defaults");
+        DevLog::Error("Preference file " + path_ + " " + problem + "; kept aside as " + aside +
+                      ", starting from defaults");
     }
 }
 
-int PrefStore::GetInt(const std::string& key, int fallback) const {
+int PrefFile::GetInt(const std::string& key, int fallback) const {
     auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;
 }
 
-void PrefStore::SetInt(const std::string& key, int value) {
+void PrefFile::SetInt(const std::string& key, int value) {
     values_[key] = value;
     Save();
 }
 
-void PrefStore::DeleteAll() {
+void PrefFile::DeleteAll() {
     values_.clear();
     Save();
 }
 
-void PrefStore::Save() const {
+void PrefFile::Save() const {
     if (path_.empty()) return;
     std::error_code ec;
     fs::path target(path_);
@@ -107,17 +107,17 @@ void PrefStore::Save() const {
     if (ok) ok = std::rename(tmp.c_str(), path_.c_str()) == 0;
     if (!ok) {
         std::remove(tmp.c_str());
-        Debug::LogError("Could not write preference file " + path_);
+        DevLog::Error("Could not write preference file " + path_);
     }
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) {
+bool PrefStore::HasKey(const std::string& key) {
     return Runner::Current().prefs.HasKey(key);
 }
-int PlayerPrefs::GetInt(const std::string& key, int fallback) {
+int PrefStore::GetInt(const std::string& key, int fallback) {
     return Runner::Current().prefs.GetInt(key, fallback);
 }
-void PlayerPrefs::SetInt(const std::string& key, int value) {
+void PrefStore::SetInt(const std::string& key, int value) {
     Runner::Current().prefs.SetInt(key, value);
 }
 

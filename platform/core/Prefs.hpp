@@ -12,10 +12,10 @@
 
 namespace sc {
 
-class PrefStore {
+class PrefFile {
 public:
     /// In memory only (tests), until Open.
-    PrefStore() = default;
+    PrefFile() = default;
     /// Reads `path` if it exists; later sets write it.
     void Open(std::string path);
     /// The default location described above.
@@ -36,7 +36,7 @@ private:
 };
 
 /// Static access to the running engine's store.
-class PlayerPrefs {
+class PrefStore {
 public:
     static bool HasKey(const std::string& key);
     static int GetInt(const std::string& key, int fallback = 0);

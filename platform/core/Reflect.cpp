@@ -1,6 +1,6 @@
 #include "platform/core/Reflect.hpp"
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 namespace sc {
 

@@ -7,7 +7,7 @@
 //         co_await WaitSeconds{0.25f};
 //         co_await NextFrame{};
 //     }
-//     StartCoroutine(Pulse());   // the first step runs now
+//     StartRoutine(Pulse());   // the first step runs now
 #pragma once
 
 #include <coroutine>

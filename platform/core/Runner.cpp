@@ -1,6 +1,6 @@
 #include "platform/core/Runner.hpp"
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/core/Task.hpp"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ void Runner::GuardSystem(F&& f) {
 
 Runner::Runner() : previous_(g_current) {
     g_current = this;
-    persistent_ = std::make_shared<Scene>("DontDestroyOnLoad", -1);
+    persistent_ = std::make_shared<Scene>("KeepAcrossLoads", -1);
     persistent_->Activate();
     // Until a build scene loads, objects made by code go into an untitled scene.
     auto untitled = std::make_shared<Scene>("Untitled", -1);
@@ -81,8 +81,8 @@ void Runner::SetBuildList(std::vector<BuildEntry> list) {
 
 void Runner::RequestLoad(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
-        Debug::LogError("Scene with build index " + std::to_string(buildIndex) +
-                        " is not in the build list (" + std::to_string(buildList_.size()) + " scenes)");
+        DevLog::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list (" +
+                      std::to_string(buildList_.size()) + " scenes)");
         return;
     }
     pendingLoad_ = buildIndex; // the last request of a frame wins
@@ -112,7 +112,7 @@ bool Runner::BuildScene(int buildIndex, std::shared_ptr<Scene>& out) {
     try {
         if (entry.build) entry.build(*scene);
     } catch (const std::exception& e) {
-        Debug::LogError("Scene '" + entry.name + "' could not be loaded: " + e.what());
+        DevLog::Error("Scene '" + entry.name + "' could not be loaded: " + e.what());
         scene->Unload();
         return false;
     }
@@ -129,14 +129,14 @@ void Runner::UnloadScene(Scene& s) {
         try {
             cb(s);
         } catch (const std::exception& e) {
-            Debug::LogError(std::string("Scene-unloaded handler failed: ") + e.what());
+            DevLog::Error(std::string("Scene-unloaded handler failed: ") + e.what());
         }
     }
 }
 
 bool Runner::LoadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
-        Debug::LogError("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+        DevLog::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
         return false;
     }
     std::shared_ptr<Scene> fresh;
@@ -196,8 +196,8 @@ Behaviour* Runner::FindFirst(const std::function<bool(Behaviour&)>& match) const
     const Registered* best = nullptr;
     auto consider = [&](const Registered& r) {
         if (!r.b || r.b->IsDestroyed()) return;
-        GameObject* g = r.b->OwnerOrNull();
-        if (!g || !g->activeInHierarchy() || !match(*r.b)) return;
+        SceneObject* g = r.b->OwnerOrNull();
+        if (!g || !g->activeInTree() || !match(*r.b)) return;
         if (!best || r.seq < best->seq) best = &r;
     };
     for (auto& r : registry_)
@@ -220,7 +220,7 @@ void Runner::ReportHookError(const Component* c, const char* hook, const std::ex
     std::string type = "?";
     if (c) {
         type = c->Type().name;
-        GameObject* g = c->OwnerOrNull();
+        SceneObject* g = c->OwnerOrNull();
         where = g ? g->Path() : "(destroyed object)";
     }
     log.Add(time.frameCount, "Error in " + type + "." + hook + " on '" + where + "': " + what, true);
@@ -229,7 +229,7 @@ void Runner::ReportHookError(const Component* c, const char* hook, const std::ex
 // --- Frame loop --------------------------------------------------------------------------
 
 void Runner::ScheduleTask(std::coroutine_handle<> h, double ms) {
-    tasks_.push_back({time.unscaledTime + ms / 1000.0, taskSeq_++, h});
+    tasks_.push_back({time.realTime + ms / 1000.0, taskSeq_++, h});
 }
 
 void Runner::DestroyLater(Object& o, float delaySeconds) {
@@ -241,7 +241,7 @@ void Runner::ResumeTasks() {
     if (tasks_.empty()) return;
     // Collect what is due first: a resumed task may queue new ones.
     std::vector<PendingTask> due;
-    auto now = time.unscaledTime + 1e-9;
+    auto now = time.realTime + 1e-9;
     for (auto it = tasks_.begin(); it != tasks_.end();) {
         if (it->wakeAt <= now) {
             due.push_back(*it);
@@ -261,7 +261,7 @@ void Runner::ForEachBehaviour(const char* hook, void (*fn)(Behaviour&)) {
     const std::size_t n = registry_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = registry_[i].b;
-        if (!b || !b->started_ || !b->IsActiveAndEnabled()) continue;
+        if (!b || !b->started_ || !b->IsLive()) continue;
         try {
             fn(*b);
         } catch (...) {
@@ -277,7 +277,7 @@ void Runner::RunStarts() {
         const std::size_t n = registry_.size();
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = registry_[i].b;
-            if (!b || b->started_ || !b->IsActiveAndEnabled()) continue;
+            if (!b || b->started_ || !b->IsLive()) continue;
             b->started_ = true;
             any = true;
             try {
@@ -291,17 +291,17 @@ void Runner::RunStarts() {
 }
 
 void Runner::FixedSteps() {
-    fixedAccumulator_ += static_cast<double>(time.deltaTime);
-    const double step = time.fixedDeltaTime;
+    fixedAccumulator_ += static_cast<double>(time.frameStep);
+    const double step = time.fixedStep;
     if (step <= 0) return;
     int steps = 0;
-    const float frameDelta = time.deltaTime;
+    const float frameDelta = time.frameStep;
     while (fixedAccumulator_ + 1e-9 >= step && steps < time.maxFixedStepsPerFrame) {
         time.inFixedStep = true;
-        time.deltaTime = time.fixedDeltaTime;
-        ForEachBehaviour("FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
+        time.frameStep = time.fixedStep;
+        ForEachBehaviour("OnPhysicsStep", [](Behaviour& b) { b.OnPhysicsStep(); });
         for (std::size_t i = 0; i < systems_.size(); ++i)
-            systems_[i].sys->OnFixedStep(time.fixedDeltaTime);
+            systems_[i].sys->OnFixedStep(time.fixedStep);
         time.fixedTime += step;
         fixedAccumulator_ -= step;
         ++steps;
@@ -309,7 +309,7 @@ void Runner::FixedSteps() {
     }
     if (steps == time.maxFixedStepsPerFrame && fixedAccumulator_ > step) fixedAccumulator_ = 0;
     time.inFixedStep = false;
-    time.deltaTime = frameDelta;
+    time.frameStep = frameDelta;
 }
 
 void Runner::RunRoutines() {
@@ -318,7 +318,7 @@ void Runner::RunRoutines() {
     auto& slots = routineScratch_;
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = registry_[i].b;
-        if (!b || b->routines_.empty() || !b->IsActiveAndEnabled()) continue;
+        if (!b || b->routines_.empty() || !b->IsLive()) continue;
         slots = b->routines_.slots; // a step may start or stop routines of this behaviour
         for (auto& s : slots) {
             if (s->stopped || !s->routine.Ready(time.frameCount, time.time)) continue;
@@ -338,14 +338,14 @@ void Runner::RunRoutines() {
     }
 }
 
-void Runner::RunInvokes() {
+void Runner::RunCallsLater() {
     SortRegistryIfNeeded();
     const std::size_t n = registry_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = registry_[i].b;
         if (!b || b->invokes_.empty()) continue;
-        GameObject* g = b->OwnerOrNull();
-        if (!g || !g->activeInHierarchy()) continue;
+        SceneObject* g = b->OwnerOrNull();
+        if (!g || !g->activeInTree()) continue;
         for (std::size_t k = 0; k < b->invokes_.size();) {
             if (b->invokes_[k].at > time.time + 1e-6) {
                 ++k;
@@ -354,8 +354,8 @@ void Runner::RunInvokes() {
             std::string method = std::move(b->invokes_[k].method);
             b->invokes_.erase(b->invokes_.begin() + static_cast<long>(k));
             try {
-                if (!InvokeMethod(*b, method, {}))
-                    Debug::LogError("Invoke: " + b->Type().name + " has no operation '" + method + "'");
+                if (!CallByName(*b, method, {}))
+                    DevLog::Error("CallLater: " + b->Type().name + " has no operation '" + method + "'");
             } catch (...) {
                 ReportHookError(b, method.c_str(), std::current_exception());
             }
@@ -380,17 +380,17 @@ void Runner::FlushDestroys() {
         }
         if (destroyScratch_.empty()) break;
         for (auto& d : destroyScratch_)
-            if (auto o = d.target.lock()) DestroyImmediate(o.get());
+            if (auto o = d.target.lock()) DestroyNow(o.get());
     }
     destroyScratch_.clear();
 }
 
 void Runner::Step(float dt) {
     time.frameCount++;
-    time.unscaledDeltaTime = dt;
-    time.unscaledTime += dt;
-    time.deltaTime = dt * time.timeScale;
-    time.time += time.deltaTime;
+    time.realFrameStep = dt;
+    time.realTime += dt;
+    time.frameStep = dt * time.timeScale;
+    time.time += time.frameStep;
     auto& lines = log.debugLines;
     lines.erase(
         std::remove_if(lines.begin(), lines.end(), [&](auto& l) { return l.until < time.time - 1e-9; }),
@@ -403,10 +403,10 @@ void Runner::Step(float dt) {
     RunStarts();
     ForEachBehaviour("Update", [](Behaviour& b) { b.Update(); });
     RunRoutines();
-    RunInvokes();
+    RunCallsLater();
     for (std::size_t i = 0; i < systems_.size(); ++i)
-        systems_[i].sys->OnUpdate(time.deltaTime);
-    ForEachBehaviour("LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+        systems_[i].sys->OnUpdate(time.frameStep);
+    ForEachBehaviour("AfterUpdate", [](Behaviour& b) { b.AfterUpdate(); });
     if (render) render();
     FlushDestroys();
     CarryOutLoad();
@@ -431,7 +431,7 @@ void detail::ReportTaskError() {
         what = e.what();
     } catch (...) {
     }
-    Debug::LogError("Error in delayed task: " + what);
+    DevLog::Error("Error in delayed task: " + what);
 }
 
 std::shared_ptr<Object> detail::KeepAlive(const Object& o) {
@@ -440,17 +440,17 @@ std::shared_ptr<Object> detail::KeepAlive(const Object& o) {
 
 // --- Time facade -------------------------------------------------------------------------
 
-float Time::deltaTime() {
-    return Runner::Current().time.deltaTime;
+float Time::frameStep() {
+    return Runner::Current().time.frameStep;
 }
-float Time::unscaledDeltaTime() {
-    return Runner::Current().time.unscaledDeltaTime;
+float Time::realFrameStep() {
+    return Runner::Current().time.realFrameStep;
 }
-float Time::fixedDeltaTime() {
-    return Runner::Current().time.fixedDeltaTime;
+float Time::fixedStep() {
+    return Runner::Current().time.fixedStep;
 }
-void Time::SetFixedDeltaTime(float dt) {
-    Runner::Current().time.fixedDeltaTime = dt;
+void Time::SetFixedStep(float dt) {
+    Runner::Current().time.fixedStep = dt;
 }
 float Time::timeScale() {
     return Runner::Current().time.timeScale;
@@ -461,8 +461,8 @@ void Time::SetTimeScale(float s) {
 float Time::time() {
     return static_cast<float>(Runner::Current().time.time);
 }
-float Time::unscaledTime() {
-    return static_cast<float>(Runner::Current().time.unscaledTime);
+float Time::realTime() {
+    return static_cast<float>(Runner::Current().time.realTime);
 }
 std::uint64_t Time::frameCount() {
     return Runner::Current().time.frameCount;

@@ -1,13 +1,13 @@
 // The engine's owner and frame loop. One Runner exists while the game (or a test) runs; the
-// static facades (Time, Input, SceneManager, PlayerPrefs, Debug, Random) reach it.
+// static facades (Time, Input, Scenes, PrefStore, Debug, Random) reach it.
 //
 // One frame, Step(dt):
 //   1. input is applied for the frame;
 //   2. delayed tasks whose real-time wait has elapsed resume;
-//   3. fixed steps while the accumulator holds one: FixedUpdate hooks, then systems
+//   3. fixed steps while the accumulator holds one: OnPhysicsStep hooks, then systems
 //      (physics steps every automatic scene and reports contacts);
 //   4. Start hooks due, Update hooks in execution order, stepped routines, delayed calls by
-//      name, systems' per-frame update (tweens), LateUpdate hooks;
+//      name, systems' per-frame update (tweens), AfterUpdate hooks;
 //   5. the render callback (not in headless runs), deferred destruction, a pending scene load.
 // An exception that escapes a hook is logged naming the object, the behaviour and the hook,
 // and the frame goes on.
@@ -31,16 +31,16 @@ namespace sc {
 class Behaviour;
 struct RoutineSlot;
 class Component;
-class GameObject;
+class SceneObject;
 class Object;
 
 struct TimeState {
-    float deltaTime = 0;          ///< Scaled frame time (fixed step inside FixedUpdate).
-    float unscaledDeltaTime = 0;  ///< Real frame time.
-    float fixedDeltaTime = 0.02f; ///< Seconds per physics step.
-    float timeScale = 1;          ///< 0 stops game time.
-    double time = 0;              ///< Scaled seconds since start.
-    double unscaledTime = 0;      ///< Real seconds since start (simulated clock in headless runs).
+    float frameStep = 0;     ///< Scaled frame time (fixed step inside OnPhysicsStep).
+    float realFrameStep = 0; ///< Real frame time.
+    float fixedStep = 0.02f; ///< Seconds per physics step.
+    float timeScale = 1;     ///< 0 stops game time.
+    double time = 0;         ///< Scaled seconds since start.
+    double realTime = 0;     ///< Real seconds since start (simulated clock in headless runs).
     double fixedTime = 0;
     std::uint64_t frameCount = 0;
     bool inFixedStep = false;
@@ -52,7 +52,7 @@ struct TimeState {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    /// After the FixedUpdate hooks of one fixed step.
+    /// After the OnPhysicsStep hooks of one fixed step.
     virtual void OnFixedStep(float /*fixedDt*/) {}
     /// After the stepped routines of a frame; `scaledDt` is the frame's scaled time.
     virtual void OnUpdate(float /*scaledDt*/) {}
@@ -73,7 +73,7 @@ public:
 
     TimeState time;
     InputState input;
-    PrefStore prefs;
+    PrefFile prefs;
     LogBook log;
     /// Called in step 5 of every frame when set (the window renders here).
     std::function<void()> render;
@@ -115,7 +115,7 @@ public:
     /// Logs an exception from a hook: "Error in Type.Hook on 'path': what".
     void ReportHookError(const Component* c, const char* hook, const std::exception_ptr& e);
 
-    // Scene state, for SceneManager and the object model.
+    // Scene state, for Scenes and the object model.
     std::vector<std::shared_ptr<Scene>>& openScenes() { return scenes_; }
     Scene& activeScene();
     Scene& persistentScene();
@@ -133,7 +133,7 @@ public:
     /// First behaviour of a type whose object is active in the hierarchy, in creation order.
     Behaviour* FindFirst(const std::function<bool(Behaviour&)>& match) const;
     template <class T>
-    T* FindObjectOfType() const {
+    T* FindFirstActive() const {
         return static_cast<T*>(FindFirst([](Behaviour& b) { return dynamic_cast<T*>(&b) != nullptr; }));
     }
 
@@ -162,7 +162,7 @@ private:
     void RunStarts();
     void ForEachBehaviour(const char* hook, void (*fn)(Behaviour&));
     void RunRoutines();
-    void RunInvokes();
+    void RunCallsLater();
     void FlushDestroys();
     void CarryOutLoad();
     void UnloadScene(Scene& s);
@@ -199,14 +199,14 @@ private:
 /// Static access to the running engine's clock.
 class Time {
 public:
-    static float deltaTime();
-    static float unscaledDeltaTime();
-    static float fixedDeltaTime();
-    static void SetFixedDeltaTime(float dt);
+    static float frameStep();
+    static float realFrameStep();
+    static float fixedStep();
+    static void SetFixedStep(float dt);
     static float timeScale();
     static void SetTimeScale(float s);
     static float time();
-    static float unscaledTime();
+    static float realTime();
     static std::uint64_t frameCount();
 };
 

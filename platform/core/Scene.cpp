@@ -1,7 +1,7 @@
 #include "platform/core/Scene.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <algorithm>
 
@@ -21,17 +21,17 @@ Scene::~Scene() {
     if (loaded_) Unload();
 }
 
-std::vector<GameObject*> Scene::GetRootGameObjects() const {
-    std::vector<GameObject*> out;
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> out;
     out.reserve(roots_.size());
     for (auto& r : roots_)
         out.push_back(r.get());
     return out;
 }
 
-void Scene::AddRoot(std::shared_ptr<GameObject> go, int index) {
+void Scene::AddRoot(std::shared_ptr<SceneObject> go, int index) {
     go->parent_ = nullptr;
-    GameObject& ref = *go;
+    SceneObject& ref = *go;
     if (index < 0 || index >= static_cast<int>(roots_.size()))
         roots_.push_back(std::move(go));
     else
@@ -39,7 +39,7 @@ void Scene::AddRoot(std::shared_ptr<GameObject> go, int index) {
     ref.SetSceneRecursive(this);
 }
 
-std::shared_ptr<GameObject> Scene::DetachRoot(GameObject& go) {
+std::shared_ptr<SceneObject> Scene::DetachRoot(SceneObject& go) {
     auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &go; });
     if (it == roots_.end()) return nullptr;
     auto owned = std::move(*it);
@@ -47,13 +47,13 @@ std::shared_ptr<GameObject> Scene::DetachRoot(GameObject& go) {
     return owned;
 }
 
-int Scene::IndexOfRoot(const GameObject& go) const {
+int Scene::IndexOfRoot(const SceneObject& go) const {
     for (std::size_t i = 0; i < roots_.size(); ++i)
         if (roots_[i].get() == &go) return static_cast<int>(i);
     return -1;
 }
 
-void Scene::MoveRoot(GameObject& go, int index) {
+void Scene::MoveRoot(SceneObject& go, int index) {
     auto owned = DetachRoot(go);
     if (!owned) return;
     index = std::clamp(index, 0, static_cast<int>(roots_.size()));
@@ -73,8 +73,8 @@ void Scene::Unload() {
     if (!loaded_) return;
     while (!roots_.empty()) {
         auto keep = roots_.back();
-        DestroyImmediate(keep.get());
-        // DestroyImmediate detaches it; guard against an object that refused to go.
+        DestroyNow(keep.get());
+        // DestroyNow detaches it; guard against an object that refused to go.
         if (!roots_.empty() && roots_.back() == keep) roots_.pop_back();
     }
     assets.clear();
@@ -85,79 +85,79 @@ void Scene::Unload() {
     activated_ = false;
 }
 
-// --- SceneManager facade ---------------------------------------------------------------
+// --- Scenes facade ---------------------------------------------------------------
 
-Scene& SceneManager::GetActiveScene() {
+Scene& Scenes::Active() {
     return Runner::Current().activeScene();
 }
-void SceneManager::SetActiveScene(Scene& s) {
+void Scenes::SetActive(Scene& s) {
     Runner::Current().SetActiveScene(s);
 }
-int SceneManager::sceneCount() {
+int Scenes::OpenCount() {
     return static_cast<int>(Runner::Current().openScenes().size());
 }
-Scene& SceneManager::GetSceneAt(int index) {
+Scene& Scenes::At(int index) {
     return *Runner::Current().openScenes().at(static_cast<std::size_t>(index));
 }
 
-Scene* SceneManager::GetSceneByName(std::string_view name) {
+Scene* Scenes::Find(std::string_view name) {
     for (auto& s : Runner::Current().openScenes())
         if (s->name() == name) return s.get();
     return nullptr;
 }
 
-int SceneManager::sceneCountInBuildSettings() {
+int Scenes::BuildCount() {
     return static_cast<int>(Runner::Current().buildList().size());
 }
 
-std::string SceneManager::GetBuildSceneName(int index) {
+std::string Scenes::BuildName(int index) {
     auto& list = Runner::Current().buildList();
     if (index < 0 || index >= static_cast<int>(list.size())) return {};
     return list[static_cast<std::size_t>(index)].name;
 }
 
-int SceneManager::GetBuildIndexByName(std::string_view name) {
+int Scenes::BuildIndexOf(std::string_view name) {
     auto& list = Runner::Current().buildList();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].name == name) return static_cast<int>(i);
     return -1;
 }
 
-void SceneManager::LoadScene(int buildIndex) {
+void Scenes::Load(int buildIndex) {
     Runner::Current().RequestLoad(buildIndex);
 }
 
-void SceneManager::LoadScene(std::string_view name) {
-    int index = GetBuildIndexByName(name);
+void Scenes::Load(std::string_view name) {
+    int index = BuildIndexOf(name);
     if (index < 0) {
-        Debug::LogError("Scene '" + std::string(name) + "' is not in the build list; staying in '" +
-                        GetActiveScene().name() + "'");
+        DevLog::Error("Scene '" + std::string(name) + "' is not in the build list; staying in '" +
+                      Active().name() + "'");
         return;
     }
     Runner::Current().RequestLoad(index);
 }
 
-Scene& SceneManager::CreateScene(std::string name, CreateSceneParameters params) {
+Scene& Scenes::Create(std::string name, CreateSceneParameters params) {
     return Runner::Current().CreateRuntimeScene(std::move(name), params);
 }
 
-void SceneManager::MoveGameObjectToScene(GameObject& go, Scene& scene) {
+void Scenes::MoveObject(SceneObject& go, Scene& scene) {
     if (go.parentObject() != nullptr) {
-        Debug::LogError("MoveGameObjectToScene: '" + go.name() + "' is not a root object");
+        DevLog::Error("MoveObject: '" + go.name() + "' is not a root object");
         return;
     }
     Scene* from = go.scene();
     if (from == &scene) return;
-    std::shared_ptr<GameObject> owned = from ? from->DetachRoot(go) : nullptr;
+    std::shared_ptr<SceneObject> owned = from ? from->DetachRoot(go) : nullptr;
     if (!owned) return;
     scene.AddRoot(std::move(owned));
     go.RefreshActivation();
 }
 
-int SceneManager::SubscribeSceneUnloaded(UnloadedCallback cb) {
+int Scenes::SubscribeUnloaded(UnloadedCallback cb) {
     return Runner::Current().SubscribeSceneUnloaded(std::move(cb));
 }
-void SceneManager::UnsubscribeSceneUnloaded(int id) {
+void Scenes::UnsubscribeUnloaded(int id) {
     Runner::Current().UnsubscribeSceneUnloaded(id);
 }
 

@@ -17,7 +17,7 @@
 
 namespace sc {
 
-class GameObject;
+class SceneObject;
 class Object;
 
 enum class LocalPhysicsMode { None = 0, Physics2D = 1, Physics3D = 2 };
@@ -49,8 +49,8 @@ public:
     /// advances only when its physics-scene handle is stepped.
     LocalPhysicsMode localPhysicsMode() const { return params_.localPhysicsMode; }
 
-    const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
-    std::vector<GameObject*> GetRootGameObjects() const;
+    const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
+    std::vector<SceneObject*> RootObjects() const;
     int rootCount() const { return static_cast<int>(roots_.size()); }
 
     /// The module state of type T, made on first use.
@@ -73,10 +73,10 @@ public:
     std::vector<std::shared_ptr<Object>> assets;
 
     // Engine internals.
-    void AddRoot(std::shared_ptr<GameObject> go, int index = -1);
-    std::shared_ptr<GameObject> DetachRoot(GameObject& go);
-    int IndexOfRoot(const GameObject& go) const;
-    void MoveRoot(GameObject& go, int index);
+    void AddRoot(std::shared_ptr<SceneObject> go, int index = -1);
+    std::shared_ptr<SceneObject> DetachRoot(SceneObject& go);
+    int IndexOfRoot(const SceneObject& go) const;
+    void MoveRoot(SceneObject& go, int index);
     /// Runs the activation hooks of every root (after a load built the scene).
     void Activate();
     /// Destroys every object now and marks the scene unloaded.
@@ -94,7 +94,7 @@ private:
     std::uint64_t handle_;
     bool loaded_ = true;
     bool activated_ = false;
-    std::vector<std::shared_ptr<GameObject>> roots_;
+    std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<Ext> extensions_;
 };
 
@@ -105,34 +105,35 @@ struct BuildEntry {
     std::function<void(Scene&)> build;
 };
 
-/// Static access to the running engine's scenes.
-class SceneManager {
+/// The running engine's scenes: the active one, the open ones and the build list.
+class Scenes {
 public:
-    static Scene& GetActiveScene();
-    static void SetActiveScene(Scene& s);
+    static Scene& Active();
+    static void SetActive(Scene& s);
     /// Open scenes (game and run-time ones; not the survive-loads holder).
-    static int sceneCount();
-    static Scene& GetSceneAt(int index);
-    static Scene* GetSceneByName(std::string_view name);
-    static int sceneCountInBuildSettings();
-    static std::string GetBuildSceneName(int index);
+    static int OpenCount();
+    static Scene& At(int index);
+    static Scene* Find(std::string_view name);
+    /// Number of scenes in the build list.
+    static int BuildCount();
+    static std::string BuildName(int index);
     /// Build index of `name` in the list, or -1.
-    static int GetBuildIndexByName(std::string_view name);
+    static int BuildIndexOf(std::string_view name);
 
     /// At the end of the frame, replaces every open scene with build scene `index`.
     /// An index outside the list is an error line and changes nothing.
-    static void LoadScene(int buildIndex);
+    static void Load(int buildIndex);
     /// The same by name; a name that is not in the build list is an error line.
-    static void LoadScene(std::string_view name);
+    static void Load(std::string_view name);
     /// A new empty scene, open at once beside the others.
-    static Scene& CreateScene(std::string name, CreateSceneParameters params = {});
+    static Scene& Create(std::string name, CreateSceneParameters params = {});
     /// Moves a root object (with its subtree and its bodies) into `scene`.
-    static void MoveGameObjectToScene(GameObject& go, Scene& scene);
+    static void MoveObject(SceneObject& go, Scene& scene);
 
     using UnloadedCallback = std::function<void(Scene&)>;
     /// Called for every scene that unloads, in subscription order. Returns an id.
-    static int SubscribeSceneUnloaded(UnloadedCallback cb);
-    static void UnsubscribeSceneUnloaded(int id);
+    static int SubscribeUnloaded(UnloadedCallback cb);
+    static void UnsubscribeUnloaded(int id);
 };
 
 } // namespace sc

@@ -25,7 +25,7 @@ void SplineMover::Restart() {
 }
 
 void SplineMover::Update() {
-    Advance(speed * Time::deltaTime());
+    Advance(speed * Time::frameStep());
 }
 
 void SplineMover::Advance(float distance) {

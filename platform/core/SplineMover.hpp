@@ -12,7 +12,7 @@
 // Depends on: platform/core (object model, frame loop time).
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <vector>
 

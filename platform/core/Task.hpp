@@ -8,7 +8,7 @@
 //
 //     Task Reload() {
 //         co_await Delay{2000};
-//         SceneManager::LoadScene(SceneManager::GetActiveScene().buildIndex());
+//         Scenes::Load(Scenes::Active().buildIndex());
 //     }
 #pragma once
 

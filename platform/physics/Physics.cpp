@@ -141,14 +141,14 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
 Vec3 Rigidbody::worldCenterOfMass() const {
     return body_ ? WorldOf(body_)->WorldCenterOfMass(body_->id) : position();
 }
-void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
-    if (body_) WorldOf(body_)->AddForce(body_->id, force, mode);
+void Rigidbody::ApplyForce(Vec3 force, ForceMode mode) {
+    if (body_) WorldOf(body_)->ApplyForce(body_->id, force, mode);
 }
-void Rigidbody::AddExplosionForce(float explosionForce, Vec3 explosionPosition, float explosionRadius,
-                                  float upwardsModifier, ForceMode mode) {
+void Rigidbody::ApplyExplosion(float explosionForce, Vec3 explosionPosition, float explosionRadius,
+                               float upwardsModifier, ForceMode mode) {
     if (body_)
-        WorldOf(body_)->AddExplosionForce(body_->id, explosionForce, explosionPosition, explosionRadius,
-                                          upwardsModifier, mode);
+        WorldOf(body_)->ApplyExplosion(body_->id, explosionForce, explosionPosition, explosionRadius,
+                                       upwardsModifier, mode);
 }
 bool Rigidbody::IsSleeping() const {
     return body_ && WorldOf(body_)->IsSleeping(body_->id);
@@ -188,11 +188,11 @@ void Rigidbody::CreateBody() {
         if (body_->suspended) body_->world->Resume(*body_);
         return;
     }
-    SceneWorld3D* w = SceneWorld3D::For(gameObject());
+    SceneWorld3D* w = SceneWorld3D::For(sceneObject());
     if (!w) return;
     // The colliders below now belong to this body: drop the static bodies they had.
-    for (Collider* c : gameObject().GetComponentsInChildren<Collider>(true))
-        if (c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
+    for (Collider* c : sceneObject().GetComponentsInChildren<Collider>(true))
+        if (c->body() && c->body()->standalone == c && c->attachedBody() == this)
             c->body()->world->Remove(c->body());
     w->Create(this, nullptr);
 }
@@ -210,12 +210,12 @@ void Rigidbody::RebuildShapes() {
     if (body_) body_->world->Rebuild(*body_);
 }
 
-void Rigidbody::OnEnableInternal() {
+void Rigidbody::OnEnabledInternal() {
     CreateBody();
 }
-void Rigidbody::OnDisableInternal() {
-    GameObject* g = OwnerOrNull();
-    if (body_ && g && !g->activeInHierarchy()) {
+void Rigidbody::OnDisabledInternal() {
+    SceneObject* g = OwnerOrNull();
+    if (body_ && g && !g->activeInTree()) {
         // The object (and so every collider of the body) went inactive.
         body_->world->Suspend(*body_);
         return;
@@ -224,7 +224,7 @@ void Rigidbody::OnDisableInternal() {
     RemoveBody();
     goingAway_ = false;
 }
-void Rigidbody::OnDestroyInternal() {
+void Rigidbody::OnDestroyedInternal() {
     goingAway_ = true;
     RemoveBody();
 }
@@ -275,21 +275,21 @@ Bounds Collider::bounds() const {
     return body_ ? WorldOf(body_)->ShapeBounds(body_->id, shapeIndex_) : Bounds{};
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
-    for (const GameObject* g = OwnerOrNull(); g; g = g->parentObject())
+Rigidbody* Collider::attachedBody() const {
+    for (const SceneObject* g = OwnerOrNull(); g; g = g->parentObject())
         if (Rigidbody* rb = g->GetComponent<Rigidbody>())
-            if (!rb->goingAway() && rb->IsActiveAndEnabled()) return rb;
+            if (!rb->goingAway() && rb->IsLive()) return rb;
     return nullptr;
 }
 
 void Collider::Join() {
     if (body_ || !OwnerOrNull() || !WillTakePart()) return;
-    if (Rigidbody* rb = attachedRigidbody()) {
+    if (Rigidbody* rb = attachedBody()) {
         // A Rigidbody that has not enabled yet gathers its colliders when it does.
         if (rb->body()) rb->RebuildShapes();
         return;
     }
-    if (SceneWorld3D* w = SceneWorld3D::For(gameObject())) w->Create(nullptr, this);
+    if (SceneWorld3D* w = SceneWorld3D::For(sceneObject())) w->Create(nullptr, this);
 }
 
 void Collider::Leave() {
@@ -309,12 +309,12 @@ void Collider::Leave() {
     }
 }
 
-void Collider::OnEnableInternal() {
+void Collider::OnEnabledInternal() {
     takingPart_ = true;
     leaving_ = false;
     if (Body3D* b = body_) {
         if (b->standalone == this) {
-            if (!attachedRigidbody()) {
+            if (!attachedBody()) {
                 b->world->Resume(*b);
                 return;
             }
@@ -328,26 +328,26 @@ void Collider::OnEnableInternal() {
     Join();
 }
 
-void Collider::OnDisableInternal() {
+void Collider::OnDisabledInternal() {
     takingPart_ = false;
     leaving_ = true;
     Body3D* b = body_;
     if (!b) return;
-    GameObject* g = OwnerOrNull();
-    bool objectInactive = g && !g->activeInHierarchy();
+    SceneObject* g = OwnerOrNull();
+    bool objectInactive = g && !g->activeInTree();
     if (objectInactive) {
         if (b->standalone == this) {
             b->world->Suspend(*b);
             return;
         }
         // The Rigidbody's object going inactive too suspends the whole body; keep our slot.
-        GameObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
-        if (b->suspended || (rbObject && !rbObject->activeInHierarchy())) return;
+        SceneObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
+        if (b->suspended || (rbObject && !rbObject->activeInTree())) return;
     }
     Leave();
 }
 
-void Collider::OnDestroyInternal() {
+void Collider::OnDestroyedInternal() {
     takingPart_ = false;
     leaving_ = true;
     Leave();
@@ -372,7 +372,7 @@ void Collider::ShapeChanged() {
 physics::ShapeDesc3D Collider::MakeShape(const Transform& bodyFrame) const {
     physics::ShapeDesc3D s;
     const Transform& ct = transform();
-    Vec3 scale = ct.lossyScale();
+    Vec3 scale = ct.worldScale();
     Vec3 absScale{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
     FillShape(s, absScale); // sets s.center in the collider's local (unscaled) frame
     Quat bodyInv = bodyFrame.rotation().Inverse();
@@ -381,7 +381,7 @@ physics::ShapeDesc3D Collider::MakeShape(const Transform& bodyFrame) const {
     s.isTrigger = isTrigger_;
     s.friction = material_.friction;
     s.restitution = material_.bounciness;
-    s.layer = uint32_t(std::clamp(gameObject().layer(), 0, 31));
+    s.layer = uint32_t(std::clamp(sceneObject().layer(), 0, 31));
     return s;
 }
 
@@ -488,7 +488,7 @@ void MeshCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
     s.center = {};
     if (!points_.empty()) {
         s.points = points_;
-    } else if (!(Source() && Source()(gameObject(), mesh_, s.points)) || s.points.empty()) {
+    } else if (!(Source() && Source()(sceneObject(), mesh_, s.points)) || s.points.empty()) {
         UnitCube(s.points);
     }
     for (Vec3& p : s.points)
@@ -527,11 +527,11 @@ PhysicsScene GetPhysicsScene(Scene& scene) {
     return PhysicsScene(scene);
 }
 
-bool Physics::autoSimulation() {
-    return physics_detail::System().autoSimulation;
+bool Physics::autoStep() {
+    return physics_detail::System().autoStep;
 }
-void Physics::SetAutoSimulation(bool on) {
-    physics_detail::System().autoSimulation = on;
+void Physics::SetAutoStep(bool on) {
+    physics_detail::System().autoStep = on;
 }
 Vec3 Physics::gravity() {
     return physics_detail::System().gravity;
@@ -546,7 +546,7 @@ void Physics::SetGravity(Vec3 g) {
 }
 
 PhysicsScene Physics::defaultPhysicsScene() {
-    return PhysicsScene(SceneManager::GetActiveScene());
+    return PhysicsScene(Scenes::Active());
 }
 
 bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {

@@ -4,14 +4,14 @@
 // Every scene has its own 3D world. A Rigidbody makes a body at its object's pose; colliders on
 // that object and below it (up to the next Rigidbody) are its shapes; a collider with no
 // Rigidbody above it is a static body of its own. Game scenes advance one fixed step inside
-// every fixed step of the frame loop while Physics::autoSimulation() is on; scenes created with
+// every fixed step of the frame loop while Physics::autoStep() is on; scenes created with
 // a private physics mode advance only through PhysicsScene::Simulate. After each step the
-// bodies' poses are written to their transforms and OnTriggerEnter / OnCollisionEnter run on
+// bodies' poses are written to their transforms and OnTriggerEntry / OnCollision run on
 // the behaviours of both objects of each contact that began in it.
 // Depends on: platform/core (object model, scenes, frame loop), PhysicsWorld3D.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
@@ -83,15 +83,15 @@ struct ContactPoint {
     Collider* otherCollider = nullptr;
 };
 
-/// What OnCollisionEnter receives; pointers are valid during the call.
+/// What OnCollision receives; pointers are valid during the call.
 struct Collision {
-    Collider* collider = nullptr;     ///< The other collider.
-    Rigidbody* rigidbody = nullptr;   ///< The other collider's body, or null.
-    GameObject* gameObject = nullptr; ///< The other collider's object.
-    Vec3 relativeVelocity;            ///< Other's velocity minus the receiver's.
+    Collider* collider = nullptr;       ///< The other collider.
+    Rigidbody* rigidbody = nullptr;     ///< The other collider's body, or null.
+    SceneObject* sceneObject = nullptr; ///< The other collider's object.
+    Vec3 relativeVelocity;              ///< Other's velocity minus the receiver's.
     std::span<const ContactPoint> contacts;
 
-    Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+    Transform* transform() const { return sceneObject ? &sceneObject->transform() : nullptr; }
     int contactCount() const { return int(contacts.size()); }
     const ContactPoint& GetContact(int i) const { return contacts[size_t(i)]; }
 };
@@ -131,11 +131,11 @@ public:
     Vec3 worldCenterOfMass() const;
 
     /// Continuous force by default (acts during the next step).
-    void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+    void ApplyForce(Vec3 force, ForceMode mode = ForceMode::Force);
     /// Force away from `position` falling off linearly to 0 at `radius` (measured to the
     /// centre of mass); nothing beyond it.
-    void AddExplosionForce(float explosionForce, Vec3 explosionPosition, float explosionRadius,
-                           float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
+    void ApplyExplosion(float explosionForce, Vec3 explosionPosition, float explosionRadius,
+                        float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
 
     bool IsSleeping() const;
     void Sleep();
@@ -155,9 +155,9 @@ public:
     bool CopyStateFrom(const Rigidbody& other);
 
     // Engine seams.
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
-    void OnDestroyInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
+    void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
     /// Engine internals: the body this component owns, or null while it has none.
@@ -196,12 +196,12 @@ public:
     /// World-space bounds; empty (zero) while the collider takes no part in physics.
     Bounds bounds() const;
     /// The Rigidbody this collider belongs to, or null.
-    Rigidbody* attachedRigidbody() const;
+    Rigidbody* attachedBody() const;
 
     // Engine seams.
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
-    void OnDestroyInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
+    void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
     /// Engine internals: the shape of this collider relative to `bodyFrame` (its position and
@@ -209,7 +209,7 @@ public:
     physics::ShapeDesc3D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
     /// Active and enabled, and not on its way out: a shape of its body from now on.
-    bool WillTakePart() const { return !leaving_ && IsActiveAndEnabled(); }
+    bool WillTakePart() const { return !leaving_ && IsLive(); }
     physics_detail::Body3D* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
     void SetBodySlot(physics_detail::Body3D* b, uint32_t shape) {
@@ -232,7 +232,7 @@ private:
     bool isTrigger_ = false;
     PhysicsMaterial material_;
     bool takingPart_ = false;
-    bool leaving_ = false;                   // from OnDisableInternal until enabled again
+    bool leaving_ = false;                   // from OnDisabledInternal until enabled again
     physics_detail::Body3D* body_ = nullptr; // own static body or the Rigidbody's
     uint32_t shapeIndex_ = 0;
 };
@@ -313,7 +313,7 @@ public:
     /// Resolves mesh names to vertex positions; returns false for an unknown mesh. Installed
     /// once by the module that owns meshes (the renderer); `object` is the collider's object.
     using MeshSource =
-        std::function<bool(const GameObject& object, const std::string& mesh, std::vector<Vec3>& out)>;
+        std::function<bool(const SceneObject& object, const std::string& mesh, std::vector<Vec3>& out)>;
     static void SetMeshSource(MeshSource source);
 
 protected:
@@ -357,8 +357,8 @@ public:
     static constexpr int AllLayers = -1;
 
     /// Whether game scenes' 3D worlds advance in the frame loop (default on).
-    static bool autoSimulation();
-    static void SetAutoSimulation(bool on);
+    static bool autoStep();
+    static void SetAutoStep(bool on);
     static Vec3 gravity();
     /// Gravity of every 3D world, present and future.
     static void SetGravity(Vec3 g);

@@ -134,11 +134,11 @@ bool Rigidbody2D::CopyStateFrom(const Rigidbody2D& other) {
     b->world->WriteBack(*b);
     return true;
 }
-void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
+void Rigidbody2D::ApplyForce(Vec2 force, ForceMode2D mode) {
     if (body_)
-        WorldOf(body_)->AddForce(body_->id, force,
-                                 mode == ForceMode2D::Impulse ? physics::ForceMode::Impulse
-                                                              : physics::ForceMode::Force);
+        WorldOf(body_)->ApplyForce(body_->id, force,
+                                   mode == ForceMode2D::Impulse ? physics::ForceMode::Impulse
+                                                                : physics::ForceMode::Force);
 }
 
 void Rigidbody2D::CreateBody() {
@@ -146,10 +146,10 @@ void Rigidbody2D::CreateBody() {
         if (body_->suspended) body_->world->Resume(*body_);
         return;
     }
-    SceneWorld2D* w = SceneWorld2D::For(gameObject());
+    SceneWorld2D* w = SceneWorld2D::For(sceneObject());
     if (!w) return;
-    for (Collider2D* c : gameObject().GetComponentsInChildren<Collider2D>(true))
-        if (c->body() && c->body()->standalone == c && c->attachedRigidbody() == this)
+    for (Collider2D* c : sceneObject().GetComponentsInChildren<Collider2D>(true))
+        if (c->body() && c->body()->standalone == c && c->attachedBody() == this)
             c->body()->world->Remove(c->body());
     w->Create(this, nullptr);
 }
@@ -166,12 +166,12 @@ void Rigidbody2D::RebuildShapes() {
     if (body_) body_->world->Rebuild(*body_);
 }
 
-void Rigidbody2D::OnEnableInternal() {
+void Rigidbody2D::OnEnabledInternal() {
     CreateBody();
 }
-void Rigidbody2D::OnDisableInternal() {
-    GameObject* g = OwnerOrNull();
-    if (body_ && g && !g->activeInHierarchy()) {
+void Rigidbody2D::OnDisabledInternal() {
+    SceneObject* g = OwnerOrNull();
+    if (body_ && g && !g->activeInTree()) {
         body_->world->Suspend(*body_);
         return;
     }
@@ -179,7 +179,7 @@ void Rigidbody2D::OnDisableInternal() {
     RemoveBody();
     goingAway_ = false;
 }
-void Rigidbody2D::OnDestroyInternal() {
+void Rigidbody2D::OnDestroyedInternal() {
     goingAway_ = true;
     RemoveBody();
 }
@@ -225,20 +225,20 @@ physics::Bounds2 Collider2D::bounds() const {
     return body_ ? WorldOf(body_)->ShapeBounds(body_->id, shapeIndex_) : physics::Bounds2{};
 }
 
-Rigidbody2D* Collider2D::attachedRigidbody() const {
-    for (const GameObject* g = OwnerOrNull(); g; g = g->parentObject())
+Rigidbody2D* Collider2D::attachedBody() const {
+    for (const SceneObject* g = OwnerOrNull(); g; g = g->parentObject())
         if (Rigidbody2D* rb = g->GetComponent<Rigidbody2D>())
-            if (!rb->goingAway() && rb->IsActiveAndEnabled()) return rb;
+            if (!rb->goingAway() && rb->IsLive()) return rb;
     return nullptr;
 }
 
 void Collider2D::Join() {
     if (body_ || !OwnerOrNull() || !WillTakePart()) return;
-    if (Rigidbody2D* rb = attachedRigidbody()) {
+    if (Rigidbody2D* rb = attachedBody()) {
         if (rb->body()) rb->RebuildShapes();
         return;
     }
-    if (SceneWorld2D* w = SceneWorld2D::For(gameObject())) w->Create(nullptr, this);
+    if (SceneWorld2D* w = SceneWorld2D::For(sceneObject())) w->Create(nullptr, this);
 }
 
 void Collider2D::Leave() {
@@ -257,12 +257,12 @@ void Collider2D::Leave() {
     }
 }
 
-void Collider2D::OnEnableInternal() {
+void Collider2D::OnEnabledInternal() {
     takingPart_ = true;
     leaving_ = false;
     if (Body2D* b = body_) {
         if (b->standalone == this) {
-            if (!attachedRigidbody()) {
+            if (!attachedBody()) {
                 b->world->Resume(*b);
                 return;
             }
@@ -276,24 +276,24 @@ void Collider2D::OnEnableInternal() {
     Join();
 }
 
-void Collider2D::OnDisableInternal() {
+void Collider2D::OnDisabledInternal() {
     takingPart_ = false;
     leaving_ = true;
     Body2D* b = body_;
     if (!b) return;
-    GameObject* g = OwnerOrNull();
-    if (g && !g->activeInHierarchy()) {
+    SceneObject* g = OwnerOrNull();
+    if (g && !g->activeInTree()) {
         if (b->standalone == this) {
             b->world->Suspend(*b);
             return;
         }
-        GameObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
-        if (b->suspended || (rbObject && !rbObject->activeInHierarchy())) return;
+        SceneObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
+        if (b->suspended || (rbObject && !rbObject->activeInTree())) return;
     }
     Leave();
 }
 
-void Collider2D::OnDestroyInternal() {
+void Collider2D::OnDestroyedInternal() {
     takingPart_ = false;
     leaving_ = true;
     Leave();
@@ -315,7 +315,7 @@ void Collider2D::ShapeChanged() {
 physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {
     physics::ShapeDesc2D s;
     const Transform& ct = transform();
-    Vec3 sc3 = ct.lossyScale();
+    Vec3 sc3 = ct.worldScale();
     Vec2 scale{std::fabs(sc3.x), std::fabs(sc3.y)};
     FillShape(s, scale);
     // Place the shape in the body's frame: the collider's own placement relative to the body.
@@ -335,7 +335,7 @@ physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {
     s.isTrigger = isTrigger_;
     s.friction = friction_;
     s.restitution = bounciness_;
-    s.layer = uint32_t(std::clamp(gameObject().layer(), 0, 31));
+    s.layer = uint32_t(std::clamp(sceneObject().layer(), 0, 31));
     return s;
 }
 
@@ -414,7 +414,7 @@ void Physics2D::SetGravity(Vec2 g) {
     if (auto* w = r.persistentScene().FindExtension<SceneWorld2D>()) w->world.SetGravity(g);
 }
 PhysicsScene2D Physics2D::defaultPhysicsScene() {
-    return PhysicsScene2D(SceneManager::GetActiveScene());
+    return PhysicsScene2D(Scenes::Active());
 }
 RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) {
     return physics_detail::System().Raycast2D(origin, direction, distance, layerMask);

@@ -6,7 +6,7 @@
 // Depends on: platform/core, PhysicsWorld2D.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
@@ -54,11 +54,11 @@ struct Collision2D {
     Collider2D* collider = nullptr;      ///< The other collider.
     Collider2D* otherCollider = nullptr; ///< The receiver's collider.
     Rigidbody2D* rigidbody = nullptr;    ///< The other collider's body, or null.
-    GameObject* gameObject = nullptr;    ///< The other collider's object.
+    SceneObject* sceneObject = nullptr;  ///< The other collider's object.
     Vec2 relativeVelocity;
     std::span<const ContactPoint2D> contacts;
 
-    Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+    Transform* transform() const { return sceneObject ? &sceneObject->transform() : nullptr; }
     int contactCount() const { return int(contacts.size()); }
     const ContactPoint2D& GetContact(int i) const { return contacts[size_t(i)]; }
 };
@@ -100,11 +100,11 @@ public:
     bool CopyStateFrom(const Rigidbody2D& other);
 
     /// Continuous force by default.
-    void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
+    void ApplyForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
 
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
-    void OnDestroyInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
+    void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
     physics_detail::Body2D* body() const { return body_; }
@@ -140,17 +140,17 @@ public:
     float friction() const { return friction_; }
     float bounciness() const { return bounciness_; }
     physics::Bounds2 bounds() const;
-    Rigidbody2D* attachedRigidbody() const;
+    Rigidbody2D* attachedBody() const;
 
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
-    void OnDestroyInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
+    void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
     /// Engine internals.
     physics::ShapeDesc2D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
-    bool WillTakePart() const { return !leaving_ && IsActiveAndEnabled(); }
+    bool WillTakePart() const { return !leaving_ && IsLive(); }
     physics_detail::Body2D* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
     void SetBodySlot(physics_detail::Body2D* b, uint32_t shape) {

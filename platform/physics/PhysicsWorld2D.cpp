@@ -522,7 +522,7 @@ void PhysicsWorld2D::SetState(BodyId id, const BodyState2D& s) {
     body.*MemberOf(BodySleepTime{}) = s.sleepTimer;
 }
 
-void PhysicsWorld2D::AddForce(BodyId id, Vec2 v, ForceMode mode) {
+void PhysicsWorld2D::ApplyForce(BodyId id, Vec2 v, ForceMode mode) {
     BodyRec2D* b = impl_->Get(id);
     if (!b || b->type != BodyType2D::Dynamic) return;
     b2Body& body = *b->body;

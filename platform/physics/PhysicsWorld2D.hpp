@@ -68,7 +68,7 @@ public:
 
     /// Force accumulates until the next step; Impulse changes the velocity at once. Other
     /// modes are treated as in 3D (VelocityChange, Acceleration).
-    void AddForce(BodyId id, Vec2 v, ForceMode mode = ForceMode::Force);
+    void ApplyForce(BodyId id, Vec2 v, ForceMode mode = ForceMode::Force);
 
     /// One step of dt seconds. False (and nothing happens) when dt is not a positive finite
     /// number or when called from inside a step.

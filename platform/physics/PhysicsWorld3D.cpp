@@ -1064,7 +1064,7 @@ void PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
     rb.setDeactivationTime(s.sleepTimer);
 }
 
-void PhysicsWorld3D::AddForce(BodyId id, Vec3 v, ForceMode mode) {
+void PhysicsWorld3D::ApplyForce(BodyId id, Vec3 v, ForceMode mode) {
     BodyRec* b = impl_->Get(id);
     if (!b || !b->Dynamic()) return;
     btRigidBody& rb = *b->rb;
@@ -1085,8 +1085,8 @@ void PhysicsWorld3D::AddForce(BodyId id, Vec3 v, ForceMode mode) {
     rb.activate(true);
 }
 
-void PhysicsWorld3D::AddExplosionForce(BodyId id, float force, Vec3 centre, float radius,
-                                       float upwardsModifier, ForceMode mode) {
+void PhysicsWorld3D::ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier,
+                                    ForceMode mode) {
     BodyRec* b = impl_->Get(id);
     if (!b || !b->Dynamic()) return;
     Vec3 c = centre - Vec3{0, upwardsModifier, 0};
@@ -1098,7 +1098,7 @@ void PhysicsWorld3D::AddExplosionForce(BodyId id, float force, Vec3 centre, floa
         scale = 1.0f - dist / radius;
     }
     Vec3 dir = dist > 1e-6f ? d / dist : Vec3::Up();
-    AddForce(id, dir * (force * scale), mode);
+    ApplyForce(id, dir * (force * scale), mode);
 }
 
 const StepEvents3D& PhysicsWorld3D::Step(float dt) {

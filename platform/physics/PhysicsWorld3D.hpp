@@ -101,12 +101,12 @@ public:
     // --- Forces (dynamic bodies only; wake the body) ------------------------------------
     /// Force and Acceleration accumulate until the next step; Impulse and VelocityChange
     /// change the velocity at once.
-    void AddForce(BodyId id, Vec3 v, ForceMode mode = ForceMode::Force);
+    void ApplyForce(BodyId id, Vec3 v, ForceMode mode = ForceMode::Force);
     /// Pushes the body away from `centre` (lowered by `upwardsModifier` on y) with `force`
     /// scaled by 1 − distance/radius, distance from the centre to the body's centre of mass;
     /// nothing beyond `radius`; radius 0 means no fall-off.
-    void AddExplosionForce(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier = 0.0f,
-                           ForceMode mode = ForceMode::Force);
+    void ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier = 0.0f,
+                        ForceMode mode = ForceMode::Force);
 
     // --- Stepping and queries -----------------------------------------------------------
     /// Advances one step of dt seconds (dt > 0) and collects the events that began in it.

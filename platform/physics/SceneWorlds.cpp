@@ -28,9 +28,9 @@ uint8_t FreezeBits(RigidbodyConstraints c) {
 }
 
 // Behaviours on `g` (and on `rbObject` when it differs) that should hear about a contact.
-void CollectReceivers(GameObject* g, GameObject* rbObject, std::vector<std::shared_ptr<Component>>& out) {
+void CollectReceivers(SceneObject* g, SceneObject* rbObject, std::vector<std::shared_ptr<Component>>& out) {
     out.clear();
-    auto add = [&](GameObject* o) {
+    auto add = [&](SceneObject* o) {
         if (!o) return;
         for (auto& c : o->components())
             if (!c->IsDestroyed() && dynamic_cast<Behaviour*>(c.get())) out.push_back(c);
@@ -43,7 +43,7 @@ template <class Fn>
 void CallReceivers(std::vector<std::shared_ptr<Component>>& receivers, const char* hook, Fn&& fn) {
     for (auto& c : receivers) {
         auto* b = static_cast<Behaviour*>(c.get());
-        if (!b->IsActiveAndEnabled()) continue;
+        if (!b->IsLive()) continue;
         try {
             fn(*b);
         } catch (...) {
@@ -73,7 +73,7 @@ SceneWorld3D::~SceneWorld3D() {
     }
 }
 
-SceneWorld3D* SceneWorld3D::For(GameObject& g) {
+SceneWorld3D* SceneWorld3D::For(SceneObject& g) {
     Scene* s = g.scene();
     if (!s || !s->isLoaded()) return nullptr;
     return &s->Extension<SceneWorld3D>();
@@ -81,7 +81,7 @@ SceneWorld3D* SceneWorld3D::For(GameObject& g) {
 
 namespace {
 template <class C>
-void WalkColliders(const GameObject& g, std::vector<C*>& out) {
+void WalkColliders(const SceneObject& g, std::vector<C*>& out) {
     for (auto& c : g.components())
         if (auto* col = dynamic_cast<C*>(c.get()); col && !col->IsDestroyed()) out.push_back(col);
     for (auto& child : g.children())
@@ -98,7 +98,7 @@ void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) {
     walk_.clear();
     WalkColliders(*b.object, walk_);
     for (Collider* c : walk_)
-        if (c->WillTakePart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+        if (c->WillTakePart() && c->attachedBody() == b.rigidbody) out.push_back(c);
 }
 
 void SceneWorld3D::Suspend(Body3D& b) {
@@ -111,7 +111,7 @@ void SceneWorld3D::Resume(Body3D& b) {
     if (!b.suspended) return;
     CollectColliders(b, collect_);
     Transform& t = *b.transform;
-    bool same = !b.dirty && collect_ == b.colliders && t.lossyScale() == b.scale;
+    bool same = !b.dirty && collect_ == b.colliders && t.worldScale() == b.scale;
     for (uint32_t k = 0; same && k < b.shapeCount; ++k) {
         ShapeSync& s = b.Sync(k);
         if (s.transform && s.transform->ChangeStamp() != s.stamp) same = false;
@@ -153,7 +153,7 @@ Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
     b.world = this;
     b.rigidbody = rb;
     b.standalone = standalone;
-    b.object = rb ? &rb->gameObject() : &standalone->gameObject();
+    b.object = rb ? &rb->sceneObject() : &standalone->sceneObject();
     b.transform = &b.object->transform();
     bodies_.push_back(std::move(owned));
     b.id = world.CreateBody(Describe(b));
@@ -184,14 +184,14 @@ void SceneWorld3D::CollectShapes(Body3D& b, std::vector<ShapeDesc3D>& shapes) {
         c->SetBodySlot(&b, i);
         shapes.push_back(c->MakeShape(t));
         Transform& ct = c->transform();
-        ShapeSync sync{&c->gameObject(), &ct == &t ? nullptr : &ct, ct.ChangeStamp(),
-                       c->gameObject().layer()};
+        ShapeSync sync{&c->sceneObject(), &ct == &t ? nullptr : &ct, ct.ChangeStamp(),
+                       c->sceneObject().layer()};
         if (i == 0)
             b.shape0 = sync;
         else
             b.moreShapes.push_back(sync);
     }
-    b.scale = t.lossyScale();
+    b.scale = t.worldScale();
 }
 
 void SceneWorld3D::Rebuild(Body3D& b) {
@@ -216,7 +216,7 @@ void SceneWorld3D::SyncBody(Body3D& b, bool teleport) {
     if (stamp != b.stamp) {
         b.stamp = stamp;
         if (teleport) world.SetPose(b.id, t.position(), t.rotation());
-        if (t.lossyScale() != b.scale) rebuild = true;
+        if (t.worldScale() != b.scale) rebuild = true;
     }
     for (uint32_t k = 0; k < b.shapeCount; ++k) {
         ShapeSync& s = b.Sync(k);
@@ -245,7 +245,7 @@ void SceneWorld3D::WriteBack(Body3D& b) {
 
 void SceneWorld3D::Step(float dt) {
     if (stepping_) {
-        Debug::LogError("PhysicsScene.Simulate called from inside the same scene's contact hooks; ignored");
+        DevLog::Error("PhysicsScene.Simulate called from inside the same scene's contact hooks; ignored");
         return;
     }
     stepping_ = true;
@@ -274,14 +274,14 @@ void SceneWorld3D::Dispatch() {
         Rigidbody* rb = bb->rigidbody;
         auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};
         (void)keep;
-        GameObject* ga = ca->OwnerOrNull();
-        GameObject* gb = cb->OwnerOrNull();
+        SceneObject* ga = ca->OwnerOrNull();
+        SceneObject* gb = cb->OwnerOrNull();
         if (!ga || !gb) continue;
         if (e.isTrigger) {
             CollectReceivers(ga, ra ? ra->OwnerOrNull() : nullptr, receivers_);
-            CallReceivers(receivers_, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*cb); });
+            CallReceivers(receivers_, "OnTriggerEntry", [&](Behaviour& b) { b.OnTriggerEntry(*cb); });
             CollectReceivers(gb, rb ? rb->OwnerOrNull() : nullptr, receivers_);
-            CallReceivers(receivers_, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*ca); });
+            CallReceivers(receivers_, "OnTriggerEntry", [&](Behaviour& b) { b.OnTriggerEntry(*ca); });
             continue;
         }
         Vec3 va = world.Velocity(e.bodyA), vb = world.Velocity(e.bodyB);
@@ -299,11 +299,11 @@ void SceneWorld3D::Dispatch() {
             Collision col;
             col.collider = other;
             col.rigidbody = otherRb && !otherRb->IsDestroyed() ? otherRb : nullptr;
-            col.gameObject = other->OwnerOrNull();
+            col.sceneObject = other->OwnerOrNull();
             col.relativeVelocity = side == 0 ? vb - va : va - vb;
             col.contacts = contacts_;
             CollectReceivers(self->OwnerOrNull(), selfRb ? selfRb->OwnerOrNull() : nullptr, receivers_);
-            CallReceivers(receivers_, "OnCollisionEnter", [&](Behaviour& b) { b.OnCollisionEnter(col); });
+            CallReceivers(receivers_, "OnCollision", [&](Behaviour& b) { b.OnCollision(col); });
         }
     }
 }
@@ -345,7 +345,7 @@ SceneWorld2D::~SceneWorld2D() {
     }
 }
 
-SceneWorld2D* SceneWorld2D::For(GameObject& g) {
+SceneWorld2D* SceneWorld2D::For(SceneObject& g) {
     Scene* s = g.scene();
     if (!s || !s->isLoaded()) return nullptr;
     return &s->Extension<SceneWorld2D>();
@@ -360,7 +360,7 @@ void SceneWorld2D::CollectColliders(Body2D& b, std::vector<Collider2D*>& out) {
     walk_.clear();
     WalkColliders(*b.object, walk_);
     for (Collider2D* c : walk_)
-        if (c->WillTakePart() && c->attachedRigidbody() == b.rigidbody) out.push_back(c);
+        if (c->WillTakePart() && c->attachedBody() == b.rigidbody) out.push_back(c);
 }
 
 void SceneWorld2D::Suspend(Body2D& b) {
@@ -394,7 +394,7 @@ void SceneWorld2D::Rebuild(Body2D& b) {
     for (uint32_t i = 0; i < b.colliders.size(); ++i) {
         b.colliders[i]->SetBodySlot(&b, i);
         shapes_.push_back(b.colliders[i]->MakeShape(b.object->transform()));
-        b.layers.push_back(b.colliders[i]->gameObject().layer());
+        b.layers.push_back(b.colliders[i]->sceneObject().layer());
     }
     if (!b.id.IsNull()) world.SetShapes(b.id, shapes_);
 }
@@ -405,7 +405,7 @@ Body2D* SceneWorld2D::Create(Rigidbody2D* rb, Collider2D* standalone) {
     b.world = this;
     b.rigidbody = rb;
     b.standalone = standalone;
-    b.object = rb ? &rb->gameObject() : &standalone->gameObject();
+    b.object = rb ? &rb->sceneObject() : &standalone->sceneObject();
     bodies_.push_back(std::move(owned));
     Rebuild(b);
     Transform& t = b.object->transform();
@@ -470,7 +470,7 @@ void SceneWorld2D::SyncBody(Body2D& b, bool teleport) {
         if (teleport) world.SetPose(b.id, Position2D(t), Rotation2D(t));
     }
     for (size_t k = 0; k < b.colliders.size(); ++k) {
-        int layer = b.colliders[k]->gameObject().layer();
+        int layer = b.colliders[k]->sceneObject().layer();
         if (layer != b.layers[k]) {
             b.layers[k] = layer;
             world.SetShapeLayer(b.id, uint32_t(k), uint32_t(layer));
@@ -505,9 +505,9 @@ void SceneWorld2D::Dispatch() {
         if (!ca->OwnerOrNull() || !cb->OwnerOrNull()) continue;
         if (e.isTrigger) {
             CollectReceivers(ca->OwnerOrNull(), ra ? ra->OwnerOrNull() : nullptr, receivers_);
-            CallReceivers(receivers_, "OnTriggerEnter2D", [&](Behaviour& b) { b.OnTriggerEnter2D(*cb); });
+            CallReceivers(receivers_, "OnTriggerEntry2D", [&](Behaviour& b) { b.OnTriggerEntry2D(*cb); });
             CollectReceivers(cb->OwnerOrNull(), rb ? rb->OwnerOrNull() : nullptr, receivers_);
-            CallReceivers(receivers_, "OnTriggerEnter2D", [&](Behaviour& b) { b.OnTriggerEnter2D(*ca); });
+            CallReceivers(receivers_, "OnTriggerEntry2D", [&](Behaviour& b) { b.OnTriggerEntry2D(*ca); });
             continue;
         }
         Vec2 va = world.Velocity(e.bodyA), vb = world.Velocity(e.bodyB);
@@ -526,11 +526,11 @@ void SceneWorld2D::Dispatch() {
             col.collider = other;
             col.otherCollider = self;
             col.rigidbody = otherRb && !otherRb->IsDestroyed() ? otherRb : nullptr;
-            col.gameObject = other->OwnerOrNull();
+            col.sceneObject = other->OwnerOrNull();
             col.relativeVelocity = side == 0 ? vb - va : va - vb;
             col.contacts = contacts_;
             CollectReceivers(self->OwnerOrNull(), selfRb ? selfRb->OwnerOrNull() : nullptr, receivers_);
-            CallReceivers(receivers_, "OnCollisionEnter2D", [&](Behaviour& b) { b.OnCollisionEnter2D(col); });
+            CallReceivers(receivers_, "OnCollision2D", [&](Behaviour& b) { b.OnCollision2D(col); });
         }
     }
 }
@@ -565,7 +565,7 @@ void PhysicsSystem::OnFixedStep(float dt) {
     for (size_t i = 0; i < scratch_.size(); ++i) {
         std::shared_ptr<Scene> s = scratch_[i].lock();
         if (!s || !s->isLoaded()) continue;
-        if (autoSimulation)
+        if (autoStep)
             if (auto* w = s->FindExtension<SceneWorld3D>()) w->Step(dt);
         if (auto* w = s->FindExtension<SceneWorld2D>()) w->Step(dt);
     }

@@ -21,7 +21,7 @@ class SceneWorld2D;
 /// component links: the collider's object, its transform (null when it is the body's own) and
 /// the transform stamp and layer last seen.
 struct ShapeSync {
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     Transform* transform = nullptr;
     std::uint64_t stamp = 0;
     int layer = 0;
@@ -40,7 +40,7 @@ struct Body3D {
     SceneWorld3D* world = nullptr;
     Rigidbody* rigidbody = nullptr; // owner of a moving body
     Collider* standalone = nullptr; // owner of a static collider's body
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     std::vector<Collider*> colliders; // shape index -> collider (null: destroyed while suspended)
     Vec3 scale{1, 1, 1};
     bool suspended = false; // its object went inactive: out of the world, records kept
@@ -54,7 +54,7 @@ public:
     explicit SceneWorld3D(Scene& scene);
     ~SceneWorld3D() override;
 
-    static SceneWorld3D* For(GameObject& g); ///< Null when the object has no loaded scene.
+    static SceneWorld3D* For(SceneObject& g); ///< Null when the object has no loaded scene.
 
     /// A body for `rb` (rigidbody != null) or for a static collider.
     Body3D* Create(Rigidbody* rb, Collider* standalone);
@@ -107,7 +107,7 @@ struct Body2D {
     physics::BodyId id;
     Rigidbody2D* rigidbody = nullptr;
     Collider2D* standalone = nullptr;
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     std::vector<Collider2D*> colliders; // null: destroyed while suspended
     std::vector<int> layers;
     std::uint64_t stamp = 0;
@@ -119,7 +119,7 @@ class SceneWorld2D final : public SceneExtension {
 public:
     explicit SceneWorld2D(Scene& scene);
     ~SceneWorld2D() override;
-    static SceneWorld2D* For(GameObject& g);
+    static SceneWorld2D* For(SceneObject& g);
 
     Body2D* Create(Rigidbody2D* rb, Collider2D* standalone);
     void Remove(Body2D* b);
@@ -157,7 +157,7 @@ class PhysicsSystem final : public EngineSystem {
 public:
     void OnFixedStep(float dt) override;
 
-    bool autoSimulation = true;
+    bool autoStep = true;
     Vec3 gravity{0, -9.81f, 0};
     Vec2 gravity2D{0, -9.81f};
 

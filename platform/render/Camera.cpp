@@ -25,11 +25,11 @@ void Screen::SetSize(int width, int height) {
     gScreenHeight = std::max(1, height);
 }
 
-Camera* Camera::main() {
+Camera* Camera::Main() {
     RenderSystem* rs = RenderSystem::Find();
     if (!rs) return nullptr;
     for (Camera* c : rs->cameras)
-        if (GameObject* g = c->OwnerOrNull(); g && g->CompareTag("MainCamera")) return c;
+        if (SceneObject* g = c->OwnerOrNull(); g && g->HasTag("MainCamera")) return c;
     return nullptr;
 }
 
@@ -40,7 +40,7 @@ void Camera::SetClipPlanes(float nearClip, float farClip) {
 
 CameraParams Camera::Params() const {
     CameraParams p;
-    if (GameObject* g = OwnerOrNull()) {
+    if (SceneObject* g = OwnerOrNull()) {
         p.position = g->transform().position();
         p.rotation = g->transform().rotation();
     }
@@ -52,23 +52,23 @@ CameraParams Camera::Params() const {
     return p;
 }
 
-Ray Camera::ScreenPointToRay(Vec3 screenPoint) const {
-    return sc::ScreenPointToRay(Params(), Screen::size(), screenPoint);
+Ray Camera::ScreenRay(Vec3 screenPoint) const {
+    return sc::ScreenRay(Params(), Screen::size(), screenPoint);
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-    return sc::WorldToScreenPoint(Params(), Screen::size(), world);
+Vec3 Camera::WorldToScreen(Vec3 world) const {
+    return sc::WorldToScreen(Params(), Screen::size(), world);
 }
 
-Vec3 Camera::ScreenToWorldPoint(Vec3 screenPoint) const {
-    return sc::ScreenToWorldPoint(Params(), Screen::size(), screenPoint);
+Vec3 Camera::ScreenToWorld(Vec3 screenPoint) const {
+    return sc::ScreenToWorld(Params(), Screen::size(), screenPoint);
 }
 
-void Camera::OnEnableInternal() {
+void Camera::OnEnabledInternal() {
     SetParticipation(RenderSystem::Get().cameras, this, true);
 }
 
-void Camera::OnDisableInternal() {
+void Camera::OnDisabledInternal() {
     if (RenderSystem* rs = RenderSystem::Find()) SetParticipation(rs->cameras, this, false);
 }
 

@@ -3,7 +3,7 @@
 // size that the app sets (window drawable pixels; 1080 x 1920 in headless runs).
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/CameraMath.hpp"
 
 namespace sc {
@@ -31,7 +31,7 @@ public:
     }
 
     /// The first enabled camera tagged "MainCamera", or null.
-    static Camera* main();
+    static Camera* Main();
 
     /// Vertical field of view in degrees.
     float fieldOfView() const { return fieldOfView_; }
@@ -50,17 +50,15 @@ public:
     /// This camera's placement and lens.
     CameraParams Params() const;
     /// Ray from the near plane through screen pixel (x, y); z is ignored.
-    Ray ScreenPointToRay(Vec3 screenPoint) const;
-    Ray ScreenPointToRay(Vec2 screenPoint) const {
-        return ScreenPointToRay(Vec3{screenPoint.x, screenPoint.y, 0});
-    }
+    Ray ScreenRay(Vec3 screenPoint) const;
+    Ray ScreenRay(Vec2 screenPoint) const { return ScreenRay(Vec3{screenPoint.x, screenPoint.y, 0}); }
     /// Pixel of a world point; z is the depth in front of the camera.
-    Vec3 WorldToScreenPoint(Vec3 world) const;
+    Vec3 WorldToScreen(Vec3 world) const;
     /// World point at pixel (x, y), z units in front of the camera.
-    Vec3 ScreenToWorldPoint(Vec3 screenPoint) const;
+    Vec3 ScreenToWorld(Vec3 screenPoint) const;
 
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
 
 private:
     float fieldOfView_ = 60.0f;

@@ -44,14 +44,14 @@ Mat4 ProjectionMatrix(const CameraParams& camera, float aspect) {
     return Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip);
 }
 
-Vec3 ScreenToWorldPoint(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint) {
+Vec3 ScreenToWorld(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint) {
     Vec2 ndc = ScreenToNdc(screenSize, screenPoint);
     Vec2 half = HalfExtents(camera, Aspect(screenSize), screenPoint.z);
     Vec3 local{ndc.x * half.x, ndc.y * half.y, screenPoint.z};
     return camera.position + camera.rotation * local;
 }
 
-Vec3 WorldToScreenPoint(const CameraParams& camera, Vec2 screenSize, Vec3 worldPoint) {
+Vec3 WorldToScreen(const CameraParams& camera, Vec2 screenSize, Vec3 worldPoint) {
     Vec3 local = camera.rotation.Conjugate() * (worldPoint - camera.position);
     float depth = local.z;
     // A point in the camera's own plane has no screen position; a tiny depth keeps the
@@ -63,8 +63,8 @@ Vec3 WorldToScreenPoint(const CameraParams& camera, Vec2 screenSize, Vec3 worldP
     return {(nx + 1.0f) * 0.5f * screenSize.x, (ny + 1.0f) * 0.5f * screenSize.y, depth};
 }
 
-Ray ScreenPointToRay(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint) {
-    Vec3 onNear = ScreenToWorldPoint(camera, screenSize, {screenPoint.x, screenPoint.y, camera.nearClip});
+Ray ScreenRay(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint) {
+    Vec3 onNear = ScreenToWorld(camera, screenSize, {screenPoint.x, screenPoint.y, camera.nearClip});
     Vec3 dir =
         camera.orthographic ? camera.rotation * Vec3::Forward() : (onNear - camera.position).Normalized();
     return {onNear, dir};

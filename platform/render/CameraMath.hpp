@@ -36,10 +36,10 @@ Mat4 ProjectionMatrix(const CameraParams& camera, float aspect);
 
 /// Ray from the near plane through screen pixel (x, y) of a screen of `screenSize` pixels.
 /// The z of `screenPoint` is ignored. The origin lies on the near plane.
-Ray ScreenPointToRay(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint);
+Ray ScreenRay(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint);
 /// Screen pixel of a world point; z of the result is its depth along the camera's forward axis.
-Vec3 WorldToScreenPoint(const CameraParams& camera, Vec2 screenSize, Vec3 worldPoint);
+Vec3 WorldToScreen(const CameraParams& camera, Vec2 screenSize, Vec3 worldPoint);
 /// World point at screen pixel (x, y) and depth z in front of the camera.
-Vec3 ScreenToWorldPoint(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint);
+Vec3 ScreenToWorld(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint);
 
 } // namespace sc

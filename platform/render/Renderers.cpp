@@ -47,10 +47,10 @@ Rgba Renderer::MaterialColor() const {
     return m ? m->color() : Rgba::White();
 }
 
-void Renderer::OnEnableInternal() {
+void Renderer::OnEnabledInternal() {
     Register(true);
 }
-void Renderer::OnDisableInternal() {
+void Renderer::OnDisabledInternal() {
     Register(false);
 }
 

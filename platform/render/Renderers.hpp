@@ -7,7 +7,7 @@
 // colour change touches this renderer only) and returns that copy from then on.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
 
@@ -36,8 +36,8 @@ public:
     /// Colour of the drawn material, white without one.
     Rgba MaterialColor() const;
 
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
     void OnCopiedFrom(const Component& source) override;
 
 protected:

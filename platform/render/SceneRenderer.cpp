@@ -1,11 +1,11 @@
 // Render system: participants, particles, and the collection of scenes into a frame.
 #include "platform/render/SceneRenderer.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/Gizmos.hpp"
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/DebugShapes.hpp"
+#include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/render/Window.hpp"
 
@@ -14,27 +14,27 @@ namespace sc {
 namespace {
 
 Mat4 WorldMatrix(const Transform& t) {
-    return Mat4::TRS(t.position(), t.rotation(), t.lossyScale());
+    return Mat4::TRS(t.position(), t.rotation(), t.worldScale());
 }
 
 Rgba Tint(Rgba a, Rgba b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
-void CallGizmoSources(const GameObject& g) {
-    if (!g.activeInHierarchy()) return;
+void CallDebugShapeSources(const SceneObject& g) {
+    if (!g.activeInTree()) return;
     for (const auto& c : g.components()) {
         if (c->IsDestroyed() || !c->enabled()) continue;
-        if (auto* src = dynamic_cast<GizmoSource*>(c.get())) {
+        if (auto* src = dynamic_cast<DebugShapeSource*>(c.get())) {
             try {
-                src->OnDrawGizmos();
+                src->DrawDebugShapes();
             } catch (...) {
-                Runner::Current().ReportHookError(c.get(), "OnDrawGizmos", std::current_exception());
+                Runner::Current().ReportHookError(c.get(), "DrawDebugShapes", std::current_exception());
             }
         }
     }
     for (const auto& ch : g.children())
-        CallGizmoSources(*ch);
+        CallDebugShapeSources(*ch);
 }
 
 } // namespace
@@ -49,7 +49,7 @@ RenderSystem* RenderSystem::Find() {
 }
 
 void RenderSystem::OnUpdate(float scaledDt) {
-    if (Runner* r = Runner::CurrentOrNull(); r && r->input.GetKeyDown(keys::kF1))
+    if (Runner* r = Runner::CurrentOrNull(); r && r->input.KeyPressed(keys::kF1))
         debugOverlay = !debugOverlay;
     // Index loop: a particle system never changes the list while it simulates, but keep the
     // walk safe should one be registered meanwhile.
@@ -64,14 +64,14 @@ TextureId RenderSystem::ResolveTexture(const std::string& name, IRenderBackend* 
         if (n == name) return id;
     if (!backend) return textures::kWhite;
     TextureId id = backend->LoadTexture(name);
-    if (id == textures::kWhite) Debug::LogError("sprite image '" + name + "' cannot be read");
+    if (id == textures::kWhite) DevLog::Error("sprite image '" + name + "' cannot be read");
     textures_.emplace_back(name, id);
     return id;
 }
 
 void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* backend) {
     f.Clear();
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::Main();
     if (!cam && !cameras.empty()) cam = cameras.front();
     if (cam) {
         f.camera = cam->Params();
@@ -114,8 +114,8 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
         l.endColor = Tint(r->endColor(), tint);
         f.lines.push_back(l);
     }
-    for (ParticleSystem* ps : particleSystems) {
-        for (const ParticleSystem::Particle& p : ps->particles()) {
+    for (ParticleEffect* ps : particleSystems) {
+        for (const ParticleEffect::Particle& p : ps->particles()) {
             float life = p.lifetime > 0 ? 1 - p.age / p.lifetime : 0;
             Rgba c = p.color;
             c.a *= life;
@@ -131,9 +131,9 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
                 f.debugLines.push_back({l.from, l.to, l.color});
             for (const auto& scene : r->openScenes())
                 for (const auto& root : scene->roots())
-                    CallGizmoSources(*root);
+                    CallDebugShapeSources(*root);
             for (const auto& root : r->persistentScene().roots())
-                CallGizmoSources(*root);
+                CallDebugShapeSources(*root);
         }
         f.debugLines.insert(f.debugLines.end(), gizmoLines.begin(), gizmoLines.end());
         f.debugShapes.insert(f.debugShapes.end(), gizmoShapes.begin(), gizmoShapes.end());

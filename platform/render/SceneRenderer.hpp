@@ -18,7 +18,7 @@ namespace sc {
 class MeshRenderer;
 class SpriteRenderer;
 class LineRenderer;
-class ParticleSystem;
+class ParticleEffect;
 class Camera;
 
 /// Adds to a frame after the scene's renderers (screen UI, world labels).
@@ -39,7 +39,7 @@ public:
     std::vector<MeshRenderer*> meshRenderers;
     std::vector<SpriteRenderer*> spriteRenderers;
     std::vector<LineRenderer*> lineRenderers;
-    std::vector<ParticleSystem*> particleSystems;
+    std::vector<ParticleEffect*> particleSystems;
     std::vector<Camera*> cameras;
     std::vector<FrameContributor*> contributors;
 
@@ -56,7 +56,7 @@ public:
     /// Texture of a sprite name ("" and unknown names: white; "circle"; an image file).
     TextureId ResolveTexture(const std::string& name, IRenderBackend* backend);
 
-    // Gizmo shapes gathered for the next collected frame.
+    // Debug shapes gathered for the next collected frame.
     Rgba gizmoColor = Rgba::White();
     std::vector<DebugLineItem> gizmoLines;
     std::vector<DebugShape> gizmoShapes;

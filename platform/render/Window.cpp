@@ -202,7 +202,7 @@ bool ToInputEvent(const WindowEvent& e, InputEvent& out) {
     }
 }
 
-void Window::InjectMouseButton(int sdlButton, bool down, int x, int y) {
+void Window::InjectPointerButton(int sdlButton, bool down, int x, int y) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = SDL_GetWindowID(impl_->window);

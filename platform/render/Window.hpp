@@ -72,7 +72,7 @@ public:
 
     /// Pushes a synthetic window event into SDL's queue, in window coordinates (origin
     /// top-left, as SDL reports them). For tests of the event translation.
-    void InjectMouseButton(int sdlButton, bool down, int x, int y);
+    void InjectPointerButton(int sdlButton, bool down, int x, int y);
     void InjectMouseMotion(int x, int y);
     void InjectKey(int keyCode, bool down, bool repeat = false);
     void InjectQuit();

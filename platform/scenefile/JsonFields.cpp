@@ -48,7 +48,7 @@ OrderedJson FloatJson(float f) {
 }
 
 std::string TypeNameOf(Object& o) {
-    if (dynamic_cast<GameObject*>(&o)) return "GameObject";
+    if (dynamic_cast<SceneObject*>(&o)) return "SceneObject";
     if (auto* c = dynamic_cast<Component*>(&o)) return c->Type().name;
     if (auto* a = AssetRegistry::Instance().TypeOf(o)) return a->name;
     return "object";
@@ -317,7 +317,7 @@ void JsonFieldReader::Reference(const char* name, FieldKind k, RefBase& r) {
     Object* target = ResolveTarget(*s.value, r.TargetTypeName(), s.pointer, s.field);
     if (!r.Assign(target)) {
         std::string what = target->DisplayName();
-        if (dynamic_cast<GameObject*>(target))
+        if (dynamic_cast<SceneObject*>(target))
             Fault(s.pointer, s.field, "object " + Quoted(what) + " has no " + r.TargetTypeName());
         Fault(s.pointer, s.field,
               Quoted(what) + " is a " + TypeNameOf(*target) + ", not a " + r.TargetTypeName());
@@ -446,7 +446,7 @@ bool FindCallable(Object& target, const std::string& method, ArgKind& kind) {
         }
         return false;
     }
-    if (auto* g = dynamic_cast<GameObject*>(&target)) {
+    if (auto* g = dynamic_cast<SceneObject*>(&target)) {
         if (method == "SetActive") {
             kind = ArgKind::Bool;
             return true;
@@ -469,7 +469,7 @@ std::vector<std::string> CallableNames(Object& target) {
                 if (std::find(names.begin(), names.end(), m.name) == names.end()) names.push_back(m.name);
     };
     if (auto* c = dynamic_cast<Component*>(&target)) addType(c->Type());
-    if (auto* g = dynamic_cast<GameObject*>(&target)) {
+    if (auto* g = dynamic_cast<SceneObject*>(&target)) {
         names.push_back("SetActive");
         for (auto& c : g->components())
             if (!c->IsDestroyed()) addType(c->Type());

@@ -5,8 +5,8 @@
 // It includes nlohmann/json.hpp, so only this module's .cpp files include it.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Reflect.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +39,7 @@ std::string PointerChild(const std::string& pointer, std::size_t index);
 /// "NaN", "Infinity", "-Infinity" (reports only: files refuse them when read).
 OrderedJson FloatJson(float f);
 
-/// "GameObject", the component's type name, the asset's type name, or "object".
+/// "SceneObject", the component's type name, the asset's type name, or "object".
 std::string TypeNameOf(Object& o);
 
 /// The parser's reason without its own prefix and position ("syntax error while parsing ...").
@@ -123,7 +123,7 @@ private:
 /// telling the reader which fields are required.
 void ReadComponentFields(const TypeInfo& type, Component& c, JsonFieldReader& reader);
 
-/// The operation `method` that a call on `target` would run (InvokeMethod's rules: on a
+/// The operation `method` that a call on `target` would run (CallByName's rules: on a
 /// game object, "SetActive" or the first component that has it). Sets `kind`; false when none.
 bool FindCallable(Object& target, const std::string& method, ArgKind& kind);
 /// Names of the operations callable on `target`, for messages.

@@ -1,8 +1,8 @@
 // The run report (see RunReport.hpp).
 #include "platform/scenefile/RunReport.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/JsonFields.hpp"
 #include "platform/scenefile/SceneFileData.hpp"
 
@@ -20,8 +20,8 @@ std::vector<Scene*> ScenesOf(Runner& runner) {
     return out;
 }
 
-std::string TemplateLabel(Runner& runner, const GameObject& g) {
-    const GameObject* root = &g;
+std::string TemplateLabel(Runner& runner, const SceneObject& g) {
+    const SceneObject* root = &g;
     while (root->parentObject())
         root = root->parentObject();
     for (Scene* s : ScenesOf(runner))
@@ -34,16 +34,16 @@ std::string TemplateLabel(Runner& runner, const GameObject& g) {
     return "(detached) " + g.Path();
 }
 
-void Describe(Runner& runner, Scene& scene, GameObject& g, OrderedJson& out) {
+void Describe(Runner& runner, Scene& scene, SceneObject& g, OrderedJson& out) {
     OrderedJson o = OrderedJson::object();
     Transform& t = g.transform();
     o["scene"] = scene.name();
     o["path"] = g.Path();
-    o["active"] = g.activeSelf();
-    o["activeInHierarchy"] = g.activeInHierarchy();
+    o["active"] = g.activeFlag();
+    o["activeInTree"] = g.activeInTree();
     o["position"] = Vec3Json(t.position());
     o["rotation"] = QuatJson(t.rotation());
-    o["scale"] = Vec3Json(t.lossyScale());
+    o["scale"] = Vec3Json(t.worldScale());
     OrderedJson comps = OrderedJson::array();
     for (auto& c : g.components()) {
         if (c->IsDestroyed() || dynamic_cast<Transform*>(c.get())) continue;
@@ -70,10 +70,10 @@ void Describe(Runner& runner, Scene& scene, GameObject& g, OrderedJson& out) {
 std::string ReportLabel(Runner& runner, const Object* target) {
     if (!target) return "";
     if (auto* c = dynamic_cast<const Component*>(target)) {
-        GameObject* owner = c->OwnerOrNull();
+        SceneObject* owner = c->OwnerOrNull();
         return owner ? ReportLabel(runner, owner) : "";
     }
-    if (auto* g = dynamic_cast<const GameObject*>(target))
+    if (auto* g = dynamic_cast<const SceneObject*>(target))
         return g->scene() ? g->Path() : TemplateLabel(runner, *g);
     return target->DisplayName();
 }

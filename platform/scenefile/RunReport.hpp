@@ -14,7 +14,7 @@ class Object;
 /// The report as JSON text (two-space indents, ending in a newline):
 ///   {"frames": N, "activeScene": {"name", "buildIndex"}, "sceneLoads": [{"frame", "name",
 ///    "buildIndex"}], "log": [{"frame", "text", "error"}], "prefs": {key: value},
-///    "objects": [{"scene", "path", "active", "activeInHierarchy", "position", "rotation",
+///    "objects": [{"scene", "path", "active", "activeInTree", "position", "rotation",
 ///                 "scale", "components": [{"type", "enabled", "fields": {...}}]}]}
 /// Positions, rotations (quaternions x, y, z, w) and scales are world values. References
 /// read as the target's path (templates as "template:<file>", assets by name), or null.

@@ -7,8 +7,8 @@
 // ids, layers) has been handed over yet.
 #include "platform/scenefile/SceneFile.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/JsonFields.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 #include "platform/scenefile/SceneFileData.hpp"
@@ -53,6 +53,25 @@ SceneFileError::SceneFileError(Where where, std::string reason, std::string note
       reason_(std::move(reason)), note_(std::move(note)) {}
 
 namespace {
+
+/// Component types that scene files once named otherwise: an old name is refused like any
+/// unknown one, with the new name as the hint.
+constexpr std::pair<std::string_view, std::string_view> kRenamedTypes[] = {
+    {"ParticleSystem", "ParticleEffect"},
+    {"RectTransform", "UiRect"},
+};
+
+std::string UnknownTypeReason(const std::string& typeName) {
+    std::string reason = "unknown component type '" + typeName + "'";
+    for (auto [was, now] : kRenamedTypes)
+        if (typeName == was) return reason + " (it is now called '" + std::string(now) + "')";
+    std::vector<std::string> names;
+    for (auto* t : TypeRegistry::Instance().All())
+        names.push_back(t->name);
+    std::string near = Suggest(typeName, names);
+    if (!near.empty()) reason += " (did you mean '" + near + "'?)";
+    return reason;
+}
 
 struct ParsedFile {
     std::string path; ///< As shown in messages.
@@ -155,34 +174,35 @@ class Loader {
 public:
     Loader(Scene& scene, const SceneFileOptions& options) : scene_(scene), options_(options) {}
 
-    void LoadScene(const ParsedFile& file);
-    GameObject& LoadTemplateFile(const ParsedFile& file, const std::string& relPath);
+    void LoadFile(const ParsedFile& file);
+    SceneObject& LoadTemplateFile(const ParsedFile& file, const std::string& relPath);
     void Commit(const std::string& file);
     void Rollback();
 
 private:
     void ReadLayers(FileScope& scope, const Json& root);
     void ReadMaterials(FileScope& scope, const Json& root, bool fromTemplate);
-    std::shared_ptr<GameObject> BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
-                                            GameObject* parent, const std::string& parentPath, bool detached);
+    std::shared_ptr<SceneObject> BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
+                                             SceneObject* parent, const std::string& parentPath,
+                                             bool detached);
     void AddId(FileScope& scope, const Json& id, const std::string& pointer, Object& o,
                const std::string& path);
     void ReadFields(FileScope& scope);
     Object* Resolve(FileScope& scope, const Json& spec, const char* targetType, const std::string& pointer,
                     const std::string& field);
-    GameObject& Template(FileScope& from, const std::string& rel, const std::string& pointer,
-                         const std::string& field);
+    SceneObject& Template(FileScope& from, const std::string& rel, const std::string& pointer,
+                          const std::string& field);
     int LayerOf(FileScope& scope, const Json& j, const std::string& pointer);
 
     Scene& scene_;
     SceneFileOptions options_;
-    std::vector<std::shared_ptr<GameObject>> roots_; // added to the scene
-    std::vector<std::shared_ptr<Object>> assets_;    // handed to the scene on commit
+    std::vector<std::shared_ptr<SceneObject>> roots_; // added to the scene
+    std::vector<std::shared_ptr<Object>> assets_;     // handed to the scene on commit
     std::vector<std::pair<const Object*, std::string>> ids_;
     std::vector<std::pair<const Object*, std::string>> templatePaths_;
     std::vector<const Object*> fromTemplate_;
     std::map<std::string, int> layers_;
-    std::map<std::string, GameObject*> templates_; // by canonical path
+    std::map<std::string, SceneObject*> templates_; // by canonical path
     std::vector<std::string> templateStack_;
 };
 
@@ -248,7 +268,7 @@ int Loader::LayerOf(FileScope& scope, const Json& j, const std::string& pointer)
     const std::string& name = RequireString(j, pointer, "a layer name or number");
     if (auto it = scope.layers.find(name); it != scope.layers.end()) return it->second;
     if (auto it = layers_.find(name); it != layers_.end()) return it->second;
-    int n = Layers::NameToLayer(name);
+    int n = Layers::Number(name);
     if (n < 0) Fault(pointer, "", "unknown layer '" + name + "' (declare it in the file's \"layers\")");
     return n;
 }
@@ -264,21 +284,21 @@ void Loader::AddId(FileScope& scope, const Json& id, const std::string& pointer,
     scope.idOwner[&o] = "'" + path + "'";
 }
 
-std::shared_ptr<GameObject> Loader::BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
-                                                GameObject* parent, const std::string& parentPath,
-                                                bool detached) {
+std::shared_ptr<SceneObject> Loader::BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
+                                                 SceneObject* parent, const std::string& parentPath,
+                                                 bool detached) {
     std::string path = parentPath.empty() ? std::string("?") : parentPath + "/?";
     try {
         if (!j.is_object())
             Fault(pointer, "", "expected an object {\"name\": ..., ...}, found " + DescribeJson(j));
-        std::string name = "GameObject";
+        std::string name = "SceneObject";
         if (auto it = j.find("name"); it != j.end())
             name = RequireString(*it, PointerChild(pointer, "name"), "a name in quotes");
         path = parentPath.empty() ? name : parentPath + "/" + name;
         CheckKeys(j, pointer, {"id", "name", "tag", "layer", "active", "transform", "components", "children"},
                   "an object");
 
-        auto go = std::make_shared<GameObject>(name);
+        auto go = std::make_shared<SceneObject>(name);
         go->Attach(std::make_shared<Transform>());
         if (parent) {
             parent->AddChild(go);
@@ -332,15 +352,7 @@ std::shared_ptr<GameObject> Loader::BuildObject(FileScope& scope, const Json& j,
                 const std::string& typeName =
                     RequireString(*typeIt, PointerChild(ptr, "type"), "a component type name");
                 const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
-                if (!type) {
-                    std::vector<std::string> names;
-                    for (auto* t : TypeRegistry::Instance().All())
-                        names.push_back(t->name);
-                    std::string reason = "unknown component type '" + typeName + "'";
-                    std::string near = Suggest(typeName, names);
-                    if (!near.empty()) reason += " (did you mean '" + near + "'?)";
-                    Fault(PointerChild(ptr, "type"), "", reason);
-                }
+                if (!type) Fault(PointerChild(ptr, "type"), "", UnknownTypeReason(typeName));
                 if (type == &Transform::StaticType())
                     Fault(PointerChild(ptr, "type"), "",
                           "every object has its Transform already; set it under \"transform\"");
@@ -420,7 +432,7 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetTy
                 Fault(ptr, field,
                       std::string("no ") + (wantsAsset ? "asset" : "object") + " has the id '" + id + "' ('" +
                           id + "' is " + (wantsAsset ? "an object" : "a " + TypeNameOf(*o->second)) +
-                          "; this field wants a " + (targetType ? targetType : "GameObject") + ")");
+                          "; this field wants a " + (targetType ? targetType : "SceneObject") + ")");
             std::vector<std::string> ids;
             for (auto& [k, v] : table)
                 ids.push_back(k);
@@ -442,8 +454,8 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetTy
         if (!c->is_string()) Fault(ptr, field, "expected a component type name, found " + DescribeJson(*c));
         const std::string& typeName = c->get_ref<const std::string&>();
         const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
-        if (!type) Fault(ptr, field, "unknown component type '" + typeName + "'");
-        auto* go = dynamic_cast<GameObject*>(target);
+        if (!type) Fault(ptr, field, UnknownTypeReason(typeName));
+        auto* go = dynamic_cast<SceneObject*>(target);
         if (!go) Fault(ptr, field, "'" + target->DisplayName() + "' is not an object; it has no components");
         Component* comp = go->GetComponentByType(*type);
         if (!comp) Fault(ptr, field, "object '" + go->Path() + "' has no component " + typeName);
@@ -452,8 +464,8 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetTy
     return target;
 }
 
-GameObject& Loader::Template(FileScope& from, const std::string& rel, const std::string& pointer,
-                             const std::string& field) {
+SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std::string& pointer,
+                              const std::string& field) {
     fs::path relPath(rel);
     bool confined = !rel.empty() && relPath.is_relative() && !relPath.has_root_name() &&
                     rel.find('\\') == std::string::npos;
@@ -483,7 +495,7 @@ GameObject& Loader::Template(FileScope& from, const std::string& rel, const std:
     try {
         ParsedFile parsed = Parse(ReadText(full), shown);
         templateStack_.push_back(key);
-        GameObject& go = LoadTemplateFile(parsed, full.lexically_relative(root).generic_string());
+        SceneObject& go = LoadTemplateFile(parsed, full.lexically_relative(root).generic_string());
         templateStack_.pop_back();
         templates_[key] = &go;
         return go;
@@ -492,7 +504,7 @@ GameObject& Loader::Template(FileScope& from, const std::string& rel, const std:
     }
 }
 
-GameObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string& relPath) {
+SceneObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string& relPath) {
     FileScope scope;
     scope.file = &file;
     try {
@@ -551,7 +563,7 @@ void Loader::ReadFields(FileScope& scope) {
         ids_.push_back(entry);
 }
 
-void Loader::LoadScene(const ParsedFile& file) {
+void Loader::LoadFile(const ParsedFile& file) {
     if (scene_.activated())
         throw std::logic_error("LoadSceneFile: the scene '" + scene_.name() + "' is already running");
     FileScope scope;
@@ -599,10 +611,10 @@ void Loader::Commit(const std::string& file) {
 
 void Loader::Rollback() {
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
-        DestroyImmediate(it->get());
+        DestroyNow(it->get());
     roots_.clear();
     for (auto& a : assets_)
-        if (auto* go = dynamic_cast<GameObject*>(a.get())) DestroyImmediate(go);
+        if (auto* go = dynamic_cast<SceneObject*>(a.get())) DestroyNow(go);
     assets_.clear();
 }
 
@@ -629,17 +641,17 @@ public:
     std::string Run();
 
 private:
-    void Walk(GameObject& g);
+    void Walk(SceneObject& g);
     const std::string& IdFor(const Object& o);
     std::string NewId(std::string base, bool asset);
     OrderedJson RefJson(Object* target);
-    OrderedJson ObjectJson(GameObject& g);
+    OrderedJson ObjectJson(SceneObject& g);
     OrderedJson ChangedFields(const TypeInfo* type, const AssetTypeInfo* asset, Object& o);
     const OrderedJson& Defaults(const TypeInfo* type, const AssetTypeInfo* asset);
 
     Scene& scene_;
     SceneFileData* data_;
-    std::vector<GameObject*> objects_;
+    std::vector<SceneObject*> objects_;
     std::set<const Object*> inScene_;
     std::set<const Object*> referenced_;
     std::vector<Object*> materials_;
@@ -649,7 +661,7 @@ private:
     std::map<std::string, int> layers_;
 };
 
-void Saver::Walk(GameObject& g) {
+void Saver::Walk(SceneObject& g) {
     objects_.push_back(&g);
     inScene_.insert(&g);
     for (auto& c : g.components())
@@ -671,21 +683,21 @@ std::string Saver::NewId(std::string base, bool asset) {
 const std::string& Saver::IdFor(const Object& o) {
     auto it = ids_.find(&o);
     if (it != ids_.end()) return it->second;
-    if (auto* g = dynamic_cast<const GameObject*>(&o)) return ids_[&o] = NewId(g->Path(), false);
+    if (auto* g = dynamic_cast<const SceneObject*>(&o)) return ids_[&o] = NewId(g->Path(), false);
     return ids_[&o] = NewId(o.DisplayName(), true);
 }
 
 OrderedJson Saver::RefJson(Object* target) {
     if (!target) return nullptr;
     if (auto* c = dynamic_cast<Component*>(target)) {
-        GameObject* owner = c->OwnerOrNull();
+        SceneObject* owner = c->OwnerOrNull();
         if (!owner) return nullptr;
         OrderedJson j = RefJson(owner);
         if (j.is_null() || dynamic_cast<Transform*>(c)) return j;
         j["component"] = c->Type().name;
         return j;
     }
-    if (auto* g = dynamic_cast<GameObject*>(target)) {
+    if (auto* g = dynamic_cast<SceneObject*>(target)) {
         if (inScene_.count(g)) return {{"ref", IdFor(*g)}};
         if (data_)
             if (const std::string* path = data_->TemplateOf(*g)) return {{"template", *path}};
@@ -730,14 +742,14 @@ OrderedJson Saver::ChangedFields(const TypeInfo* type, const AssetTypeInfo* asse
     return out;
 }
 
-OrderedJson Saver::ObjectJson(GameObject& g) {
+OrderedJson Saver::ObjectJson(SceneObject& g) {
     OrderedJson o = OrderedJson::object();
     bool wantsId = referenced_.count(&g) || (data_ && data_->IdOf(g));
     if (wantsId) o["id"] = IdFor(g);
     o["name"] = g.name();
     if (g.tag() != "Untagged") o["tag"] = g.tag();
     if (g.layer() != 0) {
-        std::string name = Layers::LayerToName(g.layer());
+        std::string name = Layers::Name(g.layer());
         if (name.empty()) {
             o["layer"] = g.layer();
         } else {
@@ -745,7 +757,7 @@ OrderedJson Saver::ObjectJson(GameObject& g) {
             if (!IsBuiltInLayer(name)) layers_[name] = g.layer();
         }
     }
-    if (!g.activeSelf()) o["active"] = false;
+    if (!g.activeFlag()) o["active"] = false;
     Transform& t = g.transform();
     OrderedJson tj = OrderedJson::object();
     if (t.localPosition() != Vec3{}) tj["position"] = Vec3Json(t.localPosition());
@@ -781,7 +793,7 @@ std::string Saver::Run() {
 
     // Which objects need an id: those a reference points at. Materials: the scene's own
     // (template files declare theirs) and any other asset a field points at.
-    for (GameObject* g : objects_)
+    for (SceneObject* g : objects_)
         for (auto& c : g->components()) {
             if (c->IsDestroyed()) continue;
             RefCollector refs;
@@ -808,7 +820,7 @@ std::string Saver::Run() {
     // Ids from the file first, so that saving keeps them; new ones after, made unique.
     auto keep = [&](const Object& o) {
         if (!data_) return;
-        auto& used = dynamic_cast<const GameObject*>(&o) ? usedObjectIds_ : usedAssetIds_;
+        auto& used = dynamic_cast<const SceneObject*>(&o) ? usedObjectIds_ : usedAssetIds_;
         if (const std::string* id = data_->IdOf(o); id && !used.count(*id)) {
             used.insert(*id);
             ids_[&o] = *id;
@@ -816,7 +828,7 @@ std::string Saver::Run() {
     };
     for (Object* m : materials_)
         keep(*m);
-    for (GameObject* g : objects_)
+    for (SceneObject* g : objects_)
         keep(*g);
 
     OrderedJson root = OrderedJson::object();
@@ -854,7 +866,7 @@ void LoadSceneText(std::string_view text, const std::string& file, Scene& scene,
     ParsedFile parsed = Parse(std::string(text), file);
     Loader loader(scene, options);
     try {
-        loader.LoadScene(parsed);
+        loader.LoadFile(parsed);
     } catch (...) {
         loader.Rollback();
         throw;
@@ -893,7 +905,7 @@ void CheckSceneFile(const fs::path& path, const SceneFileOptions& options) {
         if (parsed.root.is_object() && parsed.root.contains("object") && !parsed.root.contains("objects"))
             loader.LoadTemplateFile(parsed, path.filename().generic_string());
         else
-            loader.LoadScene(parsed);
+            loader.LoadFile(parsed);
     } catch (...) {
         loader.Rollback();
         throw;

@@ -8,19 +8,19 @@ namespace sc {
 
 SC_REGISTER_COMPONENT(TriggerEvent)
 
-void TriggerEvent::OnTriggerEnter(Collider& other) {
+void TriggerEvent::OnTriggerEntry(Collider& other) {
     Entered(other);
 }
 
-void TriggerEvent::OnTriggerEnter2D(Collider2D& other) {
+void TriggerEvent::OnTriggerEntry2D(Collider2D& other) {
     Entered(other);
 }
 
 void TriggerEvent::Entered(Component& other) {
-    GameObject* g = other.OwnerOrNull();
-    if (!g || (!tag.empty() && !g->CompareTag(tag))) return;
+    SceneObject* g = other.OwnerOrNull();
+    if (!g || (!tag.empty() && !g->HasTag(tag))) return;
     ++count;
-    onEnter.Invoke();
+    onEnter.Raise();
 }
 
 } // namespace sc

@@ -3,7 +3,7 @@
 // empty tag matches every object), `onEnter` is raised with its bindings.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <string>
 
@@ -24,8 +24,8 @@ public:
     /// How many entries raised the event so far.
     int count = 0;
 
-    void OnTriggerEnter(Collider& other) override;
-    void OnTriggerEnter2D(Collider2D& other) override;
+    void OnTriggerEntry(Collider& other) override;
+    void OnTriggerEntry2D(Collider2D& other) override;
 
 private:
     void Entered(Component& other);

@@ -1,8 +1,8 @@
 // The engine's tween service and the transform tweens (see EngineTweens.hpp).
 #include "platform/tween/EngineTweens.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/tween/TweenSystem.hpp"
 
 #include <exception>
@@ -20,7 +20,7 @@ TweenSystem::TweenSystem() {
         } catch (...) {
             what = "unknown exception";
         }
-        Debug::LogError("Error in a tween callback: " + what);
+        DevLog::Error("Error in a tween callback: " + what);
     });
 }
 
@@ -34,21 +34,21 @@ TweenService& Tweens() {
 
 // The guard vouches for `t` before every read and write, so the raw pointer is safe.
 
-std::shared_ptr<Tweener> DOLocalMove(Transform& t, Vec3 to, float duration) {
+std::shared_ptr<EasedTween> TweenLocalPosition(Transform& t, Vec3 to, float duration) {
     Transform* p = &t;
-    return DOTo(
+    return TweenValue(
         t, [p] { return p->localPosition(); }, [p](Vec3 v) { p->SetLocalPosition(v); }, to, duration);
 }
 
-std::shared_ptr<Tweener> DOMove(Transform& t, Vec3 to, float duration) {
+std::shared_ptr<EasedTween> TweenPosition(Transform& t, Vec3 to, float duration) {
     Transform* p = &t;
-    return DOTo(
+    return TweenValue(
         t, [p] { return p->position(); }, [p](Vec3 v) { p->SetPosition(v); }, to, duration);
 }
 
-std::shared_ptr<Tweener> DOMoveY(Transform& t, float y, float duration) {
+std::shared_ptr<EasedTween> TweenHeight(Transform& t, float y, float duration) {
     Transform* p = &t;
-    return DOTo(
+    return TweenValue(
         t, [p] { return p->position().y; },
         [p](float v) {
             Vec3 w = p->position();
@@ -58,24 +58,24 @@ std::shared_ptr<Tweener> DOMoveY(Transform& t, float y, float duration) {
         y, duration);
 }
 
-std::shared_ptr<Tweener> DOScale(Transform& t, Vec3 to, float duration) {
+std::shared_ptr<EasedTween> TweenScale(Transform& t, Vec3 to, float duration) {
     Transform* p = &t;
-    return DOTo(
+    return TweenValue(
         t, [p] { return p->localScale(); }, [p](Vec3 v) { p->SetLocalScale(v); }, to, duration);
 }
 
-std::shared_ptr<Tweener> DOScale(Transform& t, float s, float duration) {
-    return DOScale(t, Vec3{s, s, s}, duration);
+std::shared_ptr<EasedTween> TweenScale(Transform& t, float s, float duration) {
+    return TweenScale(t, Vec3{s, s, s}, duration);
 }
 
-std::shared_ptr<Tweener> DOLocalRotate(Transform& t, Vec3 euler, float duration) {
+std::shared_ptr<EasedTween> TweenLocalRotation(Transform& t, Vec3 euler, float duration) {
     Transform* p = &t;
     return Tweens().RotateTo(
         ObjectGuard(t), [p] { return p->localRotation(); }, [p](Quat q) { p->SetLocalRotation(q); }, euler,
         duration);
 }
 
-std::shared_ptr<Tweener> DORotate(Transform& t, Vec3 euler, float duration) {
+std::shared_ptr<EasedTween> TweenRotation(Transform& t, Vec3 euler, float duration) {
     Transform* p = &t;
     return Tweens().RotateTo(
         ObjectGuard(t), [p] { return p->rotation(); }, [p](Quat q) { p->SetRotation(q); }, euler, duration);

@@ -37,23 +37,23 @@ private:
 /// Tween of a float, Vec3 or Rgba that `get()` / `set(v)` reach on `target`, ended quietly
 /// once `target` is destroyed; the callables may hold a raw pointer into it.
 template <class G, class S, class T>
-std::shared_ptr<Tweener> DOTo(const Object& target, G get, S set, T end, float duration) {
+std::shared_ptr<EasedTween> TweenValue(const Object& target, G get, S set, T end, float duration) {
     return Tweens().To(ObjectGuard(target), std::move(get), std::move(set), end, duration);
 }
 
 /// Local position to `to` over `duration` seconds.
-std::shared_ptr<Tweener> DOLocalMove(Transform& t, Vec3 to, float duration);
+std::shared_ptr<EasedTween> TweenLocalPosition(Transform& t, Vec3 to, float duration);
 /// World position to `to`.
-std::shared_ptr<Tweener> DOMove(Transform& t, Vec3 to, float duration);
+std::shared_ptr<EasedTween> TweenPosition(Transform& t, Vec3 to, float duration);
 /// World height alone to `y`; x and z are read back on every write and left to others.
-std::shared_ptr<Tweener> DOMoveY(Transform& t, float y, float duration);
+std::shared_ptr<EasedTween> TweenHeight(Transform& t, float y, float duration);
 /// Local scale to `to`.
-std::shared_ptr<Tweener> DOScale(Transform& t, Vec3 to, float duration);
+std::shared_ptr<EasedTween> TweenScale(Transform& t, Vec3 to, float duration);
 /// Local scale to (s, s, s).
-std::shared_ptr<Tweener> DOScale(Transform& t, float s, float duration);
+std::shared_ptr<EasedTween> TweenScale(Transform& t, float s, float duration);
 /// Local rotation to Euler degrees `euler`, each axis the shorter way (never a full turn).
-std::shared_ptr<Tweener> DOLocalRotate(Transform& t, Vec3 euler, float duration);
+std::shared_ptr<EasedTween> TweenLocalRotation(Transform& t, Vec3 euler, float duration);
 /// World rotation to Euler degrees `euler`, each axis the shorter way.
-std::shared_ptr<Tweener> DORotate(Transform& t, Vec3 euler, float duration);
+std::shared_ptr<EasedTween> TweenRotation(Transform& t, Vec3 euler, float duration);
 
 } // namespace sc

@@ -46,21 +46,21 @@ Vec3 ShortestTurn(Vec3 fromEuler, Vec3 toEuler) {
 
 Tween::Tween(float duration) : duration_(duration > 0.0f ? duration : 0.0f) {}
 
-Tween& Tween::SetLoops(int count) {
+Tween& Tween::Repeat(int count) {
     if (dead_ || locked_) return *this;
     loops_ = count < 0 ? -1 : std::max(count, 1);
     return *this;
 }
 
-Tween& Tween::SetLoops(int count, LoopType type) {
+Tween& Tween::Repeat(int count, LoopType type) {
     if (dead_ || locked_) return *this;
-    SetLoops(count);
+    Repeat(count);
     loopType_ = type;
     return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (!dead_) onComplete_ = std::move(callback);
+Tween& Tween::OnDone(std::function<void()> callback) {
+    if (!dead_) onDone_ = std::move(callback);
     return *this;
 }
 
@@ -170,25 +170,25 @@ void Tween::End(bool complete, bool fire) {
     Ended();
     // Released before the call: a callback that captured this tween's handle must not keep
     // the tween alive through itself.
-    std::function<void()> callback = std::move(onComplete_);
-    onComplete_ = nullptr;
+    std::function<void()> callback = std::move(onDone_);
+    onDone_ = nullptr;
     if (complete && fire && callback) callback();
 }
 
-// ---- Tweener ----
+// ---- EasedTween ----
 
-Tweener& Tweener::SetEase(Ease ease) {
+EasedTween& EasedTween::SetEase(Ease ease) {
     if (!IsActive()) return *this;
     ease_ = ease;
     return *this;
 }
 
-Tweener& Tweener::SetRelative(bool relative) {
+EasedTween& EasedTween::SetRelative(bool relative) {
     if (IsActive() && !locked_) relative_ = relative;
     return *this;
 }
 
-void Tweener::Render(std::int64_t loop, float s) {
+void EasedTween::Render(std::int64_t loop, float s) {
     if (s >= duration_)
         Apply(loop, 1.0f, Edge::End);
     else if (s <= 0.0f)
@@ -226,8 +226,8 @@ Sequence& Sequence::Append(std::shared_ptr<Tween> tween) {
     return *this;
 }
 
-Sequence& Sequence::AppendInterval(float seconds) {
-    if (dead_ || locked_) Misuse("Sequence::AppendInterval: the sequence has already started or ended");
+Sequence& Sequence::AppendPause(float seconds) {
+    if (dead_ || locked_) Misuse("Sequence::AppendPause: the sequence has already started or ended");
     Step st;
     st.span = seconds > 0.0f ? seconds : 0.0f;
     duration_ += st.span;
@@ -276,8 +276,8 @@ void Sequence::Forward(float s) {
             t.SeekNested((ends ? st.end : s) - st.start);
             if (dead_) return;
             st.state = ends ? StepState::Done : StepState::Inside;
-            if (ends && t.onComplete_) {
-                t.onComplete_();
+            if (ends && t.onDone_) {
+                t.onDone_();
                 if (dead_) return;
             }
         } else {

@@ -1,4 +1,4 @@
-// Tweens: one animation of a value from its current state to a target (Tweener), or a chain
+// Tweens: one animation of a value from its current state to a target (EasedTween), or a chain
 // of them played one after another (Sequence). The TweenService makes and drives them.
 //
 // Life of a tween:
@@ -36,7 +36,7 @@ class Sequence;
 /// How a looping tween begins its next loop.
 enum class LoopType : std::uint8_t {
     Restart,     // from the start value again (the default)
-    Yoyo,        // every second loop plays backwards, from the target to the start
+    Mirror,      // every second loop plays backwards, from the target to the start
     Incremental, // each loop carries on from where the last one ended (sequences: as Restart)
 };
 
@@ -61,21 +61,21 @@ public:
 
     /// Number of plays: -1 (any negative) endless, 0 counts as 1. Keeps the loop type.
     /// Ignored once the tween has started (or its sequence has), and on a dead tween.
-    Tween& SetLoops(int count);
-    /// As SetLoops(count), also setting how each next loop begins.
-    Tween& SetLoops(int count, LoopType type);
+    Tween& Repeat(int count);
+    /// As Repeat(count), also setting how each next loop begins.
+    Tween& Repeat(int count, LoopType type);
     /// Called once when the tween completes (its end values written), also by Kill(true);
     /// never on Kill(false) or when the target went away. Replaces an earlier callback; the
     /// callback is released after it ran, so it may capture the tween's own handle.
     /// Inside a sequence it runs each time the sequence passes the tween's end.
-    Tween& OnComplete(std::function<void()> callback);
+    Tween& OnDone(std::function<void()> callback);
 
     /// Stops advancing where it is. Ignored inside a sequence (pause the sequence).
     void Pause();
     /// Resumes a paused tween. Ignored inside a sequence.
     void Play();
     /// Ends the tween. With `complete` the values first jump to where the tween would end
-    /// (the last loop's end; for endless loops the current loop's end) and OnComplete runs;
+    /// (the last loop's end; for endless loops the current loop's end) and OnDone runs;
     /// without, they stay where they are. Nothing on a dead tween or one inside a sequence.
     void Kill(bool complete = false);
 
@@ -101,7 +101,7 @@ protected:
     /// First update: read the start values from the target.
     virtual void Begin() {}
     /// Writes the state `s` seconds into loop `loop`; s in [0, Duration()], already turned
-    /// round for the backward legs of a yoyo.
+    /// round for the backward legs of a mirrored loop.
     virtual void Render(std::int64_t loop, float s) = 0;
     /// The tween now stands at `s` of loop `loop` without having rendered it (a loop
     /// boundary was crossed, or the enclosing sequence restarted it).
@@ -118,7 +118,7 @@ private:
     friend class TweenService;
     friend class Sequence;
 
-    bool Mirrored(std::int64_t loop) const { return loopType_ == LoopType::Yoyo && (loop & 1) != 0; }
+    bool Mirrored(std::int64_t loop) const { return loopType_ == LoopType::Mirror && (loop & 1) != 0; }
     float LoopToS(std::int64_t loop, float t) const { return Mirrored(loop) ? duration_ - t : t; }
     std::int64_t PlayCount() const { return loops_ > 0 ? loops_ : 1; }
     void LockTree();
@@ -137,30 +137,28 @@ private:
     bool complete_ = false;
     bool nested_ = false;
     Sequence* owner_ = nullptr; // cleared by the sequence's destructor
-    std::function<void()> onComplete_;
+    std::function<void()> onDone_;
 };
 
 /// A tween of one value. Made by the TweenService (To, RotateTo, FadeTo, ...).
-class Tweener : public Tween {
+class EasedTween : public Tween {
 public:
     /// Curve from start to target (default OutQuad). Applies to any live tween, also mid-play.
-    Tweener& SetEase(Ease ease);
+    EasedTween& SetEase(Ease ease);
     Ease GetEase() const { return ease_; }
     /// With true the given target is an offset from the start value read at the first update.
     /// Ignored once the tween has started, and on a dead tween.
-    Tweener& SetRelative(bool relative = true);
+    EasedTween& SetRelative(bool relative = true);
     bool IsRelative() const { return relative_; }
 
-    Tweener& SetLoops(int count) { return Tween::SetLoops(count), *this; }
-    Tweener& SetLoops(int count, LoopType type) { return Tween::SetLoops(count, type), *this; }
-    Tweener& OnComplete(std::function<void()> callback) {
-        return Tween::OnComplete(std::move(callback)), *this;
-    }
+    EasedTween& Repeat(int count) { return Tween::Repeat(count), *this; }
+    EasedTween& Repeat(int count, LoopType type) { return Tween::Repeat(count, type), *this; }
+    EasedTween& OnDone(std::function<void()> callback) { return Tween::OnDone(std::move(callback)), *this; }
 
 protected:
     enum class Edge : std::uint8_t { None, Start, End };
 
-    explicit Tweener(float duration) : Tween(duration) {}
+    explicit EasedTween(float duration) : Tween(duration) {}
     /// Writes the value at eased progress `progress` of loop `loop`; at an edge the exact
     /// start or target of that loop instead.
     virtual void Apply(std::int64_t loop, float progress, Edge edge) = 0;
@@ -187,14 +185,12 @@ public:
     /// A tween inside a sequence plays once even when set to loop endlessly.
     Sequence& Append(std::shared_ptr<Tween> tween);
     /// Adds a pause of `seconds` (clamped to >= 0) as the next step.
-    Sequence& AppendInterval(float seconds);
+    Sequence& AppendPause(float seconds);
     std::size_t StepCount() const { return steps_.size(); }
 
-    Sequence& SetLoops(int count) { return Tween::SetLoops(count), *this; }
-    Sequence& SetLoops(int count, LoopType type) { return Tween::SetLoops(count, type), *this; }
-    Sequence& OnComplete(std::function<void()> callback) {
-        return Tween::OnComplete(std::move(callback)), *this;
-    }
+    Sequence& Repeat(int count) { return Tween::Repeat(count), *this; }
+    Sequence& Repeat(int count, LoopType type) { return Tween::Repeat(count, type), *this; }
+    Sequence& OnDone(std::function<void()> callback) { return Tween::OnDone(std::move(callback)), *this; }
 
 private:
     enum class StepState : std::uint8_t { Before, Inside, Done, Gone };

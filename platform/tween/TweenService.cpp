@@ -22,7 +22,7 @@ float ReduceTarget(float degrees) {
 
 namespace detail {
 
-void RotationTweener::Begin() {
+void RotationTween::Begin() {
     startRotation_ = Read();
     from_ = startRotation_.EulerAngles();
     Vec3 target = relative_ ? from_ + target_ : target_;
@@ -32,7 +32,7 @@ void RotationTweener::Begin() {
     end_ = {ReduceTarget(target.x), ReduceTarget(target.y), ReduceTarget(target.z)};
 }
 
-void RotationTweener::Apply(std::int64_t loop, float progress, Edge edge) {
+void RotationTween::Apply(std::int64_t loop, float progress, Edge edge) {
     bool shifted = loopType_ == LoopType::Incremental && loop != 0;
     Vec3 offset = shifted ? turn_ * static_cast<float>(loop) : Vec3{};
     switch (edge) {

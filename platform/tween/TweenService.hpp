@@ -7,7 +7,7 @@
 // next Update call.
 //
 // Liveness: each maker takes a guard, a callable returning bool, asked before every read
-// and write. When it answers false the tween ends quietly (no write, no OnComplete), so the
+// and write. When it answers false the tween ends quietly (no write, no OnDone), so the
 // getter and setter may hold raw pointers to a target that the guard vouches for.
 // WhileAlive(weak_ptr) and AlwaysAlive are ready-made guards.
 //
@@ -70,9 +70,9 @@ struct TweenMath<Rgba> {
 
 /// A tween of a value of type T from the value read at its first update to `end`.
 template <class T>
-class ValueTweener : public Tweener {
+class ValueTween : public EasedTween {
 protected:
-    ValueTweener(T end, float duration) : Tweener(duration), end_(end) {}
+    ValueTween(T end, float duration) : EasedTween(duration), end_(end) {}
     virtual T Read() = 0;
     virtual void Write(const T& value) = 0;
 
@@ -99,9 +99,9 @@ private:
 
 /// A tween of a rotation towards target Euler angles (degrees), turning each axis the
 /// shorter way (ShortestTurn) from the start rotation's Euler angles, each in [0, 360).
-class RotationTweener : public Tweener {
+class RotationTween : public EasedTween {
 protected:
-    RotationTweener(Vec3 targetEuler, float duration) : Tweener(duration), target_(targetEuler) {}
+    RotationTween(Vec3 targetEuler, float duration) : EasedTween(duration), target_(targetEuler) {}
     virtual Quat Read() = 0;
     virtual void Write(const Quat& value) = 0;
 
@@ -115,11 +115,11 @@ private:
 };
 
 template <class T, class A, class G, class S>
-class BoundValueTweener final : public ValueTweener<T> {
+class BoundValueTween final : public ValueTween<T> {
 public:
-    BoundValueTweener(TweenKey, A alive, G get, S set, T end, float duration)
-        : ValueTweener<T>(end, duration), alive_(std::move(alive)), get_(std::move(get)),
-          set_(std::move(set)) {}
+    BoundValueTween(TweenKey, A alive, G get, S set, T end, float duration)
+        : ValueTween<T>(end, duration), alive_(std::move(alive)), get_(std::move(get)), set_(std::move(set)) {
+    }
 
 private:
     bool Alive() override { return static_cast<bool>(alive_()); }
@@ -132,10 +132,10 @@ private:
 };
 
 template <class A, class G, class S>
-class BoundRotationTweener final : public RotationTweener {
+class BoundRotationTween final : public RotationTween {
 public:
-    BoundRotationTweener(TweenKey, A alive, G get, S set, Vec3 targetEuler, float duration)
-        : RotationTweener(targetEuler, duration), alive_(std::move(alive)), get_(std::move(get)),
+    BoundRotationTween(TweenKey, A alive, G get, S set, Vec3 targetEuler, float duration)
+        : RotationTween(targetEuler, duration), alive_(std::move(alive)), get_(std::move(get)),
           set_(std::move(set)) {}
 
 private:
@@ -172,20 +172,20 @@ public:
     /// `duration` seconds (clamped to >= 0). `get()` returns the value, `set(v)` writes it;
     /// both are called only while `alive()` is true.
     template <class A, class G, class S>
-    std::shared_ptr<Tweener> To(A alive, G get, S set, float end, float duration) {
+    std::shared_ptr<EasedTween> To(A alive, G get, S set, float end, float duration) {
         return Make<float>(std::move(alive), std::move(get), std::move(set), end, duration);
     }
     template <class A, class G, class S>
-    std::shared_ptr<Tweener> To(A alive, G get, S set, Vec3 end, float duration) {
+    std::shared_ptr<EasedTween> To(A alive, G get, S set, Vec3 end, float duration) {
         return Make<Vec3>(std::move(alive), std::move(get), std::move(set), end, duration);
     }
     template <class A, class G, class S>
-    std::shared_ptr<Tweener> To(A alive, G get, S set, Rgba end, float duration) {
+    std::shared_ptr<EasedTween> To(A alive, G get, S set, Rgba end, float duration) {
         return Make<Rgba>(std::move(alive), std::move(get), std::move(set), end, duration);
     }
     /// The same without a guard: the target must outlive the tween.
     template <class G, class S, class T>
-    std::shared_ptr<Tweener> To(G get, S set, T end, float duration) {
+    std::shared_ptr<EasedTween> To(G get, S set, T end, float duration) {
         return To(AlwaysAlive, std::move(get), std::move(set), end, duration);
     }
 
@@ -194,8 +194,8 @@ public:
     /// full-turn target leaves the rotation where it was. Relative: the target is added to the
     /// start angles before the shorter way is taken.
     template <class A, class G, class S>
-    std::shared_ptr<Tweener> RotateTo(A alive, G get, S set, Vec3 targetEuler, float duration) {
-        auto t = std::make_shared<detail::BoundRotationTweener<A, G, S>>(
+    std::shared_ptr<EasedTween> RotateTo(A alive, G get, S set, Vec3 targetEuler, float duration) {
+        auto t = std::make_shared<detail::BoundRotationTween<A, G, S>>(
             TweenKey{}, std::move(alive), std::move(get), std::move(set), targetEuler, duration);
         Adopt(t);
         return t;
@@ -204,7 +204,7 @@ public:
     /// Tween of a colour's alpha alone (`get()` / `set(c)` on an Rgba): red, green and blue are
     /// read back on every write and left as they are, so other code may change them meanwhile.
     template <class A, class G, class S>
-    std::shared_ptr<Tweener> FadeTo(A alive, G get, S set, float alpha, float duration) {
+    std::shared_ptr<EasedTween> FadeTo(A alive, G get, S set, float alpha, float duration) {
         auto getAlpha = [get]() mutable { return static_cast<Rgba>(get()).a; };
         auto setAlpha = [get, set = std::move(set)](float a) mutable {
             Rgba c = get();
@@ -224,10 +224,10 @@ public:
 
 private:
     template <class T, class A, class G, class S>
-    std::shared_ptr<Tweener> Make(A alive, G get, S set, T end, float duration) {
+    std::shared_ptr<EasedTween> Make(A alive, G get, S set, T end, float duration) {
         static_assert(std::is_invocable_r_v<bool, A&>, "the guard must be callable as bool()");
         static_assert(std::is_invocable_v<S&, T>, "the setter must take the tweened value");
-        auto t = std::make_shared<detail::BoundValueTweener<T, A, G, S>>(
+        auto t = std::make_shared<detail::BoundValueTween<T, A, G, S>>(
             TweenKey{}, std::move(alive), std::move(get), std::move(set), end, duration);
         Adopt(t);
         return t;

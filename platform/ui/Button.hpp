@@ -3,7 +3,7 @@
 // bindings set in the scene, then the listeners added by code.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 namespace sc {
 
@@ -20,9 +20,9 @@ public:
     bool interactable() const { return interactable_; }
     void SetInteractable(bool on) { interactable_ = on; }
     /// Raises onClick as a click would (for scripted input and tests).
-    void Press() { onClick.Invoke(); }
+    void Press() { onClick.Raise(); }
 
-    void OnEnableInternal() override;
+    void OnEnabledInternal() override;
 
 private:
     bool interactable_ = true;

@@ -6,7 +6,7 @@
 namespace sc {
 
 SC_REGISTER_COMPONENT(Canvas)
-SC_REGISTER_COMPONENT(RectTransform)
+SC_REGISTER_COMPONENT(UiRect)
 SC_REGISTER_COMPONENT(CanvasGroup)
 
 template <>
@@ -21,11 +21,11 @@ float Canvas::ScaleFactor(Vec2 screenSize) const {
     return CanvasScaleFactor(screenSize, referenceResolution_, matchWidthOrHeight_);
 }
 
-void Canvas::OnEnableInternal() {
+void Canvas::OnEnabledInternal() {
     SetParticipation(UiSystem::Get().canvases, this, true);
 }
 
-void Canvas::OnDisableInternal() {
+void Canvas::OnDisabledInternal() {
     if (UiSystem* ui = UiSystem::Find()) SetParticipation(ui->canvases, this, false);
 }
 

@@ -1,13 +1,13 @@
 // Screen UI containers: the canvas that scales its content with the screen, the
 // rectangle placement of UI elements, and canvas groups that fade and block whole subtrees.
 //
-// Under a canvas, an element's rectangle comes from its RectTransform (anchors, pivot,
+// Under a canvas, an element's rectangle comes from its UiRect (anchors, pivot,
 // size) and its Transform: local position x, y is the pivot's offset from the anchor point
 // in canvas units, local scale x, y scales the rectangle about the pivot (and everything
-// under it). An element without a RectTransform fills its parent.
+// under it). An element without a UiRect fills its parent.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/ui/UiLayout.hpp"
 
 namespace sc {
@@ -40,8 +40,8 @@ public:
     /// Pixels per canvas unit on a screen of `screenSize` pixels.
     float ScaleFactor(Vec2 screenSize) const;
 
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
 
 private:
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
@@ -50,14 +50,14 @@ private:
     int sortingOrder_ = 0;
 };
 
-class RectTransform final : public Component {
-    SC_COMPONENT(RectTransform, Component)
+class UiRect final : public Component {
+    SC_COMPONENT(UiRect, Component)
 public:
-    static void Reflect(TypeBuilder<RectTransform>& t) {
-        t.Field("anchorMin", &RectTransform::anchorMin)
-            .Field("anchorMax", &RectTransform::anchorMax)
-            .Field("pivot", &RectTransform::pivot)
-            .Field("sizeDelta", &RectTransform::sizeDelta);
+    static void Reflect(TypeBuilder<UiRect>& t) {
+        t.Field("anchorMin", &UiRect::anchorMin)
+            .Field("anchorMax", &UiRect::anchorMax)
+            .Field("pivot", &UiRect::pivot)
+            .Field("sizeDelta", &UiRect::sizeDelta);
     }
 
     Vec2 anchorMin{0.5f, 0.5f};

@@ -37,11 +37,11 @@ const EnumInfo& EnumInfoOf<ImageType>() {
     return info;
 }
 
-void Text::OnEnableInternal() {
+void Text::OnEnabledInternal() {
     SetParticipation(UiSystem::Get().texts, this, true);
 }
 
-void Text::OnDisableInternal() {
+void Text::OnDisabledInternal() {
     if (UiSystem* ui = UiSystem::Find()) SetParticipation(ui->texts, this, false);
 }
 

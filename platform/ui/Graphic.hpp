@@ -7,7 +7,7 @@
 // height: canvas units for screen labels, local units of the object for world labels.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/FontAtlas.hpp"
 #include "platform/render/RenderFrame.hpp"
 
@@ -54,8 +54,8 @@ public:
     TextAnchor alignment() const { return alignment_; }
     void SetAlignment(TextAnchor a) { alignment_ = a; }
 
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
 
 private:
     std::string text_;

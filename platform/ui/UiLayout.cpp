@@ -15,7 +15,7 @@ float CanvasScaleFactor(Vec2 screenSize, Vec2 referenceResolution, float match) 
     return std::exp2(logW + (logH - logW) * m);
 }
 
-UiRect PlaceRect(const UiRect& parent, const UiPlacement& p, Vec2 unitScale) {
+PixelRect PlaceRect(const PixelRect& parent, const UiPlacement& p, Vec2 unitScale) {
     Vec2 ps = parent.Size();
     Vec2 boxMin{parent.min.x + ps.x * p.anchorMin.x, parent.min.y + ps.y * p.anchorMin.y};
     Vec2 boxMax{parent.min.x + ps.x * p.anchorMax.x, parent.min.y + ps.y * p.anchorMax.y};

@@ -10,7 +10,7 @@
 
 namespace sc {
 
-struct UiRect {
+struct PixelRect {
     Vec2 min, max;
     Vec2 Size() const { return max - min; }
     bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
@@ -34,6 +34,6 @@ struct UiPlacement {
 /// Pixel rectangle of an element in `parent` (pixels), with `unitScale` pixels per canvas
 /// unit along x and y (the canvas scale times the ancestors' scales). A negative scale
 /// flips the rectangle; the result is always ordered (min <= max).
-UiRect PlaceRect(const UiRect& parent, const UiPlacement& p, Vec2 unitScale);
+PixelRect PlaceRect(const PixelRect& parent, const UiPlacement& p, Vec2 unitScale);
 
 } // namespace sc

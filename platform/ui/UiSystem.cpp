@@ -1,7 +1,7 @@
 // UI layout, drawing, ray casts and clicks.
 #include "platform/ui/UiSystem.hpp"
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
@@ -13,9 +13,9 @@ namespace sc {
 
 namespace {
 
-UiPlacement PlacementOf(const GameObject& g) {
+UiPlacement PlacementOf(const SceneObject& g) {
     UiPlacement p;
-    if (const auto* rt = g.GetComponent<RectTransform>()) {
+    if (const auto* rt = g.GetComponent<UiRect>()) {
         p.anchorMin = rt->anchorMin;
         p.anchorMax = rt->anchorMax;
         p.pivot = rt->pivot;
@@ -32,7 +32,7 @@ UiPlacement PlacementOf(const GameObject& g) {
     return p;
 }
 
-void Walk(const GameObject& g, const UiRect& rect, Vec2 unit, float alpha, bool blocks,
+void Walk(const SceneObject& g, const PixelRect& rect, Vec2 unit, float alpha, bool blocks,
           std::vector<UiSystem::Node>& nodes) {
     if (const auto* group = g.GetComponent<CanvasGroup>()) {
         alpha *= group->alpha();
@@ -44,26 +44,26 @@ void Walk(const GameObject& g, const UiRect& rect, Vec2 unit, float alpha, bool 
             nodes.push_back({gr, rect, alpha, unit.y, blocks && gr->raycastTarget()});
     }
     for (const auto& child : g.children()) {
-        if (!child->activeSelf()) continue;
+        if (!child->activeFlag()) continue;
         UiPlacement p = PlacementOf(*child);
         Walk(*child, PlaceRect(rect, p, unit), {unit.x * p.scale.x, unit.y * p.scale.y}, alpha, blocks,
              nodes);
     }
 }
 
-bool UnderScreenCanvas(const GameObject& g) {
+bool UnderScreenCanvas(const SceneObject& g) {
     const Canvas* c = g.GetComponentInParent<Canvas>();
     return c && c->renderMode() == RenderMode::ScreenSpaceOverlay;
 }
 
-Button* ButtonOf(GameObject* g) {
+Button* ButtonOf(SceneObject* g) {
     for (; g; g = g->parentObject())
         if (auto* b = g->GetComponent<Button>(); b && b->enabled()) return b;
     return nullptr;
 }
 
-bool GroupsInteractable(const GameObject& g) {
-    for (const GameObject* p = &g; p; p = p->parentObject())
+bool GroupsInteractable(const SceneObject& g) {
+    for (const SceneObject* p = &g; p; p = p->parentObject())
         if (const auto* group = p->GetComponent<CanvasGroup>(); group && !group->interactable()) return false;
     return true;
 }
@@ -93,7 +93,7 @@ void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
     for (Canvas* c : canvases) {
         if (c->renderMode() != RenderMode::ScreenSpaceOverlay) continue;
         // A canvas inside another is laid out as part of the outer one.
-        GameObject& g = c->gameObject();
+        SceneObject& g = c->sceneObject();
         if (g.parentObject() && g.parentObject()->GetComponentInParent<Canvas>()) continue;
         sorted_.push_back(c);
     }
@@ -103,25 +103,25 @@ void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
             std::swap(sorted_[j - 1], sorted_[j]);
     for (Canvas* c : sorted_) {
         float k = c->ScaleFactor(screenSize);
-        Walk(c->gameObject(), UiRect{{0, 0}, screenSize}, {k, k}, 1.0f, true, nodes);
+        Walk(c->sceneObject(), PixelRect{{0, 0}, screenSize}, {k, k}, 1.0f, true, nodes);
     }
 }
 
-void UiSystem::RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<GameObject*>& out) {
+void UiSystem::RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<SceneObject*>& out) {
     out.clear();
     Layout(screenSize, nodes_);
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
-        if (it->raycast && it->rect.Contains(screenPosition)) out.push_back(&it->graphic->gameObject());
+        if (it->raycast && it->rect.Contains(screenPosition)) out.push_back(&it->graphic->sceneObject());
 }
 
 void UiSystem::OnUpdate(float) {
     Runner* r = Runner::CurrentOrNull();
     if (!r) return;
     const InputState& in = r->input;
-    bool down = in.GetMouseButtonDown(0), up = in.GetMouseButtonUp(0);
+    bool down = in.PointerPressed(0), up = in.PointerReleased(0);
     if (!down && !up) return;
     auto topButton = [&]() -> Button* {
-        RaycastAll(in.mousePosition(), Screen::size(), hits_);
+        RaycastAll(in.pointerPosition(), Screen::size(), hits_);
         return hits_.empty() ? nullptr : ButtonOf(hits_.front());
     };
     if (down) pressed_ = topButton();
@@ -129,9 +129,9 @@ void UiSystem::OnUpdate(float) {
         Button* b = pressed_.Get();
         pressed_.Reset();
         if (!b || topButton() != b) return;
-        if (!b->interactable() || !b->IsActiveAndEnabled() || !GroupsInteractable(b->gameObject())) return;
+        if (!b->interactable() || !b->IsLive() || !GroupsInteractable(b->sceneObject())) return;
         try {
-            b->onClick.Invoke();
+            b->onClick.Raise();
         } catch (...) {
             r->ReportHookError(b, "onClick", std::current_exception());
         }
@@ -167,12 +167,12 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
         }
     }
     for (Text* t : texts) {
-        GameObject& g = t->gameObject();
+        SceneObject& g = t->sceneObject();
         if (UnderScreenCanvas(g) || t->text().empty()) continue;
         const Transform& tr = g.transform();
         TextItem item;
-        item.world = Mat4::TRS(tr.position(), tr.rotation(), tr.lossyScale());
-        if (const auto* rt = g.GetComponent<RectTransform>()) {
+        item.world = Mat4::TRS(tr.position(), tr.rotation(), tr.worldScale());
+        if (const auto* rt = g.GetComponent<UiRect>()) {
             item.rectMin = {-rt->sizeDelta.x * rt->pivot.x, -rt->sizeDelta.y * rt->pivot.y};
             item.rectMax = {rt->sizeDelta.x * (1 - rt->pivot.x), rt->sizeDelta.y * (1 - rt->pivot.y)};
         }
@@ -184,8 +184,8 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
     }
 }
 
-std::vector<GameObject*> UiRaycastAll(Vec2 screenPosition) {
-    std::vector<GameObject*> out;
+std::vector<SceneObject*> UiRaycastAll(Vec2 screenPosition) {
+    std::vector<SceneObject*> out;
     UiSystem::Get().RaycastAll(screenPosition, Screen::size(), out);
     return out;
 }

@@ -15,7 +15,7 @@ namespace sc {
 class Canvas;
 class Text;
 class Graphic;
-class GameObject;
+class SceneObject;
 
 class UiSystem final : public EngineSystem, public FrameContributor {
 public:
@@ -32,12 +32,12 @@ public:
     void Contribute(RenderFrame& frame, Vec2 screenSize) override;
 
     /// Objects of the ray-cast targets under `screenPosition` (pixels), top-most first.
-    void RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<GameObject*>& out);
+    void RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<SceneObject*>& out);
 
     /// One laid-out graphic, for drawing and ray casts.
     struct Node {
         Graphic* graphic;
-        UiRect rect;      ///< Pixels.
+        PixelRect rect;   ///< Pixels.
         float alpha;      ///< Canvas-group opacity.
         float pixelScale; ///< Pixels per canvas unit vertically (font sizes).
         bool raycast;     ///< Hit by ray casts.
@@ -48,11 +48,11 @@ public:
 private:
     std::vector<Node> nodes_;
     std::vector<Canvas*> sorted_;
-    std::vector<GameObject*> hits_;
+    std::vector<SceneObject*> hits_;
     Ref<Button> pressed_;
 };
 
 /// Objects of every UI element under `screenPosition` (screen pixels), top-most first.
-std::vector<GameObject*> UiRaycastAll(Vec2 screenPosition);
+std::vector<SceneObject*> UiRaycastAll(Vec2 screenPosition);
 
 } // namespace sc

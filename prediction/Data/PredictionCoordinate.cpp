@@ -1,6 +1,6 @@
 #include "prediction/Data/PredictionCoordinate.hpp"
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "prediction/PredictionErrors.hpp"
 
 namespace sc {

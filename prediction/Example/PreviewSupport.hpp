@@ -2,7 +2,7 @@
 // path into a line, and the lookup of a projectile's body with an error that names the shooter.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Renderers.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 
@@ -31,12 +31,12 @@ inline void DrawPath(const PredictionTimeline* path, LineRenderer& line) {
 /// The rigid body of kind `Body` on `projectile` itself; a template without one is an error
 /// of the scene, named after the shooter.
 template <class Body>
-Body& BodyOf(GameObject& projectile, const Component& shooter) {
+Body& BodyOf(SceneObject& projectile, const Component& shooter) {
     if (Body* body = projectile.GetComponent<Body>()) return *body;
-    GameObject* owner = shooter.OwnerOrNull();
-    throw MissingReferenceError(std::string(shooter.Type().name) + " on '" +
-                                (owner ? owner->Path() : std::string("?")) + "': the projectile '" +
-                                projectile.name() + "' has no " + Body::kTypeName);
+    SceneObject* owner = shooter.OwnerOrNull();
+    throw AbsentRefError(std::string(shooter.Type().name) + " on '" +
+                         (owner ? owner->Path() : std::string("?")) + "': the projectile '" +
+                         projectile.name() + "' has no " + Body::kTypeName);
 }
 
 } // namespace sc::preview

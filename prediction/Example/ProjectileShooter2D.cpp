@@ -18,61 +18,61 @@ void ProjectileShooter2D::Reflect(TypeBuilder<ProjectileShooter2D>& t) {
 }
 
 void ProjectileShooter2D::Start() {
-    instanceContainer_ = &GameObject::Create("Projectiles Container").transform();
-    StartCoroutine(Procedure());
+    instanceContainer_ = &SceneObject::Create("Projectiles Container").transform();
+    StartRoutine(Procedure());
 }
 
 void ProjectileShooter2D::Update() {
     LookAtMouse();
-    if (Input::GetMouseButtonDown(Key)) {
+    if (Input::PointerPressed(Key)) {
         // A press whose release never came must not leave its copy registered.
         PredictionSystem::Record::Prefabs::Remove(timeline);
         timeline = PredictionSystem::Record::Prefabs::Add(
-            prefab.Checked(), [self = Ref<ProjectileShooter2D>(this)](GameObject& projectile) {
+            prefab.Checked(), [self = Ref<ProjectileShooter2D>(this)](SceneObject& projectile) {
                 if (ProjectileShooter2D* shooter = self.Get()) shooter->Launch(projectile);
             });
     }
-    if (Input::GetMouseButtonUp(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
+    if (Input::PointerReleased(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
     Shoot();
 }
 
-void ProjectileShooter2D::OnDestroy() {
+void ProjectileShooter2D::OnDestroyed() {
     if (timeline) PredictionSystem::Record::Prefabs::Remove(timeline);
 }
 
 void ProjectileShooter2D::LookAtMouse() {
-    Camera* camera = Camera::main();
+    Camera* camera = Camera::Main();
     if (!camera)
-        throw MissingReferenceError("ProjectileShooter2D on '" + gameObject().Path() +
-                                    "': the scene has no main camera");
-    const Vec2 pointer = Input::mousePosition();
-    const Vec3 point = camera->ScreenToWorldPoint(Vec3{pointer.x, pointer.y, 0} + Vec3{0, 0, 1} * 10.0f);
+        throw AbsentRefError("ProjectileShooter2D on '" + sceneObject().Path() +
+                             "': the scene has no main camera");
+    const Vec2 pointer = Input::pointerPosition();
+    const Vec3 point = camera->ScreenToWorld(Vec3{pointer.x, pointer.y, 0} + Vec3{0, 0, 1} * 10.0f);
     const Vec3 here = transform().position();
     const float angle = std::atan2(point.y - here.y, point.x - here.x) * 57.29578f;
     transform().SetRotation(Quat::AngleAxis(angle, Vec3{0, 0, 1}));
 }
 
 void ProjectileShooter2D::Shoot() {
-    if (!Input::GetMouseButtonUp(Key)) return;
+    if (!Input::PointerReleased(Key)) return;
     prediction.line->SetPositionCount(0);
-    GameObject& projectile = Instantiate(prefab.Checked());
+    SceneObject& projectile = Spawn(prefab.Checked());
     projectile.transform().SetParent(instanceContainer_.Get(), true);
     Launch(projectile);
     TrajectoryPredictionDrawer::HideAll();
 }
 
-void ProjectileShooter2D::Launch(GameObject& projectile) {
+void ProjectileShooter2D::Launch(SceneObject& projectile) {
     Rigidbody2D& body = preview::BodyOf<Rigidbody2D>(projectile, *this);
     // A vector, not a point: the shooter's rotation and scale apply, its position does not.
     const Transform& self = transform();
     const Vec3 push =
-        self.rotation() * Vec3::Scale(self.lossyScale(), Vec3{force.vector.x, force.vector.y, 0});
-    body.AddForce(Vec2{push.x, push.y}, force.Mode());
+        self.rotation() * Vec3::Scale(self.worldScale(), Vec3{force.vector.x, force.vector.y, 0});
+    body.ApplyForce(Vec2{push.x, push.y}, force.Mode());
     projectile.transform().SetPositionAndRotation(self.position(), self.rotation());
 }
 
 void ProjectileShooter2D::Predict() {
-    if (!Input::GetMouseButton(Key)) return;
+    if (!Input::PointerHeld(Key)) return;
     PredictionSystem::Simulate(prediction.iterations);
     TrajectoryPredictionDrawer::ShowAll();
     preview::DrawPath(timeline.get(), prediction.line.Checked());

@@ -7,7 +7,7 @@
 // Fired projectiles are kept under the "Projectiles Container" made before the first frame.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics2D.hpp"
 #include "platform/render/Renderers.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
@@ -64,7 +64,7 @@ public:
 
     /// The projectile's template (it must carry a 2D rigid body), the push and the preview
     /// settings: scene data, read-only in code.
-    GameObject* Prefab() const { return prefab.Get(); }
+    SceneObject* Prefab() const { return prefab.Get(); }
     const ForceData& Force() const { return force; }
     const PredictionProperty& Prediction() const { return prediction; }
     /// The recording of the last press; kept, ended, after the release.
@@ -74,7 +74,7 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
+    void OnDestroyed() override;
 
 private:
     /// Turns the shooter about the world z axis so that its x axis points at the pointer,
@@ -84,11 +84,11 @@ private:
     /// trajectory drawer.
     void Shoot();
     /// Used for the prediction copy and for the fired copy alike.
-    void Launch(GameObject& projectile);
+    void Launch(SceneObject& projectile);
     void Predict();
     Routine Procedure();
 
-    Ref<GameObject> prefab{"prefab"};
+    Ref<SceneObject> prefab{"prefab"};
     ForceData force;
     PredictionProperty prediction;
     std::shared_ptr<PredictionTimeline> timeline;

@@ -23,37 +23,37 @@ void ProjectileShooter3D::ResetLine() {
 void ProjectileShooter3D::Start() {
     // The 3D shooter fires nothing itself, so the container stays empty; it is made all the
     // same so that both shooters leave the same objects in a scene.
-    instanceContainer_ = &GameObject::Create("Projectiles Container").transform();
-    StartCoroutine(Procedure());
+    instanceContainer_ = &SceneObject::Create("Projectiles Container").transform();
+    StartRoutine(Procedure());
 }
 
 void ProjectileShooter3D::Update() {
-    if (Input::GetMouseButtonDown(Key)) {
+    if (Input::PointerPressed(Key)) {
         // A press whose release never came (focus lost mid-drag) must not leave its copy
         // registered and launched by every later run.
         PredictionSystem::Record::Prefabs::Remove(timeline);
         timeline = PredictionSystem::Record::Prefabs::Add(
-            prefab.Checked(), [self = Ref<ProjectileShooter3D>(this)](GameObject& projectile) {
+            prefab.Checked(), [self = Ref<ProjectileShooter3D>(this)](SceneObject& projectile) {
                 if (ProjectileShooter3D* shooter = self.Get()) shooter->Launch(projectile);
             });
     }
-    if (Input::GetMouseButtonUp(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
+    if (Input::PointerReleased(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
 }
 
-void ProjectileShooter3D::OnDestroy() {
+void ProjectileShooter3D::OnDestroyed() {
     // The registry keeps registrations until they are removed; one of a shooter that is gone
     // would be launched by every later run.
     if (timeline) PredictionSystem::Record::Prefabs::Remove(timeline);
 }
 
-void ProjectileShooter3D::Launch(GameObject& projectile) {
+void ProjectileShooter3D::Launch(SceneObject& projectile) {
     Rigidbody& body = preview::BodyOf<Rigidbody>(projectile, *this);
-    body.AddForce(transform().forward() * forcePool, force.Mode());
+    body.ApplyForce(transform().forward() * forcePool, force.Mode());
     projectile.transform().SetPosition(transform().position());
 }
 
 void ProjectileShooter3D::Predict() {
-    if (!Input::GetMouseButton(Key)) return;
+    if (!Input::PointerHeld(Key)) return;
     PredictionSystem::Simulate(prediction.iterations);
     TrajectoryPredictionDrawer::ShowAll();
     preview::DrawPath(timeline.get(), prediction.line.Checked());

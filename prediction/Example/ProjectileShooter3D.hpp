@@ -9,7 +9,7 @@
 // drawn path with ResetLine.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Renderers.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
@@ -69,7 +69,7 @@ public:
     /// value until the next write, and each preview reads it afresh.
     float forcePool = 0;
     /// The projectile's template; it must carry a 3D rigid body.
-    Ref<GameObject> prefab{"prefab"};
+    Ref<SceneObject> prefab{"prefab"};
     ForceData force;
     PredictionProperty prediction;
 
@@ -84,12 +84,12 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
+    void OnDestroyed() override;
 
 private:
     /// The recording's launch callback: pushes the projectile copy along the forward axis and
     /// puts it at this shooter's position.
-    void Launch(GameObject& projectile);
+    void Launch(SceneObject& projectile);
     void Predict();
     Routine Procedure();
 

@@ -9,10 +9,10 @@ void ReloadSceneOnKey::Reflect(TypeBuilder<ReloadSceneOnKey>& t) {
 }
 
 void ReloadSceneOnKey::Update() {
-    if (!Input::GetKeyDown(key)) return;
+    if (!Input::KeyPressed(key)) return;
     // The scene of this object, which need not be the active one.
-    Scene* scene = gameObject().scene();
-    SceneManager::LoadScene(scene ? scene->buildIndex() : SceneManager::GetActiveScene().buildIndex());
+    Scene* scene = sceneObject().scene();
+    Scenes::Load(scene ? scene->buildIndex() : Scenes::Active().buildIndex());
 }
 
 SC_REGISTER_COMPONENT(ReloadSceneOnKey)

@@ -2,8 +2,8 @@
 // scene list (so a demo can be started over).
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Input.hpp"
+#include "platform/core/SceneObject.hpp"
 
 namespace sc {
 

@@ -30,10 +30,10 @@ void PredictionObject::SetRotation(Quat rotation) {
     transform().SetRotation(rotation);
 }
 bool PredictionObject::Active() const {
-    return gameObject().activeSelf();
+    return sceneObject().activeFlag();
 }
 void PredictionObject::SetActive(bool active) {
-    gameObject().SetActive(active);
+    sceneObject().SetActive(active);
 }
 
 PredictionObject* PredictionObject::Original() const {
@@ -46,29 +46,29 @@ PredictionObject* PredictionObject::Clone() const {
     return other_.Get();
 }
 
-void PredictionObject::Awake() {
-    rigidbody_ = gameObject().GetComponent<Rigidbody>();
-    rigidbody2D_ = gameObject().GetComponent<Rigidbody2D>();
+void PredictionObject::OnCreate() {
+    rigidbody_ = sceneObject().GetComponent<Rigidbody>();
+    rigidbody2D_ = sceneObject().GetComponent<Rigidbody2D>();
     isClone_ = PredictionSystem::Clone::Flag();
     if (IsOriginal()) PredictionSystem::Objects::Add(*this, mode);
 }
 
-void PredictionObject::OnEnable() {
+void PredictionObject::OnEnabled() {
     if (IsOriginal())
         if (PredictionObject* clone = other_.Get()) clone->SetActive(true);
 }
 
-void PredictionObject::OnDisable() {
+void PredictionObject::OnDisabled() {
     if (IsOriginal())
         if (PredictionObject* clone = other_.Get()) clone->SetActive(false);
 }
 
-void PredictionObject::OnDestroy() {
+void PredictionObject::OnDestroyed() {
     if (IsOriginal()) PredictionSystem::Objects::Remove(*this);
 }
 
 void PredictionObject::Reset() {
-    mode = PredictionSystem::CheckPhysicsMode(gameObject(), mode);
+    mode = PredictionSystem::CheckPhysicsMode(sceneObject(), mode);
 }
 
 } // namespace sc

@@ -10,7 +10,7 @@
 // activate it): the clone is a copy of what the object carries when this behaviour wakes.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "prediction/Objects/IPredictionPersistantObject.hpp"
 #include "prediction/PredictionSystem.hpp"
 
@@ -61,10 +61,10 @@ public:
     /// clone.
     PredictionObject* Clone() const;
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
     /// Design-time: chooses `mode` from the colliders of the object and its descendants (kept
     /// when it has none). Tools call it when the behaviour is added or reset.
@@ -88,7 +88,7 @@ private:
     // starts without them), walked by every run's anchoring.
     std::vector<PredictionSystem::Objects::Link<Collider>> colliderLinks_;
     std::vector<PredictionSystem::Objects::Link<Collider2D>> collider2DLinks_;
-    std::vector<PredictionSystem::Objects::Link<GameObject>> objectLinks_;
+    std::vector<PredictionSystem::Objects::Link<SceneObject>> objectLinks_;
 };
 
 } // namespace sc

@@ -70,7 +70,7 @@ PredictionEvent<>& TrajectoryPredictionDrawer::OnHideAll() {
     return Lists().onHideAll;
 }
 
-void TrajectoryPredictionDrawer::Awake() {
+void TrajectoryPredictionDrawer::OnCreate() {
     isClone_ = PredictionSystem::Clone::Flag();
     if (!isClone_) target_ = GetComponent<PredictionObject>();
 }
@@ -86,7 +86,7 @@ void TrajectoryPredictionDrawer::Start() {
     registered_ = true;
 }
 
-void TrajectoryPredictionDrawer::OnDestroy() {
+void TrajectoryPredictionDrawer::OnDestroyed() {
     // A clone, or a drawer destroyed before its first frame, holds nothing to hand back.
     if (isClone_ || !registered_) return;
     registered_ = false;

@@ -12,7 +12,7 @@
 // clone: it registers nothing, and its destruction releases nothing.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Renderers.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
@@ -52,9 +52,9 @@ public:
     static PredictionEvent<>& OnShowAll();
     static PredictionEvent<>& OnHideAll();
 
-    void Awake() override;
+    void OnCreate() override;
     void Start() override;
-    void OnDestroy() override;
+    void OnDestroyed() override;
 
 protected:
     void SetTarget(PredictionObject* target) { target_ = target; }

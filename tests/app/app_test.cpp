@@ -85,7 +85,7 @@ TEST_F(AppRuns, TheSameArgumentsGiveTheSameReport) {
         << "the crate comes to rest on the floor";
     EXPECT_EQ(byPath["Crate"]["components"][0]["type"], "Rigidbody");
     EXPECT_EQ(byPath["Crate"]["components"][0]["fields"]["mass"], 2);
-    EXPECT_EQ(byPath["Flag"]["activeInHierarchy"], true) << "the sensor's scene event ran";
+    EXPECT_EQ(byPath["Flag"]["activeInTree"], true) << "the sensor's scene event ran";
     EXPECT_EQ(byPath["Sensor"]["components"][1]["fields"]["onEnter"][0]["target"], "Flag");
 }
 

@@ -1,8 +1,8 @@
 // Every component type the program knows goes through a scene file and back with every
 // scene field changed from its default: what the reflection declares, the file can carry.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/core/Scene.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 /// two-element lists, references to the object itself, one event binding.
 class Scrambler final : public FieldVisitor {
 public:
-    explicit Scrambler(GameObject& self) : self_(self) {}
+    explicit Scrambler(SceneObject& self) : self_(self) {}
     void Value(const char*, FieldKind k, bool& v) override {
         if (k == FieldKind::Scene) v = !v;
     }
@@ -70,7 +70,7 @@ public:
     bool Reads() const override { return true; }
 
 private:
-    GameObject& self_;
+    SceneObject& self_;
 };
 
 TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
@@ -80,7 +80,7 @@ TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
         if (!type->create) continue;
         SCOPED_TRACE(type->name);
         Scene first("first", -1);
-        GameObject& go = GameObject::Create("Holder", first);
+        SceneObject& go = SceneObject::Create("Holder", first);
         Component& c = go.AddComponent(*type);
         Scrambler scramble(go);
         type->VisitFields(c, scramble);

@@ -1,8 +1,8 @@
 // `slingcube run --screenshot` renders offscreen without a display and writes what the
 // camera sees: the player cube in its colour where the camera projects it, and the level
 // caption's text.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/scenefile/BuildList.hpp"
@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 
 constexpr int kW = 1080, kH = 1920;
 
-GameObject* FindTagged(GameObject& g, const char* tag) {
-    if (g.CompareTag(tag)) return &g;
+SceneObject* FindTagged(SceneObject& g, const char* tag) {
+    if (g.HasTag(tag)) return &g;
     for (auto& ch : g.children())
-        if (GameObject* f = FindTagged(*ch, tag)) return f;
+        if (SceneObject* f = FindTagged(*ch, tag)) return f;
     return nullptr;
 }
 
@@ -43,17 +43,17 @@ TEST(Screenshot, ShowsThePlayerCubeInItsColourAndTheCaptionText) {
     Screen::SetSize(kW, kH);
     ASSERT_TRUE(runner.LoadSceneNow(list.IndexOf("Level 1")));
     runner.Run(2, 1.0f / 60.0f);
-    GameObject* player = nullptr;
-    for (GameObject* r : SceneManager::GetActiveScene().GetRootGameObjects())
+    SceneObject* player = nullptr;
+    for (SceneObject* r : Scenes::Active().RootObjects())
         if (!player) player = FindTagged(*r, "Player");
     ASSERT_NE(player, nullptr);
     auto* renderer = player->GetComponentInChildren<MeshRenderer>();
     ASSERT_NE(renderer, nullptr);
     const Rgba colour = renderer->MaterialColor();
-    const Vec3 half = player->transform().lossyScale() * 0.5f;
+    const Vec3 half = player->transform().worldScale() * 0.5f;
     const Vec3 onTop = player->transform().position() + Vec3{0, half.y, half.z * 0.7f};
-    ASSERT_NE(Camera::main(), nullptr);
-    const Vec3 screen = Camera::main()->WorldToScreenPoint(onTop);
+    ASSERT_NE(Camera::Main(), nullptr);
+    const Vec3 screen = Camera::Main()->WorldToScreen(onTop);
 
     const fs::path shot = fs::temp_directory_path() / ("sc_shot_" + std::to_string(::getpid()) + ".png");
     const std::string cmd = "cd '" SC_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '" +

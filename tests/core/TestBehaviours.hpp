@@ -1,8 +1,8 @@
 // Small behaviours that record what the engine calls, shared by the core tests.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <string>
 #include <vector>
@@ -26,20 +26,20 @@ public:
     }
 
     std::string label = "r";
-    Ref<GameObject> other{"other"};
+    Ref<SceneObject> other{"other"};
     int count = 0;
 
     void Bump() { ++count; }
     void Add(int n) { count += n; }
 
-    void Awake() override { Note("Awake"); }
-    void OnEnable() override { Note("OnEnable"); }
-    void OnDisable() override { Note("OnDisable"); }
+    void OnCreate() override { Note("OnCreate"); }
+    void OnEnabled() override { Note("OnEnabled"); }
+    void OnDisabled() override { Note("OnDisabled"); }
     void Start() override { Note("Start"); }
     void Update() override { Note("Update"); }
-    void LateUpdate() override { Note("LateUpdate"); }
-    void FixedUpdate() override { Note("FixedUpdate"); }
-    void OnDestroy() override { Note("OnDestroy"); }
+    void AfterUpdate() override { Note("AfterUpdate"); }
+    void OnPhysicsStep() override { Note("OnPhysicsStep"); }
+    void OnDestroyed() override { Note("OnDestroyed"); }
 
 private:
     void Note(const char* hook) { Journal().push_back(label + "." + hook); }

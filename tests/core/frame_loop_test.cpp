@@ -27,12 +27,12 @@ class Delayed : public Behaviour {
     SC_COMPONENT(Delayed, Behaviour)
 public:
     static void Reflect(TypeBuilder<Delayed>&) {}
-    Ref<GameObject> watched;
+    Ref<SceneObject> watched;
     std::vector<std::string>* out = nullptr;
 
     Task Later() {
         co_await Delay{500};
-        out->push_back(std::string("active scene: ") + SceneManager::GetActiveScene().name());
+        out->push_back(std::string("active scene: ") + Scenes::Active().name());
         out->push_back(watched ? "watched alive" : "watched absent");
     }
 };
@@ -40,8 +40,8 @@ SC_REGISTER_COMPONENT(Delayed)
 
 TEST(FrameLoop, RoutineRunsFirstStepAtOnceAndWaitsInGameTime) {
     Runner runner;
-    auto& s = GameObject::Create("s").AddComponent<Stepper>();
-    s.StartCoroutine(s.Run());
+    auto& s = SceneObject::Create("s").AddComponent<Stepper>();
+    s.StartRoutine(s.Run());
     EXPECT_EQ(s.steps, std::vector<std::string>{"first"});
 
     runner.time.timeScale = 0;
@@ -60,8 +60,8 @@ TEST(FrameLoop, RoutineRunsFirstStepAtOnceAndWaitsInGameTime) {
 
 TEST(FrameLoop, RoutineStopsWhenItsBehaviourIsDisabled) {
     Runner runner;
-    auto& s = GameObject::Create("s").AddComponent<Stepper>();
-    s.StartCoroutine(s.Run());
+    auto& s = SceneObject::Create("s").AddComponent<Stepper>();
+    s.StartRoutine(s.Run());
     s.SetEnabled(false);
     s.SetEnabled(true);
     runner.Run(20, 0.02f);
@@ -73,16 +73,16 @@ TEST(FrameLoop, DelayedTaskOutlivesSceneLoadAndSeesDestroyedObjectsAbsent) {
     std::vector<std::string> out;
     runner.SetBuildList({{"One",
                           [&](Scene& s) {
-                              auto& d = GameObject::Create("d", s).AddComponent<Delayed>();
-                              d.watched = &GameObject::Create("watched", s);
+                              auto& d = SceneObject::Create("d", s).AddComponent<Delayed>();
+                              d.watched = &SceneObject::Create("watched", s);
                               d.out = &out;
                           }},
-                         {"Two", [](Scene& s) { GameObject::Create("other", s); }}});
+                         {"Two", [](Scene& s) { SceneObject::Create("other", s); }}});
     ASSERT_TRUE(runner.LoadSceneNow(0));
-    runner.FindObjectOfType<Delayed>()->Later();
-    SceneManager::LoadScene(1);
+    runner.FindFirstActive<Delayed>()->Later();
+    Scenes::Load(1);
     runner.Step(0.1f);
-    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Two");
+    EXPECT_EQ(Scenes::Active().name(), "Two");
     EXPECT_TRUE(out.empty());
     runner.Run(4, 0.1f); // 0.5 s of simulated real time
     EXPECT_EQ(out, (std::vector<std::string>{"active scene: Two", "watched absent"}));
@@ -91,9 +91,9 @@ TEST(FrameLoop, DelayedTaskOutlivesSceneLoadAndSeesDestroyedObjectsAbsent) {
 TEST(FrameLoop, DelayedTaskWaitsInRealTimeWhileGameTimeIsStopped) {
     Runner runner;
     std::vector<std::string> out;
-    auto& d = GameObject::Create("d").AddComponent<Delayed>();
+    auto& d = SceneObject::Create("d").AddComponent<Delayed>();
     d.out = &out;
-    d.watched = &d.gameObject();
+    d.watched = &d.sceneObject();
     runner.time.timeScale = 0;
     d.Later();
     runner.Run(5, 0.1f);
@@ -103,19 +103,19 @@ TEST(FrameLoop, DelayedTaskWaitsInRealTimeWhileGameTimeIsStopped) {
 TEST(FrameLoop, FixedStepsFollowScaledTime) {
     Runner runner;
     test::Recorder::Journal().clear();
-    GameObject::Create("r").AddComponent<test::Recorder>();
-    runner.time.fixedDeltaTime = 0.02f;
+    SceneObject::Create("r").AddComponent<test::Recorder>();
+    runner.time.fixedStep = 0.02f;
     runner.Run(60, 1.0f / 60.0f); // one second
-    EXPECT_EQ(test::CountOf("r.FixedUpdate"), 50);
+    EXPECT_EQ(test::CountOf("r.OnPhysicsStep"), 50);
     runner.time.timeScale = 0;
     runner.Run(60, 1.0f / 60.0f);
-    EXPECT_EQ(test::CountOf("r.FixedUpdate"), 50);
+    EXPECT_EQ(test::CountOf("r.OnPhysicsStep"), 50);
 }
 
-TEST(FrameLoop, InvokeCallsAnOperationByNameAfterGameTime) {
+TEST(FrameLoop, CallLaterCallsAnOperationByNameAfterGameTime) {
     Runner runner;
-    auto& r = GameObject::Create("r").AddComponent<test::Recorder>();
-    r.Invoke("Bump", 0.1f);
+    auto& r = SceneObject::Create("r").AddComponent<test::Recorder>();
+    r.CallLater("Bump", 0.1f);
     runner.Run(4, 0.02f);
     EXPECT_EQ(r.count, 0);
     runner.Step(0.02f);
@@ -126,22 +126,22 @@ TEST(FrameLoop, PointerInputIsPerFrame) {
     Runner runner;
     runner.input.Push({InputEvent::Type::PointerPress, {10, 20}, 0, 0});
     runner.Step(0.02f);
-    EXPECT_TRUE(runner.input.GetMouseButtonDown(0));
-    EXPECT_TRUE(runner.input.GetMouseButton(0));
+    EXPECT_TRUE(runner.input.PointerPressed(0));
+    EXPECT_TRUE(runner.input.PointerHeld(0));
     runner.input.Push({InputEvent::Type::PointerMove, {60, 20}, 0, 0});
     runner.Step(0.02f);
-    EXPECT_FALSE(runner.input.GetMouseButtonDown(0));
-    EXPECT_TRUE(runner.input.GetMouseButton(0));
-    EXPECT_FLOAT_EQ(runner.input.GetAxis("Mouse X"), 5.0f);
+    EXPECT_FALSE(runner.input.PointerPressed(0));
+    EXPECT_TRUE(runner.input.PointerHeld(0));
+    EXPECT_FLOAT_EQ(runner.input.Axis("Mouse X"), 5.0f);
     // Press and release within one frame: both edges seen, not held.
     runner.input.Push({InputEvent::Type::PointerRelease, {60, 20}, 0, 0});
     runner.input.Push({InputEvent::Type::PointerPress, {60, 20}, 1, 0});
     runner.input.Push({InputEvent::Type::PointerRelease, {60, 20}, 1, 0});
     runner.Step(0.02f);
-    EXPECT_TRUE(runner.input.GetMouseButtonUp(0));
-    EXPECT_TRUE(runner.input.GetMouseButtonDown(1));
-    EXPECT_TRUE(runner.input.GetMouseButtonUp(1));
-    EXPECT_FALSE(runner.input.GetMouseButton(1));
+    EXPECT_TRUE(runner.input.PointerReleased(0));
+    EXPECT_TRUE(runner.input.PointerPressed(1));
+    EXPECT_TRUE(runner.input.PointerReleased(1));
+    EXPECT_FALSE(runner.input.PointerHeld(1));
 }
 
 } // namespace

@@ -25,69 +25,70 @@ protected:
 };
 
 TEST_F(ObjectModel, HookOrderAndOnceOnlyHooks) {
-    auto& go = GameObject::Create("a");
+    auto& go = SceneObject::Create("a");
     auto& r = go.AddComponent<Recorder>();
     r.label = "a";
-    // Adding to an active object runs Awake and OnEnable at once; the label was set later.
-    EXPECT_EQ(journal(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    // Adding to an active object runs OnCreate and OnEnabled at once; the label was set later.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r.OnCreate", "r.OnEnabled"}));
     journal().clear();
-    runner.time.fixedDeltaTime = 0.02f;
+    runner.time.fixedStep = 0.02f;
     runner.Step(0.02f);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"a.Start", "a.OnPhysicsStep", "a.Update", "a.AfterUpdate"}));
     journal().clear();
     go.SetActive(false);
     go.SetActive(true);
     runner.Step(0.02f);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.FixedUpdate", "a.Update",
-                                                   "a.LateUpdate"}));
-    EXPECT_EQ(CountOf("a.Awake"), 0);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.OnDisabled", "a.OnEnabled", "a.OnPhysicsStep",
+                                                   "a.Update", "a.AfterUpdate"}));
+    EXPECT_EQ(CountOf("a.OnCreate"), 0);
     EXPECT_EQ(CountOf("a.Start"), 0);
 }
 
-TEST_F(ObjectModel, DisabledBehaviourAwakesButGetsNoFrameHooksUntilEnabled) {
-    auto& parent = GameObject::Create("p");
+TEST_F(ObjectModel, DisabledBehaviourIsCreatedButGetsNoFrameHooksUntilEnabled) {
+    auto& parent = SceneObject::Create("p");
     parent.SetActive(false);
-    auto& child = GameObject::Create("c", &parent.transform());
+    auto& child = SceneObject::Create("c", &parent.transform());
     auto& r = child.AddComponent<Recorder>();
     EXPECT_TRUE(journal().empty()) << "an object under an inactive parent gets no hooks";
     r.SetEnabled(false);
     parent.SetActive(true);
-    EXPECT_EQ(journal(), std::vector<std::string>{"r.Awake"});
+    EXPECT_EQ(journal(), std::vector<std::string>{"r.OnCreate"});
     runner.Run(3, 0.02f);
     EXPECT_EQ(CountOf("r.Update"), 0);
     EXPECT_EQ(CountOf("r.Start"), 0);
     r.SetEnabled(true);
     runner.Step(0.02f);
-    EXPECT_EQ(CountOf("r.OnEnable"), 1);
+    EXPECT_EQ(CountOf("r.OnEnabled"), 1);
     EXPECT_EQ(CountOf("r.Start"), 1);
     EXPECT_EQ(CountOf("r.Update"), 1);
 }
 
 TEST_F(ObjectModel, DeferredAgainstImmediateDestruction) {
-    auto& a = GameObject::Create("a");
+    auto& a = SceneObject::Create("a");
     a.AddComponent<Recorder>().label = "a";
-    auto& b = GameObject::Create("b");
+    auto& b = SceneObject::Create("b");
     b.AddComponent<Recorder>().label = "b";
-    Ref<GameObject> ra(&a), rb(&b);
+    Ref<SceneObject> ra(&a), rb(&b);
 
     Destroy(&a);
     EXPECT_TRUE(ra) << "deferred destruction waits for the end of the frame";
-    DestroyImmediate(&b);
+    DestroyNow(&b);
     EXPECT_FALSE(rb);
-    EXPECT_EQ(CountOf("b.OnDisable"), 1);
-    EXPECT_EQ(CountOf("b.OnDestroy"), 1);
+    EXPECT_EQ(CountOf("b.OnDisabled"), 1);
+    EXPECT_EQ(CountOf("b.OnDestroyed"), 1);
 
     runner.Step(0.02f);
     EXPECT_FALSE(ra);
     EXPECT_EQ(CountOf("a.Update"), 1) << "still updated in the frame it was destroyed";
-    EXPECT_EQ(CountOf("a.OnDestroy"), 1);
+    EXPECT_EQ(CountOf("a.OnDestroyed"), 1);
     runner.Step(0.02f);
     EXPECT_EQ(CountOf("a.Update"), 1);
     EXPECT_EQ(runner.activeScene().rootCount(), 0);
 }
 
 TEST_F(ObjectModel, AbsentReferenceRaisesANamedErrorAndTheFrameGoesOn) {
-    auto& go = GameObject::Create("Player");
+    auto& go = SceneObject::Create("Player");
     go.AddComponent<Faulty>();
     go.AddComponent<Recorder>().label = "after";
     runner.Step(0.02f);
@@ -99,20 +100,20 @@ TEST_F(ObjectModel, AbsentReferenceRaisesANamedErrorAndTheFrameGoesOn) {
 }
 
 TEST_F(ObjectModel, CopyRemapsInternalReferencesAndKeepsExternalOnes) {
-    auto& outside = GameObject::Create("outside");
-    auto& root = GameObject::Create("root");
-    auto& inner = GameObject::Create("inner", &root.transform());
+    auto& outside = SceneObject::Create("outside");
+    auto& root = SceneObject::Create("root");
+    auto& inner = SceneObject::Create("inner", &root.transform());
     auto& r1 = root.AddComponent<Recorder>();
     r1.other = &inner;
     r1.count = 7;
     auto& r2 = inner.AddComponent<Recorder>();
     r2.other = &outside;
 
-    GameObject& copy = Instantiate(root);
+    SceneObject& copy = Spawn(root);
     auto* c1 = copy.GetComponent<Recorder>();
     ASSERT_NE(c1, nullptr);
     ASSERT_EQ(copy.transform().childCount(), 1);
-    GameObject& copyInner = copy.transform().GetChild(0)->gameObject();
+    SceneObject& copyInner = copy.transform().GetChild(0)->sceneObject();
     EXPECT_EQ(c1->other.Get(), &copyInner);
     EXPECT_EQ(c1->count, 7);
     EXPECT_EQ(copyInner.GetComponent<Recorder>()->other.Get(), &outside);
@@ -120,21 +121,21 @@ TEST_F(ObjectModel, CopyRemapsInternalReferencesAndKeepsExternalOnes) {
 }
 
 TEST_F(ObjectModel, FindFirstActiveBehaviour) {
-    auto& a = GameObject::Create("a");
+    auto& a = SceneObject::Create("a");
     a.AddComponent<Recorder>().label = "first";
-    auto& b = GameObject::Create("b");
+    auto& b = SceneObject::Create("b");
     b.AddComponent<Recorder>().label = "second";
-    EXPECT_EQ(runner.FindObjectOfType<Recorder>()->label, "first");
+    EXPECT_EQ(runner.FindFirstActive<Recorder>()->label, "first");
     a.SetActive(false);
-    EXPECT_EQ(runner.FindObjectOfType<Recorder>()->label, "second");
+    EXPECT_EQ(runner.FindFirstActive<Recorder>()->label, "second");
 }
 
 TEST_F(ObjectModel, TransformHierarchy) {
-    auto& p = GameObject::Create("p");
+    auto& p = SceneObject::Create("p");
     p.transform().SetPosition({10, 0, 0});
     p.transform().SetRotation(Quat::Euler(0, 90, 0));
     p.transform().SetLocalScale({2, 2, 2});
-    auto& c = GameObject::Create("c", &p.transform());
+    auto& c = SceneObject::Create("c", &p.transform());
     c.transform().SetLocalPosition({0, 0, 1});
     Vec3 w = c.transform().position();
     EXPECT_NEAR(w.x, 12, 1e-4);
@@ -160,17 +161,17 @@ class Partnered : public Behaviour {
     SC_COMPONENT(Partnered, Behaviour)
 public:
     static void Reflect(TypeBuilder<Partnered>&) {}
-    Ref<GameObject> partner{"partner"};
-    void OnDestroy() override { Destroy(partner.Get()); }
+    Ref<SceneObject> partner{"partner"};
+    void OnDestroyed() override { Destroy(partner.Get()); }
 };
 SC_REGISTER_COMPONENT(Partnered)
 
 TEST(Destruction, DeferredDestroyFromADestroyHookGoesInTheSameFlush) {
     Runner runner;
-    auto& a = GameObject::Create("a");
-    auto& b = GameObject::Create("b");
+    auto& a = SceneObject::Create("a");
+    auto& b = SceneObject::Create("b");
     a.AddComponent<Partnered>().partner = &b;
-    Ref<GameObject> rb(&b);
+    Ref<SceneObject> rb(&b);
     Destroy(&a);
     runner.Step(0.02f);
     EXPECT_FALSE(rb);

@@ -29,30 +29,30 @@ protected:
 
 TEST_F(Prefs, SurvivesARestart) {
     {
-        PrefStore a;
+        PrefFile a;
         a.Open(path);
         EXPECT_FALSE(a.HasKey("level"));
         EXPECT_EQ(a.GetInt("level"), 0);
         a.SetInt("level", 4);
     }
-    PrefStore b;
+    PrefFile b;
     b.Open(path);
     EXPECT_TRUE(b.HasKey("level"));
     EXPECT_EQ(b.GetInt("level"), 4);
 }
 
 TEST_F(Prefs, CrashBetweenWriteAndRenameKeepsTheOldValue) {
-    PrefStore a;
+    PrefFile a;
     a.Open(path);
     a.SetInt("level", 3);
     // What a crash after writing the temporary file, before the rename, leaves behind.
     Write(path + ".tmp", "{\"level\": 9");
-    PrefStore b;
+    PrefFile b;
     b.Open(path);
     EXPECT_EQ(b.GetInt("level"), 3);
     EXPECT_TRUE(runner.log.lines.empty());
     b.SetInt("level", 5);
-    PrefStore c;
+    PrefFile c;
     c.Open(path);
     EXPECT_EQ(c.GetInt("level"), 5);
 }
@@ -64,14 +64,14 @@ TEST_F(Prefs, CorruptFileIsReportedOnceAndKeptAside) {
         runner.log.lines.clear();
         fs::remove(path + ".bad");
         Write(path, text);
-        PrefStore s;
+        PrefFile s;
         s.Open(path);
         EXPECT_EQ(s.GetInt("level"), 0);
         EXPECT_EQ(runner.log.Count("kept aside"), 1);
         EXPECT_TRUE(fs::exists(path + ".bad"));
         EXPECT_FALSE(fs::exists(path));
         s.SetInt("level", 2);
-        PrefStore again;
+        PrefFile again;
         again.Open(path);
         EXPECT_EQ(again.GetInt("level"), 2);
     }

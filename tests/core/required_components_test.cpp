@@ -1,8 +1,8 @@
 // Required components: a type that declares it cannot do without another gets one added
 // ahead of it when it wakes, whatever way it reached its object, and the last one cannot
 // be destroyed from under it.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class Needed : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Needed>& t) { t.Field("value", &Needed::value); }
     int value = 0;
-    void Awake() override { Journal().push_back("Needed.Awake"); }
+    void OnCreate() override { Journal().push_back("Needed.OnCreate"); }
 };
 SC_REGISTER_COMPONENT(Needed)
 
@@ -32,8 +32,8 @@ public:
     static void Reflect(TypeBuilder<Needer>& t) { t.RequireComponent<Needed>(); }
     /// What the dependant found on its object when it woke.
     Needed* seen = nullptr;
-    void Awake() override {
-        Journal().push_back("Needer.Awake");
+    void OnCreate() override {
+        Journal().push_back("Needer.OnCreate");
         seen = GetComponent<Needed>();
     }
 };
@@ -51,7 +51,9 @@ class RequiredComponents : public testing::Test {
 protected:
     void SetUp() override { Journal().clear(); }
 
-    static int CountNeeded(const GameObject& g) { return static_cast<int>(g.GetComponents<Needed>().size()); }
+    static int CountNeeded(const SceneObject& g) {
+        return static_cast<int>(g.GetComponents<Needed>().size());
+    }
     int Errors() const {
         int n = 0;
         for (auto& l : runner.log.lines)
@@ -62,15 +64,15 @@ protected:
     Runner runner;
 };
 
-TEST_F(RequiredComponents, AddedAheadOfItsDependantAndAwakeFirst) {
+TEST_F(RequiredComponents, AddedAheadOfItsDependantAndCreatedFirst) {
     for (bool derived : {false, true}) {
         SCOPED_TRACE(derived);
         Journal().clear();
-        auto& go = GameObject::Create("a");
+        auto& go = SceneObject::Create("a");
         Needer& needer = derived ? go.AddComponent<DerivedNeeder>() : go.AddComponent<Needer>();
         ASSERT_EQ(CountNeeded(go), 1);
         EXPECT_EQ(needer.seen, go.GetComponent<Needed>());
-        EXPECT_EQ((std::vector<std::string>{"Needed.Awake", "Needer.Awake"}), Journal());
+        EXPECT_EQ((std::vector<std::string>{"Needed.OnCreate", "Needer.OnCreate"}), Journal());
         // Ahead of the dependant in the object's list: a saved scene lists it first.
         const auto& list = go.components();
         ASSERT_EQ(list.size(), 3u);
@@ -91,7 +93,7 @@ TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
                           {"required first", {"Needed", "Needer"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& go = GameObject::Create(c.name);
+        auto& go = SceneObject::Create(c.name);
         go.SetActive(false);
         for (const char* type : c.attach) {
             auto& comp = go.AddComponent(*TypeRegistry::Instance().Find(type));
@@ -104,7 +106,7 @@ TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
         // The listed one is kept, not replaced by a default one.
         EXPECT_EQ(go.GetComponent<Needed>()->value, c.attach.size() == 1 ? 0 : 7);
 
-        GameObject& copy = Instantiate(go);
+        SceneObject& copy = Spawn(go);
         EXPECT_EQ(CountNeeded(copy), 1);
         EXPECT_EQ(copy.GetComponent<Needed>()->value, go.GetComponent<Needed>()->value);
     }
@@ -112,11 +114,11 @@ TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
 }
 
 TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) {
-    auto& go = GameObject::Create("Holder");
+    auto& go = SceneObject::Create("Holder");
     Needer& needer = go.AddComponent<Needer>();
     Needed* needed = go.GetComponent<Needed>();
 
-    DestroyImmediate(needed);
+    DestroyNow(needed);
     EXPECT_FALSE(needed->IsDestroyed());
     EXPECT_TRUE(runner.log.Contains("Cannot destroy Needed on 'Holder': Needer requires it"));
 
@@ -129,21 +131,21 @@ TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) 
     // A second one may go; the last may not. (Handles: a destroyed component's memory goes
     // with its last holder.)
     const Ref<Needed> spare(&go.AddComponent<Needed>());
-    DestroyImmediate(spare.Get());
+    DestroyNow(spare.Get());
     EXPECT_FALSE(spare);
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
 
     // Once the dependant is gone the requirement goes with it.
     const Ref<Needed> last(needed);
-    DestroyImmediate(&needer);
-    DestroyImmediate(needed);
+    DestroyNow(&needer);
+    DestroyNow(needed);
     EXPECT_FALSE(last);
 
     // Destroying a whole object is never refused.
-    auto& other = GameObject::Create("Other");
+    auto& other = SceneObject::Create("Other");
     other.AddComponent<Needer>();
     const Ref<Needed> otherNeeded(other.GetComponent<Needed>());
-    DestroyImmediate(&other);
+    DestroyNow(&other);
     EXPECT_FALSE(otherNeeded);
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
     EXPECT_EQ(Errors(), 2);

@@ -20,7 +20,7 @@
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Graphic.hpp"
@@ -53,17 +53,17 @@ inline std::vector<Rgba> Colours(int count) {
 }
 
 struct NumberedCube {
-    GameObject* parent = nullptr;
-    GameObject* object = nullptr;
+    SceneObject* parent = nullptr;
+    SceneObject* object = nullptr;
     Cube* cube = nullptr;
     BoxCollider* collider = nullptr;
     MeshRenderer* mesh = nullptr;
-    ParticleSystem* effect = nullptr;
+    ParticleEffect* effect = nullptr;
     std::vector<Text*> labels;
 };
 
 struct Gate {
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     Finish* finish = nullptr;
     BoxCollider* collider = nullptr;
     MeshRenderer* mesh = nullptr;
@@ -76,12 +76,12 @@ protected:
     static constexpr Rgba kGateWin{0.2f, 0.9f, 0.3f, 0.8f};
 
     Runner runner;
-    GameObject* playerObject = nullptr;
+    SceneObject* playerObject = nullptr;
     Player* player = nullptr;
     Rigidbody* body = nullptr;
     Transform* pivot = nullptr;
     MeshRenderer* playerMesh = nullptr;
-    ParticleSystem* playerEffect = nullptr;
+    ParticleEffect* playerEffect = nullptr;
     std::vector<Text*> playerLabels;
     Uielements* banner = nullptr;
     Text* bannerLabel = nullptr;
@@ -92,21 +92,21 @@ protected:
 
     /// Builds the player's cube at `position`, the banner and an empty gate registry.
     void BuildPlayer(Vec3 position = {0, 0.5f, 0}) {
-        auto& canvasObject = GameObject::Create("Canvas");
+        auto& canvasObject = SceneObject::Create("Canvas");
         canvasObject.AddComponent<Canvas>();
-        auto& bannerObject = GameObject::Create("Banner", &canvasObject.transform());
+        auto& bannerObject = SceneObject::Create("Banner", &canvasObject.transform());
         bannerLabel = &bannerObject.AddComponent<Text>();
         bannerObject.transform().SetLocalScale({0, 0, 0});
-        auto& levelObject = GameObject::Create("Level", &canvasObject.transform());
+        auto& levelObject = SceneObject::Create("Level", &canvasObject.transform());
         levelLabel = &levelObject.AddComponent<Text>();
         banner = &canvasObject.AddComponent<Uielements>();
         Set(*banner, "_multiplayerText", bannerTexts);
         Set(*banner, "_textMultph", &bannerObject);
         Set(*banner, "_textLevelNumber", &levelObject);
 
-        gates = &GameObject::Create("Gates").AddComponent<Finished>();
+        gates = &SceneObject::Create("Gates").AddComponent<Finished>();
 
-        playerObject = &GameObject::Create("PlayerCube");
+        playerObject = &SceneObject::Create("PlayerCube");
         playerObject->SetTag("Player");
         playerObject->transform().SetPosition(position);
         body = &playerObject->AddComponent<Rigidbody>();
@@ -116,16 +116,16 @@ protected:
         playerObject->AddComponent<BoxCollider>();
         playerMesh = &playerObject->AddComponent<MeshRenderer>();
         playerMesh->material().SetColor(kPlayerStart);
-        auto& pivotObject = GameObject::Create("Pivot", &playerObject->transform());
+        auto& pivotObject = SceneObject::Create("Pivot", &playerObject->transform());
         pivot = &pivotObject.transform();
         Objects labels;
         for (const char* face : {"Front", "Top"}) {
-            auto& l = GameObject::Create(face, pivot);
+            auto& l = SceneObject::Create(face, pivot);
             playerLabels.push_back(&l.AddComponent<Text>());
             labels.push_back(&l);
         }
-        auto& fx = GameObject::Create("Effect", &playerObject->transform());
-        playerEffect = &fx.AddComponent<ParticleSystem>();
+        auto& fx = SceneObject::Create("Effect", &playerObject->transform());
+        playerEffect = &fx.AddComponent<ParticleEffect>();
 
         player = &playerObject->AddComponent<Player>();
         Set(*player, "_uielements", &canvasObject);
@@ -138,21 +138,21 @@ protected:
     /// A numbered cube under its own parent at `position`; `colours` entries in its list.
     NumberedCube AddCube(int number, Vec3 position, int colours = 10, Vec3 parentScale = {1, 1, 1}) {
         NumberedCube c;
-        c.parent = &GameObject::Create("Cube " + std::to_string(number));
+        c.parent = &SceneObject::Create("Cube " + std::to_string(number));
         c.parent->transform().SetPosition(position);
         c.parent->transform().SetLocalScale(parentScale);
-        c.object = &GameObject::Create("Cube", &c.parent->transform());
+        c.object = &SceneObject::Create("Cube", &c.parent->transform());
         c.collider = &c.object->AddComponent<BoxCollider>();
         c.collider->SetIsTrigger(true);
         c.mesh = &c.object->AddComponent<MeshRenderer>();
         Objects labels;
         for (const char* face : {"Front", "Back"}) {
-            auto& l = GameObject::Create(face, &c.object->transform());
+            auto& l = SceneObject::Create(face, &c.object->transform());
             c.labels.push_back(&l.AddComponent<Text>());
             labels.push_back(&l);
         }
-        auto& fx = GameObject::Create("Burst", &c.object->transform());
-        c.effect = &fx.AddComponent<ParticleSystem>();
+        auto& fx = SceneObject::Create("Burst", &c.object->transform());
+        c.effect = &fx.AddComponent<ParticleEffect>();
         c.cube = &c.object->AddComponent<Cube>();
         Set(*c.cube, "cubeTypes.Value", number);
         Set(*c.cube, "colorsList", Colours(colours));
@@ -165,7 +165,7 @@ protected:
     /// A closed gate numbered `countOpen`, appended to the registry.
     Gate AddGate(int countOpen, Vec3 position, Vec3 size = {4, 1, 0.2f}) {
         Gate g;
-        g.object = &GameObject::Create("Gate " + std::to_string(countOpen));
+        g.object = &SceneObject::Create("Gate " + std::to_string(countOpen));
         g.object->transform().SetPosition(position);
         g.collider = &g.object->AddComponent<BoxCollider>();
         g.collider->SetSize(size);
@@ -189,20 +189,20 @@ protected:
     Transform* holder = nullptr;
     Transform* center = nullptr;
     std::vector<Transform*> dots;
-    GameObject* indicator = nullptr;
+    SceneObject* indicator = nullptr;
     Transform* spinner = nullptr;
-    std::shared_ptr<GameObject> markTemplate, projectileTemplate;
+    std::shared_ptr<SceneObject> markTemplate, projectileTemplate;
 
     /// An object outside every scene, as a template file gives one: never awake itself,
     /// copied into the active scene.
-    static std::shared_ptr<GameObject> MakeTemplate(const std::string& name) {
-        auto t = std::make_shared<GameObject>(name);
+    static std::shared_ptr<SceneObject> MakeTemplate(const std::string& name) {
+        auto t = std::make_shared<SceneObject>(name);
         t->Attach(std::make_shared<Transform>());
         return t;
     }
 
     void BuildRig(int dotCount = 4) {
-        auto& camObject = GameObject::Create("Main Camera");
+        auto& camObject = SceneObject::Create("Main Camera");
         camObject.SetTag("MainCamera");
         camObject.transform().SetPosition({0, 10, 0});
         camObject.transform().SetEulerAngles({90, 0, 0});
@@ -211,33 +211,33 @@ protected:
         camera->SetOrthographicSize(5);
 
         Transform& cube = playerObject->transform();
-        auto& fire = GameObject::Create("FirePoint", &cube);
+        auto& fire = SceneObject::Create("FirePoint", &cube);
         firePoint = &fire.transform();
-        auto& shooterObject = GameObject::Create("Shooter", firePoint);
+        auto& shooterObject = SceneObject::Create("Shooter", firePoint);
         shooter = &shooterObject.AddComponent<ProjectileShooter3D>();
-        line = &GameObject::Create("PathLine").AddComponent<LineRenderer>();
+        line = &SceneObject::Create("PathLine").AddComponent<LineRenderer>();
         projectileTemplate = MakeTemplate("Projectile");
         projectileTemplate->AddComponent<Rigidbody>();
         projectileTemplate->AddComponent<BoxCollider>();
         Set(*shooter, "prefab", projectileTemplate.get());
-        Set(*shooter, "prediction.line", &line->gameObject());
+        Set(*shooter, "prediction.line", &line->sceneObject());
 
-        auto& holderObject = GameObject::Create("Dots", &cube);
+        auto& holderObject = SceneObject::Create("Dots", &cube);
         holder = &holderObject.transform();
-        center = &GameObject::Create("Center", holder).transform();
+        center = &SceneObject::Create("Center", holder).transform();
         Objects dotObjects;
         for (int i = 0; i < dotCount; ++i) {
-            auto& d = GameObject::Create("Dot" + std::to_string(i), holder);
+            auto& d = SceneObject::Create("Dot" + std::to_string(i), holder);
             dots.push_back(&d.transform());
             dotObjects.push_back(&d.transform());
         }
-        indicator = &GameObject::Create("Select", &cube);
+        indicator = &SceneObject::Create("Select", &cube);
         indicator->SetActive(false);
-        spinner = &GameObject::Create("Spinner").transform();
+        spinner = &SceneObject::Create("Spinner").transform();
         markTemplate = MakeTemplate("Mark");
         markTemplate->AddComponent<SpriteRenderer>();
 
-        auto& rig = GameObject::Create("Rig", &cube);
+        auto& rig = SceneObject::Create("Rig", &cube);
         movements = &rig.AddComponent<Movements>();
         Set(*movements, "_pivotPlayer", pivot);
         Set(*movements, "_longRotate", 0.01f);
@@ -260,7 +260,7 @@ protected:
 
     /// Queues a pointer event at the pixel that shows the ground point `world`.
     void Pointer(InputEvent::Type type, Vec3 world) {
-        const Vec3 px = camera->WorldToScreenPoint(world);
+        const Vec3 px = camera->WorldToScreen(world);
         runner.input.Push(InputEvent{type, {px.x, px.y}, 0, 0});
     }
     void PressAt(Vec3 world) {

@@ -3,7 +3,7 @@
 // level reaches them. A dotted name walks into records ("cubeTypes.Value").
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <stdexcept>
 #include <string>

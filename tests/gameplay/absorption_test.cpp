@@ -15,7 +15,7 @@ protected:
     /// Moves the player's cube along +z until the parent of `c` goes inactive.
     bool AbsorbByContact(const NumberedCube& c) {
         Push();
-        return StepUntil([&] { return !c.parent->activeSelf(); });
+        return StepUntil([&] { return !c.parent->activeFlag(); });
     }
 };
 
@@ -76,10 +76,10 @@ TEST_F(Absorption, SameNumberIsAbsorbedOpensTheNextGateAndRecolours) {
     EXPECT_TRUE(runner.log.Contains("1--------------"));
 
     // The cube vanished with its parent; its burst was detached so it outlives it.
-    EXPECT_FALSE(c1.parent->activeSelf());
+    EXPECT_FALSE(c1.parent->activeFlag());
     EXPECT_FALSE(c1.object->IsDestroyed());
     EXPECT_EQ(c1.effect->transform().parent(), nullptr);
-    EXPECT_TRUE(c1.effect->gameObject().activeInHierarchy());
+    EXPECT_TRUE(c1.effect->sceneObject().activeInTree());
     EXPECT_TRUE(c1.effect->isPlaying());
     // The player's cube went through without slowing down.
     EXPECT_NEAR(body->velocity().z, 5.0f, 1e-3f);
@@ -109,7 +109,7 @@ TEST_F(Absorption, AnAbsorptionDuringAPulseFreezesItsTweenAndStartsAnew) {
     Step();
     ASSERT_TRUE(AbsorbByContact(c1));
     auto first = player->ScaleTween();
-    ASSERT_TRUE(StepUntil([&] { return !c2.parent->activeSelf(); }, 10)) << "cube 2 follows 0.1 s later";
+    ASSERT_TRUE(StepUntil([&] { return !c2.parent->activeFlag(); }, 10)) << "cube 2 follows 0.1 s later";
 
     EXPECT_EQ(player->Myindex, 3);
     EXPECT_TRUE(first->IsActive());
@@ -131,7 +131,7 @@ TEST_F(Absorption, AnotherNumberTurnsSolidAndThePlayerBouncesOff) {
 
     EXPECT_LT(body->velocity().z, 0.0f) << "bounced back";
     EXPECT_LT(playerObject->transform().position().z, 2.0f) << "never got through";
-    EXPECT_TRUE(c2.parent->activeSelf());
+    EXPECT_TRUE(c2.parent->activeFlag());
     EXPECT_EQ(player->Myindex, 1);
     ExpectColor(playerMesh->MaterialColor(), kPlayerStart);
     for (Text* l : playerLabels)
@@ -141,7 +141,7 @@ TEST_F(Absorption, AnotherNumberTurnsSolidAndThePlayerBouncesOff) {
 
 TEST_F(Absorption, OnlyThePlayerAbsorbs) {
     NumberedCube c1 = AddCube(1, {0, 0.5f, 3});
-    auto& stranger = GameObject::Create("Stranger");
+    auto& stranger = SceneObject::Create("Stranger");
     stranger.transform().SetPosition({0, 0.5f, 0});
     playerObject->transform().SetPosition({5, 0.5f, 0});
     auto& rb = stranger.AddComponent<Rigidbody>();
@@ -152,7 +152,7 @@ TEST_F(Absorption, OnlyThePlayerAbsorbs) {
     Step(60);
 
     EXPECT_GT(stranger.transform().position().z, 4.0f) << "passed through the trigger";
-    EXPECT_TRUE(c1.parent->activeSelf());
+    EXPECT_TRUE(c1.parent->activeFlag());
     EXPECT_TRUE(c1.collider->isTrigger());
     EXPECT_EQ(player->Myindex, 1);
 }
@@ -163,9 +163,9 @@ TEST_F(Absorption, ChainOfOneThrowQueuesTheBannerFromTheSecondAbsorptionOn) {
         cubes.push_back(AddCube(n, {0, 0.5f, 1.5f + 1.5f * static_cast<float>(n)}));
     Step();
     Push();
-    ASSERT_TRUE(StepUntil([&] { return !cubes[1].parent->activeSelf(); }));
+    ASSERT_TRUE(StepUntil([&] { return !cubes[1].parent->activeFlag(); }));
     EXPECT_EQ(bannerLabel->text(), "x2");
-    ASSERT_TRUE(StepUntil([&] { return !cubes[2].parent->activeSelf(); }));
+    ASSERT_TRUE(StepUntil([&] { return !cubes[2].parent->activeFlag(); }));
 
     EXPECT_EQ(player->Myindex, 4);
     EXPECT_EQ(player->MultiplierCount(), 3);
@@ -181,8 +181,8 @@ TEST_F(Absorption, TwoCubesOfOneNumberGiveOneAbsorption) {
     Step();
     Push();
     ASSERT_TRUE(StepUntil([&] { return !b.collider->isTrigger(); }));
-    EXPECT_FALSE(a.parent->activeSelf());
-    EXPECT_TRUE(b.parent->activeSelf());
+    EXPECT_FALSE(a.parent->activeFlag());
+    EXPECT_TRUE(b.parent->activeFlag());
     EXPECT_EQ(player->Myindex, 2);
 }
 
@@ -196,7 +196,7 @@ TEST_F(Absorption, ColourListTooShortForThePlayerRefusesTheAbsorption) {
     Step(60);
 
     EXPECT_TRUE(HasError("Cube on 'Cube 1/Cube': cannot be absorbed, colorsList holds 1 colours"));
-    EXPECT_TRUE(c1.parent->activeSelf());
+    EXPECT_TRUE(c1.parent->activeFlag());
     EXPECT_EQ(player->Myindex, 1);
     EXPECT_FALSE(g2.collider->isTrigger());
     ExpectColor(playerMesh->MaterialColor(), kPlayerStart);
@@ -232,9 +232,9 @@ TEST_F(Absorption, FailureInsidePlayerFeedbackEndsOnlyThatHandler) {
 TEST_F(Absorption, FailureInsideTheCubeHandlerIsReportedAsItsOwn) {
     NumberedCube c1 = AddCube(1, {0, 0.5f, 3});
     Step();
-    DestroyImmediate(c1.effect);
+    DestroyNow(c1.effect);
     ASSERT_FALSE(AbsorbByContact(c1));
-    EXPECT_TRUE(HasError("Error in Cube.OnTriggerEnter on 'Cube 1/Cube'"));
+    EXPECT_TRUE(HasError("Error in Cube.OnTriggerEntry on 'Cube 1/Cube'"));
     EXPECT_TRUE(HasError("effect"));
 }
 
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GateRegistry,
 
 TEST_F(Gates, AnOpenGateVanishesOnlyWhenThePlayerEntersIt) {
     Gate g = AddGate(2, {0, 0.5f, 0});
-    auto& enemy = GameObject::Create("Enemy");
+    auto& enemy = SceneObject::Create("Enemy");
     enemy.SetTag("Enemy");
     enemy.transform().SetPosition({0, 0.5f, -3});
     auto& rb = enemy.AddComponent<Rigidbody>();
@@ -288,11 +288,11 @@ TEST_F(Gates, AnOpenGateVanishesOnlyWhenThePlayerEntersIt) {
     rb.SetVelocity({0, 0, 5});
     Step(60);
     EXPECT_GT(enemy.transform().position().z, 1.0f) << "passed the open gate";
-    EXPECT_TRUE(g.object->activeSelf());
+    EXPECT_TRUE(g.object->activeFlag());
 
     playerObject->transform().SetPosition({0, 0.5f, -3});
     Push();
-    ASSERT_TRUE(StepUntil([&] { return !g.object->activeSelf(); }, 100));
+    ASSERT_TRUE(StepUntil([&] { return !g.object->activeFlag(); }, 100));
     EXPECT_FALSE(g.object->IsDestroyed());
 }
 
@@ -405,8 +405,8 @@ TEST(LevelLabel, ShowsTheStoredLevelAsStored) {
         SCOPED_TRACE(shown);
         Runner runner;
         if (stored >= 0) runner.prefs.SetInt("level", stored);
-        auto& canvas = GameObject::Create("Canvas");
-        auto& level = GameObject::Create("Level", &canvas.transform());
+        auto& canvas = SceneObject::Create("Canvas");
+        auto& level = SceneObject::Create("Level", &canvas.transform());
         level.AddComponent<Text>();
         auto& banner = canvas.AddComponent<Uielements>();
         Set(banner, "_textLevelNumber", &level);

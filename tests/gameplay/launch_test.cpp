@@ -39,7 +39,7 @@ TEST_P(LaunchDrag, SetsStrengthAimAndDots) {
     const Vec3 touch = press + dir * k.length;
 
     PressAt(press);
-    EXPECT_TRUE(indicator->activeSelf());
+    EXPECT_TRUE(indicator->activeFlag());
     ExpectVec(movements->PressPoint(), press, 1e-4f);
     DragTo(touch);
 
@@ -89,14 +89,14 @@ TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
     Set(*player, "multiplCount", 2);
     player->SetEnabled(false);
     line->SetPositionCount(3);
-    dots[1]->gameObject().SetActive(false);
+    dots[1]->sceneObject().SetActive(false);
     const float spinStart = spinner->eulerAngles().y;
 
     PressAt({0, 0, -1});
     DragTo({0, 0, -2}); // one unit towards the bottom of the screen: a throw up the screen
     ReleaseAt({0, 0, -2});
     EXPECT_EQ(body->velocity(), Vec3{}) << "a continuous force acts during the next step";
-    EXPECT_FALSE(indicator->activeSelf());
+    EXPECT_FALSE(indicator->activeFlag());
     EXPECT_TRUE(player->enabled());
     EXPECT_EQ(player->MultiplierCount(), 0);
     EXPECT_TRUE(playerEffect->isPlaying());
@@ -113,7 +113,7 @@ TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
 
     Step(25); // the dots are pulled back over 0.5 s
     for (Transform* d : dots) {
-        EXPECT_TRUE(d->gameObject().activeSelf());
+        EXPECT_TRUE(d->sceneObject().activeFlag());
         ExpectVec(d->localPosition(), center->localPosition());
     }
     Step(15); // the decoration turns by 100 degrees one way or the other within 1 s
@@ -144,7 +144,7 @@ TEST_F(Launch, TouchPointOnTheGroundPlane) {
         camera->transform().SetEulerAngles(k.cameraEuler);
         runner.input.Push(InputEvent{InputEvent::Type::PointerMove, {700, 1100}, 0, 0});
         Step();
-        const Ray ray = camera->ScreenPointToRay(Vec2{700, 1100});
+        const Ray ray = camera->ScreenRay(Vec2{700, 1100});
         const Vec3 p = movements->TouchPos();
         if (ray.direction.y == 0) {
             EXPECT_EQ(p, ray.origin);
@@ -173,9 +173,9 @@ protected:
         Set(*movements, "distSpawnTrail", 1.0f);
         markTemplate->GetComponent<SpriteRenderer>()->SetColor({1, 1, 1, 1});
     }
-    std::vector<GameObject*> Marks() const {
-        std::vector<GameObject*> out;
-        for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects())
+    std::vector<SceneObject*> Marks() const {
+        std::vector<SceneObject*> out;
+        for (SceneObject* g : Scenes::Active().RootObjects())
             if (g->name() == "Mark(Clone)") out.push_back(g);
         return out;
     }
@@ -211,7 +211,7 @@ TEST_F(TrailMarks, OneMarkPerStretchTintedWithTheCubeColourFadingOut) {
 
 TEST_F(TrailMarks, ATemplateWithoutASpriteIsAClearError) {
     markTemplate->GetComponent<SpriteRenderer>()->SetEnabled(false);
-    DestroyImmediate(markTemplate->GetComponent<SpriteRenderer>());
+    DestroyNow(markTemplate->GetComponent<SpriteRenderer>());
     playerObject->transform().SetPosition({0, 0.5f, 2});
     Step();
     EXPECT_TRUE(HasError("the trail mark 'Mark(Clone)' carries no SpriteRenderer"));

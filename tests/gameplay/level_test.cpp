@@ -13,25 +13,25 @@ namespace {
 const std::filesystem::path kScenes = SC_SOURCE_DIR "/scenes";
 
 // The object whose path ends with `path`, wherever the level groups it.
-GameObject* FindIn(GameObject& g, const std::string& path) {
+SceneObject* FindIn(SceneObject& g, const std::string& path) {
     const std::string p = g.Path();
     if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
                       p[p.size() - path.size() - 1] == '/'))
         return &g;
     for (auto& child : g.children())
-        if (GameObject* hit = FindIn(*child, path)) return hit;
+        if (SceneObject* hit = FindIn(*child, path)) return hit;
     return nullptr;
 }
 
-GameObject* Find(const std::string& path) {
-    for (GameObject* r : SceneManager::GetActiveScene().GetRootGameObjects())
-        if (GameObject* hit = FindIn(*r, path)) return hit;
+SceneObject* Find(const std::string& path) {
+    for (SceneObject* r : Scenes::Active().RootObjects())
+        if (SceneObject* hit = FindIn(*r, path)) return hit;
     return nullptr;
 }
 
 template <class T>
 T& Get(const std::string& path) {
-    GameObject* g = Find(path);
+    SceneObject* g = Find(path);
     if (!g) throw std::runtime_error("no object " + path);
     T* t = g->GetComponent<T>();
     if (!t) throw std::runtime_error(path + " has no " + T::kTypeName);
@@ -53,7 +53,7 @@ protected:
         movements = &Get<Movements>("Player/Aim");
         shooter = &Get<ProjectileShooter3D>("Player/Fire Point/Shooter");
         body = &Get<Rigidbody>("Player");
-        camera = Camera::main();
+        camera = Camera::Main();
         ASSERT_NE(camera, nullptr);
         Settle();
     }
@@ -62,7 +62,7 @@ protected:
     void Settle() { runner.Run(30, kDt); }
 
     void Pointer(InputEvent::Type type, Vec3 ground) {
-        const Vec3 px = camera->WorldToScreenPoint(ground);
+        const Vec3 px = camera->WorldToScreen(ground);
         runner.input.Push(InputEvent{type, {px.x, px.y}, 0, 0});
         runner.Step(kDt);
     }
@@ -151,16 +151,16 @@ TEST_F(Level01, TheStrengthStopsAtItsMaximum) {
 }
 
 TEST_F(Level01, AThrowAtCubeOneAbsorbsIt) {
-    GameObject* cube1 = Find("Cube 1");
+    SceneObject* cube1 = Find("Cube 1");
     Cube& c1 = Get<Cube>("Cube 1/Cube");
     const Vec3 aim = cube1->transform().position() - body->position();
     Throw({0, 0, -1}, aim, 2.2f);
     Uielements& banner = Get<Uielements>("Canvas");
 
     int frames = 0;
-    while (cube1->activeSelf() && frames++ < 200)
+    while (cube1->activeFlag() && frames++ < 200)
         runner.Step(kDt);
-    ASSERT_FALSE(cube1->activeSelf()) << "cube 1 was not reached";
+    ASSERT_FALSE(cube1->activeFlag()) << "cube 1 was not reached";
     EXPECT_EQ(player->Myindex, 2);
     EXPECT_EQ(Get<Text>("Player/Label Front").text(), "2");
     ExpectColor(Get<MeshRenderer>("Player").MaterialColor(), c1.colorsList[1]);
@@ -172,7 +172,7 @@ TEST_F(Level01, AThrowAtCubeOneAbsorbsIt) {
     runner.Run(40, kDt); // the pulse settles at the absorbed parent's scale plus 1.2
     ExpectVec(Find("Player")->transform().localScale(), {1.7f, 1.7f, 1.7f}, 1e-4f);
     runner.Run(150, kDt);
-    EXPECT_FALSE(Find("Gate 2")->activeSelf()) << "the cube went on through the open gate";
+    EXPECT_FALSE(Find("Gate 2")->activeFlag()) << "the cube went on through the open gate";
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -192,7 +192,7 @@ TEST_F(Level01, ACubeOfAnotherNumberThrowsThePlayerBack) {
     EXPECT_LT(body->velocity().z, 0.0f) << "bounced back";
     EXPECT_LT(body->position().z, target.z - 0.5f);
     EXPECT_GT(body->position().z, startZ);
-    EXPECT_TRUE(Find("Cube 3")->activeSelf());
+    EXPECT_TRUE(Find("Cube 3")->activeFlag());
     EXPECT_EQ(player->Myindex, 1);
     EXPECT_EQ(Errors(), 0);
 }

@@ -1,7 +1,7 @@
 #include "GameRun.hpp"
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Random.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 
 #include <nlohmann/json.hpp>
@@ -33,12 +33,12 @@ std::vector<Scripted> ReadScript(const std::filesystem::path& file) {
 }
 
 void ThrowScript::Throw(Vec3 direction, float pull, int rest) {
-    const Camera* camera = Camera::main();
+    const Camera* camera = Camera::Main();
     if (!camera) throw std::runtime_error("no main camera to aim through");
     const Vec3 d = Vec3{direction.x, 0, direction.z}.Normalized();
     auto at = [&](float k) {
         // Kept to a tenth of a pixel, as the script file stores it.
-        const Vec3 px = camera->WorldToScreenPoint(pressPoint - d * (pull * k));
+        const Vec3 px = camera->WorldToScreen(pressPoint - d * (pull * k));
         return Vec2{std::round(px.x * 10.0f) / 10.0f, std::round(px.y * 10.0f) / 10.0f};
     };
     events.push_back({++frame, {InputEvent::Type::PointerPress, at(0), 0, 0}});
@@ -113,13 +113,13 @@ int GameRun::Errors() const {
     return n;
 }
 
-GameObject* Find(const std::string& path) {
+SceneObject* Find(const std::string& path) {
     const auto slash = path.find('/');
     const std::string root = path.substr(0, slash);
-    for (GameObject* r : SceneManager::GetActiveScene().GetRootGameObjects()) {
+    for (SceneObject* r : Scenes::Active().RootObjects()) {
         if (r->name() != root) continue;
         if (slash == std::string::npos) return r;
-        if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+        if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->sceneObject();
     }
     return nullptr;
 }

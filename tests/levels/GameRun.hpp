@@ -4,8 +4,8 @@
 // first scene was loaded). A prefs file makes the stored level survive the run.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/BuildList.hpp"
 
 #include <gtest/gtest.h>
@@ -82,10 +82,10 @@ public:
 };
 
 /// An object of the active scene by path ("Player/Explosion"), or null.
-GameObject* Find(const std::string& path);
+SceneObject* Find(const std::string& path);
 template <class T>
 T& Get(const std::string& path) {
-    GameObject* g = Find(path);
+    SceneObject* g = Find(path);
     if (!g) throw std::runtime_error("no object '" + path + "' in the active scene");
     T* t = g->GetComponent<T>();
     if (!t) throw std::runtime_error("'" + path + "' carries no " + T::kTypeName);

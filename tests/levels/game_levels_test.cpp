@@ -40,7 +40,7 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
     run.Play(ReadScript(ScriptOf(k)), 60);
 
     EXPECT_EQ(run.Stored(), k + 1) << "not won";
-    EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeSelf());
+    EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeFlag());
     EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level " + std::to_string(k + 1));
     EXPECT_EQ(Time::timeScale(), 0.0f) << "game time stands still on the panel";
 
@@ -69,7 +69,7 @@ class FallProbe : public Behaviour {
 public:
     static void Reflect(TypeBuilder<FallProbe>&) {}
     static inline std::vector<std::pair<std::uint64_t, float>> heights;
-    void LateUpdate() override { heights.push_back({Time::frameCount(), transform().position().y}); }
+    void AfterUpdate() override { heights.push_back({Time::frameCount(), transform().position().y}); }
 };
 SC_REGISTER_COMPONENT(FallProbe)
 
@@ -103,24 +103,24 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     auto script = ReadScript(ScriptOf(2));
     script.resize(21);
     run.Play(script, 150);
-    GameObject* enemy = Find("Enemy 1");
-    GameObject* player = Find("Player");
+    SceneObject* enemy = Find("Enemy 1");
+    SceneObject* player = Find("Player");
     ASSERT_EQ(player->GetComponent<Player>()->Myindex, 4);
     const Rgba colour = player->GetComponent<MeshRenderer>()->MaterialColor();
     ThrowScript toEnemy;
     toEnemy.Throw(enemy->transform().position() - player->transform().position(), 1.8f, 0);
     run.Play(toEnemy.events);
-    ASSERT_TRUE(run.StepUntil([&] { return !player->activeSelf(); }, 200));
-    const double deathAt = run.runner.time.unscaledTime;
+    ASSERT_TRUE(run.StepUntil([&] { return !player->activeFlag(); }, 200));
+    const double deathAt = run.runner.time.realTime;
 
     EXPECT_EQ(LinesWith(run.runner, "Смерть поэта").size(), 1u);
-    EXPECT_FALSE(enemy->activeSelf());
-    GameObject* burst = Find("Explosion");
+    EXPECT_FALSE(enemy->activeFlag());
+    SceneObject* burst = Find("Explosion");
     ASSERT_NE(burst, nullptr) << "the explosion is a root object of its own now";
-    EXPECT_TRUE(burst->activeSelf());
+    EXPECT_TRUE(burst->activeFlag());
     std::vector<Vec3> from;
     for (int i = 0; i < burst->transform().childCount(); ++i) {
-        GameObject& piece = burst->transform().GetChild(i)->gameObject();
+        SceneObject& piece = burst->transform().GetChild(i)->sceneObject();
         ExpectColor(piece.GetComponent<MeshRenderer>()->MaterialColor(), colour);
         EXPECT_FALSE(piece.GetComponent<Rigidbody>()->isKinematic());
         from.push_back(piece.transform().position());
@@ -136,7 +136,7 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     }
 
     ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 200));
-    const double waited = run.runner.time.unscaledTime - deathAt;
+    const double waited = run.runner.time.realTime - deathAt;
     EXPECT_GE(waited, 2.0 - 1e-6);
     EXPECT_LT(waited, 2.0 + 1.0 / 60);
     EXPECT_EQ(run.ActiveIndex(), 2) << "the same level again";
@@ -158,7 +158,7 @@ TEST(StoredLevel, StartsAtTheFirstLevelAndOutlivesTheProgram) {
         first.Step(30);
         // Level 1 completed as its finish gate reports it, then on through the panel.
         auto& system = Get<LevelSystem>("Level System");
-        ASSERT_TRUE(InvokeMethod(system, "ChekengNewLevel", MethodArg{system.levels[1].lastCubValue}));
+        ASSERT_TRUE(CallByName(system, "ChekengNewLevel", MethodArg{system.levels[1].lastCubValue}));
         system.NextlevelScene();
         first.Step(2);
         EXPECT_EQ(first.ActiveIndex(), 2);

@@ -25,7 +25,7 @@ public:
         float y;
     };
     static inline std::vector<Sample> samples;
-    void LateUpdate() override { samples.push_back({Time::frameCount(), transform().position().y}); }
+    void AfterUpdate() override { samples.push_back({Time::frameCount(), transform().position().y}); }
 };
 SC_REGISTER_COMPONENT(HeightProbe)
 
@@ -171,7 +171,7 @@ TEST_F(Hazards, ACubeOnAPathSinksByTweensAndNeverReloads) {
                       "_explosion": {"ref": "explosion", "component": "Explosion"}}]},)";
     Load(rig);
     runner.Run(120, kDt);
-    GameObject* carried = Find("Carried");
+    SceneObject* carried = Find("Carried");
     EXPECT_FALSE(carried->GetComponent<SplineMover>()->enabled());
     EXPECT_LT(carried->transform().position().x, 50.1f) << "the mover went off in the first frame";
     EXPECT_LT(carried->transform().position().y, -1.0f);
@@ -188,14 +188,14 @@ TEST_F(Hazards, TouchingAnEnemyExplodesThePlayersCubeAndTakesBothOutOfPlay) {
     Load(rig);
     runner.Step(kDt);
     Body().SetVelocity({0, 0, 9});
-    GameObject* player = Find("Player");
-    GameObject* enemy = Find("Enemy");
-    for (int f = 0; f < 100 && player->activeSelf(); ++f)
+    SceneObject* player = Find("Player");
+    SceneObject* enemy = Find("Enemy");
+    for (int f = 0; f < 100 && player->activeFlag(); ++f)
         runner.Step(kDt);
     EXPECT_EQ(LinesWith(runner, "Смерть поэта").size(), 1u) << "the plain trigger on the way is no enemy";
-    EXPECT_FALSE(player->activeSelf());
-    EXPECT_FALSE(enemy->activeSelf());
-    EXPECT_TRUE(Find("Explosion")->activeSelf());
+    EXPECT_FALSE(player->activeFlag());
+    EXPECT_FALSE(enemy->activeFlag());
+    EXPECT_TRUE(Find("Explosion")->activeFlag());
     EXPECT_EQ(FramesUntilLoad(200), 120) << "the reload follows the explosion 2000 ms later";
 }
 
@@ -221,7 +221,7 @@ protected:
         return out;
     }
 
-    GameObject* explosion = nullptr;
+    SceneObject* explosion = nullptr;
     Vec3 start{};
 };
 
@@ -230,7 +230,7 @@ TEST_F(Explode, PiecesTakeThePlayersColourAndFlyApart) {
     EXPECT_EQ(explosion->transform().parent(), nullptr) << "detached, to outlive the cube";
     ExpectVec(explosion->transform().position(), start, 1e-5f);
     ExpectVec(explosion->transform().localScale(), {0.8f, 0.8f, 0.8f}, 1e-6f);
-    EXPECT_TRUE(explosion->activeSelf());
+    EXPECT_TRUE(explosion->activeFlag());
     for (Rigidbody* p : Pieces()) {
         auto& mesh = *p->GetComponent<MeshRenderer>();
         ExpectColor(mesh.MaterialColor(), kColor);
@@ -255,7 +255,7 @@ TEST_F(Explode, WithoutPiecesItStillShowsAndReloads) {
     rig.pieces = 0;
     rig.renderers = 0;
     SetOff(rig);
-    EXPECT_TRUE(explosion->activeSelf());
+    EXPECT_TRUE(explosion->activeFlag());
     EXPECT_EQ(FramesUntilLoad(200), 120);
 }
 

@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(runner.LoadSceneNow(1));
         system = &Get<LevelSystem>("Level System");
     }
-    bool Active(const char* name) { return Find(name)->activeSelf(); }
+    bool Active(const char* name) { return Find(name)->activeFlag(); }
 
     Runner runner;
     LevelSystem* system = nullptr;
@@ -111,7 +111,7 @@ TEST_F(LevelSystemTest, StartShowsTheNextNumberAndSwitchesOffTheLevelsObjects) {
 
 TEST_F(LevelSystemTest, AMissingObjectIsReportedAndTheOthersStillGoOff) {
     Load(1);
-    DestroyImmediate(Find("B"));
+    DestroyNow(Find("B"));
     runner.Step(kDt);
     EXPECT_TRUE(HasErrorWith(runner, "LevelSystem on 'Level System': levels[1].objectNoActive[0]"));
     EXPECT_FALSE(Active("C"));
@@ -128,7 +128,7 @@ TEST_F(LevelSystemTest, OnlyTheCurrentLevelsLastNumberCompletesIt) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 
     // As a scene event calls it: by name, with the number as its argument.
-    ASSERT_TRUE(InvokeMethod(*system, "ChekengNewLevel", MethodArg{5}));
+    ASSERT_TRUE(CallByName(*system, "ChekengNewLevel", MethodArg{5}));
     EXPECT_EQ(runner.prefs.GetInt("level"), 2);
     EXPECT_TRUE(Active("Panel"));
     EXPECT_EQ(Time::timeScale(), 0.0f);
@@ -148,7 +148,7 @@ TEST_F(LevelSystemTest, ThePanelGoesBackThroughTheLoaderAndANewGameStartsAtTheFi
     Load(1);
     runner.Step(kDt);
     system->ChekengNewLevel(5);
-    ASSERT_TRUE(InvokeMethod(*system, "NextlevelScene", {}));
+    ASSERT_TRUE(CallByName(*system, "NextlevelScene", {}));
     runner.Run(2, kDt);
     auto& loads = runner.sceneLoads();
     ASSERT_GE(loads.size(), 3u);
@@ -157,7 +157,7 @@ TEST_F(LevelSystemTest, ThePanelGoesBackThroughTheLoaderAndANewGameStartsAtTheFi
 
     Load(0);
     runner.Step(kDt);
-    ASSERT_TRUE(InvokeMethod(*system, "NewGame", {}));
+    ASSERT_TRUE(CallByName(*system, "NewGame", {}));
     EXPECT_EQ(runner.prefs.GetInt("level"), 0);
     runner.Run(2, kDt);
     EXPECT_EQ(runner.sceneLoads()[runner.sceneLoads().size() - 2].buildIndex, 0);

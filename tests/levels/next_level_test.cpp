@@ -46,7 +46,7 @@ protected:
         runner.SetBuildList(FlowList(3, at, TextScene("Cubes Level", CubesScene(nextScene))));
         ASSERT_TRUE(runner.LoadSceneNow(at));
         for (int i = 0; i < extraScenes; ++i)
-            SceneManager::CreateScene("Extra " + std::to_string(i), {LocalPhysicsMode::Physics3D});
+            Scenes::Create("Extra " + std::to_string(i), {LocalPhysicsMode::Physics3D});
         runner.Step(kDt);
         next = &Get<NextLevel>("Cubes");
     }
@@ -86,9 +86,9 @@ TEST_F(NextLevelTest, SwitchesTriggersByNumber) {
     Load(1);
     next->TriggerChangeUp(2);
     EXPECT_EQ(Triggers(), (std::vector<int>{2, 4})) << "the enemy cube is not on the list";
-    ASSERT_TRUE(InvokeMethod(*next, "TriggerChangeUp", MethodArg{9}));
+    ASSERT_TRUE(CallByName(*next, "TriggerChangeUp", MethodArg{9}));
     EXPECT_EQ(Triggers(), (std::vector<int>{4})) << "no cube bears 9: all listed cubes solid";
-    ASSERT_TRUE(InvokeMethod(*next, "TriggerChangeDown", {}));
+    ASSERT_TRUE(CallByName(*next, "TriggerChangeDown", {}));
     EXPECT_EQ(Triggers(), (std::vector<int>{1, 2, 3, 4}));
 }
 
@@ -138,9 +138,9 @@ TEST_F(NextLevelTest, ARootWithoutChildrenMovesOnAtOnceAndTheLastSceneGoesBackTo
     for (int at : {1, 3}) {
         SCOPED_TRACE(at);
         Load(at);
-        GameObject* root = Find("Cubes");
+        SceneObject* root = Find("Cubes");
         while (root->transform().childCount() > 0)
-            DestroyImmediate(&root->transform().GetChild(0)->gameObject());
+            DestroyNow(&root->transform().GetChild(0)->sceneObject());
         EXPECT_EQ(FramesUntilLoad(1), 1);
         EXPECT_EQ(runner.sceneLoads().back().buildIndex, at == 3 ? 0 : at + 1);
     }

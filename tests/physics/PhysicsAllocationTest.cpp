@@ -16,8 +16,8 @@ class Bumper : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Bumper>&) {}
     int hits = 0;
-    void OnCollisionEnter(const Collision& c) override { hits += c.contactCount() > 0 ? 1 : 0; }
-    void OnTriggerEnter(Collider&) override { ++hits; }
+    void OnCollision(const Collision& c) override { hits += c.contactCount() > 0 ? 1 : 0; }
+    void OnTriggerEntry(Collider&) override { ++hits; }
 };
 SC_REGISTER_COMPONENT(Bumper)
 
@@ -25,24 +25,24 @@ namespace {
 
 TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
     Runner runner;
-    GameObject& ground = GameObject::Create("Ground");
+    SceneObject& ground = SceneObject::Create("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
     ground.AddComponent<BoxCollider>().SetSize({40, 1, 40});
     ground.AddComponent<Bumper>();
-    GameObject& gate = GameObject::Create("Gate");
+    SceneObject& gate = SceneObject::Create("Gate");
     gate.transform().SetPosition({0, 0.5f, 3});
     gate.AddComponent<BoxCollider>().SetIsTrigger(true);
-    GameObject& thrown = GameObject::Create("Thrown");
+    SceneObject& thrown = SceneObject::Create("Thrown");
     thrown.AddComponent<BoxCollider>();
     thrown.AddComponent<Rigidbody>();
-    GameObject& copy = GameObject::Create("Copy");
+    SceneObject& copy = SceneObject::Create("Copy");
     copy.AddComponent<SphereCollider>();
     copy.AddComponent<Rigidbody>();
-    GameObject& flat = GameObject::Create("Flat");
+    SceneObject& flat = SceneObject::Create("Flat");
     flat.AddComponent<CircleCollider2D>();
     flat.AddComponent<Rigidbody2D>();
-    Scene& priv = SceneManager::CreateScene("Private", {LocalPhysicsMode::Physics3D});
-    GameObject& mirror = GameObject::Create("Mirror", priv);
+    Scene& priv = Scenes::Create("Private", {LocalPhysicsMode::Physics3D});
+    SceneObject& mirror = SceneObject::Create("Mirror", priv);
     mirror.AddComponent<BoxCollider>();
     mirror.AddComponent<Rigidbody>();
     PhysicsScene privScene = GetPhysicsScene(priv);

@@ -24,24 +24,24 @@ public:
     bool throwOnTrigger = false;
     bool solidifyOther = false; // turns the other collider solid on trigger entry
 
-    void OnTriggerEnter(Collider& other) override {
+    void OnTriggerEntry(Collider& other) override {
         ++triggers;
-        lastOther = other.gameObject().name();
+        lastOther = other.sceneObject().name();
         if (solidifyOther) other.SetIsTrigger(false);
         if (throwOnTrigger) throw std::runtime_error("probe failure");
     }
-    void OnCollisionEnter(const Collision& c) override {
+    void OnCollision(const Collision& c) override {
         ++collisions;
-        lastOther = c.gameObject->name();
+        lastOther = c.sceneObject->name();
         if (c.contactCount() > 0) lastNormal = c.GetContact(0).normal;
     }
-    void OnTriggerEnter2D(Collider2D& other) override {
+    void OnTriggerEntry2D(Collider2D& other) override {
         ++triggers2D;
-        lastOther = other.gameObject().name();
+        lastOther = other.sceneObject().name();
     }
-    void OnCollisionEnter2D(const Collision2D& c) override {
+    void OnCollision2D(const Collision2D& c) override {
         ++collisions2D;
-        lastOther = c.gameObject->name();
+        lastOther = c.sceneObject->name();
         if (c.contactCount() > 0) lastNormal2D = c.GetContact(0).normal;
     }
 };
@@ -51,15 +51,15 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
-GameObject& Ground(Scene* scene = nullptr, float topY = 0.0f) {
-    GameObject& g = scene ? GameObject::Create("Ground", *scene) : GameObject::Create("Ground");
+SceneObject& Ground(Scene* scene = nullptr, float topY = 0.0f) {
+    SceneObject& g = scene ? SceneObject::Create("Ground", *scene) : SceneObject::Create("Ground");
     g.transform().SetPosition({0, topY - 0.5f, 0});
     g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
     return g;
 }
 
-GameObject& Cube(const char* name, Vec3 p, Scene* scene = nullptr) {
-    GameObject& g = scene ? GameObject::Create(name, *scene) : GameObject::Create(name);
+SceneObject& Cube(const char* name, Vec3 p, Scene* scene = nullptr) {
+    SceneObject& g = scene ? SceneObject::Create(name, *scene) : SceneObject::Create(name);
     g.transform().SetPosition(p);
     g.AddComponent<BoxCollider>();
     g.AddComponent<Rigidbody>();
@@ -69,7 +69,7 @@ GameObject& Cube(const char* name, Vec3 p, Scene* scene = nullptr) {
 TEST(PhysicsComponents, BoxDroppedOnGroundRestsAndItsTransformFollows) {
     Runner runner;
     Ground();
-    GameObject& cube = Cube("Cube", {0, 3, 0});
+    SceneObject& cube = Cube("Cube", {0, 3, 0});
     auto& probe = cube.AddComponent<ContactProbe>();
     runner.Run(150, kDt);
     EXPECT_NEAR(cube.transform().position().y, 0.5f, 0.02f);
@@ -84,9 +84,9 @@ TEST(PhysicsComponents, BoxDroppedOnGroundRestsAndItsTransformFollows) {
 
 TEST(PhysicsComponents, CollisionReachesBothObjectsWithNormalsAsEachSeesThem) {
     Runner runner;
-    GameObject& ground = Ground();
+    SceneObject& ground = Ground();
     auto& groundProbe = ground.AddComponent<ContactProbe>();
-    GameObject& cube = Cube("Cube", {0, 1, 0});
+    SceneObject& cube = Cube("Cube", {0, 1, 0});
     auto& cubeProbe = cube.AddComponent<ContactProbe>();
     runner.Run(30, kDt);
     EXPECT_EQ(groundProbe.collisions, 1);
@@ -98,17 +98,17 @@ TEST(PhysicsComponents, CollisionReachesBothObjectsWithNormalsAsEachSeesThem) {
 
 // A trigger cube and a player cube flying through it with gravity off.
 struct TriggerRig {
-    GameObject* gate;
-    GameObject* player;
+    SceneObject* gate;
+    SceneObject* player;
     ContactProbe* gateProbe;
     ContactProbe* playerProbe;
     TriggerRig() {
-        gate = &GameObject::Create("Gate");
+        gate = &SceneObject::Create("Gate");
         auto& box = gate->AddComponent<BoxCollider>();
         box.SetIsTrigger(true);
         box.SetMaterial({0.6f, 1.0f});
         gateProbe = &gate->AddComponent<ContactProbe>();
-        player = &GameObject::Create("Player");
+        player = &SceneObject::Create("Player");
         player->transform().SetPosition({-3, 0, 0});
         player->AddComponent<SphereCollider>().SetRadius(0.25f);
         player->GetComponent<SphereCollider>()->SetMaterial({0.6f, 1.0f});
@@ -150,20 +150,20 @@ TEST(PhysicsComponents, AHookThatThrowsIsReportedAndTheOtherSideStillHearsOfTheC
     runner.Run(60, kDt);
     EXPECT_EQ(rig.gateProbe->triggers, 1);
     EXPECT_EQ(rig.playerProbe->triggers, 1);
-    EXPECT_TRUE(runner.log.Contains("OnTriggerEnter"));
+    EXPECT_TRUE(runner.log.Contains("OnTriggerEntry"));
     EXPECT_TRUE(runner.log.Contains("probe failure"));
 }
 
 TEST(PhysicsComponents, CollidersOnChildrenBelongToTheRigidbodyAndLookupFindsTheBaseType) {
     Runner runner;
     Ground();
-    GameObject& root = GameObject::Create("Root");
+    SceneObject& root = SceneObject::Create("Root");
     root.transform().SetPosition({0, 3, 0});
     root.AddComponent<Rigidbody>();
-    GameObject& child = GameObject::Create("Child", &root.transform());
+    SceneObject& child = SceneObject::Create("Child", &root.transform());
     child.transform().SetLocalPosition({0, -1, 0});
     child.AddComponent<SphereCollider>();
-    EXPECT_EQ(child.GetComponent<Collider>()->attachedRigidbody(), root.GetComponent<Rigidbody>());
+    EXPECT_EQ(child.GetComponent<Collider>()->attachedBody(), root.GetComponent<Rigidbody>());
     runner.Run(150, kDt);
     // The sphere (radius 0.5, one below the root) rests on the ground.
     EXPECT_NEAR(root.transform().position().y, 1.5f, 0.03f);
@@ -176,14 +176,14 @@ TEST(PhysicsComponents, CollidersOnChildrenBelongToTheRigidbodyAndLookupFindsThe
 TEST(PhysicsComponents, MovingATransformMovesItsBodyBeforeTheNextStep) {
     Runner runner;
     Ground();
-    GameObject& cube = Cube("Cube", {0, 0.5f, 0});
+    SceneObject& cube = Cube("Cube", {0, 0.5f, 0});
     runner.Run(10, kDt);
     cube.transform().SetPosition({5, 0.5f, 2});
     runner.Run(1, kDt);
     EXPECT_NEAR(cube.GetComponent<Rigidbody>()->position().x, 5.0f, 0.01f);
     EXPECT_NEAR(cube.transform().position().z, 2.0f, 0.01f);
     // A static collider moved by code is where the ray finds it.
-    GameObject& wall = GameObject::Create("Wall");
+    SceneObject& wall = SceneObject::Create("Wall");
     wall.AddComponent<BoxCollider>();
     runner.Run(1, kDt);
     wall.transform().SetPosition({0, 10, 0});
@@ -196,43 +196,43 @@ TEST(PhysicsComponents, MovingATransformMovesItsBodyBeforeTheNextStep) {
 
 TEST(PhysicsComponents, RaycastHonoursLengthAndLayerMasks) {
     Runner runner;
-    GameObject& ground = Ground();
+    SceneObject& ground = Ground();
     ground.SetLayer(8);
-    GameObject& ignored = Cube("Ignored", {0, 2, 0});
+    SceneObject& ignored = Cube("Ignored", {0, 2, 0});
     ignored.GetComponent<Rigidbody>()->SetIsKinematic(true);
     ignored.SetLayer(Layers::kIgnoreRaycast);
     runner.Run(1, kDt);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.collider->gameObject().name(), "Ground");
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Ground");
     EXPECT_EQ(hit.rigidbody, nullptr);
     EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 4.0f));
     ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, Physics::AllLayers));
-    EXPECT_EQ(hit.collider->gameObject().name(), "Ignored");
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Ignored");
     EXPECT_EQ(hit.transform(), &ignored.transform());
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, 1 << 0));
 }
 
 TEST(PhysicsComponents, DestroyingAnObjectOrAComponentRemovesItsBodyAtOnce) {
     Runner runner;
-    GameObject& ground = Ground();
-    GameObject& cube = Cube("Cube", {0, 0.5f, 0});
+    SceneObject& ground = Ground();
+    SceneObject& cube = Cube("Cube", {0, 0.5f, 0});
     runner.Run(20, kDt);
-    DestroyImmediate(ground.GetComponent<BoxCollider>());
+    DestroyNow(ground.GetComponent<BoxCollider>());
     EXPECT_FALSE(Physics::Raycast({0, -0.2f, 0}, {0, -1, 0}, 2.0f));
     runner.Run(20, kDt);
     EXPECT_LT(cube.transform().position().y, 0.0f); // the ground went away under it
-    DestroyImmediate(&cube);
+    DestroyNow(&cube);
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
     runner.Run(2, kDt);
 }
 
 TEST(PhysicsComponents, RemovingTheRigidbodyLeavesItsCollidersAsStaticBodies) {
     Runner runner;
-    GameObject& cube = Cube("Cube", {0, 5, 0});
+    SceneObject& cube = Cube("Cube", {0, 5, 0});
     runner.Run(5, kDt);
-    DestroyImmediate(cube.GetComponent<Rigidbody>());
+    DestroyNow(cube.GetComponent<Rigidbody>());
     float y = cube.transform().position().y;
     runner.Run(10, kDt);
     EXPECT_EQ(cube.transform().position().y, y);
@@ -250,9 +250,9 @@ TEST(PhysicsComponents, UnloadingASceneWithLiveContactsIsSafe) {
                          {"Empty", [](Scene&) {}}});
     ASSERT_TRUE(runner.LoadSceneNow(0));
     runner.Run(30, kDt);
-    PhysicsScene handle = GetPhysicsScene(SceneManager::GetActiveScene());
+    PhysicsScene handle = GetPhysicsScene(Scenes::Active());
     EXPECT_TRUE(handle.IsValid());
-    SceneManager::LoadScene(1);
+    Scenes::Load(1);
     runner.Run(3, kDt);
     EXPECT_FALSE(handle.IsValid());
     handle.Simulate(kDt); // stale: nothing happens
@@ -261,10 +261,10 @@ TEST(PhysicsComponents, UnloadingASceneWithLiveContactsIsSafe) {
 
 TEST(PhysicsComponents, PrivateModeScenesStepOnlyOnRequestAndIndependently) {
     Runner runner;
-    Scene& a = SceneManager::CreateScene("A", {LocalPhysicsMode::Physics3D});
-    Scene& b = SceneManager::CreateScene("B", {LocalPhysicsMode::Physics3D});
-    GameObject& ca = Cube("CubeA", {0, 5, 0}, &a);
-    GameObject& cb = Cube("CubeB", {0, 5, 0}, &b);
+    Scene& a = Scenes::Create("A", {LocalPhysicsMode::Physics3D});
+    Scene& b = Scenes::Create("B", {LocalPhysicsMode::Physics3D});
+    SceneObject& ca = Cube("CubeA", {0, 5, 0}, &a);
+    SceneObject& cb = Cube("CubeB", {0, 5, 0}, &b);
     runner.Run(10, kDt);
     EXPECT_EQ(ca.transform().position().y, 5.0f);
     EXPECT_EQ(cb.transform().position().y, 5.0f);
@@ -283,14 +283,14 @@ TEST(PhysicsComponents, PrivateModeScenesStepOnlyOnRequestAndIndependently) {
 
 TEST(PhysicsComponents, AutomaticSteppingSwitchStopsTheGameScenes3DWorld) {
     Runner runner;
-    EXPECT_TRUE(Physics::autoSimulation());
-    GameObject& cube = Cube("Cube", {0, 5, 0});
-    Physics::SetAutoSimulation(false);
+    EXPECT_TRUE(Physics::autoStep());
+    SceneObject& cube = Cube("Cube", {0, 5, 0});
+    Physics::SetAutoStep(false);
     runner.Run(10, kDt);
     EXPECT_EQ(cube.transform().position().y, 5.0f);
     Physics::defaultPhysicsScene().Simulate(kDt); // stepping by hand still works
     EXPECT_LT(cube.transform().position().y, 5.0f);
-    Physics::SetAutoSimulation(true);
+    Physics::SetAutoStep(true);
     float y = cube.transform().position().y;
     runner.Run(2, kDt);
     EXPECT_LT(cube.transform().position().y, y);
@@ -298,11 +298,11 @@ TEST(PhysicsComponents, AutomaticSteppingSwitchStopsTheGameScenes3DWorld) {
 
 TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity) {
     Runner runner;
-    Scene& priv = SceneManager::CreateScene("Private", {LocalPhysicsMode::Physics3D});
-    GameObject& cube = Cube("Cube", {0, 5, 0});
+    Scene& priv = Scenes::Create("Private", {LocalPhysicsMode::Physics3D});
+    SceneObject& cube = Cube("Cube", {0, 5, 0});
     cube.GetComponent<Rigidbody>()->SetUseGravity(false);
     cube.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
-    SceneManager::MoveGameObjectToScene(cube, priv);
+    Scenes::MoveObject(cube, priv);
     EXPECT_EQ(cube.scene(), &priv);
     EXPECT_EQ(cube.GetComponent<Rigidbody>()->velocity().x, 1.0f);
     runner.Run(5, kDt);
@@ -316,7 +316,7 @@ TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity)
 
 TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
     Runner runner;
-    GameObject& piece = Cube("Piece", {2, 0, 0});
+    SceneObject& piece = Cube("Piece", {2, 0, 0});
     Rigidbody& rb = *piece.GetComponent<Rigidbody>();
     rb.SetIsKinematic(true);
     rb.SetConstraints(RigidbodyConstraints::FreezeAll);
@@ -325,9 +325,9 @@ TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
     rb.SetIsKinematic(false);
     rb.SetConstraints(RigidbodyConstraints::None);
     rb.SetUseGravity(false);
-    rb.AddExplosionForce(10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
+    rb.ApplyExplosion(10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
     EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f);
-    rb.AddExplosionForce(10, {0, 0, 0}, 1);
+    rb.ApplyExplosion(10, {0, 0, 0}, 1);
     runner.Run(1, kDt);
     EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f); // beyond that radius: nothing
 }
@@ -335,7 +335,7 @@ TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
 TEST(PhysicsComponents, AnInactiveObjectLeavesTheWorldAndComesBackAtItsTransformAtRest) {
     Runner runner;
     Ground();
-    GameObject& cube = Cube("Cube", {0, 5, 0});
+    SceneObject& cube = Cube("Cube", {0, 5, 0});
     auto& probe = cube.AddComponent<ContactProbe>();
     runner.Run(10, kDt);
     Rigidbody& rb = *cube.GetComponent<Rigidbody>();
@@ -356,13 +356,13 @@ TEST(PhysicsComponents, AnInactiveObjectLeavesTheWorldAndComesBackAtItsTransform
 
 TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestruction) {
     Runner runner;
-    GameObject& root = GameObject::Create("Root");
+    SceneObject& root = SceneObject::Create("Root");
     root.transform().SetPosition({0, 0, 0});
     root.AddComponent<Rigidbody>().SetIsKinematic(true);
-    GameObject& a = GameObject::Create("A", &root.transform());
+    SceneObject& a = SceneObject::Create("A", &root.transform());
     a.transform().SetLocalPosition({-2, 0, 0});
     a.AddComponent<BoxCollider>();
-    GameObject& b = GameObject::Create("B", &root.transform());
+    SceneObject& b = SceneObject::Create("B", &root.transform());
     b.transform().SetLocalPosition({2, 0, 0});
     b.AddComponent<BoxCollider>();
     runner.Run(1, kDt);
@@ -376,7 +376,7 @@ TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestructio
     EXPECT_TRUE(hits(2));
     root.SetActive(false); // the whole body is suspended
     EXPECT_FALSE(hits(-2));
-    DestroyImmediate(&a); // destroyed while suspended
+    DestroyNow(&a); // destroyed while suspended
     root.SetActive(true);
     EXPECT_FALSE(hits(-2));
     EXPECT_TRUE(hits(2));
@@ -390,14 +390,14 @@ TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestructio
 TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
     Runner runner;
     Ground();
-    GameObject& cube = Cube("Player", {0, 0.6f, 0});
+    SceneObject& cube = Cube("Player", {0, 0.6f, 0});
     runner.Run(25, kDt);
-    Scene& mirror = SceneManager::CreateScene("Prediction 3D", {LocalPhysicsMode::Physics3D});
-    GameObject* clones[2];
+    Scene& mirror = Scenes::Create("Prediction 3D", {LocalPhysicsMode::Physics3D});
+    SceneObject* clones[2];
     int n = 0;
-    for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects()) {
-        GameObject& c = Instantiate(*g);
-        SceneManager::MoveGameObjectToScene(c, mirror);
+    for (SceneObject* g : Scenes::Active().RootObjects()) {
+        SceneObject& c = Spawn(*g);
+        Scenes::MoveObject(c, mirror);
         clones[n++] = &c;
     }
     ASSERT_EQ(n, 2);
@@ -408,8 +408,8 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
     clone.SetVelocity(real.velocity());
     clone.SetAngularVelocity(real.angularVelocity());
     Vec3 force{0, 200, 500};
-    clone.AddForce(force);
-    real.AddForce(force);
+    clone.ApplyForce(force);
+    real.ApplyForce(force);
     PhysicsScene ps = GetPhysicsScene(mirror);
     float worst = 0;
     for (int i = 0; i < 40; ++i) {
@@ -424,13 +424,13 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
 TEST(PhysicsComponents, TwoPrivateScenesBuiltAlikeGiveBitIdenticalThrows) {
     Runner runner;
     auto build = [](const char* name) {
-        Scene& s = SceneManager::CreateScene(name, {LocalPhysicsMode::Physics3D});
+        Scene& s = Scenes::Create(name, {LocalPhysicsMode::Physics3D});
         Ground(&s);
         for (int i = 0; i < 4; ++i)
             Cube("Pin", {-0.9f + float(i) * 0.6f, 0.5f, 4}, &s).transform().SetLocalScale({0.5f, 1, 0.5f});
-        GameObject& thrown = Cube("Thrown", {0, 0.5f, 0}, &s);
+        SceneObject& thrown = Cube("Thrown", {0, 0.5f, 0}, &s);
         thrown.transform().SetRotation(Quat::Euler(0, 10, 0));
-        thrown.GetComponent<Rigidbody>()->AddForce({0.5f, 250, 600});
+        thrown.GetComponent<Rigidbody>()->ApplyForce({0.5f, 250, 600});
         return GetPhysicsScene(s);
     };
     PhysicsScene a = build("A"), b = build("B");
@@ -438,7 +438,7 @@ TEST(PhysicsComponents, TwoPrivateScenesBuiltAlikeGiveBitIdenticalThrows) {
         a.Simulate(kDt);
         b.Simulate(kDt);
     }
-    auto ra = a.scene()->GetRootGameObjects(), rb = b.scene()->GetRootGameObjects();
+    auto ra = a.scene()->RootObjects(), rb = b.scene()->RootObjects();
     ASSERT_EQ(ra.size(), rb.size());
     for (size_t i = 0; i < ra.size(); ++i) {
         SCOPED_TRACE(ra[i]->name());
@@ -454,10 +454,10 @@ TEST(PhysicsComponents, TwoPrivateScenesBuiltAlikeGiveBitIdenticalThrows) {
 
 TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
     Runner runner;
-    GameObject& ground = GameObject::Create("Ground");
+    SceneObject& ground = SceneObject::Create("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
     ground.AddComponent<BoxCollider2D>().SetSize({40, 1});
-    GameObject& box = GameObject::Create("Box");
+    SceneObject& box = SceneObject::Create("Box");
     box.transform().SetPosition({0, 3, 0});
     box.AddComponent<BoxCollider2D>();
     box.AddComponent<Rigidbody2D>();
@@ -469,12 +469,12 @@ TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
     EXPECT_EQ(box.GetComponentInChildren<Collider2D>(), box.GetComponent<BoxCollider2D>());
     RaycastHit2D hit = Physics2D::Raycast({0, 5}, {0, -1});
     ASSERT_TRUE(hit);
-    EXPECT_EQ(hit.collider->gameObject().name(), "Box");
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Box");
 }
 
 TEST(PhysicsComponents2D, AnInactiveObjectLeavesTheWorldAndComesBack) {
     Runner runner;
-    GameObject& box = GameObject::Create("Box");
+    SceneObject& box = SceneObject::Create("Box");
     box.AddComponent<BoxCollider2D>();
     box.AddComponent<Rigidbody2D>().SetGravityScale(0);
     runner.Run(1, kDt);
@@ -489,16 +489,16 @@ TEST(PhysicsComponents2D, AnInactiveObjectLeavesTheWorldAndComesBack) {
 
 TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {
     Runner runner;
-    Scene& s = SceneManager::CreateScene("Prediction 2D", {LocalPhysicsMode::Physics2D});
-    GameObject& gate = GameObject::Create("Gate", s);
+    Scene& s = Scenes::Create("Prediction 2D", {LocalPhysicsMode::Physics2D});
+    SceneObject& gate = SceneObject::Create("Gate", s);
     gate.AddComponent<CircleCollider2D>().SetIsTrigger(true);
     auto& gateProbe = gate.AddComponent<ContactProbe>();
-    GameObject& ball = GameObject::Create("Ball", s);
+    SceneObject& ball = SceneObject::Create("Ball", s);
     ball.transform().SetPosition({-3, 0, 0});
     ball.AddComponent<CircleCollider2D>().SetRadius(0.2f);
     auto& rb = ball.AddComponent<Rigidbody2D>();
     rb.SetGravityScale(0);
-    rb.AddForce({5, 0}, ForceMode2D::Impulse);
+    rb.ApplyForce({5, 0}, ForceMode2D::Impulse);
     runner.Run(10, kDt);
     EXPECT_EQ(ball.transform().position().x, -3.0f);
     PhysicsScene2D ps = GetPhysicsScene2D(s);

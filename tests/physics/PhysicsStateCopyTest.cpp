@@ -63,7 +63,7 @@ TEST(PhysicsStateCopy, SleepAndItsCountdownTravelAndNothingWakes) {
     ASSERT_TRUE(b.world.IsSleeping(copy));
     ASSERT_TRUE(b.world.IsSleeping(neighbour));
 
-    // Awake, counting down to sleep: both fall asleep on the same step.
+    // OnCreate, counting down to sleep: both fall asleep on the same step.
     b.world.SetState(copy, a.world.GetState(resting));
     EXPECT_FALSE(b.world.IsSleeping(copy));
     EXPECT_TRUE(b.world.IsSleeping(neighbour));
@@ -89,8 +89,8 @@ TEST(PhysicsStateCopy, SleepAndItsCountdownTravelAndNothingWakes) {
 
 constexpr float kFrame = 0.02f;
 
-GameObject& Slab(const char* name, Scene& scene, Vec3 position) {
-    GameObject& g = GameObject::Create(name, scene);
+SceneObject& Slab(const char* name, Scene& scene, Vec3 position) {
+    SceneObject& g = SceneObject::Create(name, scene);
     g.transform().SetPosition(position);
     g.AddComponent<BoxCollider>().SetSize({1.0f, 0.4f, 2.0f});
     g.AddComponent<Rigidbody>();
@@ -98,7 +98,7 @@ GameObject& Slab(const char* name, Scene& scene, Vec3 position) {
 }
 
 void GroundIn(Scene& scene) {
-    GameObject& g = GameObject::Create("Ground", scene);
+    SceneObject& g = SceneObject::Create("Ground", scene);
     g.transform().SetPosition({0, -0.5f, 0});
     g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
 }
@@ -116,12 +116,12 @@ TEST(PhysicsStateCopy, TheComponentCopyFollowsTheGameBodyAlsoAfterACodeMove) {
     for (bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "moved by code" : "in flight");
         Runner runner;
-        Scene& game = SceneManager::GetActiveScene();
-        Scene& mirror = SceneManager::CreateScene("Mirror", {LocalPhysicsMode::Physics3D});
+        Scene& game = Scenes::Active();
+        Scene& mirror = Scenes::Create("Mirror", {LocalPhysicsMode::Physics3D});
         GroundIn(game);
         GroundIn(mirror);
-        GameObject& real = Slab("Real", game, {0, 3, 0});
-        GameObject& clone = Slab("Clone", mirror, {6, 1, 0});
+        SceneObject& real = Slab("Real", game, {0, 3, 0});
+        SceneObject& clone = Slab("Clone", mirror, {6, 1, 0});
         Rigidbody& rb = *real.GetComponent<Rigidbody>();
         rb.SetAngularVelocity({2.0f, 5.0f, -1.5f});
         rb.SetVelocity({0.7f, 1.5f, -0.4f});
@@ -143,16 +143,16 @@ TEST(PhysicsStateCopy, TheComponentCopyFollowsTheGameBodyAlsoAfterACodeMove) {
 
 TEST(PhysicsStateCopy, A2DCopyFollowsTheGameBodyAndSleepHolds) {
     Runner runner;
-    Scene& game = SceneManager::GetActiveScene();
-    Scene& mirror = SceneManager::CreateScene("Mirror 2D", {LocalPhysicsMode::Physics2D});
+    Scene& game = Scenes::Active();
+    Scene& mirror = Scenes::Create("Mirror 2D", {LocalPhysicsMode::Physics2D});
     auto make = [](const char* name, Scene& scene, Vec3 p) -> Rigidbody2D& {
-        GameObject& g = GameObject::Create(name, scene);
+        SceneObject& g = SceneObject::Create(name, scene);
         g.transform().SetPosition(p);
         g.AddComponent<BoxCollider2D>().SetSize({2.0f, 0.5f});
         return g.AddComponent<Rigidbody2D>();
     };
     for (Scene* s : {&game, &mirror}) {
-        GameObject& g = GameObject::Create("Ground", *s);
+        SceneObject& g = SceneObject::Create("Ground", *s);
         g.transform().SetPosition({0, -0.5f, 0});
         g.AddComponent<BoxCollider2D>().SetSize({40, 1});
     }

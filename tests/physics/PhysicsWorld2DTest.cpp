@@ -126,7 +126,7 @@ TEST(PhysicsWorld2D, ForceAndImpulseGiveTheirVelocityChange) {
         d.shapes.push_back(Box2({3, 1})); // area 3: the given mass wins over the area
         BodyId b = t.world.CreateBody(d);
         EXPECT_FLOAT_EQ(t.world.Mass(b), 2.0f);
-        t.world.AddForce(b, {4, 0}, mode);
+        t.world.ApplyForce(b, {4, 0}, mode);
         t.Step(1);
         float expected = mode == ForceMode::Force ? 4 * kDt2 / 2 : 4.0f / 2;
         EXPECT_NEAR(t.world.Velocity(b).x, expected, 1e-6f);
@@ -177,7 +177,7 @@ TEST(PhysicsWorld2D, StepRefusesNonPositiveTimeAndStaleIdsAreIgnored) {
     BodyId b = t.CreateBox({0, 0});
     t.world.RemoveBody(b);
     EXPECT_FALSE(t.world.IsValid(b));
-    t.world.AddForce(b, {1, 1});
+    t.world.ApplyForce(b, {1, 1});
     EXPECT_EQ(t.world.Position(b), Vec2{});
     EXPECT_EQ(t.world.BodyCount(), 0u);
 }
@@ -217,7 +217,7 @@ std::vector<float> Throw2D(PhysicsWorld2D& w) {
     p.shapes.push_back(Circle(0.5f));
     BodyId proj = w.CreateBody(p);
     bodies.push_back(proj);
-    w.AddForce(proj, {50, 3}, ForceMode::Impulse);
+    w.ApplyForce(proj, {50, 3}, ForceMode::Impulse);
     std::vector<float> out;
     for (int s = 0; s < 40; ++s) {
         w.Step(kDt2);

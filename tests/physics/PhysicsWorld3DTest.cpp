@@ -121,7 +121,7 @@ TEST(PhysicsWorld3D, EachForceModeGivesItsVelocityChangeAfterOneStep) {
         d.angularDrag = 0;
         d.shapes.push_back(Box({1, 1, 1}));
         BodyId b = t.world.CreateBody(d);
-        t.world.AddForce(b, {3, 0, 0}, c.mode);
+        t.world.ApplyForce(b, {3, 0, 0}, c.mode);
         t.Step(1);
         EXPECT_NEAR(t.world.Velocity(b).x, c.expected, 1e-6f);
         EXPECT_EQ(t.world.Velocity(b).y, 0.0f);
@@ -137,8 +137,8 @@ TEST(PhysicsWorld3D, NoModeNamedMeansContinuousForceAndForcesAccumulate) {
     d.useGravity = false;
     d.shapes.push_back(Box({1, 1, 1}));
     BodyId b = t.world.CreateBody(d);
-    t.world.AddForce(b, {1, 0, 0});
-    t.world.AddForce(b, {0, 0, 2});
+    t.world.ApplyForce(b, {1, 0, 0});
+    t.world.ApplyForce(b, {0, 0, 2});
     t.Step(1);
     EXPECT_NEAR(t.world.Velocity(b).x, kDt, 1e-6f);
     EXPECT_NEAR(t.world.Velocity(b).z, 2 * kDt, 1e-6f);
@@ -162,7 +162,7 @@ TEST(PhysicsWorld3D, ExplosionPushesAwayWithLinearFallOffAndNothingBeyondTheRadi
     for (const Case& c : cases)
         bodies.push_back(t.CreateSphere(c.position, 0.1f));
     for (BodyId b : bodies)
-        t.world.AddExplosionForce(b, 10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
+        t.world.ApplyExplosion(b, 10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
         Vec3 v = t.world.Velocity(bodies[i]);
@@ -177,7 +177,7 @@ TEST(PhysicsWorld3D, ExplosionInContinuousModeActsOverOneStepAndUpwardsModifierL
     TestWorld3D t;
     t.world.SetGravity({});
     BodyId b = t.CreateSphere({2, 0, 0}, 0.1f, 2.0f);
-    t.world.AddExplosionForce(b, 10, {0, 0, 0}, 4, 1.0f); // continuous force by default
+    t.world.ApplyExplosion(b, 10, {0, 0, 0}, 4, 1.0f); // continuous force by default
     EXPECT_EQ(t.world.Velocity(b), Vec3{});
     t.Step(1);
     Vec3 v = t.world.Velocity(b);
@@ -188,7 +188,7 @@ TEST(PhysicsWorld3D, ExplosionInContinuousModeActsOverOneStepAndUpwardsModifierL
     EXPECT_NEAR(v.y, mag * 1 / d, 1e-5f);
     // Radius 0: full force at any distance.
     BodyId far = t.CreateSphere({100, 0, 0}, 0.1f);
-    t.world.AddExplosionForce(far, 10, {0, 0, 0}, 0, 0, ForceMode::Impulse);
+    t.world.ApplyExplosion(far, 10, {0, 0, 0}, 0, 0, ForceMode::Impulse);
     EXPECT_NEAR(t.world.Velocity(far).x, 10.0f, 1e-4f);
 }
 
@@ -269,14 +269,14 @@ TEST(PhysicsWorld3D, ConstraintsFreezeAxes) {
     d.constraints = kFreezePositionX | kFreezeRotation;
     d.shapes.push_back(Box({1, 1, 1}));
     BodyId b = t.world.CreateBody(d);
-    t.world.AddForce(b, {1, 1, 0}, ForceMode::VelocityChange);
+    t.world.ApplyForce(b, {1, 1, 0}, ForceMode::VelocityChange);
     t.world.SetAngularVelocity(b, {1, 2, 3});
     t.Step(10);
     EXPECT_EQ(t.world.Position(b).x, 0.0f);
     EXPECT_NEAR(t.world.Position(b).y, 10 * kDt, 1e-5f);
     EXPECT_EQ(t.world.AngularVelocity(b), Vec3{});
     t.world.SetConstraints(b, kFreezeNone);
-    t.world.AddForce(b, {1, 0, 0}, ForceMode::VelocityChange);
+    t.world.ApplyForce(b, {1, 0, 0}, ForceMode::VelocityChange);
     t.Step(1);
     EXPECT_GT(t.world.Position(b).x, 0.0f);
 }
@@ -309,7 +309,7 @@ TEST(PhysicsWorld3D, KinematicBodyIgnoresGravityAndForcesAndCarriesWhatRestsOnIt
     k.shapes.push_back(Box({4, 1, 4}));
     BodyId platform = t.world.CreateBody(k);
     BodyId box = t.CreateBox({0, 1.5f, 0});
-    t.world.AddForce(platform, {100, 100, 0}, ForceMode::VelocityChange);
+    t.world.ApplyForce(platform, {100, 100, 0}, ForceMode::VelocityChange);
     t.Step(60);
     EXPECT_EQ(t.world.Position(platform), Vec3{});
     EXPECT_NEAR(t.world.Position(box).y, 1.0f, 0.02f);
@@ -332,7 +332,7 @@ TEST(PhysicsWorld3D, SleepAndWakeUp) {
     t.world.WakeUp(b);
     EXPECT_FALSE(t.world.IsSleeping(b));
     t.world.Sleep(b);
-    t.world.AddForce(b, {0, 5, 0}, ForceMode::VelocityChange);
+    t.world.ApplyForce(b, {0, 5, 0}, ForceMode::VelocityChange);
     EXPECT_FALSE(t.world.IsSleeping(b));
 }
 
@@ -361,7 +361,7 @@ TEST(PhysicsWorld3D, StaleIdsAreIgnoredAndNotReused) {
     EXPECT_EQ(b.index, a.index);
     EXPECT_NE(b, a);
     t.world.SetPose(a, {5, 5, 5}, Quat::Identity());
-    t.world.AddForce(a, {1, 0, 0});
+    t.world.ApplyForce(a, {1, 0, 0});
     t.world.RemoveBody(a);
     EXPECT_TRUE(t.world.IsValid(b));
     EXPECT_EQ(t.world.Position(b), Vec3{});
@@ -529,7 +529,7 @@ std::vector<Pose> ThrowRun(PhysicsWorld3D& w) {
     thrown.shapes.push_back(Box({1, 1, 1}));
     BodyId t = w.CreateBody(thrown);
     bodies.push_back(t);
-    w.AddForce(t, {0.5f, 250, 600});
+    w.ApplyForce(t, {0.5f, 250, 600});
     std::vector<Pose> out;
     for (int s = 0; s < 40; ++s) {
         w.Step(kDt);
@@ -573,8 +573,8 @@ TEST(PhysicsWorld3D, MirrorWorldAnchoredToARestingBodyPredictsTheThrow) {
     mirror.SetVelocity(clone, game.Velocity(real));
     mirror.SetAngularVelocity(clone, game.AngularVelocity(real));
     Vec3 throwForce{0, 150, 400};
-    game.AddForce(real, throwForce);
-    mirror.AddForce(clone, throwForce);
+    game.ApplyForce(real, throwForce);
+    mirror.ApplyForce(clone, throwForce);
     float worst = 0;
     for (int i = 0; i < 40; ++i) {
         game.Step(kDt);

@@ -32,7 +32,7 @@ protected:
         }
     }
 
-    std::vector<GameObject*> pieces;
+    std::vector<SceneObject*> pieces;
     std::shared_ptr<PredictionTimeline> watched;
     Listener listener;
 };
@@ -40,12 +40,12 @@ protected:
 // Mirrored resting pieces, one of them recorded, a spawned copy launched into them, a listener.
 TEST_F(PredictionAllocation, AWarmRunAllocatesNothing) {
     Mirror();
-    GameObject& projectile = Build("Projectile", {0, 1, -5}, [](GameObject& g) {
+    SceneObject& projectile = Build("Projectile", {0, 1, -5}, [](SceneObject& g) {
         g.AddComponent<SphereCollider>().SetRadius(0.25f);
         g.AddComponent<Rigidbody>();
     });
-    auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](GameObject& instance) {
-        instance.GetComponent<Rigidbody>()->AddForce({0, 4, 12}, ForceMode::VelocityChange);
+    auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](SceneObject& instance) {
+        instance.GetComponent<Rigidbody>()->ApplyForce({0, 4, 12}, ForceMode::VelocityChange);
     });
     WarmUp();
     // A piece that the game moved must be anchored again: still nothing.

@@ -57,19 +57,19 @@ protected:
             twoD ? PredictionPhysicsMode::Physics2D : PredictionPhysicsMode::Physics3D;
         const Vec3 front = twoD ? Vec3{3, 0, 0} : Vec3{0, 0, 3};
         const Vec3 behind = twoD ? Vec3{2, 0, 0} : Vec3{0, 0, 2};
-        auto walled = [&](GameObject& g) {
+        auto walled = [&](SceneObject& g) {
             auto& c = g.AddComponent<Box>();
             if constexpr (std::is_same_v<Box, BoxCollider>)
                 c.SetSize({4, 4, 0.4f});
             else
                 c.SetSize({0.4f, 4});
         };
-        wall = &PredictionWorld::Build("Wall", front, [&](GameObject& g) {
+        wall = &PredictionWorld::Build("Wall", front, [&](SceneObject& g) {
             walled(g);
             panel = &PredictionWorld::Build("Panel", front + behind, walled, &g.transform());
             g.AddComponent<PredictionObject>().mode = mode;
         });
-        ball = &PredictionWorld::Build("Ball", {}, [&](GameObject& g) {
+        ball = &PredictionWorld::Build("Ball", {}, [&](SceneObject& g) {
             if constexpr (std::is_same_v<Box, BoxCollider>)
                 g.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
             else
@@ -127,9 +127,9 @@ protected:
         return furthest < 3 ? Reach::Front : furthest < 5.5f ? Reach::Panel : Reach::Through;
     }
 
-    GameObject* wall = nullptr;
-    GameObject* panel = nullptr;
-    GameObject* ball = nullptr;
+    SceneObject* wall = nullptr;
+    SceneObject* panel = nullptr;
+    SceneObject* ball = nullptr;
     int axis = 2;
     // Box2D's pairs of a rebuilt or re-flagged wall can come in another order in the prediction
     // world than in the game's, which moves the contact's result in the last bits; the 2D case

@@ -1,6 +1,6 @@
 // Recorded poses, timelines and the module's events.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "prediction/Data/PredictionCoordinate.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 #include "prediction/PredictionErrors.hpp"
@@ -17,10 +17,10 @@ namespace {
 
 TEST(PredictionCoordinate, FromReadsTheWorldOrTheLocalPose) {
     Runner runner;
-    GameObject& parent = GameObject::Create("Parent");
+    SceneObject& parent = SceneObject::Create("Parent");
     parent.transform().SetPosition({1, 2, 3});
     parent.transform().SetRotation(Quat::Euler({0, 90, 0}));
-    GameObject& child = GameObject::Create("Child", &parent.transform());
+    SceneObject& child = SceneObject::Create("Child", &parent.transform());
     child.transform().SetLocalPosition({0, 0, 2});
     child.transform().SetLocalRotation(Quat::Euler({0, 45, 0}));
     const Transform& t = child.transform();
@@ -182,7 +182,7 @@ TEST(PredictionEvent, AListenerWhoseMemoryWentIsSkipped) {
     PredictionEvent<int> event;
     {
         Runner runner;
-        GameObject& g = GameObject::Create("Listener");
+        SceneObject& g = SceneObject::Create("Listener");
         auto& probe = g.AddComponent<EventProbe>();
         event += {&probe, &EventProbe::On};
         EventProbe::calls = 0;

@@ -30,7 +30,7 @@ protected:
         const Vec3 starts[] = {{0, 2, 0}, {2.5f, 3, 0.5f}, {-2, 4, 1}, {0.3f, 6, -0.2f}};
         for (std::size_t i = 0; i < std::size(starts); ++i) {
             Vec3 size = tumbling ? Vec3{1.0f + 0.3f * float(i), 0.4f, 1.6f} : Vec3{1, 1, 1};
-            GameObject& box = Build("Box " + std::to_string(i), starts[i], [&](GameObject& g) {
+            SceneObject& box = Build("Box " + std::to_string(i), starts[i], [&](SceneObject& g) {
                 g.AddComponent<BoxCollider>().SetSize(size);
                 g.AddComponent<Rigidbody>();
                 g.AddComponent<PredictionObject>();
@@ -48,7 +48,7 @@ protected:
     // Predicts `n` steps, then lets the game take them, and compares every box at every step.
     void ExpectLockstep(int n) {
         std::vector<std::shared_ptr<PredictionTimeline>> lines;
-        for (GameObject* box : boxes)
+        for (SceneObject* box : boxes)
             lines.push_back(PredictionSystem::Record::Objects::Add(Prediction(*box)));
         PredictionSystem::Simulate(n);
         for (int step = 0; step < n; ++step) {
@@ -63,7 +63,7 @@ protected:
             PredictionSystem::Record::Objects::Remove(line);
     }
 
-    std::vector<GameObject*> boxes;
+    std::vector<SceneObject*> boxes;
 };
 
 // Clones made with their originals hold exactly the originals' bodies: a prediction at once,
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Anchoring, PredictionFromMidFlight,
 TEST_F(PredictionFidelity, AnOriginalMovedByCodeIsPredictedFromWhereItWasPut) {
     BuildScene(true);
     runner.Run(10, kDt);
-    GameObject& moved = *boxes[2];
+    SceneObject& moved = *boxes[2];
     moved.transform().SetPositionAndRotation({-1.5f, 3.0f, 0.5f}, Quat::Euler({41, 13, 77}));
     PredictionSystem::Simulate(30);
     ExpectLockstep(100);

@@ -14,8 +14,8 @@ class Chatter : public Behaviour {
     SC_COMPONENT(Chatter, Behaviour)
 public:
     static void Reflect(TypeBuilder<Chatter>&) {}
-    static std::vector<bool> awakeFlags; // Clone::Flag() as each instance's Awake saw it
-    void Awake() override { awakeFlags.push_back(PredictionSystem::Clone::Flag()); }
+    static std::vector<bool> awakeFlags; // Clone::Flag() as each instance's OnCreate saw it
+    void OnCreate() override { awakeFlags.push_back(PredictionSystem::Clone::Flag()); }
 };
 std::vector<bool> Chatter::awakeFlags;
 SC_REGISTER_COMPONENT(Chatter)
@@ -67,18 +67,18 @@ protected:
     PredictionClones() { Chatter::awakeFlags.clear(); }
 
     // An original with a renderer and game logic on itself and the box collider on a child.
-    GameObject& Decorated() {
-        return Build("Crate", {1, 2, 3}, [](GameObject& g) {
+    SceneObject& Decorated() {
+        return Build("Crate", {1, 2, 3}, [](SceneObject& g) {
             g.SetTag("Crate");
             g.AddComponent<MeshRenderer>();
             g.AddComponent<Chatter>();
             g.AddComponent<Rigidbody>();
-            GameObject& child = GameObject::Create("Shell", &g.transform());
+            SceneObject& child = SceneObject::Create("Shell", &g.transform());
             child.transform().SetLocalPosition({0, 0.5f, 0});
             child.AddComponent<BoxCollider>();
             child.AddComponent<MeshRenderer>();
             child.AddComponent<Keepsake>();
-            GameObject& hidden = GameObject::Create("Hidden", &child.transform());
+            SceneObject& hidden = SceneObject::Create("Hidden", &child.transform());
             hidden.SetActive(false);
             hidden.AddComponent<SphereCollider>();
             hidden.AddComponent<Chatter>();
@@ -86,7 +86,7 @@ protected:
         });
     }
 
-    static std::vector<std::string> TypeNames(const GameObject& g) {
+    static std::vector<std::string> TypeNames(const SceneObject& g) {
         std::vector<std::string> out;
         for (auto& c : g.components())
             if (!c->IsDestroyed()) out.push_back(c->Type().name);
@@ -95,8 +95,8 @@ protected:
 };
 
 TEST_F(PredictionClones, ACloneKeepsTheHierarchyAndOnlyWhatPhysicsNeeds) {
-    GameObject& original = Decorated();
-    GameObject& clone = CloneOf(original);
+    SceneObject& original = Decorated();
+    SceneObject& clone = CloneOf(original);
 
     EXPECT_EQ(clone.name(), "Crate");
     EXPECT_EQ(clone.tag(), "Crate");
@@ -104,12 +104,12 @@ TEST_F(PredictionClones, ACloneKeepsTheHierarchyAndOnlyWhatPhysicsNeeds) {
     EXPECT_EQ(clone.transform().position(), original.transform().position());
     EXPECT_EQ(TypeNames(clone), (std::vector<std::string>{"Transform", "Rigidbody", "PredictionObject"}));
     ASSERT_EQ(clone.children().size(), 1u);
-    GameObject& shell = *clone.children()[0];
+    SceneObject& shell = *clone.children()[0];
     EXPECT_EQ(shell.name(), "Shell");
     EXPECT_EQ(TypeNames(shell), (std::vector<std::string>{"Transform", "BoxCollider", "Keepsake"}));
     ASSERT_EQ(shell.children().size(), 1u);
-    GameObject& hidden = *shell.children()[0];
-    EXPECT_FALSE(hidden.activeSelf());
+    SceneObject& hidden = *shell.children()[0];
+    EXPECT_FALSE(hidden.activeFlag());
     EXPECT_EQ(TypeNames(hidden), (std::vector<std::string>{"Transform", "SphereCollider"}));
 
     // The original keeps everything.
@@ -124,16 +124,16 @@ TEST_F(PredictionClones, ACloneKeepsTheHierarchyAndOnlyWhatPhysicsNeeds) {
 TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
     PredictionSystem::Clone::PersistentComponents().insert(typeid(Ballast));
     struct Asked {
-        GameObject* root;
+        SceneObject* root;
         std::string type;
         std::string object;
     };
     std::vector<Asked> asked;
-    PredictionSystem::Clone::EvaluateComponentPersistence() = [&](GameObject& root, Component& c) {
-        asked.push_back({&root, c.Type().name, c.gameObject().name()});
-        return c.gameObject().name() == "Kept by the callback";
+    PredictionSystem::Clone::EvaluateComponentPersistence() = [&](SceneObject& root, Component& c) {
+        asked.push_back({&root, c.Type().name, c.sceneObject().name()});
+        return c.sceneObject().name() == "Kept by the callback";
     };
-    GameObject& original = Build("Root", {}, [](GameObject& g) {
+    SceneObject& original = Build("Root", {}, [](SceneObject& g) {
         g.AddComponent<Ballast>();
         g.AddComponent<HeavyBallast>();
         g.AddComponent<CapsuleCollider>();
@@ -141,12 +141,12 @@ TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
         g.AddComponent<CircleCollider2D>();
         g.AddComponent<Rigidbody>();
         g.AddComponent<Keepsake>();
-        GameObject& child = GameObject::Create("Kept by the callback", &g.transform());
+        SceneObject& child = SceneObject::Create("Kept by the callback", &g.transform());
         child.AddComponent<Chatter>();
         child.AddComponent<BoxCollider>();
         g.AddComponent<PredictionObject>();
     });
-    GameObject& clone = CloneOf(original);
+    SceneObject& clone = CloneOf(original);
 
     EXPECT_EQ(TypeNames(clone),
               (std::vector<std::string>{"Transform", "Ballast", "CapsuleCollider", "MeshCollider",
@@ -165,7 +165,7 @@ TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
     PredictionSystem::Clone::EvaluateComponentPersistence() = nullptr;
     PredictionSystem::Clone::PersistentComponents().erase(typeid(Ballast));
     EXPECT_NE(clone.GetComponent<Ballast>(), nullptr);
-    GameObject& later = CloneOf(Build("Later", {}, [](GameObject& g) {
+    SceneObject& later = CloneOf(Build("Later", {}, [](SceneObject& g) {
         g.AddComponent<Ballast>();
         g.AddComponent<PredictionObject>();
     }));
@@ -173,7 +173,7 @@ TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
 }
 
 TEST_F(PredictionClones, ARequiredComponentIsStrippedAfterItsDependant) {
-    GameObject& original = Build("Needy", {}, [](GameObject& g) {
+    SceneObject& original = Build("Needy", {}, [](SceneObject& g) {
         g.AddComponent<BoxCollider>();
         g.AddComponent<Needy>();
         g.AddComponent<PredictionObject>();
@@ -185,7 +185,7 @@ TEST_F(PredictionClones, ARequiredComponentIsStrippedAfterItsDependant) {
 }
 
 TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion) {
-    GameObject& original = Box("Box", {0, 4, 0});
+    SceneObject& original = Box("Box", {0, 4, 0});
     PredictionObject& o = Prediction(original);
     PredictionObject& c = *o.Clone();
 
@@ -216,7 +216,7 @@ TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion)
     EXPECT_EQ(o.Type().menuPath, "Prediction System/Prediction Object");
     EXPECT_EQ(o.Type().executionOrder, -200);
     EXPECT_EQ(o.rigidbody(), original.GetComponent<Rigidbody>());
-    EXPECT_EQ(c.rigidbody(), c.gameObject().GetComponent<Rigidbody>());
+    EXPECT_EQ(c.rigidbody(), c.sceneObject().GetComponent<Rigidbody>());
     ASSERT_EQ(PredictionSystem::Objects::Collection().size(), 1u);
     EXPECT_EQ(PredictionSystem::Objects::Collection()[0].key.Get(), &o);
     EXPECT_EQ(PredictionSystem::Objects::Collection()[0].value.Get(), &c);
@@ -237,35 +237,35 @@ TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion)
 }
 
 TEST_F(PredictionClones, TheCloneFollowsItsOriginalsActiveStateAndDiesWithIt) {
-    GameObject& parent = Build("Parent", {}, nullptr);
-    GameObject& original = Build(
+    SceneObject& parent = Build("Parent", {}, nullptr);
+    SceneObject& original = Build(
         "Box", {0, 4, 0},
-        [](GameObject& g) {
+        [](SceneObject& g) {
             g.AddComponent<BoxCollider>();
             g.AddComponent<PredictionObject>();
         },
         &parent.transform());
     PredictionObject& o = Prediction(original);
-    GameObject& clone = CloneOf(original);
-    ASSERT_TRUE(clone.activeSelf());
+    SceneObject& clone = CloneOf(original);
+    ASSERT_TRUE(clone.activeFlag());
 
     original.SetActive(false);
-    EXPECT_FALSE(clone.activeSelf());
+    EXPECT_FALSE(clone.activeFlag());
     original.SetActive(true);
-    EXPECT_TRUE(clone.activeSelf());
+    EXPECT_TRUE(clone.activeFlag());
     // Deactivating a parent disables the behaviour too.
     parent.SetActive(false);
-    EXPECT_FALSE(clone.activeSelf());
+    EXPECT_FALSE(clone.activeFlag());
     EXPECT_TRUE(o.Active()); // its own flag
     parent.SetActive(true);
-    EXPECT_TRUE(clone.activeSelf());
+    EXPECT_TRUE(clone.activeFlag());
     o.SetActive(false);
-    EXPECT_FALSE(clone.activeSelf());
+    EXPECT_FALSE(clone.activeFlag());
     o.SetActive(true);
 
     // Destroying the original: the pair goes at once, the clone at the end of the frame.
-    Ref<GameObject> cloneRef(&clone);
-    DestroyImmediate(&original);
+    Ref<SceneObject> cloneRef(&clone);
+    DestroyNow(&original);
     EXPECT_TRUE(PredictionSystem::Objects::Collection().empty());
     EXPECT_NE(cloneRef.Get(), nullptr);
     runner.Step(kDt);
@@ -273,8 +273,8 @@ TEST_F(PredictionClones, TheCloneFollowsItsOriginalsActiveStateAndDiesWithIt) {
 
     // An original destroyed by the end-of-frame flush queues its clone behind it: the engine
     // takes it at the end of the next frame.
-    GameObject& second = Box("Second", {0, 4, 0});
-    Ref<GameObject> secondClone(&CloneOf(second));
+    SceneObject& second = Box("Second", {0, 4, 0});
+    Ref<SceneObject> secondClone(&CloneOf(second));
     Destroy(&second);
     runner.Step(kDt);
     EXPECT_TRUE(PredictionSystem::Objects::Collection().empty());
@@ -283,7 +283,7 @@ TEST_F(PredictionClones, TheCloneFollowsItsOriginalsActiveStateAndDiesWithIt) {
 }
 
 TEST_F(PredictionClones, RemovingAnUnregisteredObjectDestroysNothing) {
-    GameObject& original = Box("Box", {0, 4, 0});
+    SceneObject& original = Box("Box", {0, 4, 0});
     PredictionObject& o = Prediction(original);
     PredictionObject& c = *o.Clone();
     EXPECT_FALSE(PredictionSystem::Objects::Remove(c)); // a clone is never a key
@@ -293,10 +293,10 @@ TEST_F(PredictionClones, RemovingAnUnregisteredObjectDestroysNothing) {
     EXPECT_EQ(o.Clone(), nullptr);
 
     // A forgotten pair (as after an unload) touches nothing when the original goes.
-    GameObject& other = Box("Other", {0, 4, 0});
-    Ref<GameObject> otherClone(&CloneOf(other));
+    SceneObject& other = Box("Other", {0, 4, 0});
+    Ref<SceneObject> otherClone(&CloneOf(other));
     PredictionSystem::Objects::Clear();
-    DestroyImmediate(&other);
+    DestroyNow(&other);
     runner.Step(kDt);
     EXPECT_NE(otherClone.Get(), nullptr);
 }
@@ -305,13 +305,13 @@ class PredictionAnchoring : public PredictionWorld {};
 
 TEST_F(PredictionAnchoring, ClonesTakeTheirOriginalsPoseScaleAndMotion) {
     Ground();
-    GameObject& holder = Build("Holder", {0, 0, 0}, nullptr);
+    SceneObject& holder = Build("Holder", {0, 0, 0}, nullptr);
     holder.transform().SetLocalScale({2, 2, 2});
     // A kinematic-free body, a collider-only object under a scaled parent.
-    GameObject& body = Box("Body", {0, 5, 0});
-    GameObject& fixture = Build(
+    SceneObject& body = Box("Body", {0, 5, 0});
+    SceneObject& fixture = Build(
         "Fixture", {3, 1, 0},
-        [](GameObject& g) {
+        [](SceneObject& g) {
             g.AddComponent<BoxCollider>();
             g.AddComponent<PredictionObject>();
         },
@@ -332,7 +332,7 @@ TEST_F(PredictionAnchoring, ClonesTakeTheirOriginalsPoseScaleAndMotion) {
     EXPECT_EQ(crb.angularVelocity(), rb.angularVelocity());
     EXPECT_EQ(CloneOf(body).transform().position(), body.transform().position());
 
-    GameObject& fixtureClone = CloneOf(fixture);
+    SceneObject& fixtureClone = CloneOf(fixture);
     EXPECT_EQ(fixtureClone.transform().position(), fixture.transform().position());
     EXPECT_EQ(fixtureClone.transform().rotation(), fixture.transform().rotation());
     // Local scale as such, though the clone is a root and the original sits under a scaled parent.
@@ -343,13 +343,13 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
     Ground();
     // Pieces under a moved and turned parent, as a level's ground pieces are: their transforms'
     // world poses differ from their bodies' by rounding.
-    GameObject& level = Build("Level", {3.3f, 0, 1.7f}, nullptr);
+    SceneObject& level = Build("Level", {3.3f, 0, 1.7f}, nullptr);
     level.transform().SetRotation(Quat::Euler({0, 30, 0}));
-    std::vector<GameObject*> pieces;
+    std::vector<SceneObject*> pieces;
     for (int i = 0; i < 5; ++i)
         pieces.push_back(&Build(
             "Piece " + std::to_string(i), {float(i) * 2, 0.5f, 0},
-            [](GameObject& g) {
+            [](SceneObject& g) {
                 g.AddComponent<BoxCollider>();
                 g.AddComponent<Rigidbody>();
                 g.AddComponent<PredictionObject>();
@@ -360,12 +360,12 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
         runner.Step(kDt);
         if (frame % 10 == 0) PredictionSystem::Simulate(10);
     }
-    for (GameObject* p : pieces)
+    for (SceneObject* p : pieces)
         ASSERT_TRUE(p->GetComponent<Rigidbody>()->IsSleeping()) << p->name();
     // Run after run the clones stay asleep where their originals rest.
     for (int run = 0; run < 3; ++run) {
         PredictionSystem::Simulate(40);
-        for (GameObject* p : pieces) {
+        for (SceneObject* p : pieces) {
             SCOPED_TRACE(p->name());
             Rigidbody& clone = *CloneOf(*p).GetComponent<Rigidbody>();
             EXPECT_TRUE(clone.IsSleeping());
@@ -390,7 +390,7 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
 // the clone from the moved transform, and the game's next step agrees with the prediction.
 TEST_F(PredictionAnchoring, AnOriginalMovedByCodeIsTakenFromWhereItWasMoved) {
     Ground();
-    GameObject& box = Box("Box", {0, 0.5f, 0});
+    SceneObject& box = Box("Box", {0, 0.5f, 0});
     runner.Run(150, kDt);
     ASSERT_TRUE(box.GetComponent<Rigidbody>()->IsSleeping());
     auto line = PredictionSystem::Record::Objects::Add(Prediction(box));
@@ -410,7 +410,7 @@ TEST_F(PredictionAnchoring, AnOriginalMovedByCodeIsTakenFromWhereItWasMoved) {
 }
 
 TEST_F(PredictionAnchoring, A2DCloneTakesItsOriginalsBodyState) {
-    GameObject& box = Box2D("Box", {0, 5, 0});
+    SceneObject& box = Box2D("Box", {0, 5, 0});
     runner.Run(5, kDt);
     Rigidbody2D& rb = *box.GetComponent<Rigidbody2D>();
     rb.SetVelocity({2, 1});

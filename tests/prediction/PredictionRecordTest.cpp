@@ -23,8 +23,8 @@ struct RunListener {
 class PredictionRecording : public PredictionWorld {
 protected:
     // A sphere template with a renderer, as a projectile is.
-    static GameObject& Projectile(Vec3 at) {
-        return Build("Projectile", at, [](GameObject& g) {
+    static SceneObject& Projectile(Vec3 at) {
+        return Build("Projectile", at, [](SceneObject& g) {
             g.AddComponent<SphereCollider>().SetRadius(0.25f);
             g.AddComponent<Rigidbody>();
             g.AddComponent<MeshRenderer>().SetMesh("sphere");
@@ -35,7 +35,7 @@ protected:
             if (item.key == t) return *item.value;
         throw std::logic_error("timeline not registered");
     }
-    static GameObject& InstanceOf(const std::shared_ptr<PredictionTimeline>& t) {
+    static SceneObject& InstanceOf(const std::shared_ptr<PredictionTimeline>& t) {
         return *EntryOf(t).Instance();
     }
     // Semi-implicit Euler from rest-free start: the pose after `n` steps of free flight.
@@ -52,13 +52,13 @@ protected:
 };
 
 TEST_F(PredictionRecording, EveryTimelineHoldsOnePosePerStepAndTheRunIsReported) {
-    GameObject& box = Box("Box", {0, 20, 0});
-    GameObject& projectile = Projectile({5, 1, 0});
+    SceneObject& box = Box("Box", {0, 20, 0});
+    SceneObject& projectile = Projectile({5, 1, 0});
     auto watched = Recorded::Add(Prediction(box));
     int launches = 0;
-    auto shot = Prefabs::Add(projectile, [&](GameObject& instance) {
+    auto shot = Prefabs::Add(projectile, [&](SceneObject& instance) {
         ++launches;
-        EXPECT_TRUE(instance.activeSelf());
+        EXPECT_TRUE(instance.activeFlag());
     });
     RunListener listener;
     PredictionSystem::OnSimulate() += {&listener, &RunListener::OnSimulate};
@@ -75,7 +75,7 @@ TEST_F(PredictionRecording, EveryTimelineHoldsOnePosePerStepAndTheRunIsReported)
         EXPECT_EQ(shot->size(), c.entries);
         // Reset, activated, launched and deactivated even without a step.
         EXPECT_EQ(launches, before + 1);
-        EXPECT_FALSE(InstanceOf(shot).activeSelf());
+        EXPECT_FALSE(InstanceOf(shot).activeFlag());
         EXPECT_EQ(listener.runs.back(), c.iterations);
     }
     EXPECT_EQ(listener.runs.size(), 5u);
@@ -87,13 +87,13 @@ TEST_F(PredictionRecording, EveryTimelineHoldsOnePosePerStepAndTheRunIsReported)
 
 TEST_F(PredictionRecording, TimelinesHoldThePosesAfterEachStepAndNotTheStart) {
     Vec3 start{0, 20, 0};
-    GameObject& box = Box("Box", start);
-    GameObject& projectile = Projectile({5, 1, 0});
+    SceneObject& box = Box("Box", start);
+    SceneObject& projectile = Projectile({5, 1, 0});
     auto first = Recorded::Add(Prediction(box));
     auto second = Recorded::Add(Prediction(box));
     Vec3 launch{3, 6, 1};
     auto shot = Prefabs::Add(
-        projectile, [&](GameObject& instance) { instance.GetComponent<Rigidbody>()->SetVelocity(launch); });
+        projectile, [&](SceneObject& instance) { instance.GetComponent<Rigidbody>()->SetVelocity(launch); });
 
     const int n = 30;
     PredictionSystem::Simulate(n);
@@ -114,9 +114,9 @@ TEST_F(PredictionRecording, TimelinesHoldThePosesAfterEachStepAndNotTheStart) {
 }
 
 TEST_F(PredictionRecording, EachRunStartsTheCopyFromTheTemplatesPoseAtRest) {
-    GameObject& projectile = Projectile({0, 2, 0});
+    SceneObject& projectile = Projectile({0, 2, 0});
     bool push = true;
-    auto shot = Prefabs::Add(projectile, [&](GameObject& instance) {
+    auto shot = Prefabs::Add(projectile, [&](SceneObject& instance) {
         if (push) {
             auto& rb = *instance.GetComponent<Rigidbody>();
             rb.SetVelocity({10, 0, 0});
@@ -141,14 +141,14 @@ TEST_F(PredictionRecording, EachRunStartsTheCopyFromTheTemplatesPoseAtRest) {
 TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsKind) {
     struct Case {
         const char* name;
-        std::function<void(GameObject&)> fill;
+        std::function<void(SceneObject&)> fill;
         const char* scene;
     };
     const Case cases[] = {
-        {"3D collider", [](GameObject& g) { g.AddComponent<BoxCollider>(); }, "Prediction 3D"},
+        {"3D collider", [](SceneObject& g) { g.AddComponent<BoxCollider>(); }, "Prediction 3D"},
         {"only 2D colliders",
-         [](GameObject& g) {
-             GameObject& child = GameObject::Create("Body", &g.transform());
+         [](SceneObject& g) {
+             SceneObject& child = SceneObject::Create("Body", &g.transform());
              child.AddComponent<CircleCollider2D>();
              g.AddComponent<Rigidbody2D>();
          },
@@ -157,15 +157,15 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& prefab = Build(c.name, {}, [&](GameObject& g) {
+        SceneObject& prefab = Build(c.name, {}, [&](SceneObject& g) {
             g.AddComponent<MeshRenderer>();
             if (c.fill) c.fill(g);
         });
-        auto line = Prefabs::Add(prefab, [](GameObject&) {});
-        GameObject& copy = InstanceOf(line);
+        auto line = Prefabs::Add(prefab, [](SceneObject&) {});
+        SceneObject& copy = InstanceOf(line);
         EXPECT_EQ(copy.name(), c.name);
         EXPECT_EQ(copy.scene(), FindScene(c.scene));
-        EXPECT_FALSE(copy.activeSelf());
+        EXPECT_FALSE(copy.activeFlag());
         EXPECT_EQ(copy.GetComponentInChildren<MeshRenderer>(true), nullptr);
         const Prefabs::Entry& entry = EntryOf(line);
         EXPECT_EQ(entry.Prefab(), &prefab);
@@ -174,7 +174,7 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
     }
     // Not a mode: the scene lookup's failure, and nothing registered.
     std::size_t before = Prefabs::Collection().size();
-    EXPECT_THROW(Prefabs::Add(Projectile({}), static_cast<PredictionPhysicsMode>(5), [](GameObject&) {}),
+    EXPECT_THROW(Prefabs::Add(Projectile({}), static_cast<PredictionPhysicsMode>(5), [](SceneObject&) {}),
                  PredictionNotImplementedError);
     EXPECT_EQ(Prefabs::Collection().size(), before);
     // The launch callback is required.
@@ -184,8 +184,8 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
 }
 
 TEST_F(PredictionRecording, RegistrationsEndByRemoveAndKeepTheirLastContents) {
-    GameObject& box = Box("Box", {0, 20, 0});
-    GameObject& projectile = Projectile({0, 2, 0});
+    SceneObject& box = Box("Box", {0, 20, 0});
+    SceneObject& projectile = Projectile({0, 2, 0});
     PredictionObject& clone = *Prediction(box).Clone();
     try {
         Recorded::Add(clone);
@@ -196,8 +196,8 @@ TEST_F(PredictionRecording, RegistrationsEndByRemoveAndKeepTheirLastContents) {
     EXPECT_TRUE(Recorded::Collection().empty());
 
     auto watched = Recorded::Add(Prediction(box));
-    auto shot = Prefabs::Add(projectile, [](GameObject&) {});
-    Ref<GameObject> copy(&InstanceOf(shot));
+    auto shot = Prefabs::Add(projectile, [](SceneObject&) {});
+    Ref<SceneObject> copy(&InstanceOf(shot));
     PredictionSystem::Simulate(4);
 
     auto stranger = std::make_shared<PredictionTimeline>();
@@ -222,28 +222,28 @@ TEST_F(PredictionRecording, RegistrationsEndByRemoveAndKeepTheirLastContents) {
 }
 
 TEST_F(PredictionRecording, AFailingLaunchEndsTheRunAtThatStep) {
-    GameObject& box = Box("Box", {0, 20, 0});
+    SceneObject& box = Box("Box", {0, 20, 0});
     auto watched = Recorded::Add(Prediction(box));
     PredictionSystem::Simulate(3);
-    GameObject& projectile = Projectile({0, 2, 0});
-    auto shot = Prefabs::Add(projectile, [](GameObject&) { throw std::runtime_error("launch failed"); });
+    SceneObject& projectile = Projectile({0, 2, 0});
+    auto shot = Prefabs::Add(projectile, [](SceneObject&) { throw std::runtime_error("launch failed"); });
     RunListener listener;
     PredictionSystem::OnSimulate() += {&listener, &RunListener::OnSimulate};
 
     EXPECT_THROW(PredictionSystem::Simulate(5), std::runtime_error);
     EXPECT_TRUE(listener.runs.empty());
     EXPECT_TRUE(watched->empty()); // prepared, never stepped
-    EXPECT_TRUE(InstanceOf(shot).activeSelf());
+    EXPECT_TRUE(InstanceOf(shot).activeFlag());
     PredictionSystem::OnSimulate() -= {&listener, &RunListener::OnSimulate};
 }
 
 TEST_F(PredictionRecording, ARunWithNothingToDoOnlyReports) {
     RunListener listener;
     PredictionSystem::OnSimulate() += {&listener, &RunListener::OnSimulate};
-    int scenes = SceneManager::sceneCount();
+    int scenes = Scenes::OpenCount();
     PredictionSystem::Simulate(12);
     EXPECT_EQ(listener.runs, std::vector<int>{12});
-    EXPECT_EQ(SceneManager::sceneCount(), scenes);
+    EXPECT_EQ(Scenes::OpenCount(), scenes);
     PredictionSystem::OnSimulate() -= {&listener, &RunListener::OnSimulate};
     PredictionSystem::Simulate(12); // no subscriber: completes quietly
     EXPECT_EQ(listener.runs.size(), 1u);

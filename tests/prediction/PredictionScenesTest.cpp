@@ -26,15 +26,15 @@ TEST_F(PredictionModes, ChosenFromTheCollidersOfTheObjectAndItsDescendants) {
         {"no collider, default fallback", None, None, None, Mode::Physics3D, Mode::Physics3D},
         {"no collider, 2D fallback", None, None, None, Mode::Physics2D, Mode::Physics2D},
     };
-    auto add = [](GameObject& g, Kind k) {
+    auto add = [](SceneObject& g, Kind k) {
         if (k == Collider3D) g.AddComponent<SphereCollider>();
         if (k == Collider2D) g.AddComponent<CircleCollider2D>();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& root = GameObject::Create("Root");
-        GameObject& child = GameObject::Create("Child", &root.transform());
-        GameObject& grandchild = GameObject::Create("Grandchild", &child.transform());
+        SceneObject& root = SceneObject::Create("Root");
+        SceneObject& child = SceneObject::Create("Child", &root.transform());
+        SceneObject& grandchild = SceneObject::Create("Grandchild", &child.transform());
         grandchild.SetActive(false);
         add(root, c.self);
         add(child, c.child);
@@ -43,7 +43,7 @@ TEST_F(PredictionModes, ChosenFromTheCollidersOfTheObjectAndItsDescendants) {
         if (c.fallback == Mode::Physics3D) {
             EXPECT_EQ(PredictionSystem::CheckPhysicsMode(root), c.expected);
         }
-        DestroyImmediate(&root);
+        DestroyNow(&root);
     }
 }
 
@@ -57,7 +57,7 @@ TEST_F(PredictionModes, MapToTheSceneSettingAndRefuseOtherNumbers) {
         EXPECT_THROW(PredictionSystem::Scenes::Get(static_cast<Mode>(bad)), PredictionNotImplementedError);
     }
     // A bad mode from scene data fails the copy, and leaves no clone flag standing behind it.
-    GameObject& g = GameObject::Create("Template");
+    SceneObject& g = SceneObject::Create("Template");
     EXPECT_THROW(PredictionSystem::Clone::Retrieve(g, static_cast<Mode>(7)), PredictionNotImplementedError);
     EXPECT_FALSE(PredictionSystem::Clone::Flag());
 }
@@ -78,10 +78,10 @@ TEST_F(PredictionScenes, ControllersStartUnloadedAndSteppingWithoutScenesDoesNot
         EXPECT_FALSE(c->IsLoaded());
         EXPECT_TRUE(c->SceneHandle().expired());
     }
-    int scenes = SceneManager::sceneCount();
+    int scenes = Scenes::OpenCount();
     PredictionSystem::Scenes::Simulate(kDt);
     PredictionSystem::Simulate(5);
-    EXPECT_EQ(SceneManager::sceneCount(), scenes);
+    EXPECT_EQ(Scenes::OpenCount(), scenes);
     EXPECT_FALSE(c3.IsLoaded());
 }
 
@@ -114,8 +114,8 @@ TEST_F(PredictionScenes, LoadCreatesAPrivateSceneOnceAndASecondLoadFails) {
 }
 
 TEST_F(PredictionScenes, OnlyLoadedWorldsAreSteppedAndTheFrameLoopNeverStepsThem) {
-    GameObject& falling3D = Box("Falling 3D", {0, 10, 0});
-    GameObject& clone3D = CloneOf(falling3D);
+    SceneObject& falling3D = Box("Falling 3D", {0, 10, 0});
+    SceneObject& clone3D = CloneOf(falling3D);
     EXPECT_TRUE(PredictionSystem::Scenes::Physics3D().IsLoaded());
     EXPECT_FALSE(PredictionSystem::Scenes::Physics2D().IsLoaded());
 
@@ -127,8 +127,8 @@ TEST_F(PredictionScenes, OnlyLoadedWorldsAreSteppedAndTheFrameLoopNeverStepsThem
     PredictionSystem::Scenes::Simulate(kDt);
     EXPECT_LT(clone3D.transform().position().y, 10.0f);
 
-    GameObject& falling2D = Box2D("Falling 2D", {0, 10, 0});
-    GameObject& clone2D = CloneOf(falling2D);
+    SceneObject& falling2D = Box2D("Falling 2D", {0, 10, 0});
+    SceneObject& clone2D = CloneOf(falling2D);
     float y3 = clone3D.transform().position().y;
     PredictionSystem::Scenes::Simulate(kDt);
     EXPECT_LT(clone2D.transform().position().y, 10.0f);
@@ -145,11 +145,11 @@ struct UnloadProbe {
         bool clone3DAlive;
     };
     std::vector<Seen> seen;
-    Ref<GameObject> clone3D;
+    Ref<SceneObject> clone3D;
     int id = 0;
 
-    explicit UnloadProbe(GameObject* clone) : clone3D(clone) {
-        id = SceneManager::SubscribeSceneUnloaded([this](Scene& s) {
+    explicit UnloadProbe(SceneObject* clone) : clone3D(clone) {
+        id = Scenes::SubscribeUnloaded([this](Scene& s) {
             seen.push_back({s.name(), PredictionSystem::Scenes::Physics2D().IsLoaded(),
                             PredictionSystem::Scenes::Physics3D().IsLoaded(),
                             PredictionSystem::Objects::Collection().size(),
@@ -167,19 +167,19 @@ struct UnloadProbe {
 
 TEST_F(PredictionScenes, TheUnloadOfThe2DSceneClearsThe3DRegistriesToo) {
     // A game scene that holds nothing of the module, opened first.
-    Scene& side = SceneManager::CreateScene("Side");
-    GameObject::Create("Stray", side);
+    Scene& side = Scenes::Create("Side");
+    SceneObject::Create("Stray", side);
     // Originals that survive loads, the 2D one first so that its scene is reported first.
-    GameObject& box2D = Box2D("Box 2D", {0, 5, 0});
-    GameObject& box3D = Box("Box 3D", {0, 5, 0});
-    box2D.DontDestroyOnLoad();
-    box3D.DontDestroyOnLoad();
-    GameObject& projectile = Build("Projectile", {0, 1, 0}, [](GameObject& g) {
+    SceneObject& box2D = Box2D("Box 2D", {0, 5, 0});
+    SceneObject& box3D = Box("Box 3D", {0, 5, 0});
+    box2D.KeepAcrossLoads();
+    box3D.KeepAcrossLoads();
+    SceneObject& projectile = Build("Projectile", {0, 1, 0}, [](SceneObject& g) {
         g.AddComponent<SphereCollider>();
         g.AddComponent<Rigidbody>();
     });
-    projectile.DontDestroyOnLoad();
-    auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](GameObject&) {});
+    projectile.KeepAcrossLoads();
+    auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](SceneObject&) {});
     auto watched = PredictionSystem::Record::Objects::Add(Prediction(box3D));
     PredictionSystem::Simulate(3);
     ASSERT_EQ(watched->size(), 3u);
@@ -203,7 +203,7 @@ TEST_F(PredictionScenes, TheUnloadOfThe2DSceneClearsThe3DRegistriesToo) {
     EXPECT_EQ(at2D->pairs, 0u);
     EXPECT_EQ(at2D->recordedObjects, 0u);
     EXPECT_EQ(at2D->recordedPrefabs, 0u);
-    SceneManager::UnsubscribeSceneUnloaded(probe.id);
+    Scenes::UnsubscribeUnloaded(probe.id);
 
     // After the load both scenes are gone; the surviving originals keep stale links, are not
     // cloned again and take no further part.
@@ -217,7 +217,7 @@ TEST_F(PredictionScenes, TheUnloadOfThe2DSceneClearsThe3DRegistriesToo) {
     EXPECT_TRUE(PredictionSystem::Objects::Collection().empty());
 
     // The next clone of a kind creates its scene again, under the same name.
-    GameObject& fresh = Box("Fresh", {0, 2, 0});
+    SceneObject& fresh = Box("Fresh", {0, 2, 0});
     EXPECT_TRUE(PredictionSystem::Scenes::Physics3D().IsLoaded());
     EXPECT_EQ(ScenesNamed("Prediction 3D"), 1);
     EXPECT_EQ(CloneOf(fresh).scene(), FindScene("Prediction 3D"));
@@ -229,11 +229,11 @@ TEST_F(PredictionScenes, TheUnloadOfThe2DSceneClearsThe3DRegistriesToo) {
 // originals get clones in new prediction scenes and runs go on.
 TEST_F(PredictionScenes, ASceneLoadLeavesTheModuleConsistent) {
     auto level = [](Scene& scene) {
-        GameObject& ground = GameObject::Create("Ground", scene);
+        SceneObject& ground = SceneObject::Create("Ground", scene);
         ground.transform().SetPosition({0, -0.5f, 0});
         ground.AddComponent<BoxCollider>().SetSize({40, 1, 40});
         ground.AddComponent<PredictionObject>();
-        GameObject& box = GameObject::Create("Box", scene);
+        SceneObject& box = SceneObject::Create("Box", scene);
         box.transform().SetPosition({0, 3, 0});
         box.AddComponent<BoxCollider>();
         box.AddComponent<Rigidbody>();
@@ -246,9 +246,9 @@ TEST_F(PredictionScenes, ASceneLoadLeavesTheModuleConsistent) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->rootCount(), 2);
 
-    SceneManager::LoadScene("Level 2");
+    Scenes::Load("Level 2");
     runner.Step(kDt);
-    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Level 2");
+    EXPECT_EQ(Scenes::Active().name(), "Level 2");
     EXPECT_EQ(PredictionSystem::Objects::Collection().size(), 2u);
     EXPECT_EQ(ScenesNamed("Prediction 3D"), 1);
     Scene* second = FindScene("Prediction 3D");
@@ -257,7 +257,7 @@ TEST_F(PredictionScenes, ASceneLoadLeavesTheModuleConsistent) {
     for (const auto& pair : PredictionSystem::Objects::Collection()) {
         ASSERT_NE(pair.key.Get(), nullptr);
         ASSERT_NE(pair.value.Get(), nullptr);
-        EXPECT_EQ(pair.value->gameObject().scene(), second);
+        EXPECT_EQ(pair.value->sceneObject().scene(), second);
     }
     PredictionSystem::Simulate(10);
     runner.Run(3, kDt);

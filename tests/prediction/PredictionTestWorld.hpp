@@ -24,9 +24,9 @@ protected:
 
     /// An object built inactive in the active scene (or under `parent`), filled by `fill`, then
     /// activated.
-    static GameObject& Build(const std::string& name, Vec3 position,
-                             const std::function<void(GameObject&)>& fill, Transform* parent = nullptr) {
-        GameObject& g = GameObject::Create(name, parent);
+    static SceneObject& Build(const std::string& name, Vec3 position,
+                              const std::function<void(SceneObject&)>& fill, Transform* parent = nullptr) {
+        SceneObject& g = SceneObject::Create(name, parent);
         g.SetActive(false);
         g.transform().SetPosition(position);
         if (fill) fill(g);
@@ -35,16 +35,16 @@ protected:
     }
 
     /// A static 3D ground whose top is at y = 0, taking part in prediction.
-    static GameObject& Ground() {
-        return Build("Ground", {0, -0.5f, 0}, [](GameObject& g) {
+    static SceneObject& Ground() {
+        return Build("Ground", {0, -0.5f, 0}, [](SceneObject& g) {
             g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
             g.AddComponent<PredictionObject>();
         });
     }
 
     /// A unit dynamic box taking part in prediction.
-    static GameObject& Box(const std::string& name, Vec3 position) {
-        return Build(name, position, [](GameObject& g) {
+    static SceneObject& Box(const std::string& name, Vec3 position) {
+        return Build(name, position, [](SceneObject& g) {
             g.AddComponent<BoxCollider>();
             g.AddComponent<Rigidbody>();
             g.AddComponent<PredictionObject>();
@@ -52,8 +52,8 @@ protected:
     }
 
     /// A unit dynamic 2D box taking part in prediction.
-    static GameObject& Box2D(const std::string& name, Vec3 position) {
-        return Build(name, position, [](GameObject& g) {
+    static SceneObject& Box2D(const std::string& name, Vec3 position) {
+        return Build(name, position, [](SceneObject& g) {
             g.AddComponent<BoxCollider2D>();
             g.AddComponent<Rigidbody2D>();
             auto& p = g.AddComponent<PredictionObject>();
@@ -61,10 +61,10 @@ protected:
         });
     }
 
-    static PredictionObject& Prediction(GameObject& g) { return *g.GetComponent<PredictionObject>(); }
-    static GameObject& CloneOf(GameObject& original) { return Prediction(original).Clone()->gameObject(); }
+    static PredictionObject& Prediction(SceneObject& g) { return *g.GetComponent<PredictionObject>(); }
+    static SceneObject& CloneOf(SceneObject& original) { return Prediction(original).Clone()->sceneObject(); }
 
-    static Scene* FindScene(const std::string& name) { return SceneManager::GetSceneByName(name); }
+    static Scene* FindScene(const std::string& name) { return Scenes::Find(name); }
     static int ScenesNamed(const std::string& name) {
         int n = 0;
         for (auto& s : Runner::Current().openScenes())

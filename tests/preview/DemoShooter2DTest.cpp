@@ -28,11 +28,11 @@ protected:
         aimLine = shooter->Prediction().Line();
         ASSERT_NE(aimLine, nullptr);
         for (const char* name : {"Crate A", "Crate B", "Boulder"}) {
-            GameObject* g = Root(name);
+            SceneObject* g = Root(name);
             ASSERT_NE(g, nullptr) << name;
             obstacles.push_back(g);
         }
-        camera = Camera::main();
+        camera = Camera::Main();
         ASSERT_NE(camera, nullptr);
         CountRuns();
         // The obstacles settle on the floor and the shelf and fall asleep.
@@ -41,7 +41,7 @@ protected:
     }
 
     Vec2 ScreenOf(Vec2 world) const {
-        const Vec3 px = camera->WorldToScreenPoint({world.x, world.y, 0});
+        const Vec3 px = camera->WorldToScreen({world.x, world.y, 0});
         return {px.x, px.y};
     }
     Vec3 ShooterPosition() const { return shooterObject->transform().position(); }
@@ -55,22 +55,22 @@ protected:
         ASSERT_EQ(runFrames.size(), target);
     }
 
-    GameObject* shooterObject = nullptr;
+    SceneObject* shooterObject = nullptr;
     ProjectileShooter2D* shooter = nullptr;
     LineRenderer* aimLine = nullptr;
-    std::vector<GameObject*> obstacles;
+    std::vector<SceneObject*> obstacles;
     Camera* camera = nullptr;
 };
 
 TEST_F(DemoShooter2D, ComesUpWithEveryPieceInPlace) {
     EXPECT_EQ(Errors(), 0);
-    for (GameObject* g : obstacles) {
+    for (SceneObject* g : obstacles) {
         SCOPED_TRACE(g->name());
         auto* drawer = g->GetComponent<TrajectoryPredictionDrawer>();
         ASSERT_NE(drawer, nullptr);
         ASSERT_NE(drawer->Timeline(), nullptr);
         EXPECT_EQ(drawer->Target()->Mode(), PredictionPhysicsMode::Physics2D);
-        EXPECT_EQ(drawer->Target()->Clone()->gameObject().scene()->name(), "Prediction 2D");
+        EXPECT_EQ(drawer->Target()->Clone()->sceneObject().scene()->name(), "Prediction 2D");
         EXPECT_TRUE(drawer->Target()->HasRigidbody2D());
     }
     // The floor, two walls and the shelf, and the three obstacles.
@@ -79,8 +79,8 @@ TEST_F(DemoShooter2D, ComesUpWithEveryPieceInPlace) {
     EXPECT_EQ(shooter->Force().Mode(), ForceMode2D::Impulse);
     ASSERT_NE(shooter->Prefab(), nullptr);
     EXPECT_NE(shooter->Prefab()->GetComponent<Rigidbody2D>(), nullptr);
-    EXPECT_EQ(Container().gameObject().name(), "Projectiles Container");
-    GameObject* reload = Root("Reload");
+    EXPECT_EQ(Container().sceneObject().name(), "Projectiles Container");
+    SceneObject* reload = Root("Reload");
     ASSERT_NE(reload, nullptr);
     EXPECT_EQ(reload->GetComponent<ReloadSceneOnKey>()->key, KeyCode::R);
 }
@@ -109,7 +109,7 @@ TEST_F(DemoShooter2D, TheShotFollowsThePreviewPositionForPosition) {
         bounced = bounced || (preview[i].x < preview[i - 1].x && preview[i + 1].x > preview[i].x);
     EXPECT_TRUE(bounced) << "the previewed path meets the wall";
     std::vector<Vec3> resting;
-    for (GameObject* g : obstacles)
+    for (SceneObject* g : obstacles)
         resting.push_back(g->transform().position());
 
     Release();
@@ -129,7 +129,7 @@ TEST_F(DemoShooter2D, TheReleaseClearsTheLineFiresAndHidesTheDrawers) {
     Press(ScreenOf({2, 4}));
     HoldForPreviews(1);
     EXPECT_EQ(aimLine->positionCount(), 40);
-    for (GameObject* g : obstacles) {
+    for (SceneObject* g : obstacles) {
         SCOPED_TRACE(g->name());
         EXPECT_TRUE(LineOf(*g).enabled());
         ASSERT_EQ(LineOf(*g).positionCount(), 40);
@@ -139,10 +139,10 @@ TEST_F(DemoShooter2D, TheReleaseClearsTheLineFiresAndHidesTheDrawers) {
 
     Release();
     EXPECT_EQ(aimLine->positionCount(), 0);
-    for (GameObject* g : obstacles)
+    for (SceneObject* g : obstacles)
         EXPECT_FALSE(LineOf(*g).enabled()) << g->name();
     ASSERT_EQ(Container().childCount(), 1);
-    EXPECT_EQ(Container().GetChild(0)->gameObject().name(), "Shot(Clone)");
+    EXPECT_EQ(Container().GetChild(0)->sceneObject().name(), "Shot(Clone)");
     EXPECT_TRUE(PredictionSystem::Record::Prefabs::Collection().empty());
 
     // Pressed and released in one frame: no preview, but the shooter still fires.
@@ -155,8 +155,8 @@ TEST_F(DemoShooter2D, TheReleaseClearsTheLineFiresAndHidesTheDrawers) {
 }
 
 TEST_F(DemoShooter2D, AnObstacleInTheWayShowsWhereTheShotWouldSendIt) {
-    GameObject& hit = *obstacles[2];    // the boulder on the floor
-    GameObject& spared = *obstacles[0]; // crate A, up on the shelf
+    SceneObject& hit = *obstacles[2];    // the boulder on the floor
+    SceneObject& spared = *obstacles[0]; // crate A, up on the shelf
     const Vec3 rest = hit.transform().position();
     Press(ScreenOf({rest.x, rest.y}));
     HoldForPreviews(2);
@@ -178,13 +178,13 @@ TEST_F(DemoShooter2D, AnObstacleInTheWayShowsWhereTheShotWouldSendIt) {
 TEST_F(DemoShooter2D, RStartsTheDemoOver) {
     Tap(ScreenOf({2, 4}));
     const std::size_t loads = runner.sceneLoads().size();
-    const Ref<GameObject> before(shooterObject);
+    const Ref<SceneObject> before(shooterObject);
     Key(KeyCode::R);
     Step();
     ASSERT_EQ(runner.sceneLoads().size(), loads + 1);
     EXPECT_EQ(runner.sceneLoads().back().name, "demos/demo_shooter_2d.json");
     EXPECT_FALSE(before) << "the old scene went";
-    GameObject* fresh = Root("Projectiles Container");
+    SceneObject* fresh = Root("Projectiles Container");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->transform().childCount(), 0);
     // The prediction scenes went with the old scene; the new originals have new clones.

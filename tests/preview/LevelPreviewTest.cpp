@@ -39,22 +39,22 @@ protected:
         player = Root("Player");
         ASSERT_NE(player, nullptr);
         body = player->GetComponent<Rigidbody>();
-        movements = player->transform().Find("Aim")->gameObject().GetComponent<Movements>();
+        movements = player->transform().Find("Aim")->sceneObject().GetComponent<Movements>();
         shooter =
-            player->transform().Find("Fire Point/Shooter")->gameObject().GetComponent<ProjectileShooter3D>();
+            player->transform().Find("Fire Point/Shooter")->sceneObject().GetComponent<ProjectileShooter3D>();
         ASSERT_NE(body, nullptr);
         ASSERT_NE(movements, nullptr);
         ASSERT_NE(shooter, nullptr);
         line = shooter->prediction.Line();
         ASSERT_NE(line, nullptr);
-        camera = Camera::main();
+        camera = Camera::Main();
         ASSERT_NE(camera, nullptr);
         CountRuns();
         Step(30); // the cube comes to rest on the ground
     }
 
     Vec2 ScreenOf(Vec3 ground) const {
-        const Vec3 px = camera->WorldToScreenPoint(ground);
+        const Vec3 px = camera->WorldToScreen(ground);
         return {px.x, px.y};
     }
     /// Presses at `press` and drags in five frames to `press - launch`, a slingshot pull: the
@@ -67,7 +67,7 @@ protected:
         Step(still);
     }
 
-    GameObject* player = nullptr;
+    SceneObject* player = nullptr;
     Rigidbody* body = nullptr;
     Movements* movements = nullptr;
     ProjectileShooter3D* shooter = nullptr;
@@ -83,11 +83,11 @@ TEST_F(LevelPreview, TheLevelIsSetUpForAFaithfulPreview) {
     // The shooter previews a velocity change of scaleLine × strength; the throw is a force of
     // _force × strength for one fixed step.
     const float force = launch->value("_force", 3.0f);
-    EXPECT_NEAR(force * Time::fixedDeltaTime() / body->mass(), movements->scaleLine, 1e-6f);
+    EXPECT_NEAR(force * Time::fixedStep() / body->mass(), movements->scaleLine, 1e-6f);
     EXPECT_EQ(shooter->force.Mode(), ForceMode::VelocityChange);
 
     // The template is the player's cube in all that the physics sees.
-    GameObject* projectile = shooter->prefab.Get();
+    SceneObject* projectile = shooter->prefab.Get();
     ASSERT_NE(projectile, nullptr);
     const Rigidbody* copy = projectile->GetComponent<Rigidbody>();
     ASSERT_NE(copy, nullptr);
@@ -109,7 +109,7 @@ TEST_F(LevelPreview, TheLevelIsSetUpForAFaithfulPreview) {
     for (const char* name :
          {"Ground", "Rail Left", "Rail Right", "Rail Far", "Rail Near", "Gate 2", "Gate 4"}) {
         SCOPED_TRACE(name);
-        GameObject* g = Root(name);
+        SceneObject* g = Root(name);
         ASSERT_NE(g, nullptr);
         ASSERT_NE(g->GetComponent<PredictionObject>(), nullptr);
         EXPECT_NE(g->GetComponent<PredictionObject>()->Clone(), nullptr);
@@ -155,7 +155,7 @@ class LevelThrow : public LevelPreview, public ::testing::WithParamInterface<Thr
 TEST_P(LevelThrow, ThePreviewMatchesTheThrowStepForStep) {
     const ThrowCase& c = GetParam();
     if (c.gate2Open) {
-        GameObject* gate = Root("Gate 2");
+        SceneObject* gate = Root("Gate 2");
         ASSERT_NE(gate, nullptr);
         gate->GetComponent<Finish>()->Finishactive();
         Step(5);

@@ -25,14 +25,14 @@ TEST_F(PreviewAllocation, AimingIn3DAllocatesNothingOnceWarm) {
     auto ball = MakeTemplate("Ball");
     ball->Attach(std::make_shared<Rigidbody>());
     ball->Attach(std::make_shared<BoxCollider>());
-    Build("Ground", {0, -0.5f, 0}, [](GameObject& g) {
+    Build("Ground", {0, -0.5f, 0}, [](SceneObject& g) {
         g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
         g.AddComponent<PredictionObject>();
     });
     DrawnBox("Crate", {2, 0.5f, 4});
-    auto* path = &GameObject::Create("Path").AddComponent<LineRenderer>();
+    auto* path = &SceneObject::Create("Path").AddComponent<LineRenderer>();
     ProjectileShooter3D* shooter = nullptr;
-    Build("Shooter", {0, 0.5f, 0}, [&](GameObject& g) {
+    Build("Shooter", {0, 0.5f, 0}, [&](SceneObject& g) {
         shooter = &g.AddComponent<ProjectileShooter3D>();
         shooter->prefab = ball.get();
         shooter->prediction.line = path;

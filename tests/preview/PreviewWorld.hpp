@@ -38,9 +38,9 @@ protected:
 
     /// An object built inactive in the active scene (or under `parent`), filled by `fill`,
     /// then activated.
-    static GameObject& Build(const std::string& name, Vec3 position,
-                             const std::function<void(GameObject&)>& fill, Transform* parent = nullptr) {
-        GameObject& g = GameObject::Create(name, parent);
+    static SceneObject& Build(const std::string& name, Vec3 position,
+                              const std::function<void(SceneObject&)>& fill, Transform* parent = nullptr) {
+        SceneObject& g = SceneObject::Create(name, parent);
         g.SetActive(false);
         g.transform().SetPosition(position);
         if (fill) fill(g);
@@ -49,8 +49,8 @@ protected:
     }
 
     /// A unit dynamic box that takes part in prediction and draws its predicted path.
-    static GameObject& DrawnBox(const std::string& name, Vec3 position) {
-        return Build(name, position, [](GameObject& g) {
+    static SceneObject& DrawnBox(const std::string& name, Vec3 position) {
+        return Build(name, position, [](SceneObject& g) {
             g.AddComponent<BoxCollider>();
             g.AddComponent<Rigidbody>();
             g.AddComponent<PredictionObject>();
@@ -59,30 +59,30 @@ protected:
         });
     }
 
-    static TrajectoryPredictionDrawer& DrawerOf(GameObject& g) {
+    static TrajectoryPredictionDrawer& DrawerOf(SceneObject& g) {
         return *g.GetComponent<TrajectoryPredictionDrawer>();
     }
-    static LineRenderer& LineOf(GameObject& g) { return *g.GetComponent<LineRenderer>(); }
+    static LineRenderer& LineOf(SceneObject& g) { return *g.GetComponent<LineRenderer>(); }
 
     /// An object outside every scene, as a template file gives one: it never wakes itself.
-    static std::shared_ptr<GameObject> MakeTemplate(const std::string& name) {
-        auto t = std::make_shared<GameObject>(name);
+    static std::shared_ptr<SceneObject> MakeTemplate(const std::string& name) {
+        auto t = std::make_shared<SceneObject>(name);
         t->Attach(std::make_shared<Transform>());
         return t;
     }
 
     /// A root object of the active scene by name, or null.
-    static GameObject* Root(const std::string& name) {
-        for (GameObject* g : SceneManager::GetActiveScene().GetRootGameObjects())
+    static SceneObject* Root(const std::string& name) {
+        for (SceneObject* g : Scenes::Active().RootObjects())
             if (g->name() == name && !g->IsDestroyed()) return g;
         return nullptr;
     }
     /// Live roots of the named scene called `name`.
     static int RootsNamed(const std::string& scene, const std::string& name) {
-        Scene* s = SceneManager::GetSceneByName(scene);
+        Scene* s = Scenes::Find(scene);
         int n = 0;
         if (s)
-            for (GameObject* g : s->GetRootGameObjects())
+            for (SceneObject* g : s->RootObjects())
                 n += g->name() == name && !g->IsDestroyed() ? 1 : 0;
         return n;
     }

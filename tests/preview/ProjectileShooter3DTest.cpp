@@ -16,8 +16,8 @@ protected:
         ball = MakeTemplate("Ball");
         ball->Attach(std::make_shared<Rigidbody>());
         ball->Attach(std::make_shared<BoxCollider>());
-        path = &GameObject::Create("Path").AddComponent<LineRenderer>();
-        shooterObject = &Build("Shooter", {1, 4, -2}, [&](GameObject& g) {
+        path = &SceneObject::Create("Path").AddComponent<LineRenderer>();
+        shooterObject = &Build("Shooter", {1, 4, -2}, [&](SceneObject& g) {
             g.transform().SetEulerAngles({-30, 45, 0});
             shooter = &g.AddComponent<ProjectileShooter3D>();
             shooter->prefab = ball.get();
@@ -44,9 +44,9 @@ protected:
                Physics::gravity() * (0.5f * (k * k + k) * kDt * kDt);
     }
 
-    std::shared_ptr<GameObject> ball;
+    std::shared_ptr<SceneObject> ball;
     LineRenderer* path = nullptr;
-    GameObject* shooterObject = nullptr;
+    SceneObject* shooterObject = nullptr;
     ProjectileShooter3D* shooter = nullptr;
 };
 
@@ -131,7 +131,7 @@ TEST_F(Shooter3D, AChangedStrengthShowsInTheNextPreviewNotTheCurrentOne) {
 }
 
 TEST_F(Shooter3D, ReleaseEndsTheRegistrationButOnlyResetLineWipesThePath) {
-    GameObject& box = DrawnBox("Obstacle", {10, 20, 0});
+    SceneObject& box = DrawnBox("Obstacle", {10, 20, 0});
     Step();
     TrajectoryPredictionDrawer::HideAll();
 
@@ -159,7 +159,7 @@ TEST_F(Shooter3D, ReleaseEndsTheRegistrationButOnlyResetLineWipesThePath) {
 TEST_F(Shooter3D, AShooterThatGoesWhileAimingTakesItsRegistrationWithIt) {
     Press();
     ASSERT_EQ(Prefabs::Collection().size(), 1u);
-    DestroyImmediate(shooter);
+    DestroyNow(shooter);
     EXPECT_TRUE(Prefabs::Collection().empty());
     PredictionSystem::Simulate(5); // nothing left to launch
     Step(5);
@@ -173,11 +173,11 @@ TEST_F(Shooter3D, AShooterWithoutAUsableTemplateSaysWhich) {
         std::function<void(ProjectileShooter3D&)> spoil;
         const char* error;
     };
-    DestroyImmediate(shooterObject);
+    DestroyNow(shooterObject);
     auto bare = MakeTemplate("Bare");
     const Case cases[] = {
         {"no template", [](ProjectileShooter3D& s) { s.prefab = nullptr; },
-         "Error in ProjectileShooter3D.Update on 'Shooter': reference 'prefab' (GameObject) is not set"},
+         "Error in ProjectileShooter3D.Update on 'Shooter': reference 'prefab' (SceneObject) is not set"},
         {"no rigid body", [&](ProjectileShooter3D& s) { s.prefab = bare.get(); },
          "ProjectileShooter3D on 'Shooter': the projectile 'Bare' has no Rigidbody"},
         {"no line", [](ProjectileShooter3D& s) { s.prediction.line = nullptr; },
@@ -185,7 +185,7 @@ TEST_F(Shooter3D, AShooterWithoutAUsableTemplateSaysWhich) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& g = Build("Shooter", {0, 4, 0}, [&](GameObject& o) {
+        SceneObject& g = Build("Shooter", {0, 4, 0}, [&](SceneObject& o) {
             auto& s = o.AddComponent<ProjectileShooter3D>();
             s.prefab = ball.get();
             s.prediction.line = path;
@@ -195,7 +195,7 @@ TEST_F(Shooter3D, AShooterWithoutAUsableTemplateSaysWhich) {
         Step(5);
         Release();
         EXPECT_TRUE(runner.log.Contains(c.error));
-        DestroyImmediate(&g);
+        DestroyNow(&g);
         runner.log.lines.clear();
     }
 }

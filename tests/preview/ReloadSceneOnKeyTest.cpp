@@ -19,20 +19,20 @@ TEST_F(ReloadKey, ReloadsItsOwnSceneByIndexOnItsKeyOnly) {
                           {"its own key", KeyCode::Space, KeyCode::Space, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runner.SetBuildList({{"Loader", [](Scene& s) { GameObject::Create("Loader", s); }},
+        runner.SetBuildList({{"Loader", [](Scene& s) { SceneObject::Create("Loader", s); }},
                              {"Demo", [key = c.key](Scene& s) {
-                                  auto& g = GameObject::Create("Reload", s);
+                                  auto& g = SceneObject::Create("Reload", s);
                                   g.AddComponent<ReloadSceneOnKey>().key = key;
                               }}});
         ASSERT_TRUE(runner.LoadSceneNow(1));
         const std::size_t loads = runner.sceneLoads().size();
-        const Ref<GameObject> before(Root("Reload"));
+        const Ref<SceneObject> before(Root("Reload"));
         ASSERT_TRUE(before);
         Key(c.pressed);
         Step();
         EXPECT_EQ(runner.sceneLoads().size(), loads + (c.reloads ? 1 : 0));
-        EXPECT_EQ(SceneManager::GetActiveScene().name(), "Demo");
-        EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 1);
+        EXPECT_EQ(Scenes::Active().name(), "Demo");
+        EXPECT_EQ(Scenes::Active().buildIndex(), 1);
         EXPECT_EQ(!before, c.reloads);
     }
     EXPECT_EQ(ReloadSceneOnKey().key, KeyCode::R);

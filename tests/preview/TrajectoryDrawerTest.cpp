@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(TrajectoryDrawer, AfterARunOfNStepsTheLineHoldsNPointsFromTheFirstStepOn) {
-    GameObject& box = DrawnBox("Box", {0, 20, 0});
+    SceneObject& box = DrawnBox("Box", {0, 20, 0});
     Rigidbody& body = *box.GetComponent<Rigidbody>();
     body.SetVelocity({1, 2, 0});
     Step(); // the drawer registers before its first frame
@@ -48,7 +48,7 @@ TEST_F(TrajectoryDrawer, AfterARunOfNStepsTheLineHoldsNPointsFromTheFirstStepOn)
 }
 
 TEST_F(TrajectoryDrawer, RegistersAtItsFirstFrameAndDrawsOnlyAfterRuns) {
-    GameObject& box = DrawnBox("Box", {0, 20, 0});
+    SceneObject& box = DrawnBox("Box", {0, 20, 0});
     LineRenderer& line = LineOf(box);
     line.SetUseWorldSpace(false);
     line.SetPositions({{1, 1, 1}, {2, 2, 2}});
@@ -79,17 +79,17 @@ TEST_F(TrajectoryDrawer, HiddenDrawersAreRewrittenButStayHidden) {
     Drawer::ShowAll();
     Drawer::HideAll();
 
-    GameObject& a = DrawnBox("A", {0, 20, 0});
-    GameObject& b = DrawnBox("B", {5, 20, 0});
+    SceneObject& a = DrawnBox("A", {0, 20, 0});
+    SceneObject& b = DrawnBox("B", {5, 20, 0});
     Step();
 
     Drawer::HideAll();
-    for (GameObject* g : {&a, &b}) {
+    for (SceneObject* g : {&a, &b}) {
         EXPECT_FALSE(LineOf(*g).enabled());
         EXPECT_FALSE(DrawerOf(*g).Visibile());
     }
     PredictionSystem::Simulate(4);
-    for (GameObject* g : {&a, &b}) {
+    for (SceneObject* g : {&a, &b}) {
         EXPECT_EQ(LineOf(*g).positionCount(), 4);
         EXPECT_FALSE(LineOf(*g).enabled()) << "a run does not show a hidden line";
     }
@@ -107,17 +107,17 @@ TEST_F(TrajectoryDrawer, HiddenDrawersAreRewrittenButStayHidden) {
 }
 
 TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
-    GameObject& stripped = DrawnBox("Stripped", {0, 20, 0});
-    GameObject& strippedClone = stripped.GetComponent<PredictionObject>()->Clone()->gameObject();
+    SceneObject& stripped = DrawnBox("Stripped", {0, 20, 0});
+    SceneObject& strippedClone = stripped.GetComponent<PredictionObject>()->Clone()->sceneObject();
     EXPECT_EQ(strippedClone.GetComponent<Drawer>(), nullptr) << "copying strips the drawer";
 
     // Even a drawer that a persistence rule keeps on a clone stays out of every list.
-    PredictionSystem::Clone::EvaluateComponentPersistence() = [](GameObject&, Component& c) {
+    PredictionSystem::Clone::EvaluateComponentPersistence() = [](SceneObject&, Component& c) {
         return dynamic_cast<Drawer*>(&c) || dynamic_cast<LineRenderer*>(&c);
     };
-    GameObject& kept = DrawnBox("Kept", {5, 20, 0});
+    SceneObject& kept = DrawnBox("Kept", {5, 20, 0});
     PredictionSystem::Clone::EvaluateComponentPersistence() = nullptr;
-    GameObject& keptClone = kept.GetComponent<PredictionObject>()->Clone()->gameObject();
+    SceneObject& keptClone = kept.GetComponent<PredictionObject>()->Clone()->sceneObject();
     Drawer* copy = keptClone.GetComponent<Drawer>();
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsClone());
@@ -133,7 +133,7 @@ TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
     PredictionSystem::Simulate(6);
     EXPECT_EQ(LineOf(keptClone).positionCount(), 0) << "the copy's line is never drawn";
 
-    DestroyImmediate(copy);
+    DestroyNow(copy);
     EXPECT_EQ(Recorded::Collection().size(), 2u);
     EXPECT_EQ(PredictionSystem::OnSimulate().Count(), 2u);
     EXPECT_EQ(Drawer::OnShowAll().Count(), 2u);
@@ -142,12 +142,12 @@ TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
 }
 
 TEST_F(TrajectoryDrawer, TwoDrawersOnOneObjectGetTheirOwnTimelinesWithOnePath) {
-    GameObject& box = Build("Box", {0, 20, 0}, [](GameObject& g) {
+    SceneObject& box = Build("Box", {0, 20, 0}, [](SceneObject& g) {
         g.AddComponent<BoxCollider>();
         g.AddComponent<Rigidbody>();
         g.AddComponent<PredictionObject>();
         for (const char* name : {"Line A", "Line B"}) {
-            auto& child = GameObject::Create(name, &g.transform());
+            auto& child = SceneObject::Create(name, &g.transform());
             g.AddComponent<Drawer>().line = &child.AddComponent<LineRenderer>();
         }
     });
@@ -161,18 +161,18 @@ TEST_F(TrajectoryDrawer, TwoDrawersOnOneObjectGetTheirOwnTimelinesWithOnePath) {
 }
 
 TEST_F(TrajectoryDrawer, DestructionHandsBackExactlyWhatItHolds) {
-    GameObject& keep = DrawnBox("Keep", {0, 20, 0});
-    GameObject& gone = DrawnBox("Gone", {5, 20, 0});
-    GameObject& early = DrawnBox("Early", {10, 20, 0});
+    SceneObject& keep = DrawnBox("Keep", {0, 20, 0});
+    SceneObject& gone = DrawnBox("Gone", {5, 20, 0});
+    SceneObject& early = DrawnBox("Early", {10, 20, 0});
     // Destroyed before its first frame: it holds nothing, and must release nothing.
-    DestroyImmediate(&DrawerOf(early));
+    DestroyNow(&DrawerOf(early));
     Step();
     EXPECT_EQ(Recorded::Collection().size(), 2u);
     EXPECT_EQ(Drawer::OnShowAll().Count(), 2u);
 
     PredictionSystem::Simulate(3);
     const auto lastPath = LineOf(gone).positions();
-    DestroyImmediate(&DrawerOf(gone));
+    DestroyNow(&DrawerOf(gone));
     ASSERT_EQ(Recorded::Collection().size(), 1u);
     EXPECT_EQ(Recorded::Collection()[0].key, DrawerOf(keep).Timeline());
     EXPECT_EQ(PredictionSystem::OnSimulate().Count(), 1u);
@@ -188,7 +188,7 @@ TEST_F(TrajectoryDrawer, DestructionHandsBackExactlyWhatItHolds) {
 }
 
 TEST_F(TrajectoryDrawer, ItsPredictionObjectIsAddedFirstAndCannotBeRemovedFromUnderIt) {
-    GameObject& g = Build("Crate", {0, 3, 0}, [](GameObject& o) {
+    SceneObject& g = Build("Crate", {0, 3, 0}, [](SceneObject& o) {
         o.AddComponent<BoxCollider>();
         o.AddComponent<Rigidbody>();
         o.AddComponent<LineRenderer>();
@@ -200,20 +200,20 @@ TEST_F(TrajectoryDrawer, ItsPredictionObjectIsAddedFirstAndCannotBeRemovedFromUn
     EXPECT_EQ(drawer.Target(), original);
     EXPECT_TRUE(original->IsOriginal());
     ASSERT_NE(original->Clone(), nullptr);
-    EXPECT_EQ(original->Clone()->gameObject().scene()->name(), "Prediction 3D");
+    EXPECT_EQ(original->Clone()->sceneObject().scene()->name(), "Prediction 3D");
     Step();
     PredictionSystem::Simulate(2);
     EXPECT_EQ(LineOf(g).positionCount(), 2);
 
-    DestroyImmediate(original);
+    DestroyNow(original);
     EXPECT_FALSE(original->IsDestroyed());
     EXPECT_TRUE(runner.log.Contains(
         "Cannot destroy PredictionObject on 'Crate': TrajectoryPredictionDrawer requires it"));
     EXPECT_EQ(PredictionSystem::Objects::Collection().size(), 1u);
 
     const Ref<PredictionObject> handle(original);
-    DestroyImmediate(&drawer);
-    DestroyImmediate(original);
+    DestroyNow(&drawer);
+    DestroyNow(original);
     EXPECT_FALSE(handle) << "with the drawer gone it may go";
 }
 
@@ -227,15 +227,16 @@ TEST_F(TrajectoryDrawer, SceneFilesGetOnePredictionObjectPerDrawerWhateverTheOrd
         {"type": "TrajectoryPredictionDrawer", "line": {"ref": "b", "component": "LineRenderer"}},
         {"type": "PredictionObject", "mode": "Physics2D"}]}]})"));
     EXPECT_EQ(Errors(), 0);
-    Scene& scene = SceneManager::GetActiveScene();
+    Scene& scene = Scenes::Active();
     ASSERT_EQ(scene.rootCount(), 2);
-    GameObject& alone = *scene.roots()[0];
-    GameObject& after = *scene.roots()[1];
+    SceneObject& alone = *scene.roots()[0];
+    SceneObject& after = *scene.roots()[1];
     ASSERT_EQ(alone.GetComponents<PredictionObject>().size(), 1u);
     ASSERT_EQ(after.GetComponents<PredictionObject>().size(), 1u);
     EXPECT_EQ(after.GetComponent<PredictionObject>()->Mode(), PredictionPhysicsMode::Physics2D)
         << "the listed one is kept";
-    EXPECT_EQ(after.GetComponent<PredictionObject>()->Clone()->gameObject().scene()->name(), "Prediction 2D");
+    EXPECT_EQ(after.GetComponent<PredictionObject>()->Clone()->sceneObject().scene()->name(),
+              "Prediction 2D");
 
     Step();
     PredictionSystem::Simulate(3);

@@ -36,13 +36,13 @@ TEST(CameraMath, WorldToScreenKnownPoints) {
     CameraParams cam;
     cam.fieldOfView = 90;
     Vec2 screen{100, 100};
-    ExpectNear(WorldToScreenPoint(cam, screen, {0, 0, 5}), {50, 50, 5});
-    ExpectNear(WorldToScreenPoint(cam, screen, {1, 0, 1}), {100, 50, 1});
-    ExpectNear(WorldToScreenPoint(cam, screen, {0, -2, 2}), {50, 0, 2});
+    ExpectNear(WorldToScreen(cam, screen, {0, 0, 5}), {50, 50, 5});
+    ExpectNear(WorldToScreen(cam, screen, {1, 0, 1}), {100, 50, 1});
+    ExpectNear(WorldToScreen(cam, screen, {0, -2, 2}), {50, 0, 2});
     // Behind the camera the depth is negative.
-    EXPECT_LT(WorldToScreenPoint(cam, screen, {0, 0, -3}).z, 0);
+    EXPECT_LT(WorldToScreen(cam, screen, {0, 0, -3}).z, 0);
     // Portrait: the horizontal half-extent is aspect times the vertical one.
-    ExpectNear(WorldToScreenPoint(cam, {50, 100}, {0.5f, 0, 1}), {50, 50, 1});
+    ExpectNear(WorldToScreen(cam, {50, 100}, {0.5f, 0, 1}), {50, 50, 1});
 }
 
 // Rotation about y turns +z towards +x, so a camera turned 90 degrees looks along +x.
@@ -50,10 +50,10 @@ TEST(CameraMath, RotatedCameraLooksAlongItsForward) {
     CameraParams cam;
     cam.position = {1, 2, 3};
     cam.rotation = Quat::Euler(0, 90, 0);
-    Ray r = ScreenPointToRay(cam, {200, 100}, {100, 50, 0});
+    Ray r = ScreenRay(cam, {200, 100}, {100, 50, 0});
     ExpectNear(r.direction, {1, 0, 0});
     ExpectNear(r.origin, cam.position + Vec3{cam.nearClip, 0, 0});
-    ExpectNear(WorldToScreenPoint(cam, {200, 100}, {11, 2, 3}), {100, 50, 10});
+    ExpectNear(WorldToScreen(cam, {200, 100}, {11, 2, 3}), {100, 50, 10});
 }
 
 struct CameraCase {
@@ -73,14 +73,14 @@ TEST_P(CameraRoundTrip, ScreenWorldScreenAndMatrixPipelineAgree) {
     Mat4 viewProj = ProjectionMatrix(cam, screen.x / screen.y) * ViewMatrix(cam);
     for (Vec3 sp : {Vec3{0, 0, 1}, Vec3{540, 960, 7}, Vec3{100, 800, 25}, Vec3{270, 480, 0.5f}}) {
         SCOPED_TRACE(testing::Message() << sp.x << "," << sp.y << "," << sp.z);
-        Vec3 world = ScreenToWorldPoint(cam, screen, sp);
-        ExpectNear(WorldToScreenPoint(cam, screen, world), sp, 2e-2f);
+        Vec3 world = ScreenToWorld(cam, screen, sp);
+        ExpectNear(WorldToScreen(cam, screen, world), sp, 2e-2f);
         // The GPU path (clip space, divide by w, viewport) lands on the same pixel.
         Vec3 ndc = viewProj.MultiplyPoint(world);
         EXPECT_NEAR((ndc.x + 1) * 0.5f * screen.x, sp.x, 2e-2f);
         EXPECT_NEAR((ndc.y + 1) * 0.5f * screen.y, sp.y, 2e-2f);
         // The ray through the pixel passes through the world point.
-        Ray ray = ScreenPointToRay(cam, screen, sp);
+        Ray ray = ScreenRay(cam, screen, sp);
         EXPECT_NEAR(ray.direction.Length(), 1, 1e-5f);
         Vec3 toWorld = world - ray.origin;
         float along = Vec3::Dot(toWorld, ray.direction);
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CameraMath, OrthographicRaysAreParallel) {
     CameraParams cam = MakeCamera({0, 10, 0}, {90, 0, 0}, 60, true);
-    Ray a = ScreenPointToRay(cam, {100, 200}, {0, 0, 0});
-    Ray b = ScreenPointToRay(cam, {100, 200}, {100, 200, 0});
+    Ray a = ScreenRay(cam, {100, 200}, {0, 0, 0});
+    Ray b = ScreenRay(cam, {100, 200}, {100, 200, 0});
     ExpectNear(a.direction, {0, -1, 0});
     ExpectNear(b.direction, a.direction);
     // orthographicSize is half the view height: the top edge lies 5 units from the centre.

@@ -1,11 +1,11 @@
 // Render components on scene objects, collected into frames headless (no GPU).
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/Gizmos.hpp"
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/DebugShapes.hpp"
+#include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/render/SceneRenderer.hpp"
 #include "platform/render/Window.hpp"
@@ -22,7 +22,7 @@ protected:
         return frame;
     }
     MeshRenderer& AddCube(const char* name, Rgba color, Transform* parent = nullptr) {
-        auto& g = GameObject::Create(name, parent);
+        auto& g = SceneObject::Create(name, parent);
         auto& r = g.AddComponent<MeshRenderer>();
         r.SetSharedMaterial(Material::Create(name, color));
         return r;
@@ -34,8 +34,8 @@ protected:
 
 TEST_F(RenderComponents, OwnMaterialIsCopiedOnFirstAccessAndSharedChangesReachTheRest) {
     auto shared = Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1});
-    auto& a = GameObject::Create("a").AddComponent<MeshRenderer>();
-    auto& b = GameObject::Create("b").AddComponent<MeshRenderer>();
+    auto& a = SceneObject::Create("a").AddComponent<MeshRenderer>();
+    auto& b = SceneObject::Create("b").AddComponent<MeshRenderer>();
     a.SetSharedMaterial(shared.get());
     b.SetSharedMaterial(shared.get());
 
@@ -62,7 +62,7 @@ TEST_F(RenderComponents, OwnMaterialIsCopiedOnFirstAccessAndSharedChangesReachTh
     EXPECT_EQ(a.MaterialColor(), (Rgba{0, 1, 0, 1}));
 
     // Without any material: white, and material() makes one.
-    auto& bare = GameObject::Create("bare").AddComponent<MeshRenderer>();
+    auto& bare = SceneObject::Create("bare").AddComponent<MeshRenderer>();
     EXPECT_EQ(bare.MaterialColor(), Rgba::White());
     bare.material().SetColor(Rgba::Black());
     EXPECT_EQ(bare.MaterialColor(), Rgba::Black());
@@ -71,7 +71,7 @@ TEST_F(RenderComponents, OwnMaterialIsCopiedOnFirstAccessAndSharedChangesReachTh
 TEST_F(RenderComponents, CopiesDrawWithTheSourcesMaterialAndCopyItOnlyWhenAsked) {
     auto& src = AddCube("src", {0, 0, 1, 1});
     src.material().SetColor({1, 0, 1, 1});
-    GameObject& copy = Instantiate(src.gameObject());
+    SceneObject& copy = Spawn(src.sceneObject());
     auto* r = copy.GetComponent<MeshRenderer>();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->MaterialColor(), (Rgba{1, 0, 1, 1}));
@@ -82,7 +82,7 @@ TEST_F(RenderComponents, CopiesDrawWithTheSourcesMaterialAndCopyItOnlyWhenAsked)
 }
 
 TEST_F(RenderComponents, FrameHoldsEnabledRenderersOfActiveObjectsAtTheirWorldPlacement) {
-    auto& parent = GameObject::Create("parent");
+    auto& parent = SceneObject::Create("parent");
     parent.transform().SetLocalPosition({0, 0, 6});
     parent.transform().SetLocalScale({2, 2, 2});
     auto& child = AddCube("child", {1, 0, 0, 1}, &parent.transform());
@@ -90,7 +90,7 @@ TEST_F(RenderComponents, FrameHoldsEnabledRenderersOfActiveObjectsAtTheirWorldPl
     auto& off = AddCube("off", {0, 1, 0, 1});
     off.SetEnabled(false);
     auto& hidden = AddCube("hidden", {0, 0, 1, 1});
-    hidden.gameObject().SetActive(false);
+    hidden.sceneObject().SetActive(false);
     auto& odd = AddCube("odd", {1, 1, 1, 1});
     odd.SetMesh("no such mesh");
 
@@ -101,29 +101,29 @@ TEST_F(RenderComponents, FrameHoldsEnabledRenderersOfActiveObjectsAtTheirWorldPl
     EXPECT_FLOAT_EQ(m.world.m[0], 2.0f);
 
     off.SetEnabled(true);
-    hidden.gameObject().SetActive(true);
+    hidden.sceneObject().SetActive(true);
     odd.SetMesh("sphere");
     EXPECT_EQ(Collect().meshes.size(), 4u);
-    DestroyImmediate(&parent);
+    DestroyNow(&parent);
     EXPECT_EQ(Collect().meshes.size(), 3u);
 }
 
 TEST_F(RenderComponents, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
-    EXPECT_EQ(Camera::main(), nullptr);
-    auto& untagged = GameObject::Create("side").AddComponent<Camera>();
-    auto& first = GameObject::Create("first");
+    EXPECT_EQ(Camera::Main(), nullptr);
+    auto& untagged = SceneObject::Create("side").AddComponent<Camera>();
+    auto& first = SceneObject::Create("first");
     first.SetTag("MainCamera");
     auto& c1 = first.AddComponent<Camera>();
-    auto& second = GameObject::Create("second");
+    auto& second = SceneObject::Create("second");
     second.SetTag("MainCamera");
     auto& c2 = second.AddComponent<Camera>();
-    EXPECT_EQ(Camera::main(), &c1);
+    EXPECT_EQ(Camera::Main(), &c1);
     c1.SetEnabled(false);
-    EXPECT_EQ(Camera::main(), &c2);
+    EXPECT_EQ(Camera::Main(), &c2);
     c1.SetEnabled(true); // enabled again: now after the second
-    EXPECT_EQ(Camera::main(), &c2);
+    EXPECT_EQ(Camera::Main(), &c2);
     second.SetActive(false);
-    EXPECT_EQ(Camera::main(), &c1);
+    EXPECT_EQ(Camera::Main(), &c1);
     (void)untagged;
 
     // The frame takes the main camera's placement, lens and background.
@@ -138,10 +138,10 @@ TEST_F(RenderComponents, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
 
     // Screen conversions follow the screen size.
     Screen::SetSize(540, 960);
-    Ray r = c1.ScreenPointToRay(Vec2{270, 480});
+    Ray r = c1.ScreenRay(Vec2{270, 480});
     EXPECT_NEAR(r.direction.y, -std::sqrt(0.5f), 1e-4f);
-    Vec3 p = c1.ScreenToWorldPoint({100, 200, 10});
-    Vec3 back = c1.WorldToScreenPoint(p);
+    Vec3 p = c1.ScreenToWorld({100, 200, 10});
+    Vec3 back = c1.WorldToScreen(p);
     EXPECT_NEAR(back.x, 100, 1e-2f);
     EXPECT_NEAR(back.y, 200, 1e-2f);
     EXPECT_NEAR(back.z, 10, 1e-3f);
@@ -149,7 +149,7 @@ TEST_F(RenderComponents, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
 }
 
 TEST_F(RenderComponents, LinesInLocalOrWorldSpaceAndTheirPointCount) {
-    auto& g = GameObject::Create("line");
+    auto& g = SceneObject::Create("line");
     g.transform().SetPosition({5, 0, 0});
     auto& line = g.AddComponent<LineRenderer>();
     line.SetPositionCount(1);
@@ -180,10 +180,10 @@ TEST_F(RenderComponents, LinesInLocalOrWorldSpaceAndTheirPointCount) {
 }
 
 TEST_F(RenderComponents, ParticleBurstOutlivesItsParentAndLeavesTheGameRandomAlone) {
-    auto& cube = GameObject::Create("cube");
+    auto& cube = SceneObject::Create("cube");
     cube.transform().SetPosition({1, 2, 3});
-    auto& fx = GameObject::Create("effect", &cube.transform());
-    auto& ps = fx.AddComponent<ParticleSystem>();
+    auto& fx = SceneObject::Create("effect", &cube.transform());
+    auto& ps = fx.AddComponent<ParticleEffect>();
     ps.SetBurstCount(10);
     ps.SetStartColor({0, 1, 0, 1});
 
@@ -211,23 +211,23 @@ TEST_F(RenderComponents, ParticleBurstOutlivesItsParentAndLeavesTheGameRandomAlo
     EXPECT_FALSE(ps.isPlaying());
 }
 
-struct Marker : Behaviour, GizmoSource {
+struct Marker : Behaviour, DebugShapeSource {
     SC_COMPONENT(Marker, Behaviour)
 public:
     static void Reflect(TypeBuilder<Marker>&) {}
-    void OnDrawGizmos() override {
+    void DrawDebugShapes() override {
         ++calls;
-        Gizmos::SetColor({0, 0, 1, 1});
-        Gizmos::DrawWireCube(transform().position(), {1, 2, 3});
-        Gizmos::DrawSphere(transform().position(), 0.5f);
+        DebugShapes::SetColor({0, 0, 1, 1});
+        DebugShapes::DrawWireCube(transform().position(), {1, 2, 3});
+        DebugShapes::DrawSphere(transform().position(), 0.5f);
     }
     int calls = 0;
 };
 SC_REGISTER_COMPONENT(Marker)
 
-TEST_F(RenderComponents, DebugLinesAndGizmosOnlyInTheOverlayWhichF1Toggles) {
-    auto& marker = GameObject::Create("marker").AddComponent<Marker>();
-    Debug::DrawLine({0, 0, 0}, {1, 0, 0}, Rgba::Black(), 1.0f);
+TEST_F(RenderComponents, DebugLinesAndShapesOnlyInTheOverlayWhichF1Toggles) {
+    auto& marker = SceneObject::Create("marker").AddComponent<Marker>();
+    DevLog::DrawLine({0, 0, 0}, {1, 0, 0}, Rgba::Black(), 1.0f);
     runner.Step(0.02f); // the render system exists once a marker or renderer is made
     AddCube("cube", Rgba::White());
     Collect();
@@ -256,7 +256,7 @@ TEST_F(RenderComponents, DebugLinesAndGizmosOnlyInTheOverlayWhichF1Toggles) {
 
 TEST_F(RenderComponents, RenderScenesDrawsThroughTheBackendEveryFrame) {
     AddCube("a", Rgba::White());
-    auto& s = GameObject::Create("mark").AddComponent<SpriteRenderer>();
+    auto& s = SceneObject::Create("mark").AddComponent<SpriteRenderer>();
     s.SetColor({1, 1, 1, 0.5f});
     s.SetSprite("circle");
     NullRenderBackend backend({540, 960});

@@ -50,7 +50,7 @@ protected:
         return {p[0], p[1], p[2], p[3]};
     }
     Pixel AtWorld(Vec3 world) const {
-        Vec3 s = WorldToScreenPoint(frame.camera, {kW, kH}, world);
+        Vec3 s = WorldToScreen(frame.camera, {kW, kH}, world);
         return At(static_cast<int>(s.x), static_cast<int>(s.y));
     }
     // Pixels in [x0, x1) x [y0, y1) whose channels are all above `level`.
@@ -119,7 +119,7 @@ TEST_F(GlBackendTest, WorldLabelOnACubeFaceIsDrawnInFrontOfIt) {
     t.color = Rgba::White();
     frame.worldTexts.push_back(t);
     Draw();
-    Vec3 c = WorldToScreenPoint(frame.camera, {kW, kH}, {0, 0, -0.5f});
+    Vec3 c = WorldToScreen(frame.camera, {kW, kH}, {0, 0, -0.5f});
     int r = 25;
     int ink = CountBright(int(c.x) - r, int(c.y) - r, int(c.x) + r, int(c.y) + r);
     EXPECT_GT(ink, 40);

@@ -17,11 +17,11 @@ TEST(Window, TranslatesPointerKeyAndQuitEventsToScreenPixels) {
     EXPECT_FALSE(w.RendererName().empty());
     w.PollEvents(); // drop whatever the window's creation queued
 
-    w.InjectMouseButton(1, true, 10, 20); // left
+    w.InjectPointerButton(1, true, 10, 20); // left
     w.InjectMouseMotion(15, 0);
-    w.InjectMouseButton(3, true, 5, 299); // right
-    w.InjectMouseButton(2, true, 5, 5);   // middle: not a pointer button of the game
-    w.InjectMouseButton(1, false, 15, 0);
+    w.InjectPointerButton(3, true, 5, 299); // right
+    w.InjectPointerButton(2, true, 5, 5);   // middle: not a pointer button of the game
+    w.InjectPointerButton(1, false, 15, 0);
     w.InjectKey(keys::kSpace, true);
     w.InjectKey(keys::kSpace, true, true); // auto-repeat is not a new press
     w.InjectKey(keys::kR, false);

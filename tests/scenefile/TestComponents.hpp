@@ -1,8 +1,8 @@
 // Components and an asset type that use every kind of reflected field, for the scene-file tests.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Reflect.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <string>
 #include <vector>
@@ -37,7 +37,7 @@ struct Inner {
 
 struct LevelRecord {
     std::string nameLevel;
-    std::vector<Ref<GameObject>> objectNoActive;
+    std::vector<Ref<SceneObject>> objectNoActive;
     int lastCubValue = 0;
     void Fields(FieldVisitor& v) {
         SC_FIELD(v, nameLevel);
@@ -59,7 +59,7 @@ public:
             .Method("Say", &Probe::Say)
             .Method("Toggle", &Probe::Toggle);
     }
-    Ref<GameObject> target{"target"};
+    Ref<SceneObject> target{"target"};
     int total = 0;
     float scale = 1;
     std::string said;
@@ -126,16 +126,16 @@ public:
     std::vector<Vec3> points;
     Inner inner;
     std::vector<LevelRecord> levels;
-    Ref<GameObject> other{"other"};
+    Ref<SceneObject> other{"other"};
     Ref<Transform> pivot{"pivot"};
     Ref<Probe> probe{"probe"};
     std::vector<Ref<Transform>> dots;
     Ref<TestMaterial> material{"material"};
-    Ref<GameObject> prefab{"prefab"};
+    Ref<SceneObject> prefab{"prefab"};
     SceneEvent onFire;
     float forcePool = 0;
 
-    void Fire() { onFire.Invoke(); }
+    void Fire() { onFire.Raise(); }
 };
 
 } // namespace sc::test

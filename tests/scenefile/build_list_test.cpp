@@ -48,7 +48,7 @@ TEST_F(BuildLists, ScenesLoadByIndexAndByListedNameOnly) {
     ASSERT_TRUE(runner.LoadSceneNow(0));
     EXPECT_EQ(runner.activeScene().roots()[0]->name(), "Loader Root");
 
-    SceneManager::LoadScene("Level");
+    Scenes::Load("Level");
     runner.Step(0.02f);
     EXPECT_EQ(runner.activeScene().name(), "Level");
     EXPECT_EQ(runner.activeScene().buildIndex(), 1);
@@ -56,9 +56,9 @@ TEST_F(BuildLists, ScenesLoadByIndexAndByListedNameOnly) {
         << "templates resolve in templates/";
 
     // A file name is not a scene name, and a broken scene leaves the game where it was.
-    SceneManager::LoadScene("Loader.json");
+    Scenes::Load("Loader.json");
     runner.Step(0.02f);
-    SceneManager::LoadScene("Broken");
+    Scenes::Load("Broken");
     runner.Step(0.02f);
     EXPECT_EQ(runner.activeScene().name(), "Level");
     EXPECT_TRUE(runner.log.Contains("'Loader.json' is not in the build list"));

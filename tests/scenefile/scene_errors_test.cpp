@@ -35,6 +35,9 @@ const BadFile kCases[] = {
      true},
     {"unknown component", "{\"objects\": [\n {\"name\": \"A\", \"components\": [\n  {\"type\": \"Prob\"}]}]}",
      "bad.json:3: object 'A': unknown component type 'Prob' (did you mean 'Probe'?)", true},
+    {"a type under the name it once had",
+     "{\"objects\": [\n {\"name\": \"A\", \"components\": [\n  {\"type\": \"RectTransform\"}]}]}",
+     "bad.json:3: object 'A': unknown component type 'RectTransform' (it is now called 'UiRect')", true},
     {"unknown field",
      "{\"objects\": [{\"id\": \"a\", \"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [\n"
      "  {\"type\": \"Probe\", \"fields\": {\"target\": {\"ref\": \"a\"},\n   \"targte\": 1}}]}]}]}",
@@ -63,19 +66,19 @@ const BadFile kCases[] = {
      R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"other": {"ref": "nobody"}}}]}]})",
      "object 'A', component Zoo, field 'other': dangling reference: no object has the id 'nobody'"},
     {"missing required reference", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})",
-     "object 'A', component Probe, field 'target': required reference to a GameObject is not set"},
+     "object 'A', component Probe, field 'target': required reference to a SceneObject is not set"},
     {"required reference set to null",
      R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"target": null}}]}]})",
-     "field 'target': required reference to a GameObject is not set"},
+     "field 'target': required reference to a SceneObject is not set"},
     {"reference to a missing component",
      R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"probe": {"ref": "a"}}}]}]})",
      "field 'probe': object 'A' has no Probe"},
     {"named component that does not fit",
      R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"other": {"ref": "a", "component": "Zoo"}}}]}]})",
-     "field 'other': component Zoo does not fit a reference to a GameObject"},
+     "field 'other': component Zoo does not fit a reference to a SceneObject"},
     {"material where an object is wanted",
      R"({"materials": {"m": {"type": "TestMaterial"}}, "objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"other": {"ref": "m"}}}]}]})",
-     "field 'other': no object has the id 'm' ('m' is a TestMaterial; this field wants a GameObject)"},
+     "field 'other': no object has the id 'm' ('m' is a TestMaterial; this field wants a SceneObject)"},
     {"unknown method",
      R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Zoo", "fields": {"onFire": [{"target": {"ref": "a", "component": "Zoo"}, "method": "Fier"}]}}]}]})",
      "field 'onFire[0].method': unknown method 'Fier' on 'A' (did you mean 'Fire'?)"},
@@ -124,16 +127,16 @@ TEST(SceneFileErrors, EachMistakeGivesOneMessageAndLoadsNothing) {
         SCOPED_TRACE(c.what);
         Runner runner;
         std::string text = c.text;
-        runner.SetBuildList({{"Good", [](Scene& s) { GameObject::Create("kept", s); }},
+        runner.SetBuildList({{"Good", [](Scene& s) { SceneObject::Create("kept", s); }},
                              {"Bad", [text](Scene& s) { LoadSceneText(text, "bad.json", s, Options()); }}});
         ASSERT_TRUE(runner.LoadSceneNow(0));
-        int before = Layers::NameToLayer("Ground");
-        SceneManager::LoadScene("Bad");
+        int before = Layers::Number("Ground");
+        Scenes::Load("Bad");
         runner.Step(0.02f);
 
         EXPECT_EQ(runner.activeScene().name(), "Good");
         EXPECT_EQ(runner.activeScene().rootCount(), 1);
-        EXPECT_EQ(Layers::NameToLayer("Ground"), before);
+        EXPECT_EQ(Layers::Number("Ground"), before);
         ASSERT_EQ(runner.log.lines.size(), 1u);
         const std::string& line = runner.log.lines[0].text;
         EXPECT_TRUE(runner.log.lines[0].error);
@@ -144,7 +147,7 @@ TEST(SceneFileErrors, EachMistakeGivesOneMessageAndLoadsNothing) {
 
         // Loading the same text straight into a scene leaves that scene as it was.
         Scene direct("direct", -1);
-        GameObject::Create("before", direct);
+        SceneObject::Create("before", direct);
         EXPECT_THROW(LoadSceneText(text, "bad.json", direct, Options()), SceneFileError);
         EXPECT_EQ(direct.rootCount(), 1);
         EXPECT_TRUE(direct.assets.empty());

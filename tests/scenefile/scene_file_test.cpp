@@ -45,12 +45,12 @@ SceneFileOptions Options() {
     return o;
 }
 
-GameObject* Find(Scene& s, const std::string& path) {
+SceneObject* Find(Scene& s, const std::string& path) {
     for (auto& r : s.roots()) {
         if (r->name() == path) return r.get();
         auto slash = path.find('/');
         if (slash != std::string::npos && r->name() == path.substr(0, slash))
-            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->sceneObject();
     }
     return nullptr;
 }
@@ -69,9 +69,9 @@ protected:
 
 TEST_F(SceneFiles, EveryFieldKindLoads) {
     Scene& s = Load(kZooScene);
-    GameObject* zooObj = Find(s, "Zoo");
-    GameObject* a = Find(s, "Zoo/A");
-    GameObject* b = Find(s, "B");
+    SceneObject* zooObj = Find(s, "Zoo");
+    SceneObject* a = Find(s, "Zoo/A");
+    SceneObject* b = Find(s, "B");
     ASSERT_TRUE(zooObj && a && b);
     auto* zoo = zooObj->GetComponent<Zoo>();
     auto* probe = b->GetComponent<Probe>();
@@ -79,8 +79,8 @@ TEST_F(SceneFiles, EveryFieldKindLoads) {
 
     EXPECT_EQ(zooObj->tag(), "Player");
     EXPECT_EQ(zooObj->layer(), 8);
-    EXPECT_EQ(Layers::NameToLayer("Ground"), 8);
-    EXPECT_FALSE(a->activeSelf());
+    EXPECT_EQ(Layers::Number("Ground"), 8);
+    EXPECT_FALSE(a->activeFlag());
     EXPECT_FALSE(probe->enabled());
     EXPECT_EQ(zooObj->transform().localScale(), Vec3(2, 2, 2));
     EXPECT_NEAR(zooObj->transform().localEulerAngles().y, 90, 1e-3);
@@ -165,8 +165,8 @@ TEST_F(SceneFiles, SavingMakesIdsOnlyWhereReferencesNeedThem) {
     Scene& s = Load(
         R"({"objects": [{"name": "Lone"}, {"name": "Holder", "components": [{"type": "Probe", "fields": {"target": {"ref": "t"}}}]},
                                     {"id": "t", "name": "Target"}]})");
-    auto& made = GameObject::Create("Made", s);
-    auto& pointer = GameObject::Create("Pointer", s);
+    auto& made = SceneObject::Create("Made", s);
+    auto& pointer = SceneObject::Create("Pointer", s);
     pointer.AddComponent<Probe>().target = &made;
     json out = json::parse(SaveSceneText(s));
     EXPECT_FALSE(out["objects"][0].contains("id"));
@@ -179,19 +179,19 @@ TEST_F(SceneFiles, SceneEventsCallTheBoundOperationsWithTheirArguments) {
     Scene& s = Load(kZooScene);
     auto* zoo = Find(s, "Zoo")->GetComponent<Zoo>();
     auto* probe = Find(s, "B")->GetComponent<Probe>();
-    GameObject* a = Find(s, "Zoo/A");
+    SceneObject* a = Find(s, "Zoo/A");
 
     // Through the reflected operation, as a delayed call by name or another event would.
-    ASSERT_TRUE(InvokeMethod(*zoo, "Fire", {}));
+    ASSERT_TRUE(CallByName(*zoo, "Fire", {}));
     EXPECT_EQ(probe->total, 3); // Add(2), then Bump
     EXPECT_FLOAT_EQ(probe->scale, 1.5f);
     EXPECT_EQ(probe->said, "hi");
     EXPECT_TRUE(probe->toggled);
-    EXPECT_TRUE(a->activeSelf());
+    EXPECT_TRUE(a->activeFlag());
     EXPECT_FALSE(runner.log.Contains("Scene event"));
 
     // A destroyed target is an error line; the other bindings still run.
-    DestroyImmediate(a);
+    DestroyNow(a);
     zoo->Fire();
     EXPECT_EQ(probe->total, 6);
     EXPECT_TRUE(runner.log.Contains("Scene event: the target of 'SetActive' is missing"));
@@ -207,11 +207,11 @@ TEST_F(SceneFiles, CopiesRemapInnerReferencesAndKeepOuterOnes) {
                                   {"target": {"ref": "ext", "component": "Probe"}, "method": "Bump"}]}}],
        "children": [{"id": "child", "name": "Child", "components": [{"type": "Probe", "fields": {"target": {"ref": "tpl"}}}]}]}
     ]})");
-    GameObject* tpl = Find(s, "Template");
-    GameObject* ext = Find(s, "External");
-    GameObject& copy = Instantiate(*tpl);
+    SceneObject* tpl = Find(s, "Template");
+    SceneObject* ext = Find(s, "External");
+    SceneObject& copy = Spawn(*tpl);
     copy.SetActive(true);
-    GameObject* copyChild = &copy.transform().GetChild(0)->gameObject();
+    SceneObject* copyChild = &copy.transform().GetChild(0)->sceneObject();
     auto* zoo = copy.GetComponent<Zoo>();
     ASSERT_TRUE(zoo);
 
@@ -225,23 +225,23 @@ TEST_F(SceneFiles, CopiesRemapInnerReferencesAndKeepOuterOnes) {
     EXPECT_EQ(zoo->onFire.bindings[1].target.GetObject(), ext->GetComponent<Probe>());
 
     // The original's references are untouched.
-    EXPECT_EQ(tpl->GetComponent<Zoo>()->other.Get(), &tpl->transform().GetChild(0)->gameObject());
+    EXPECT_EQ(tpl->GetComponent<Zoo>()->other.Get(), &tpl->transform().GetChild(0)->sceneObject());
 }
 
 TEST_F(SceneFiles, TemplateFilesAreCopiedWithTheirOwnReferences) {
     Scene& s = Load(kZooScene);
-    GameObject* mark = Find(s, "Zoo")->GetComponent<Zoo>()->prefab.Get();
+    SceneObject* mark = Find(s, "Zoo")->GetComponent<Zoo>()->prefab.Get();
     ASSERT_TRUE(mark);
-    GameObject& copy = Instantiate(*mark);
+    SceneObject& copy = Spawn(*mark);
     EXPECT_EQ(copy.scene(), &s);
     auto* zoo = copy.GetComponent<Zoo>();
-    EXPECT_EQ(zoo->other.Get(), &copy.transform().GetChild(0)->gameObject());
+    EXPECT_EQ(zoo->other.Get(), &copy.transform().GetChild(0)->sceneObject());
     ASSERT_TRUE(zoo->material);
     EXPECT_EQ(zoo->material->name, "fade");
     EXPECT_EQ(zoo->material->color.a, 0.5f);
     // The template's own components never woke: it sits outside every scene.
     EXPECT_FALSE(mark->GetComponent<Zoo>()->started());
-    EXPECT_FALSE(mark->activeInHierarchy());
+    EXPECT_FALSE(mark->activeInTree());
 }
 
 TEST_F(SceneFiles, ReportListsEveryObjectWithEveryField) {
@@ -258,7 +258,7 @@ TEST_F(SceneFiles, ReportListsEveryObjectWithEveryField) {
     EXPECT_EQ(zoo["scene"], "Test");
     EXPECT_EQ(zoo["position"], json::parse("[1, 2, 3]"));
     EXPECT_EQ(r["objects"][1]["path"], "Zoo/A");
-    EXPECT_EQ(r["objects"][1]["activeInHierarchy"], false);
+    EXPECT_EQ(r["objects"][1]["activeInTree"], false);
     const json& fields = zoo["components"][0]["fields"];
     EXPECT_EQ(fields["forcePool"], 2.5) << "run-time fields are reported";
     EXPECT_EQ(fields["other"], "Zoo/A");

@@ -1,7 +1,7 @@
 // Tweens on engine objects: the transform tweens, the tween update's place in the frame loop,
 // time scale, destroyed objects and callback errors.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/tween/EngineTweens.hpp"
 #include "platform/tween/TweenSystem.hpp"
 
@@ -20,38 +20,38 @@ void ExpectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-// Starts a tween in its first Update and notes, in LateUpdate, what the target shows then.
+// Starts a tween in its first Update and notes, in AfterUpdate, what the target shows then.
 class StartsTween : public Behaviour {
     SC_COMPONENT(StartsTween, Behaviour)
 public:
     static void Reflect(TypeBuilder<StartsTween>&) {}
-    std::vector<float> seenInLateUpdate;
+    std::vector<float> seenInAfterUpdate;
     bool started = false;
 
     void Update() override {
         if (started) return;
         started = true;
         transform().SetLocalPosition({4, 0, 0}); // a "from" value, written before the tween reads it
-        DOLocalMove(transform(), {8, 0, 0}, 1.0f)->SetEase(Ease::Linear);
+        TweenLocalPosition(transform(), {8, 0, 0}, 1.0f)->SetEase(Ease::Linear);
     }
-    void LateUpdate() override { seenInLateUpdate.push_back(transform().localPosition().x); }
+    void AfterUpdate() override { seenInAfterUpdate.push_back(transform().localPosition().x); }
 };
 SC_REGISTER_COMPONENT(StartsTween)
 
 TEST(EngineTweens, TransformTweensDriveTheirOwnProperty) {
     Runner runner;
-    auto& parent = GameObject::Create("parent");
+    auto& parent = SceneObject::Create("parent");
     parent.transform().SetPosition({10, 0, 0});
     parent.transform().SetRotation(Quat::Euler(0, 90, 0));
-    auto& a = GameObject::Create("a", &parent.transform());
-    auto& b = GameObject::Create("b", &parent.transform());
+    auto& a = SceneObject::Create("a", &parent.transform());
+    auto& b = SceneObject::Create("b", &parent.transform());
     b.transform().SetLocalPosition({0, 0, 0});
 
-    DOLocalMove(a.transform(), {0, 0, 2}, 1.0f)->SetEase(Ease::Linear);
-    DOScale(a.transform(), 3.0f, 1.0f)->SetEase(Ease::Linear);
-    DOLocalRotate(a.transform(), {0, 350, 0}, 1.0f)->SetEase(Ease::Linear); // -10, the shorter way
-    DOMove(b.transform(), {10, 0, 4}, 1.0f)->SetEase(Ease::Linear);
-    DORotate(b.transform(), {0, 180, 0}, 1.0f)->SetEase(Ease::Linear); // world: 90 -> 180
+    TweenLocalPosition(a.transform(), {0, 0, 2}, 1.0f)->SetEase(Ease::Linear);
+    TweenScale(a.transform(), 3.0f, 1.0f)->SetEase(Ease::Linear);
+    TweenLocalRotation(a.transform(), {0, 350, 0}, 1.0f)->SetEase(Ease::Linear); // -10, the shorter way
+    TweenPosition(b.transform(), {10, 0, 4}, 1.0f)->SetEase(Ease::Linear);
+    TweenRotation(b.transform(), {0, 180, 0}, 1.0f)->SetEase(Ease::Linear); // world: 90 -> 180
 
     runner.Run(2, kDt);
     ExpectNear(a.transform().localPosition(), {0, 0, 1});
@@ -72,30 +72,30 @@ TEST(EngineTweens, TransformTweensDriveTheirOwnProperty) {
 
 TEST(EngineTweens, MoveYLeavesXAndZToOthers) {
     Runner runner;
-    auto& go = GameObject::Create("cube");
+    auto& go = SceneObject::Create("cube");
     go.transform().SetPosition({1, 5, 2});
-    DOMoveY(go.transform(), 2.0f, 1.0f)->SetEase(Ease::Linear);
+    TweenHeight(go.transform(), 2.0f, 1.0f)->SetEase(Ease::Linear);
     runner.Run(1, kDt);
     go.transform().SetPosition({7, go.transform().position().y, 9});
     runner.Run(3, kDt);
     ExpectNear(go.transform().position(), {7, 2, 9});
 }
 
-TEST(EngineTweens, UpdatesAfterTheFrameHooksAndBeforeLateUpdate) {
+TEST(EngineTweens, UpdatesAfterTheFrameHooksAndBeforeAfterUpdate) {
     Runner runner;
-    auto& go = GameObject::Create("mover");
+    auto& go = SceneObject::Create("mover");
     auto& s = go.AddComponent<StartsTween>();
     runner.Run(2, kDt);
-    ASSERT_EQ(s.seenInLateUpdate.size(), 2u);
+    ASSERT_EQ(s.seenInAfterUpdate.size(), 2u);
     // Made in frame 1's Update, first updated in frame 1 (from the 4 written just before).
-    EXPECT_FLOAT_EQ(s.seenInLateUpdate[0], 5.0f);
-    EXPECT_FLOAT_EQ(s.seenInLateUpdate[1], 6.0f);
+    EXPECT_FLOAT_EQ(s.seenInAfterUpdate[0], 5.0f);
+    EXPECT_FLOAT_EQ(s.seenInAfterUpdate[1], 6.0f);
 }
 
 TEST(EngineTweens, TimeScaleZeroFreezes) {
     Runner runner;
-    auto& go = GameObject::Create("cube");
-    auto t = DOScale(go.transform(), 3.0f, 1.0f);
+    auto& go = SceneObject::Create("cube");
+    auto t = TweenScale(go.transform(), 3.0f, 1.0f);
     t->SetEase(Ease::Linear);
     runner.Run(1, kDt);
     Time::SetTimeScale(0.0f);
@@ -110,20 +110,20 @@ TEST(EngineTweens, TimeScaleZeroFreezes) {
 
 TEST(EngineTweens, DestroyedObjectEndsItsTweensQuietly) {
     for (bool immediate : {false, true}) {
-        SCOPED_TRACE(immediate ? "DestroyImmediate" : "Destroy");
+        SCOPED_TRACE(immediate ? "DestroyNow" : "Destroy");
         Runner runner;
-        auto& go = GameObject::Create("cube");
+        auto& go = SceneObject::Create("cube");
         // Someone still holds the object (as a delayed task would): its memory stays, its
         // state is destroyed, and the tween must respect the state.
         std::shared_ptr<Object> holder = go.shared_from_this();
         Transform* tr = &go.transform();
         int completed = 0;
-        auto t = DOLocalMove(*tr, {4, 0, 0}, 1.0f);
-        t->OnComplete([&] { ++completed; });
+        auto t = TweenLocalPosition(*tr, {4, 0, 0}, 1.0f);
+        t->OnDone([&] { ++completed; });
         runner.Run(1, kDt);
         Vec3 before = tr->localPosition();
         if (immediate)
-            DestroyImmediate(&go);
+            DestroyNow(&go);
         else
             Destroy(&go); // at the end of this frame: the tween still moves it once more
         runner.Run(1, kDt);
@@ -138,12 +138,12 @@ TEST(EngineTweens, DestroyedObjectEndsItsTweensQuietly) {
 
 TEST(EngineTweens, DestroyedAndFreedObjectIsNeverTouched) {
     Runner runner;
-    std::shared_ptr<Tweener> t;
+    std::shared_ptr<EasedTween> t;
     {
-        auto& go = GameObject::Create("cube");
-        t = DOScale(go.transform(), 2.0f, 1.0f);
+        auto& go = SceneObject::Create("cube");
+        t = TweenScale(go.transform(), 2.0f, 1.0f);
         runner.Run(1, kDt);
-        DestroyImmediate(&go); // the scene lets go of it: freed, if nothing else holds it
+        DestroyNow(&go); // the scene lets go of it: freed, if nothing else holds it
     }
     runner.Run(4, kDt); // under AddressSanitizer any touch of the freed transform is caught
     EXPECT_FALSE(t->IsActive());
@@ -151,10 +151,10 @@ TEST(EngineTweens, DestroyedAndFreedObjectIsNeverTouched) {
 
 TEST(EngineTweens, CallbackErrorIsLoggedAndTheFrameGoesOn) {
     Runner runner;
-    auto& a = GameObject::Create("a");
-    auto& b = GameObject::Create("b");
-    DOScale(a.transform(), 2.0f, kDt)->OnComplete([] { throw std::runtime_error("boom"); });
-    DOScale(b.transform(), 2.0f, kDt);
+    auto& a = SceneObject::Create("a");
+    auto& b = SceneObject::Create("b");
+    TweenScale(a.transform(), 2.0f, kDt)->OnDone([] { throw std::runtime_error("boom"); });
+    TweenScale(b.transform(), 2.0f, kDt);
     runner.Run(1, kDt);
     EXPECT_TRUE(runner.log.Contains("Error in a tween callback: boom"));
     EXPECT_EQ(b.transform().localScale(), (Vec3{2, 2, 2}));

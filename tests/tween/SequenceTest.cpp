@@ -19,7 +19,7 @@ protected:
             service.Update(dt);
     }
     // A linear tween of `v`; relative when `by` is set.
-    std::shared_ptr<Tweener> Step(float& v, float end, float duration, bool by = false) {
+    std::shared_ptr<EasedTween> Step(float& v, float end, float duration, bool by = false) {
         auto t = service.To([&v] { return v; }, [&v](float nv) { v = nv; }, end, duration);
         t->SetEase(Ease::Linear).SetRelative(by);
         return t;
@@ -63,9 +63,9 @@ TEST_F(SequenceTest, StepCallbacksRunInOrderThenTheSequences) {
     auto s = service.MakeSequence();
     auto a = Step(x, 1.0f, 0.5f);
     auto b = Step(y, 1.0f, 0.5f);
-    a->OnComplete([&] { log += "a"; });
-    b->OnComplete([&] { log += "b"; });
-    s->Append(a).Append(b).OnComplete([&] { log += "S"; });
+    a->OnDone([&] { log += "a"; });
+    b->OnDone([&] { log += "b"; });
+    s->Append(a).Append(b).OnDone([&] { log += "S"; });
     Frames(1);
     EXPECT_EQ(log, "");
     Frames(1);
@@ -78,7 +78,7 @@ TEST_F(SequenceTest, StepCallbacksRunInOrderThenTheSequences) {
 
 TEST_F(SequenceTest, IntervalDelaysTheNextStep) {
     auto s = service.MakeSequence();
-    s->AppendInterval(0.5f).Append(Step(x, 4.0f, 1.0f));
+    s->AppendPause(0.5f).Append(Step(x, 4.0f, 1.0f));
     Frames(2);
     EXPECT_EQ(x, 0.0f);
     Frames(1);
@@ -90,8 +90,8 @@ TEST_F(SequenceTest, KillWithCompletingPlaysEveryStepToItsEnd) {
     auto s = service.MakeSequence();
     auto a = Step(x, 10.0f, 1.0f);
     auto b = Step(x, 1.0f, 1.0f, true);
-    a->OnComplete([&] { log += "a"; });
-    s->Append(a).Append(b).OnComplete([&] { log += "S"; });
+    a->OnDone([&] { log += "a"; });
+    s->Append(a).Append(b).OnDone([&] { log += "S"; });
     Frames(1);
     s->Kill(true);
     EXPECT_EQ(x, 11.0f) << "the relative step began from the first step's end";
@@ -134,7 +134,7 @@ TEST_F(SequenceTest, StepsIgnoreTheirOwnControls) {
 TEST_F(SequenceTest, EmptySequenceCompletesAtItsFirstUpdate) {
     int completed = 0;
     auto s = service.MakeSequence();
-    s->SetLoops(-1).OnComplete([&] { ++completed; });
+    s->Repeat(-1).OnDone([&] { ++completed; });
     Frames(1, 0.0f);
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(s->IsActive());
@@ -143,7 +143,7 @@ TEST_F(SequenceTest, EmptySequenceCompletesAtItsFirstUpdate) {
 TEST_F(SequenceTest, RestartLoopsReplayFromTheStartValuesReadTheFirstTime) {
     x = 1.0f;
     auto s = service.MakeSequence();
-    s->Append(Step(x, 5.0f, 0.5f)).Append(Step(x, 3.0f, 0.5f)).SetLoops(2);
+    s->Append(Step(x, 5.0f, 0.5f)).Append(Step(x, 3.0f, 0.5f)).Repeat(2);
     Frames(3);
     EXPECT_FLOAT_EQ(x, 4.0f);
     Frames(1);
@@ -155,10 +155,10 @@ TEST_F(SequenceTest, RestartLoopsReplayFromTheStartValuesReadTheFirstTime) {
     EXPECT_FALSE(s->IsActive());
 }
 
-TEST_F(SequenceTest, YoyoLoopsPlayTheStepsBackwards) {
+TEST_F(SequenceTest, MirroredLoopsPlayTheStepsBackwards) {
     // x: 0 -> 4 over 1 s, then y: 0 -> 2 over 1 s; the way back undoes y first, then x.
     auto s = service.MakeSequence();
-    s->Append(Step(x, 4.0f, 1.0f)).Append(Step(y, 2.0f, 1.0f)).SetLoops(2, LoopType::Yoyo);
+    s->Append(Step(x, 4.0f, 1.0f)).Append(Step(y, 2.0f, 1.0f)).Repeat(2, LoopType::Mirror);
     Frames(8);
     EXPECT_EQ(x, 4.0f);
     EXPECT_EQ(y, 2.0f);
@@ -176,7 +176,7 @@ TEST_F(SequenceTest, YoyoLoopsPlayTheStepsBackwards) {
 TEST_F(SequenceTest, LoopingStepInsideASequence) {
     auto s = service.MakeSequence();
     auto a = Step(x, 2.0f, 0.5f);
-    a->SetLoops(2, LoopType::Yoyo);
+    a->Repeat(2, LoopType::Mirror);
     s->Append(a).Append(Step(y, 1.0f, 0.5f));
     EXPECT_FLOAT_EQ(s->Duration(), 1.5f);
     Frames(3);
@@ -191,7 +191,7 @@ TEST_F(SequenceTest, LoopingStepInsideASequence) {
 TEST_F(SequenceTest, EndlessStepPlaysOnceInsideASequence) {
     auto s = service.MakeSequence();
     auto a = Step(x, 2.0f, 0.5f);
-    a->SetLoops(-1);
+    a->Repeat(-1);
     s->Append(a).Append(Step(y, 1.0f, 0.5f));
     Frames(4);
     EXPECT_EQ(x, 2.0f);
@@ -203,7 +203,7 @@ TEST_F(SequenceTest, NestedSequence) {
     auto inner = service.MakeSequence();
     inner->Append(Step(x, 2.0f, 0.5f)).Append(Step(x, 0.0f, 0.5f));
     auto outer = service.MakeSequence();
-    outer->Append(inner).Append(Step(y, 1.0f, 0.5f)).SetLoops(2);
+    outer->Append(inner).Append(Step(y, 1.0f, 0.5f)).Repeat(2);
     EXPECT_EQ(service.ActiveCount(), 1u) << "the inner sequence is a step now";
     Frames(2);
     EXPECT_EQ(x, 2.0f);
@@ -221,7 +221,7 @@ TEST_F(SequenceTest, LoopCountOfASequenceOnlyBeforeItsFirstUpdate) {
     auto s = service.MakeSequence();
     s->Append(Step(x, 1.0f, 0.5f));
     Frames(1);
-    s->SetLoops(-1);
+    s->Repeat(-1);
     Frames(1);
     EXPECT_FALSE(s->IsActive());
 }
@@ -233,7 +233,7 @@ TEST_F(SequenceTest, StepWithADestroyedTargetIsSkippedQuietly) {
     auto gone = service.To(
         WhileAlive(std::weak_ptr<float>(owner)), [raw] { return *raw; }, [raw](float v) { *raw = v; }, 1.0f,
         1.0f);
-    gone->OnComplete([&] { ++completed; });
+    gone->OnDone([&] { ++completed; });
     auto s = service.MakeSequence();
     s->Append(Step(x, 1.0f, 0.5f)).Append(gone).Append(Step(y, 1.0f, 0.5f));
     Frames(3);

@@ -19,7 +19,7 @@ protected:
         for (int i = 0; i < n; ++i)
             service.Update(dt);
     }
-    std::shared_ptr<Tweener> FloatTo(float end, float duration) {
+    std::shared_ptr<EasedTween> FloatTo(float end, float duration) {
         auto t = service.To([this] { return x; }, [this](float v) { x = v; }, end, duration);
         t->SetEase(Ease::Linear);
         return t;
@@ -45,7 +45,7 @@ TEST_F(TweenTest, WritesTargetExactlyAtTheEndAndCompletesOnce) {
     // An awkward duration and frame time: the end must still be the target, bit for bit.
     int completed = 0;
     auto t = service.To([this] { return x; }, [this](float v) { x = v; }, 0.7f, 0.3f);
-    t->SetEase(Ease::OutElastic).OnComplete([&] { ++completed; });
+    t->SetEase(Ease::OutElastic).OnDone([&] { ++completed; });
     int frames = 0;
     while (t->IsActive() && frames < 100) {
         service.Update(1.0f / 60.0f);
@@ -100,7 +100,7 @@ TEST_F(TweenTest, NegativeOrNaNTimeStepCountsAsZero) {
 
 TEST_F(TweenTest, ZeroDurationLandsAtFirstUpdateEvenAtTimeScaleZero) {
     auto t = FloatTo(3.0f, 0.0f);
-    t->SetLoops(-1); // must not spin forever
+    t->Repeat(-1); // must not spin forever
     Frames(1, 0.0f);
     EXPECT_EQ(x, 3.0f);
     EXPECT_TRUE(t->IsComplete());
@@ -121,13 +121,13 @@ TEST_F(TweenTest, Loops) {
         {"restart, in the second loop", 3, LoopType::Restart, 1.25f, 2.5f, true},
         {"restart, done", 3, LoopType::Restart, 3.0f, 10.0f, false},
         {"restart, a big step lands at the end", 3, LoopType::Restart, 7.0f, 10.0f, false},
-        {"yoyo, on the way back", 3, LoopType::Yoyo, 1.25f, 7.5f, true},
-        {"yoyo, even count ends at the start", 2, LoopType::Yoyo, 2.0f, 0.0f, false},
-        {"yoyo, odd count ends at the target", 3, LoopType::Yoyo, 3.0f, 10.0f, false},
+        {"mirrored loop, on the way back", 3, LoopType::Mirror, 1.25f, 7.5f, true},
+        {"mirrored loop, even count ends at the start", 2, LoopType::Mirror, 2.0f, 0.0f, false},
+        {"mirrored loop, odd count ends at the target", 3, LoopType::Mirror, 3.0f, 10.0f, false},
         {"incremental, in the second loop", 3, LoopType::Incremental, 1.25f, 12.5f, true},
         {"incremental, done", 3, LoopType::Incremental, 3.0f, 30.0f, false},
         {"endless restart", -1, LoopType::Restart, 100.5f, 5.0f, true},
-        {"endless yoyo", -1, LoopType::Yoyo, 101.25f, 7.5f, true},
+        {"endless mirrored loop", -1, LoopType::Mirror, 101.25f, 7.5f, true},
         {"zero counts as one", 0, LoopType::Restart, 1.25f, 10.0f, false},
     };
     for (const LoopCase& c : cases) {
@@ -135,7 +135,7 @@ TEST_F(TweenTest, Loops) {
         TweenService s;
         float v = 0.0f;
         auto t = s.To([&] { return v; }, [&](float nv) { v = nv; }, 10.0f, 1.0f);
-        t->SetEase(Ease::Linear).SetLoops(c.loops, c.type);
+        t->SetEase(Ease::Linear).Repeat(c.loops, c.type);
         // One step for the big-jump case, quarter steps otherwise.
         if (c.elapsed == 7.0f)
             s.Update(7.0f);
@@ -149,12 +149,12 @@ TEST_F(TweenTest, Loops) {
 
 TEST_F(TweenTest, LoopCountOnlyTakesEffectBeforeTheFirstUpdate) {
     auto early = FloatTo(1.0f, 1.0f);
-    early->SetLoops(-1); // same frame as made: applies
+    early->Repeat(-1); // same frame as made: applies
     float y = 0.0f;
     auto late = service.To([&] { return y; }, [&](float v) { y = v; }, 1.0f, 1.0f);
     Frames(1);
-    late->SetLoops(-1); // after its first update: ignored
-    late->SetLoops(5, LoopType::Yoyo);
+    late->Repeat(-1); // after its first update: ignored
+    late->Repeat(5, LoopType::Mirror);
     EXPECT_EQ(late->Loops(), 1);
     EXPECT_EQ(late->GetLoopType(), LoopType::Restart);
     Frames(20);
@@ -171,7 +171,7 @@ TEST_F(TweenTest, PausedBeforeFirstUpdateStartsWhenPlayed) {
     Frames(4);
     EXPECT_EQ(x, 0.0f);
     x = 6.0f;
-    t->SetLoops(2); // still not started: applies
+    t->Repeat(2); // still not started: applies
     t->Play();
     Frames(1);
     EXPECT_FLOAT_EQ(x, 7.0f) << "start read at the first update in which it plays";
@@ -209,7 +209,7 @@ TEST_F(TweenTest, RelativeTargetIsAddedToTheStartValue) {
 TEST_F(TweenTest, KillWithoutCompletingStaysWhereItIs) {
     int completed = 0;
     auto t = FloatTo(8.0f, 1.0f);
-    t->OnComplete([&] { ++completed; });
+    t->OnDone([&] { ++completed; });
     Frames(1);
     t->Kill();
     Frames(4);
@@ -233,7 +233,7 @@ TEST_F(TweenTest, KillWithCompletingJumpsToTheEnd) {
         {"mid play", 1, LoopType::Restart, 1, 9.0f},
         {"before the first update", 1, LoopType::Restart, 0, 9.0f},
         {"finite incremental: the last loop's end", 3, LoopType::Incremental, 1, 25.0f},
-        {"even yoyo: back at the start", 2, LoopType::Yoyo, 1, 1.0f},
+        {"even mirrored loop: back at the start", 2, LoopType::Mirror, 1, 1.0f},
         {"endless incremental: the current loop's end", -1, LoopType::Incremental, 5, 17.0f},
     };
     for (const Case& c : cases) {
@@ -242,7 +242,7 @@ TEST_F(TweenTest, KillWithCompletingJumpsToTheEnd) {
         float v = 1.0f;
         int completed = 0;
         auto t = s.To([&] { return v; }, [&](float nv) { v = nv; }, 8.0f, 1.0f);
-        t->SetEase(Ease::Linear).SetRelative().SetLoops(c.loops, c.type).OnComplete([&] { ++completed; });
+        t->SetEase(Ease::Linear).SetRelative().Repeat(c.loops, c.type).OnDone([&] { ++completed; });
         for (int i = 0; i < c.framesBefore; ++i)
             s.Update(kDt);
         t->Kill(true);
@@ -260,7 +260,7 @@ TEST_F(TweenTest, DeadTweenIgnoresSettings) {
     auto t = FloatTo(8.0f, 1.0f);
     Frames(4);
     ASSERT_FALSE(t->IsActive());
-    t->SetEase(Ease::Flash).SetLoops(-1);
+    t->SetEase(Ease::Flash).Repeat(-1);
     t->Play();
     EXPECT_EQ(t->GetEase(), Ease::Linear);
     EXPECT_EQ(t->Loops(), 1);
@@ -303,9 +303,9 @@ TEST_F(TweenTest, FadeChangesAlphaOnlyAndLeavesColourToOthers) {
 
 TEST_F(TweenTest, MadeInACallbackFirstUpdatesNextFrame) {
     float y = 0.0f;
-    std::shared_ptr<Tweener> second;
+    std::shared_ptr<EasedTween> second;
     auto first = FloatTo(1.0f, 0.25f);
-    first->OnComplete([&] {
+    first->OnDone([&] {
         second = service.To([&] { return y; }, [&](float v) { y = v; }, 4.0f, 1.0f);
         second->SetEase(Ease::Linear);
         y = 2.0f;
@@ -321,8 +321,8 @@ TEST_F(TweenTest, CallbackMayKillOtherTweensAndCaptureItsOwnHandle) {
     float y = 0.0f;
     auto other = service.To([&] { return y; }, [&](float v) { y = v; }, 4.0f, 1.0f);
     auto t = FloatTo(1.0f, 0.25f);
-    std::weak_ptr<Tweener> watch = t;
-    t->OnComplete([t, other] { other->Kill(true); });
+    std::weak_ptr<EasedTween> watch = t;
+    t->OnDone([t, other] { other->Kill(true); });
     Frames(1);
     EXPECT_EQ(y, 4.0f);
     t.reset();
@@ -334,7 +334,7 @@ TEST_F(TweenTest, ThrowingCallbackGoesToTheErrorHandler) {
     int errors = 0;
     service.SetErrorHandler([&](std::exception_ptr) { ++errors; });
     auto a = FloatTo(1.0f, kDt);
-    a->OnComplete([] { throw 7; });
+    a->OnDone([] { throw 7; });
     auto b = service.To([&] { return y; }, [&](float v) { y = v; }, 1.0f, kDt); // after a in the list
     Frames(1);
     EXPECT_EQ(errors, 1);
@@ -345,7 +345,7 @@ TEST_F(TweenTest, ThrowingCallbackGoesToTheErrorHandler) {
 TEST_F(TweenTest, WithoutHandlerTheExceptionLeavesUpdateAndTheRestCatchUp) {
     float y = 0.0f;
     auto a = FloatTo(1.0f, kDt);
-    a->OnComplete([] { throw 7; });
+    a->OnDone([] { throw 7; });
     auto b = service.To([&] { return y; }, [&](float v) { y = v; }, 1.0f, 2 * kDt);
     b->SetEase(Ease::Linear);
     EXPECT_THROW(Frames(1), int);
@@ -368,7 +368,7 @@ TEST_F(TweenTest, KillAllAndActiveCount) {
 }
 
 TEST(TweenServiceLifetime, HandlesOutliveTheService) {
-    std::shared_ptr<Tweener> t;
+    std::shared_ptr<EasedTween> t;
     float v = 0.0f;
     {
         TweenService s;
@@ -399,7 +399,7 @@ TEST(ShortestTurn, Table) {
 
 class RotationTweenTest : public TweenTest {
 protected:
-    std::shared_ptr<Tweener> RotateTo(Vec3 euler, float duration) {
+    std::shared_ptr<EasedTween> RotateTo(Vec3 euler, float duration) {
         auto t = service.RotateTo(
             AlwaysAlive, [this] { return q; }, [this](Quat v) { q = v; }, euler, duration);
         t->SetEase(Ease::Linear);
@@ -464,7 +464,7 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
     auto t = service.To(
         WhileAlive(std::weak_ptr<float>(target.owner)), [raw] { return *raw; }, [raw](float v) { *raw = v; },
         1.0f, 1.0f);
-    t->OnComplete([&] { ++completed; });
+    t->OnDone([&] { ++completed; });
     Frames(1);
     target.owner.reset();
     Frames(8);

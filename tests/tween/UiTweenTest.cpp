@@ -1,7 +1,7 @@
 // Tweens of UI elements: each adapter drives its own property, a graphic's fade keeps its
 // colour, and elements that go away end their tweens quietly.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/tween/UiTweens.hpp"
 
 #include <gtest/gtest.h>
@@ -13,23 +13,23 @@ constexpr float kDt = 0.25f;
 
 TEST(UiTweens, EachAdapterDrivesItsProperty) {
     Runner runner;
-    auto& go = GameObject::Create("panel");
+    auto& go = SceneObject::Create("panel");
     auto& group = go.AddComponent<CanvasGroup>();
-    auto& label = GameObject::Create("label", &go.transform()).AddComponent<Text>();
-    auto& image = GameObject::Create("bar", &go.transform()).AddComponent<Image>();
+    auto& label = SceneObject::Create("label", &go.transform()).AddComponent<Text>();
+    auto& image = SceneObject::Create("bar", &go.transform()).AddComponent<Image>();
     label.SetColor({0.2f, 0.4f, 0.6f, 0.0f});
     image.SetFillAmount(0.0f);
 
-    DOFade(group, 0.0f, 1.0f)->SetEase(Ease::Linear);
-    DOFade(label, 1.0f, 1.0f)->SetEase(Ease::Linear);
-    DOFillAmount(image, 1.0f, 1.0f)->SetEase(Ease::Linear);
+    TweenAlpha(group, 0.0f, 1.0f)->SetEase(Ease::Linear);
+    TweenAlpha(label, 1.0f, 1.0f)->SetEase(Ease::Linear);
+    TweenFill(image, 1.0f, 1.0f)->SetEase(Ease::Linear);
     runner.Run(2, kDt);
     EXPECT_FLOAT_EQ(group.alpha(), 0.5f);
     EXPECT_FLOAT_EQ(label.color().a, 0.5f);
     EXPECT_FLOAT_EQ(image.fillAmount(), 0.5f);
 
     label.SetColor({1, 1, 1, label.color().a}); // recoloured mid-fade: kept
-    DOColor(image, Rgba{1, 0, 0, 0.5f}, 0.5f)->SetEase(Ease::Linear);
+    TweenColor(image, Rgba{1, 0, 0, 0.5f}, 0.5f)->SetEase(Ease::Linear);
     runner.Run(2, kDt);
     EXPECT_EQ(group.alpha(), 0.0f);
     EXPECT_EQ(label.color(), (Rgba{1, 1, 1, 1}));
@@ -39,11 +39,11 @@ TEST(UiTweens, EachAdapterDrivesItsProperty) {
 
 TEST(UiTweens, DestroyedElementsEndQuietly) {
     Runner runner;
-    auto& go = GameObject::Create("panel");
-    auto tg = DOFade(go.AddComponent<CanvasGroup>(), 0.0f, 1.0f);
-    auto ti = DOFillAmount(go.AddComponent<Image>(), 0.0f, 1.0f);
+    auto& go = SceneObject::Create("panel");
+    auto tg = TweenAlpha(go.AddComponent<CanvasGroup>(), 0.0f, 1.0f);
+    auto ti = TweenFill(go.AddComponent<Image>(), 0.0f, 1.0f);
     runner.Run(1, kDt);
-    DestroyImmediate(&go);
+    DestroyNow(&go);
     runner.Run(4, kDt); // under AddressSanitizer any touch of freed memory is caught
     EXPECT_FALSE(tg->IsActive());
     EXPECT_FALSE(ti->IsActive());

@@ -1,7 +1,7 @@
 // A whole scene (camera, lit cube with a numbered label, screen caption) drawn by the GL
 // backend offscreen through RenderScenes, saved as a PNG and checked pixel by pixel.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/Renderers.hpp"
@@ -30,27 +30,27 @@ TEST(SceneScreenshot, CubeColourWhereTheCameraSeesItAndLabelTextDrawn) {
     GlRenderBackend backend(window);
     Runner runner;
 
-    auto& camObj = GameObject::Create("Main Camera");
+    auto& camObj = SceneObject::Create("Main Camera");
     camObj.SetTag("MainCamera");
     camObj.transform().SetPosition({0, 4, -6});
     camObj.transform().SetRotation(Quat::Euler(30, 0, 0));
     auto& cam = camObj.AddComponent<Camera>();
     cam.SetBackgroundColor({0, 0, 0, 1});
 
-    auto& cube = GameObject::Create("Cube");
+    auto& cube = SceneObject::Create("Cube");
     cube.transform().SetPosition({0, 0.5f, 0});
     cube.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1}));
-    auto& face = GameObject::Create("Face", &cube.transform());
+    auto& face = SceneObject::Create("Face", &cube.transform());
     face.transform().SetLocalPosition({0, 0, -0.51f});
     auto& number = face.AddComponent<Text>();
     number.SetText("7");
     number.SetFontSize(0.8f);
     number.SetColor({0, 0, 0, 1});
 
-    auto& canvas = GameObject::Create("Canvas");
+    auto& canvas = SceneObject::Create("Canvas");
     canvas.AddComponent<Canvas>();
-    auto& caption = GameObject::Create("Caption", &canvas.transform());
-    auto& rt = caption.AddComponent<RectTransform>();
+    auto& caption = SceneObject::Create("Caption", &canvas.transform());
+    auto& rt = caption.AddComponent<UiRect>();
     rt.anchorMin = {0, 1};
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 1};
@@ -73,13 +73,13 @@ TEST(SceneScreenshot, CubeColourWhereTheCameraSeesItAndLabelTextDrawn) {
     auto at = [&](int x, int y) { return img + (static_cast<std::size_t>(kH - 1 - y) * kW + x) * 3; };
 
     // The cube's top corner region, away from the label: yellow.
-    Vec3 s = cam.WorldToScreenPoint({0.35f, 0.95f, -0.2f});
+    Vec3 s = cam.WorldToScreen({0.35f, 0.95f, -0.2f});
     const stbi_uc* p = at(static_cast<int>(s.x), static_cast<int>(s.y));
     EXPECT_GT(p[0], 150);
     EXPECT_GT(p[1], 120);
     EXPECT_LT(p[2], 80);
     // The numeral: dark pixels on the yellow front face.
-    Vec3 c = cam.WorldToScreenPoint({0, 0.5f, -0.5f});
+    Vec3 c = cam.WorldToScreen({0, 0.5f, -0.5f});
     int dark = 0;
     for (int y = int(c.y) - 15; y < int(c.y) + 15; ++y)
         for (int x = int(c.x) - 15; x < int(c.x) + 15; ++x) {

@@ -24,12 +24,12 @@ TEST(UiLayout, CanvasScaleFollowsWidthHeightOrTheirBlend) {
 }
 
 TEST(UiLayout, PlaceRectFromAnchorsPivotSizeOffsetAndScale) {
-    const UiRect parent{{0, 0}, {540, 960}};
+    const PixelRect parent{{0, 0}, {540, 960}};
     struct Case {
         const char* name;
         UiPlacement p;
         Vec2 unit;
-        UiRect expected;
+        PixelRect expected;
     };
     UiPlacement centred;
     UiPlacement stretch;
@@ -60,7 +60,7 @@ TEST(UiLayout, PlaceRectFromAnchorsPivotSizeOffsetAndScale) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UiRect r = PlaceRect(parent, c.p, c.unit);
+        PixelRect r = PlaceRect(parent, c.p, c.unit);
         EXPECT_NEAR(r.min.x, c.expected.min.x, 1e-3f);
         EXPECT_NEAR(r.min.y, c.expected.min.y, 1e-3f);
         EXPECT_NEAR(r.max.x, c.expected.max.x, 1e-3f);

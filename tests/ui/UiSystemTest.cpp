@@ -1,8 +1,8 @@
 // Screen UI on scene objects: layout into the frame, the UI ray cast and button clicks,
 // driven headless with scripted pointer input on a 540 x 960 screen (canvas scale 0.5).
 #include "platform/ui/UiSystem.hpp"
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
@@ -17,7 +17,7 @@ class Ui : public ::testing::Test {
 protected:
     Ui() {
         Screen::SetSize(540, 960);
-        canvas = &GameObject::Create("Canvas");
+        canvas = &SceneObject::Create("Canvas");
         canvas->AddComponent<Canvas>();
     }
     ~Ui() override { Screen::SetSize(1080, 1920); }
@@ -25,14 +25,14 @@ protected:
     /// An image of `size` canvas units with its centre at `centre` (canvas units from the
     /// canvas centre).
     Image& AddImage(const char* name, Vec2 centre, Vec2 size, Transform* parent = nullptr) {
-        auto& g = GameObject::Create(name, parent ? parent : &canvas->transform());
-        g.AddComponent<RectTransform>().sizeDelta = size;
+        auto& g = SceneObject::Create(name, parent ? parent : &canvas->transform());
+        g.AddComponent<UiRect>().sizeDelta = size;
         g.transform().SetLocalPosition({centre.x, centre.y, 0});
         return g.AddComponent<Image>();
     }
     std::vector<std::string> HitNames(Vec2 screen) {
         std::vector<std::string> names;
-        for (GameObject* g : UiRaycastAll(screen))
+        for (SceneObject* g : UiRaycastAll(screen))
             names.push_back(g->name());
         return names;
     }
@@ -52,14 +52,14 @@ protected:
     }
 
     Runner runner;
-    GameObject* canvas = nullptr;
+    SceneObject* canvas = nullptr;
     RenderFrame frame;
 };
 
 TEST_F(Ui, CanvasScalesElementsAndDrawsThemInHierarchyOrder) {
     Image& panel = AddImage("panel", {0, 0}, {400, 200});
     panel.SetColor({0, 0, 1, 1});
-    auto& label = GameObject::Create("label", &panel.transform()).AddComponent<Text>();
+    auto& label = SceneObject::Create("label", &panel.transform()).AddComponent<Text>();
     label.SetText("Level 4");
     label.SetFontSize(80);
     Image& bar = AddImage("bar", {0, -300}, {600, 40});
@@ -93,16 +93,16 @@ TEST_F(Ui, CanvasScalesElementsAndDrawsThemInHierarchyOrder) {
 }
 
 TEST_F(Ui, CanvasGroupsFadeTheirSubtreeAndHiddenElementsDrawNothing) {
-    auto& groupObj = GameObject::Create("group", &canvas->transform());
+    auto& groupObj = SceneObject::Create("group", &canvas->transform());
     auto& group = groupObj.AddComponent<CanvasGroup>();
     Image& a = AddImage("a", {0, 0}, {100, 100}, &groupObj.transform());
     a.SetColor({1, 1, 1, 0.8f});
-    auto& inner = GameObject::Create("inner", &groupObj.transform());
+    auto& inner = SceneObject::Create("inner", &groupObj.transform());
     inner.AddComponent<CanvasGroup>().SetAlpha(0.5f);
     AddImage("b", {0, 0}, {100, 100}, &inner.transform());
     Image& off = AddImage("off", {0, 0}, {10, 10}, &groupObj.transform());
     off.SetEnabled(false);
-    AddImage("inactive", {0, 0}, {10, 10}, &groupObj.transform()).gameObject().SetActive(false);
+    AddImage("inactive", {0, 0}, {10, 10}, &groupObj.transform()).sceneObject().SetActive(false);
 
     group.SetAlpha(0.5f);
     Collect();
@@ -120,19 +120,19 @@ TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
     AddImage("back", {0, 0}, {400, 400});
     AddImage("front", {50, 0}, {200, 200});
     AddImage("ghost", {0, 0}, {400, 400}).SetRaycastTarget(false);
-    auto& shield = GameObject::Create("shield", &canvas->transform());
+    auto& shield = SceneObject::Create("shield", &canvas->transform());
     shield.AddComponent<CanvasGroup>().SetBlocksRaycasts(false);
     AddImage("shielded", {0, 0}, {400, 400}, &shield.transform());
-    auto& overlay = GameObject::Create("Overlay");
+    auto& overlay = SceneObject::Create("Overlay");
     overlay.AddComponent<Canvas>().SetSortingOrder(5);
-    auto& top = GameObject::Create("top", &overlay.transform());
-    top.AddComponent<RectTransform>().sizeDelta = {100, 100};
+    auto& top = SceneObject::Create("top", &overlay.transform());
+    top.AddComponent<UiRect>().sizeDelta = {100, 100};
     top.AddComponent<Image>();
     // A later canvas with a lower order still lies underneath.
-    auto& under = GameObject::Create("Under");
+    auto& under = SceneObject::Create("Under");
     under.AddComponent<Canvas>().SetSortingOrder(-1);
-    auto& low = GameObject::Create("low", &under.transform());
-    low.AddComponent<RectTransform>().sizeDelta = {1000, 1000};
+    auto& low = SceneObject::Create("low", &under.transform());
+    low.AddComponent<UiRect>().sizeDelta = {1000, 1000};
     low.AddComponent<Image>();
 
     EXPECT_EQ(HitNames({270, 480}), (std::vector<std::string>{"top", "front", "back", "low"}));
@@ -141,11 +141,11 @@ TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
 }
 
 TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
-    auto& buttonObj = GameObject::Create("button", &canvas->transform());
-    buttonObj.AddComponent<RectTransform>().sizeDelta = {200, 200};
+    auto& buttonObj = SceneObject::Create("button", &canvas->transform());
+    buttonObj.AddComponent<UiRect>().sizeDelta = {200, 200};
     buttonObj.AddComponent<Image>();
     auto& button = buttonObj.AddComponent<Button>();
-    auto& icon = GameObject::Create("icon", &buttonObj.transform());
+    auto& icon = SceneObject::Create("icon", &buttonObj.transform());
     icon.AddComponent<Image>(); // hits land on the child; the click finds the button above it
     int clicks = 0;
     button.onClick.AddListener([&] { ++clicks; });
@@ -187,19 +187,19 @@ TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
 }
 
 TEST_F(Ui, TextsOutsideAScreenCanvasAreWorldLabels) {
-    auto& cube = GameObject::Create("cube");
+    auto& cube = SceneObject::Create("cube");
     cube.transform().SetPosition({0, 1, 5});
     cube.transform().SetLocalScale(Vec3::One() * 2);
-    auto& face = GameObject::Create("face", &cube.transform());
+    auto& face = SceneObject::Create("face", &cube.transform());
     face.transform().SetLocalPosition({0, 0, -0.51f});
     auto& label = face.AddComponent<Text>();
     label.SetText("3");
     label.SetFontSize(0.6f);
-    auto& screenLabel = GameObject::Create("caption", &canvas->transform()).AddComponent<Text>();
+    auto& screenLabel = SceneObject::Create("caption", &canvas->transform()).AddComponent<Text>();
     screenLabel.SetText("Level");
-    auto& worldCanvas = GameObject::Create("board");
+    auto& worldCanvas = SceneObject::Create("board");
     worldCanvas.AddComponent<Canvas>().SetRenderMode(RenderMode::WorldSpace);
-    auto& boardText = GameObject::Create("sign", &worldCanvas.transform()).AddComponent<Text>();
+    auto& boardText = SceneObject::Create("sign", &worldCanvas.transform()).AddComponent<Text>();
     boardText.SetText("Go");
 
     Collect();
@@ -212,7 +212,7 @@ TEST_F(Ui, TextsOutsideAScreenCanvasAreWorldLabels) {
     EXPECT_FLOAT_EQ(t.world.m[0], 2.0f);
     EXPECT_EQ(frame.String(frame.worldTexts[1].text), "Go");
     ASSERT_EQ(frame.ui.size(), 1u);
-    label.gameObject().SetActive(false);
+    label.sceneObject().SetActive(false);
     EXPECT_EQ(Collect().worldTexts.size(), 1u);
 }
 

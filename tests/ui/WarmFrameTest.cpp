@@ -1,9 +1,9 @@
 // A warm frame of a whole scene (meshes, marks, a line, a burst, labels, a canvas) is
 // collected and built without a single heap allocation.
-#include "platform/core/GameObject.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/render/SceneRenderer.hpp"
 #include "platform/ui/Canvas.hpp"
@@ -18,29 +18,29 @@ namespace {
 
 TEST(WarmFrame, RenderScenesAllocatesNothingOnceWarm) {
     Runner runner;
-    auto& cam = GameObject::Create("cam");
+    auto& cam = SceneObject::Create("cam");
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>();
     for (int i = 0; i < 50; ++i) {
-        auto& g = GameObject::Create("piece");
+        auto& g = SceneObject::Create("piece");
         g.transform().SetPosition({float(i), 0, 5});
         g.AddComponent<MeshRenderer>().material().SetColor({0.5f, 0.5f, 0.5f, i % 5 ? 1.0f : 0.5f});
-        auto& label = GameObject::Create("label", &g.transform()).AddComponent<Text>();
+        auto& label = SceneObject::Create("label", &g.transform()).AddComponent<Text>();
         label.SetText(std::to_string(i));
-        auto& mark = GameObject::Create("mark");
+        auto& mark = SceneObject::Create("mark");
         mark.AddComponent<SpriteRenderer>().SetSprite("circle");
     }
-    auto& line = GameObject::Create("line").AddComponent<LineRenderer>();
+    auto& line = SceneObject::Create("line").AddComponent<LineRenderer>();
     line.SetPositions({{0, 0, 0}, {1, 1, 1}, {2, 0, 2}});
     line.SetUseWorldSpace(false);
-    auto& fx = GameObject::Create("fx").AddComponent<ParticleSystem>();
+    auto& fx = SceneObject::Create("fx").AddComponent<ParticleEffect>();
     fx.Play();
-    auto& canvas = GameObject::Create("Canvas");
+    auto& canvas = SceneObject::Create("Canvas");
     canvas.AddComponent<Canvas>();
-    auto& panel = GameObject::Create("panel", &canvas.transform());
+    auto& panel = SceneObject::Create("panel", &canvas.transform());
     panel.AddComponent<CanvasGroup>();
     panel.AddComponent<Image>();
-    GameObject::Create("caption", &panel.transform()).AddComponent<Text>().SetText("Level 1");
+    SceneObject::Create("caption", &panel.transform()).AddComponent<Text>().SetText("Level 1");
 
     NullRenderBackend backend({540, 960});
     RenderScenes(backend, {540, 960});

@@ -1,4 +1,4 @@
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include "platform/core/Log.hpp"
 #include "platform/core/Runner.hpp"
@@ -35,13 +35,13 @@ void Guarded(Component* c, const char* hook, F&& f) {
 }
 } // namespace
 
-int Layers::NameToLayer(std::string_view name) {
+int Layers::Number(std::string_view name) {
     auto& t = LayerTable();
     auto it = t.find(name);
     return it == t.end() ? -1 : it->second;
 }
 
-std::string Layers::LayerToName(int layer) {
+std::string Layers::Name(int layer) {
     for (auto& [name, l] : LayerTable())
         if (l == layer) return name;
     return {};
@@ -52,10 +52,10 @@ void Layers::Define(std::string_view name, int layer) {
     LayerTable()[std::string(name)] = layer;
 }
 
-int Layers::GetMask(std::initializer_list<std::string_view> names) {
+int Layers::Mask(std::initializer_list<std::string_view> names) {
     int mask = 0;
     for (auto n : names) {
-        int l = NameToLayer(n);
+        int l = Number(n);
         if (l >= 0) mask |= 1 << l;
     }
     return mask;
@@ -73,47 +73,47 @@ TypeInfo& Component::StaticType() {
 
 Component::~Component() = default;
 
-GameObject* Component::OwnerOrNull() const {
+SceneObject* Component::OwnerOrNull() const {
     if (!ownerRaw_ || owner_.expired()) return nullptr;
     return ownerRaw_;
 }
 
-GameObject& Component::gameObject() const {
-    GameObject* g = OwnerOrNull();
-    if (!g) throw MissingReferenceError(std::string(Type().name) + ": its game object has been destroyed");
+SceneObject& Component::sceneObject() const {
+    SceneObject* g = OwnerOrNull();
+    if (!g) throw AbsentRefError(std::string(Type().name) + ": its game object has been destroyed");
     return *g;
 }
 
 Transform& Component::transform() const {
-    return gameObject().transform();
+    return sceneObject().transform();
 }
 
 std::string Component::DisplayName() const {
-    GameObject* g = OwnerOrNull();
+    SceneObject* g = OwnerOrNull();
     return g ? g->name() : std::string("(destroyed)");
 }
 
-bool Component::IsActiveAndEnabled() const {
+bool Component::IsLive() const {
     if (IsDestroyed() || !enabled_) return false;
-    GameObject* g = OwnerOrNull();
-    return g && g->activeInHierarchy();
+    SceneObject* g = OwnerOrNull();
+    return g && g->activeInTree();
 }
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    GameObject* g = OwnerOrNull();
-    if (!g || !g->activeInHierarchy() || IsDestroyed()) return;
+    SceneObject* g = OwnerOrNull();
+    if (!g || !g->activeInTree() || IsDestroyed()) return;
     if (on && !participating_) {
-        if (!awoken_) {
-            awoken_ = true;
-            OnAwakeInternal();
+        if (!created_) {
+            created_ = true;
+            OnCreateInternal();
         }
         participating_ = true;
-        OnEnableInternal();
+        OnEnabledInternal();
     } else if (!on && participating_) {
         participating_ = false;
-        OnDisableInternal();
+        OnDisabledInternal();
     }
 }
 
@@ -134,26 +134,26 @@ Behaviour::~Behaviour() {
         if (Runner* r = Runner::CurrentOrNull()) r->Unregister(*this);
 }
 
-void Behaviour::OnAwakeInternal() {
+void Behaviour::OnCreateInternal() {
     if (Runner* r = Runner::CurrentOrNull()) {
         r->Register(*this);
         registered_ = true;
     }
-    Guarded(this, "Awake", [&] { Awake(); });
+    Guarded(this, "OnCreate", [&] { OnCreate(); });
 }
 
-void Behaviour::OnEnableInternal() {
-    Guarded(this, "OnEnable", [&] { OnEnable(); });
+void Behaviour::OnEnabledInternal() {
+    Guarded(this, "OnEnabled", [&] { OnEnabled(); });
 }
 
-void Behaviour::OnDisableInternal() {
-    Guarded(this, "OnDisable", [&] { OnDisable(); });
-    StopAllCoroutines();
+void Behaviour::OnDisabledInternal() {
+    Guarded(this, "OnDisabled", [&] { OnDisabled(); });
+    StopRoutines();
 }
 
-void Behaviour::OnDestroyInternal() {
-    Guarded(this, "OnDestroy", [&] { OnDestroy(); });
-    StopAllCoroutines();
+void Behaviour::OnDestroyedInternal() {
+    Guarded(this, "OnDestroyed", [&] { OnDestroyed(); });
+    StopRoutines();
     invokes_.clear();
     if (registered_) {
         if (Runner* r = Runner::CurrentOrNull()) r->Unregister(*this);
@@ -161,11 +161,11 @@ void Behaviour::OnDestroyInternal() {
     }
 }
 
-void Behaviour::StartCoroutine(Routine routine) {
+void Behaviour::StartRoutine(Routine routine) {
     if (routine.Done()) return;
-    if (!IsActiveAndEnabled()) {
-        Debug::LogError(std::string("Routine of ") + Type().name + " on '" + DisplayName() +
-                        "' could not start: the behaviour is inactive");
+    if (!IsLive()) {
+        DevLog::Error(std::string("Routine of ") + Type().name + " on '" + DisplayName() +
+                      "' could not start: the behaviour is inactive");
         return;
     }
     auto slot = std::make_shared<RoutineSlot>();
@@ -184,17 +184,17 @@ void Behaviour::StartCoroutine(Routine routine) {
     }
 }
 
-void Behaviour::StopAllCoroutines() {
+void Behaviour::StopRoutines() {
     for (auto& s : routines_.slots)
         s->stopped = true;
     routines_.slots.clear();
 }
 
-void Behaviour::Invoke(std::string_view method, float seconds) {
+void Behaviour::CallLater(std::string_view method, float seconds) {
     invokes_.push_back({std::string(method), detail::CurrentGameTime() + static_cast<double>(seconds)});
 }
 
-void Behaviour::CancelInvoke() {
+void Behaviour::CancelCallsLater() {
     invokes_.clear();
 }
 
@@ -216,7 +216,7 @@ namespace {
 }();
 
 Transform* ParentTransform(const Transform& t) {
-    GameObject* g = t.OwnerOrNull();
+    SceneObject* g = t.OwnerOrNull();
     if (!g || !g->parentObject()) return nullptr;
     return &g->parentObject()->transform();
 }
@@ -263,7 +263,7 @@ Quat Transform::rotation() const {
     return q;
 }
 
-Vec3 Transform::lossyScale() const {
+Vec3 Transform::worldScale() const {
     Vec3 s = localScale_;
     for (Transform* t = ParentTransform(*this); t; t = ParentTransform(*t))
         s = Vec3::Scale(t->localScale_, s);
@@ -311,11 +311,11 @@ void Transform::Translate(Vec3 delta, bool worldSpace) {
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    return rotation() * Vec3::Scale(lossyScale(), local) + position();
+    return rotation() * Vec3::Scale(worldScale(), local) + position();
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    return Vec3::Scale(SafeInverseScale(lossyScale()), rotation().Inverse() * (world - position()));
+    return Vec3::Scale(SafeInverseScale(worldScale()), rotation().Inverse() * (world - position()));
 }
 
 Transform* Transform::parent() const {
@@ -323,27 +323,27 @@ Transform* Transform::parent() const {
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-    GameObject& self = gameObject();
+    SceneObject& self = sceneObject();
     if (newParent == parent()) return;
     // Refuse cycles: a transform cannot go under itself or its own descendant.
     for (Transform* t = newParent; t; t = t->parent())
         if (t == this) {
-            Debug::LogError("SetParent: '" + self.name() + "' cannot become a child of its own descendant");
+            DevLog::Error("SetParent: '" + self.name() + "' cannot become a child of its own descendant");
             return;
         }
     Vec3 wp = position();
     Quat wr = rotation();
-    Vec3 ws = lossyScale();
+    Vec3 ws = worldScale();
 
-    std::shared_ptr<GameObject> owned;
-    if (GameObject* p = self.parentObject())
+    std::shared_ptr<SceneObject> owned;
+    if (SceneObject* p = self.parentObject())
         owned = p->DetachChild(self);
     else if (self.scene())
         owned = self.scene()->DetachRoot(self);
-    if (!owned) owned = std::static_pointer_cast<GameObject>(self.shared_from_this());
+    if (!owned) owned = std::static_pointer_cast<SceneObject>(self.shared_from_this());
 
     if (newParent) {
-        newParent->gameObject().AddChild(owned);
+        newParent->sceneObject().AddChild(owned);
     } else {
         Scene* s = self.scene() ? self.scene() : &Runner::Current().activeScene();
         s->AddRoot(owned);
@@ -351,19 +351,19 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (worldPositionStays) {
         localPosition_ = newParent ? newParent->InverseTransformPoint(wp) : wp;
         localRotation_ = (newParent ? newParent->rotation().Inverse() * wr : wr).Normalized();
-        localScale_ = newParent ? Vec3::Scale(ws, SafeInverseScale(newParent->lossyScale())) : ws;
+        localScale_ = newParent ? Vec3::Scale(ws, SafeInverseScale(newParent->worldScale())) : ws;
     }
     Touch();
     self.RefreshActivation();
 }
 
 int Transform::childCount() const {
-    GameObject* g = OwnerOrNull();
+    SceneObject* g = OwnerOrNull();
     return g ? static_cast<int>(g->children().size()) : 0;
 }
 
 Transform* Transform::GetChild(int index) const {
-    GameObject* g = OwnerOrNull();
+    SceneObject* g = OwnerOrNull();
     if (!g || index < 0 || index >= static_cast<int>(g->children().size())) return nullptr;
     return &g->children()[static_cast<std::size_t>(index)]->transform();
 }
@@ -375,7 +375,7 @@ Transform* Transform::Find(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
         for (int i = 0; i < cur->childCount(); ++i)
-            if (cur->GetChild(i)->gameObject().name() == part) {
+            if (cur->GetChild(i)->sceneObject().name() == part) {
                 next = cur->GetChild(i);
                 break;
             }
@@ -386,13 +386,13 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 int Transform::GetSiblingIndex() const {
-    GameObject& g = gameObject();
+    SceneObject& g = sceneObject();
     if (g.parentObject()) return g.parentObject()->IndexOfChild(g);
     return g.scene() ? g.scene()->IndexOfRoot(g) : 0;
 }
 
 void Transform::SetSiblingIndex(int index) {
-    GameObject& g = gameObject();
+    SceneObject& g = sceneObject();
     if (g.parentObject())
         g.parentObject()->MoveChild(g, index);
     else if (g.scene())
@@ -400,7 +400,7 @@ void Transform::SetSiblingIndex(int index) {
 }
 
 void Transform::SetAsLastSibling() {
-    GameObject& g = gameObject();
+    SceneObject& g = sceneObject();
     int n = g.parentObject() ? static_cast<int>(g.parentObject()->children().size())
                              : (g.scene() ? g.scene()->rootCount() : 1);
     SetSiblingIndex(n - 1);
@@ -424,65 +424,65 @@ void Transform::SetWorldPoseFromPhysics(Vec3 p, Quat q) {
     }
 }
 
-// --- GameObject --------------------------------------------------------------------------
+// --- SceneObject --------------------------------------------------------------------------
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
-GameObject::~GameObject() = default;
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+SceneObject::~SceneObject() = default;
 
 namespace {
-std::shared_ptr<GameObject> MakeObject(std::string name) {
-    auto go = std::make_shared<GameObject>(std::move(name));
+std::shared_ptr<SceneObject> MakeObject(std::string name) {
+    auto go = std::make_shared<SceneObject>(std::move(name));
     go->Attach(std::make_shared<Transform>());
     return go;
 }
 } // namespace
 
-GameObject& GameObject::Create(std::string name, Transform* parent) {
+SceneObject& SceneObject::Create(std::string name, Transform* parent) {
     auto go = MakeObject(std::move(name));
-    GameObject& ref = *go;
+    SceneObject& ref = *go;
     if (parent)
-        parent->gameObject().AddChild(std::move(go));
+        parent->sceneObject().AddChild(std::move(go));
     else
         Runner::Current().activeScene().AddRoot(std::move(go));
     ref.RefreshActivation();
     return ref;
 }
 
-GameObject& GameObject::Create(std::string name, Scene& scene) {
+SceneObject& SceneObject::Create(std::string name, Scene& scene) {
     auto go = MakeObject(std::move(name));
-    GameObject& ref = *go;
+    SceneObject& ref = *go;
     scene.AddRoot(std::move(go));
     ref.RefreshActivation();
     return ref;
 }
 
-std::string GameObject::Path() const {
+std::string SceneObject::Path() const {
     return parent_ ? parent_->Path() + "/" + name_ : name_;
 }
 
-void GameObject::SetLayer(int l) {
+void SceneObject::SetLayer(int l) {
     if (layer_ == l) return;
     layer_ = l;
     Transform::TouchGlobal();
 }
 
-bool GameObject::activeInHierarchy() const {
+bool SceneObject::activeInTree() const {
     return hierarchyActive_ && !IsDestroyed();
 }
 
-void GameObject::SetActive(bool on) {
+void SceneObject::SetActive(bool on) {
     if (IsDestroyed()) return;
-    activeSelf_ = on;
+    activeFlag_ = on;
     RefreshActivation();
 }
 
-Component* GameObject::GetComponentByType(const TypeInfo& type) const {
+Component* SceneObject::GetComponentByType(const TypeInfo& type) const {
     for (auto& c : components_)
         if (!c->IsDestroyed() && c->Type().IsA(type)) return c.get();
     return nullptr;
 }
 
-Component& GameObject::AddComponent(const TypeInfo& type) {
+Component& SceneObject::AddComponent(const TypeInfo& type) {
     if (!type.create) throw std::logic_error("AddComponent: " + type.name + " cannot be created");
     auto c = type.create();
     Component& ref = *c;
@@ -490,12 +490,12 @@ Component& GameObject::AddComponent(const TypeInfo& type) {
     return ref;
 }
 
-void GameObject::Attach(std::shared_ptr<Component> c) {
+void SceneObject::Attach(std::shared_ptr<Component> c) {
     AttachAt(std::move(c), components_.size());
 }
 
-void GameObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
-    c->owner_ = std::static_pointer_cast<GameObject>(shared_from_this());
+void SceneObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
+    c->owner_ = std::static_pointer_cast<SceneObject>(shared_from_this());
     c->ownerRaw_ = this;
     if (auto* t = dynamic_cast<Transform*>(c.get()); t && !transform_) transform_ = t;
     index = std::min(index, components_.size());
@@ -506,13 +506,13 @@ void GameObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
 // Requirements are met when the component wakes, not when it is attached: scene files and
 // copies attach an object's components one by one before it activates, in any order, and a
 // required component listed after its dependant must not be doubled.
-void GameObject::AddRequiredComponents(Component& c) {
+void SceneObject::AddRequiredComponents(Component& c) {
     for (const TypeInfo* t = &c.Type(); t; t = t->base)
         for (const TypeInfo* required : t->requiredComponents) {
             if (GetComponentByType(*required)) continue;
             if (!required->create) {
-                Debug::LogError(c.Type().name + " on '" + Path() + "' requires " + required->name +
-                                ", which is abstract and cannot be added");
+                DevLog::Error(c.Type().name + " on '" + Path() + "' requires " + required->name +
+                              ", which is abstract and cannot be added");
                 continue;
             }
             auto it =
@@ -521,7 +521,7 @@ void GameObject::AddRequiredComponents(Component& c) {
         }
 }
 
-Component* GameObject::DependentOn(const Component& c) const {
+Component* SceneObject::DependentOn(const Component& c) const {
     auto providedByAnother = [&](const TypeInfo& type) {
         for (auto& other : components_)
             if (other.get() != &c && !other->IsDestroyed() && other->Type().IsA(type)) return true;
@@ -536,19 +536,19 @@ Component* GameObject::DependentOn(const Component& c) const {
     return nullptr;
 }
 
-void GameObject::DontDestroyOnLoad() {
+void SceneObject::KeepAcrossLoads() {
     if (parent_) {
-        Debug::LogError("DontDestroyOnLoad only works for root objects: '" + name_ + "'");
+        DevLog::Error("KeepAcrossLoads only works for root objects: '" + name_ + "'");
         return;
     }
     Scene& keep = Runner::Current().persistentScene();
     if (scene_ == &keep) return;
-    SceneManager::MoveGameObjectToScene(*this, keep);
+    Scenes::MoveObject(*this, keep);
 }
 
-void GameObject::AddChild(std::shared_ptr<GameObject> child, int index) {
+void SceneObject::AddChild(std::shared_ptr<SceneObject> child, int index) {
     child->parent_ = this;
-    GameObject& ref = *child;
+    SceneObject& ref = *child;
     if (index < 0 || index >= static_cast<int>(children_.size()))
         children_.push_back(std::move(child));
     else
@@ -556,7 +556,7 @@ void GameObject::AddChild(std::shared_ptr<GameObject> child, int index) {
     ref.SetSceneRecursive(scene_);
 }
 
-std::shared_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
+std::shared_ptr<SceneObject> SceneObject::DetachChild(SceneObject& child) {
     auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == &child; });
     if (it == children_.end()) return nullptr;
     auto owned = std::move(*it);
@@ -565,13 +565,13 @@ std::shared_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
     return owned;
 }
 
-int GameObject::IndexOfChild(const GameObject& child) const {
+int SceneObject::IndexOfChild(const SceneObject& child) const {
     for (std::size_t i = 0; i < children_.size(); ++i)
         if (children_[i].get() == &child) return static_cast<int>(i);
     return -1;
 }
 
-void GameObject::MoveChild(GameObject& child, int index) {
+void SceneObject::MoveChild(SceneObject& child, int index) {
     auto owned = DetachChild(child);
     if (!owned) return;
     owned->parent_ = this;
@@ -579,7 +579,7 @@ void GameObject::MoveChild(GameObject& child, int index) {
     children_.insert(children_.begin() + index, std::move(owned));
 }
 
-void GameObject::SetSceneRecursive(Scene* s) {
+void SceneObject::SetSceneRecursive(Scene* s) {
     if (scene_ != s) {
         Scene* old = scene_;
         scene_ = s;
@@ -592,36 +592,36 @@ void GameObject::SetSceneRecursive(Scene* s) {
         children_[i]->SetSceneRecursive(s);
 }
 
-void ActivateComponentHooks(GameObject& g, Component& c) {
+void ActivateComponentHooks(SceneObject& g, Component& c) {
     if (c.IsDestroyed()) return;
-    if (!c.awoken_) {
+    if (!c.created_) {
         g.AddRequiredComponents(c);
         // The added component's hooks may have woken `c` already, or destroyed it.
         if (c.IsDestroyed()) return;
-        if (!c.awoken_) {
-            c.awoken_ = true;
-            c.OnAwakeInternal();
+        if (!c.created_) {
+            c.created_ = true;
+            c.OnCreateInternal();
         }
     }
-    if (c.enabled_ && !c.participating_ && g.activeInHierarchy() && !c.IsDestroyed()) {
+    if (c.enabled_ && !c.participating_ && g.activeInTree() && !c.IsDestroyed()) {
         c.participating_ = true;
-        c.OnEnableInternal();
+        c.OnEnabledInternal();
     }
 }
 
 void DeactivateComponentHooks(Component& c) {
     if (c.participating_) {
         c.participating_ = false;
-        c.OnDisableInternal();
+        c.OnDisabledInternal();
     }
 }
 
-void GameObject::RefreshActivation() {
+void SceneObject::RefreshActivation() {
     bool parentActive = parent_ ? parent_->hierarchyActive_ : (scene_ && scene_->activated());
-    ApplyActivation(activeSelf_ && parentActive && !IsDestroyed());
+    ApplyActivation(activeFlag_ && parentActive && !IsDestroyed());
 }
 
-void GameObject::ApplyActivation(bool nowActive) {
+void SceneObject::ApplyActivation(bool nowActive) {
     if (nowActive != hierarchyActive_) {
         hierarchyActive_ = nowActive;
         // By index, holding each component: a hook may add components or deactivate us.
@@ -639,9 +639,9 @@ void GameObject::ApplyActivation(bool nowActive) {
     }
 }
 
-void GameObject::DestroyTree() {
-    auto self = std::static_pointer_cast<GameObject>(shared_from_this());
-    // Disable first, so every OnDisable runs before any OnDestroy of the subtree.
+void SceneObject::DestroyTree() {
+    auto self = std::static_pointer_cast<SceneObject>(shared_from_this());
+    // Disable first, so every OnDisabled runs before any OnDestroyed of the subtree.
     if (hierarchyActive_) ApplyActivation(false);
     while (!children_.empty()) {
         auto child = children_.back();
@@ -652,7 +652,7 @@ void GameObject::DestroyTree() {
         auto c = components_[i];
         if (c->IsDestroyed()) continue;
         DeactivateComponentHooks(*c);
-        if (c->awoken_) c->OnDestroyInternal();
+        if (c->created_) c->OnDestroyedInternal();
         c->MarkDestroyed();
     }
     MarkDestroyed();
@@ -664,28 +664,28 @@ void GameObject::DestroyTree() {
 
 // --- Destruction, copies, scene events ---------------------------------------------------
 
-void DestroyImmediate(Object* o) {
+void DestroyNow(Object* o) {
     if (!o || o->IsDestroyed()) return;
-    if (auto* g = dynamic_cast<GameObject*>(o)) {
+    if (auto* g = dynamic_cast<SceneObject*>(o)) {
         g->DestroyTree();
         return;
     }
     if (auto* c = dynamic_cast<Component*>(o)) {
         if (dynamic_cast<Transform*>(c)) {
-            Debug::LogError("Destroying a Transform is not allowed; destroy its game object instead");
+            DevLog::Error("Destroying a Transform is not allowed; destroy its game object instead");
             return;
         }
-        if (GameObject* g = c->OwnerOrNull())
+        if (SceneObject* g = c->OwnerOrNull())
             if (Component* dependant = g->DependentOn(*c)) {
-                Debug::LogError("Cannot destroy " + c->Type().name + " on '" + g->Path() +
-                                "': " + dependant->Type().name + " requires it");
+                DevLog::Error("Cannot destroy " + c->Type().name + " on '" + g->Path() +
+                              "': " + dependant->Type().name + " requires it");
                 return;
             }
         auto keep = c->shared_from_this();
         DeactivateComponentHooks(*c);
-        if (c->awoken_) c->OnDestroyInternal();
+        if (c->created_) c->OnDestroyedInternal();
         c->MarkDestroyed();
-        if (GameObject* g = c->OwnerOrNull()) {
+        if (SceneObject* g = c->OwnerOrNull()) {
             auto& list = g->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),
                        list.end());
@@ -700,7 +700,7 @@ void Destroy(Object* o, float delaySeconds) {
     if (Runner* r = Runner::CurrentOrNull())
         r->DestroyLater(*o, delaySeconds);
     else
-        DestroyImmediate(o);
+        DestroyNow(o);
 }
 
 namespace {
@@ -792,10 +792,10 @@ private:
     std::size_t next_ = 0;
 };
 
-void CloneTree(const GameObject& src, const std::shared_ptr<GameObject>& dst,
+void CloneTree(const SceneObject& src, const std::shared_ptr<SceneObject>& dst,
                std::unordered_map<Object*, Object*>& map,
                std::vector<std::pair<Component*, Component*>>& pairs) {
-    map[const_cast<GameObject*>(&src)] = dst.get();
+    map[const_cast<SceneObject*>(&src)] = dst.get();
     dst->SetTag(src.tag());
     dst->SetLayer(src.layer());
     Transform& st = src.transform();
@@ -816,9 +816,9 @@ void CloneTree(const GameObject& src, const std::shared_ptr<GameObject>& dst,
     }
     for (auto& child : src.children()) {
         if (child->IsDestroyed()) continue;
-        auto go = std::make_shared<GameObject>(child->name());
+        auto go = std::make_shared<SceneObject>(child->name());
         go->Attach(std::make_shared<Transform>());
-        if (!child->activeSelf()) go->SetActive(false);
+        if (!child->activeFlag()) go->SetActive(false);
         dst->AddChild(go);
         CloneTree(*child, go, map, pairs);
     }
@@ -832,15 +832,15 @@ void CopySceneFields(Component& from, Component& to, const RemapFn& remap) {
     to.Type().VisitFields(to, apply);
 }
 
-GameObject& Instantiate(const GameObject& original, Transform* parent) {
-    return Instantiate(original, original.transform().localPosition(), original.transform().localRotation(),
-                       parent);
+SceneObject& Spawn(const SceneObject& original, Transform* parent) {
+    return Spawn(original, original.transform().localPosition(), original.transform().localRotation(),
+                 parent);
 }
 
-GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
-    auto root = std::make_shared<GameObject>(original.name() + "(Clone)");
+SceneObject& Spawn(const SceneObject& original, Vec3 position, Quat rotation, Transform* parent) {
+    auto root = std::make_shared<SceneObject>(original.name() + "(Clone)");
     root->Attach(std::make_shared<Transform>());
-    if (!original.activeSelf()) root->SetActive(false);
+    if (!original.activeFlag()) root->SetActive(false);
     std::unordered_map<Object*, Object*> map;
     std::vector<std::pair<Component*, Component*>> pairs;
     CloneTree(original, root, map, pairs);
@@ -854,9 +854,9 @@ GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation
     for (auto& [from, to] : pairs)
         to->OnCopiedFrom(*from);
 
-    GameObject& ref = *root;
+    SceneObject& ref = *root;
     if (parent)
-        parent->gameObject().AddChild(std::move(root));
+        parent->sceneObject().AddChild(std::move(root));
     else
         Runner::Current().activeScene().AddRoot(std::move(root));
     if (parent) {
@@ -870,7 +870,7 @@ GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation
     return ref;
 }
 
-bool InvokeMethod(Object& target, std::string_view method, const MethodArg& arg) {
+bool CallByName(Object& target, std::string_view method, const MethodArg& arg) {
     if (auto* c = dynamic_cast<Component*>(&target)) {
         if (const MethodInfo* m = c->Type().FindMethod(method)) {
             m->call(*c, arg);
@@ -878,7 +878,7 @@ bool InvokeMethod(Object& target, std::string_view method, const MethodArg& arg)
         }
         return false;
     }
-    if (auto* g = dynamic_cast<GameObject*>(&target)) {
+    if (auto* g = dynamic_cast<SceneObject*>(&target)) {
         if (method == "SetActive") {
             bool on = true;
             if (auto b = std::get_if<bool>(&arg)) on = *b;
@@ -898,22 +898,22 @@ bool InvokeMethod(Object& target, std::string_view method, const MethodArg& arg)
     return false;
 }
 
-void SceneEvent::Invoke() {
+void SceneEvent::Raise() {
     // Copies: a reaction may change the event it was raised from.
     auto bindingsNow = bindings;
     for (auto& b : bindingsNow) {
         Object* target = b.target.GetObject();
         if (!target) {
-            Debug::LogError("Scene event: the target of '" + b.method + "' is missing");
+            DevLog::Error("Scene event: the target of '" + b.method + "' is missing");
             continue;
         }
         try {
-            if (!InvokeMethod(*target, b.method, b.arg))
-                Debug::LogError("Scene event: '" + target->DisplayName() + "' has no operation '" + b.method +
-                                "'");
+            if (!CallByName(*target, b.method, b.arg))
+                DevLog::Error("Scene event: '" + target->DisplayName() + "' has no operation '" + b.method +
+                              "'");
         } catch (const std::exception& e) {
-            Debug::LogError("Scene event: " + b.method + " on '" + target->DisplayName() +
-                            "' failed: " + e.what());
+            DevLog::Error("Scene event: " + b.method + " on '" + target->DisplayName() +
+                          "' failed: " + e.what());
         }
     }
     auto listenersNow = listeners_;
@@ -921,7 +921,7 @@ void SceneEvent::Invoke() {
         try {
             fn();
         } catch (const std::exception& e) {
-            Debug::LogError(std::string("Scene event listener failed: ") + e.what());
+            DevLog::Error(std::string("Scene event listener failed: ") + e.what());
         }
     }
 }

@@ -3,7 +3,7 @@
 //
 // Ownership: a Scene owns its root objects, an object owns its components and children.
 // Everything else holds Ref<T> handles. Hooks run only while a behaviour is enabled and its
-// object active in the hierarchy, except Awake, which runs once when the object first
+// object active in the hierarchy, except OnCreate, which runs once when the object first
 // becomes active whether or not the behaviour is enabled.
 #pragma once
 
@@ -20,7 +20,7 @@
 
 namespace sc {
 
-class GameObject;
+class SceneObject;
 class Transform;
 class Scene;
 class Engine;
@@ -30,9 +30,9 @@ class Collider2D;
 struct Collision;
 struct Collision2D;
 
-// Run a component's activation hooks (Awake once, then OnEnable) / its disable hooks.
+// Run a component's activation hooks (OnCreate once, then OnEnabled) / its disable hooks.
 // Engine internals, used by the object model and the runner.
-void ActivateComponentHooks(GameObject& g, Component& c);
+void ActivateComponentHooks(SceneObject& g, Component& c);
 void DeactivateComponentHooks(Component& c);
 
 /// Layer numbers: "Default" = 0, "Ignore Raycast" = 2; scenes declare the others ("Ground").
@@ -41,12 +41,12 @@ public:
     static constexpr int kDefault = 0;
     static constexpr int kIgnoreRaycast = 2;
     /// Layer number of `name`, or -1 when no scene declared it.
-    static int NameToLayer(std::string_view name);
-    static std::string LayerToName(int layer);
+    static int Number(std::string_view name);
+    static std::string Name(int layer);
     /// Declares (or re-declares) a named layer, 0 to 31.
     static void Define(std::string_view name, int layer);
     /// Mask with the bits of the named layers.
-    static int GetMask(std::initializer_list<std::string_view> names);
+    static int Mask(std::initializer_list<std::string_view> names);
 };
 
 class Component : public Object {
@@ -59,12 +59,12 @@ public:
     virtual const TypeInfo& Type() const = 0;
     static constexpr const char* kTypeName = "Component";
 
-    /// The owning object. Raises MissingReferenceError when the object is gone (a task that
+    /// The owning object. Raises AbsentRefError when the object is gone (a task that
     /// kept this component alive after its object was destroyed and freed).
-    GameObject& gameObject() const;
+    SceneObject& sceneObject() const;
     Transform& transform() const;
     /// Owner or null; never raises.
-    GameObject* OwnerOrNull() const;
+    SceneObject* OwnerOrNull() const;
     std::string DisplayName() const override;
 
     template <class T>
@@ -75,16 +75,16 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
     /// Enabled and its object active in the hierarchy, and not destroyed.
-    bool IsActiveAndEnabled() const;
+    bool IsLive() const;
 
     // Engine seams, for engine components (bodies, renderers) and behaviours.
     /// Once, when the object first becomes active (or at once when added to an active one).
-    virtual void OnAwakeInternal() {}
+    virtual void OnCreateInternal() {}
     /// The component starts / stops taking part: enabled and object active.
-    virtual void OnEnableInternal() {}
-    virtual void OnDisableInternal() {}
-    /// Just before the component is marked destroyed (after OnDisableInternal).
-    virtual void OnDestroyInternal() {}
+    virtual void OnEnabledInternal() {}
+    virtual void OnDisabledInternal() {}
+    /// Just before the component is marked destroyed (after OnDisabledInternal).
+    virtual void OnDestroyedInternal() {}
     /// The object moved from one scene to another (the subtree moves with it).
     virtual void OnSceneChanged(Scene* /*from*/, Scene* /*to*/) {}
     /// Called once after the copy of an object was built and references remapped,
@@ -92,16 +92,16 @@ public:
     virtual void OnCopiedFrom(const Component& /*source*/) {}
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Runner;
-    friend void DestroyImmediate(Object* o);
-    friend void ActivateComponentHooks(GameObject& g, Component& c);
+    friend void DestroyNow(Object* o);
+    friend void ActivateComponentHooks(SceneObject& g, Component& c);
     friend void DeactivateComponentHooks(Component& c);
-    std::weak_ptr<GameObject> owner_;
-    GameObject* ownerRaw_ = nullptr;
+    std::weak_ptr<SceneObject> owner_;
+    SceneObject* ownerRaw_ = nullptr;
     bool enabled_ = true;
-    bool awoken_ = false;
-    bool participating_ = false; // OnEnableInternal ran without a matching OnDisableInternal
+    bool created_ = false;
+    bool participating_ = false; // OnEnabledInternal ran without a matching OnDisabledInternal
 };
 
 class Behaviour : public Component {
@@ -114,49 +114,49 @@ public:
     static constexpr const char* kTypeName = "Behaviour";
 
     // Hooks. Defaults do nothing.
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void OnDisable() {}
+    virtual void OnCreate() {}
+    virtual void OnEnabled() {}
+    virtual void OnDisabled() {}
     virtual void Start() {}
     virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
-    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
-    virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
-    virtual void OnDestroy() {}
+    virtual void AfterUpdate() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnTriggerEntry(Collider& /*other*/) {}
+    virtual void OnCollision(const Collision& /*collision*/) {}
+    virtual void OnTriggerEntry2D(Collider2D& /*other*/) {}
+    virtual void OnCollision2D(const Collision2D& /*collision*/) {}
+    virtual void OnDestroyed() {}
 
     /// Starts a stepped routine; its first step runs now. It stops when this behaviour is
-    /// disabled or destroyed, or on StopAllCoroutines.
-    void StartCoroutine(Routine routine);
-    void StopAllCoroutines();
+    /// disabled or destroyed, or on StopRoutines.
+    void StartRoutine(Routine routine);
+    void StopRoutines();
     bool HasRoutines() const { return !routines_.empty(); }
     /// Calls the operation registered under `method` after `seconds` of game time.
-    void Invoke(std::string_view method, float seconds);
-    void CancelInvoke();
+    void CallLater(std::string_view method, float seconds);
+    void CancelCallsLater();
 
-    void OnAwakeInternal() override;
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
-    void OnDestroyInternal() override;
+    void OnCreateInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
+    void OnDestroyedInternal() override;
 
     bool started() const { return started_; }
 
 private:
     friend class Runner;
-    struct PendingInvoke {
+    struct PendingCall {
         std::string method;
         double at;
     };
     RoutineList routines_;
-    std::vector<PendingInvoke> invokes_;
+    std::vector<PendingCall> invokes_;
     bool started_ = false;
     bool registered_ = false;
 };
 
 /// Position, rotation and scale relative to the parent, plus hierarchy navigation (the
-/// hierarchy itself lives in the GameObjects). World values are computed on demand.
+/// hierarchy itself lives in the SceneObjects). World values are computed on demand.
 class Transform final : public Component {
 public:
     static TypeInfo& StaticType();
@@ -177,7 +177,7 @@ public:
     Quat rotation() const;
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     /// Product of the scales up the hierarchy (no skew).
-    Vec3 lossyScale() const;
+    Vec3 worldScale() const;
     void SetPosition(Vec3 p);
     void SetRotation(Quat q);
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
@@ -231,36 +231,36 @@ private:
     std::uint64_t stamp_ = 0;
 };
 
-class GameObject final : public Object {
+class SceneObject final : public Object {
 public:
-    explicit GameObject(std::string name = "GameObject");
-    ~GameObject() override;
-    static constexpr const char* kTypeName = "GameObject";
+    explicit SceneObject(std::string name = "SceneObject");
+    ~SceneObject() override;
+    static constexpr const char* kTypeName = "SceneObject";
 
     /// Creates an object in the active scene (or under `parent`'s scene and hierarchy).
-    static GameObject& Create(std::string name, Transform* parent = nullptr);
+    static SceneObject& Create(std::string name, Transform* parent = nullptr);
     /// Creates a root object in `scene`.
-    static GameObject& Create(std::string name, Scene& scene);
+    static SceneObject& Create(std::string name, Scene& scene);
 
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
-    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    bool HasTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int l);
     std::string DisplayName() const override { return name_; }
     /// "Root/Child/Leaf".
     std::string Path() const;
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeFlag() const { return activeFlag_; }
+    bool activeInTree() const;
     void SetActive(bool on);
 
     Transform& transform() const { return *transform_; }
     Scene* scene() const { return scene_; }
-    GameObject* parentObject() const { return parent_; }
-    const std::vector<std::shared_ptr<GameObject>>& children() const { return children_; }
+    SceneObject* parentObject() const { return parent_; }
+    const std::vector<std::shared_ptr<SceneObject>>& children() const { return children_; }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     template <class T>
@@ -281,7 +281,7 @@ public:
     /// This object first, then its descendants depth first; inactive ones only on request.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (!includeInactive && !activeInTree()) return nullptr;
         if (auto* t = GetComponent<T>()) return t;
         for (auto& ch : children_)
             if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
@@ -295,13 +295,13 @@ public:
     }
     template <class T>
     T* GetComponentInParent() const {
-        for (const GameObject* g = this; g; g = g->parent_)
+        for (const SceneObject* g = this; g; g = g->parent_)
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
     Component* GetComponentByType(const TypeInfo& type) const;
 
-    /// Adds a component; on an active object its Awake and OnEnable run at once. Components
+    /// Adds a component; on an active object its OnCreate and OnEnabled run at once. Components
     /// its type requires (TypeInfo::requiredComponents) are added ahead of it when it wakes.
     template <class T, class... A>
     T& AddComponent(A&&... args) {
@@ -315,13 +315,13 @@ public:
     void Attach(std::shared_ptr<Component> c);
 
     /// Keeps this root object (and its subtree) alive across scene loads.
-    void DontDestroyOnLoad();
+    void KeepAcrossLoads();
 
     // Engine internals.
-    void AddChild(std::shared_ptr<GameObject> child, int index = -1);
-    std::shared_ptr<GameObject> DetachChild(GameObject& child);
-    int IndexOfChild(const GameObject& child) const;
-    void MoveChild(GameObject& child, int index);
+    void AddChild(std::shared_ptr<SceneObject> child, int index = -1);
+    std::shared_ptr<SceneObject> DetachChild(SceneObject& child);
+    int IndexOfChild(const SceneObject& child) const;
+    void MoveChild(SceneObject& child, int index);
     /// Runs activation hooks on the subtree if it is active in the hierarchy.
     void RefreshActivation();
     void SetSceneRecursive(Scene* s);
@@ -330,11 +330,11 @@ private:
     friend class Scene;
     friend class Runner;
     friend class Transform;
-    friend void DestroyImmediate(Object* o);
-    friend void ActivateComponentHooks(GameObject& g, Component& c);
+    friend void DestroyNow(Object* o);
+    friend void ActivateComponentHooks(SceneObject& g, Component& c);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy()) return;
+        if (!includeInactive && !activeInTree()) return;
         for (auto* t : GetComponents<T>())
             out.push_back(t);
         for (auto& ch : children_)
@@ -353,18 +353,18 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-    bool activeSelf_ = true;
+    bool activeFlag_ = true;
     bool hierarchyActive_ = false; // last state the hooks saw
     Scene* scene_ = nullptr;
-    GameObject* parent_ = nullptr;
+    SceneObject* parent_ = nullptr;
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
-    std::vector<std::shared_ptr<GameObject>> children_;
+    std::vector<std::shared_ptr<SceneObject>> children_;
 };
 
 template <class T>
 T* Component::GetComponent() const {
-    GameObject* g = OwnerOrNull();
+    SceneObject* g = OwnerOrNull();
     return g ? g->GetComponent<T>() : nullptr;
 }
 
@@ -372,10 +372,10 @@ template <class T>
 T* ResolveRef(Object* o) {
     if (auto* t = dynamic_cast<T*>(o)) return t;
     if constexpr (std::is_base_of_v<Component, T>) {
-        if (auto* g = dynamic_cast<GameObject*>(o)) return g->GetComponent<T>();
+        if (auto* g = dynamic_cast<SceneObject*>(o)) return g->GetComponent<T>();
         if (auto* c = dynamic_cast<Component*>(o))
             if (auto* g = c->OwnerOrNull()) return g->GetComponent<T>();
-    } else if constexpr (std::is_same_v<T, GameObject>) {
+    } else if constexpr (std::is_same_v<T, SceneObject>) {
         if (auto* c = dynamic_cast<Component*>(o)) return c->OwnerOrNull();
     }
     return nullptr;
@@ -397,7 +397,7 @@ public:
 
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
     void RemoveAllListeners() { listeners_.clear(); }
-    void Invoke();
+    void Raise();
 
 private:
     std::vector<std::function<void()>> listeners_;
@@ -405,19 +405,18 @@ private:
 
 /// Calls the operation `method` on `target` (a component, or a game object: then its
 /// components are searched in order, and "SetActive" is built in). False when not found.
-bool InvokeMethod(Object& target, std::string_view method, const MethodArg& arg);
+bool CallByName(Object& target, std::string_view method, const MethodArg& arg);
 
 /// Deferred destruction: at the end of the frame, or after `delaySeconds` of game time.
 void Destroy(Object* o, float delaySeconds = 0.0f);
 /// Immediate destruction: hooks run and handles read absent before this returns.
-void DestroyImmediate(Object* o);
+void DestroyNow(Object* o);
 
 /// Copies an object with its whole hierarchy and components. References that point inside
 /// the copied hierarchy are remapped to the copies; others are kept. The copy goes under
 /// `parent` (or is a root of the active scene) and becomes active at once if it is active.
-GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
-GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation,
-                        Transform* parent = nullptr);
+SceneObject& Spawn(const SceneObject& original, Transform* parent = nullptr);
+SceneObject& Spawn(const SceneObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
 
 /// Copies the scene fields of `from` into `to` (same type), remapping references through
 /// `remap` when given.

@@ -1,14 +1,14 @@
 // Debug shapes for the debug overlay: lines, boxes and spheres, wire or solid, in the
 // current gizmo colour. Shapes are gathered for one drawn frame; components that draw their
-// own markers implement GizmoSource, which the renderer calls each frame while the overlay
-// is shown. Timed debug lines (Debug::DrawLine) live in the core log and are drawn with them.
+// own markers implement DebugShapeSource, which the renderer calls each frame while the overlay
+// is shown. Timed debug lines (DevLog::DrawLine) live in the core log and are drawn with them.
 #pragma once
 
 #include "platform/core/Math.hpp"
 
 namespace sc {
 
-class Gizmos {
+class DebugShapes {
 public:
     static Rgba color();
     static void SetColor(Rgba c);
@@ -21,13 +21,13 @@ public:
 };
 
 /// Mixed into components that draw debug markers.
-class GizmoSource {
+class DebugShapeSource {
 public:
-    virtual ~GizmoSource() = default;
+    virtual ~DebugShapeSource() = default;
     /// Every drawn frame while the debug overlay is shown.
-    virtual void OnDrawGizmos() {}
+    virtual void DrawDebugShapes() {}
     /// When the object is selected in a design tool; the game has none, so never called there.
-    virtual void OnDrawGizmosSelected() {}
+    virtual void DrawDebugShapesSelected() {}
 };
 
 } // namespace sc

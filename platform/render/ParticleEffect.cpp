@@ -1,5 +1,5 @@
 // Burst particle effects.
-#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/ParticleEffect.hpp"
 
 #include "platform/render/SceneRenderer.hpp"
 
@@ -8,24 +8,24 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(ParticleSystem)
+SC_REGISTER_COMPONENT(ParticleEffect)
 
-void ParticleSystem::OnAwakeInternal() {
+void ParticleEffect::OnCreateInternal() {
     // Seeded from the instance so effects differ from each other but every run repeats.
     rng_ = static_cast<std::uint32_t>(InstanceId() * 2654435761u) | 1u;
     particles_.reserve(static_cast<std::size_t>(std::max(burstCount_, 0)) * 2);
-    if (playOnAwake_) Play();
+    if (playOnCreate_) Play();
 }
 
-void ParticleSystem::OnEnableInternal() {
+void ParticleEffect::OnEnabledInternal() {
     SetParticipation(RenderSystem::Get().particleSystems, this, true);
 }
 
-void ParticleSystem::OnDisableInternal() {
+void ParticleEffect::OnDisabledInternal() {
     if (RenderSystem* rs = RenderSystem::Find()) SetParticipation(rs->particleSystems, this, false);
 }
 
-float ParticleSystem::NextUnit() {
+float ParticleEffect::NextUnit() {
     // xorshift32: small, fast and independent of the game's generator.
     rng_ ^= rng_ << 13;
     rng_ ^= rng_ >> 17;
@@ -33,7 +33,7 @@ float ParticleSystem::NextUnit() {
     return static_cast<float>(rng_ >> 8) / 16777216.0f;
 }
 
-void ParticleSystem::Play() {
+void ParticleEffect::Play() {
     if (rng_ == 0) rng_ = 0x9e3779b9u;
     Vec3 origin = OwnerOrNull() ? transform().position() : Vec3{};
     for (int i = 0; i < burstCount_; ++i) {
@@ -52,11 +52,11 @@ void ParticleSystem::Play() {
     }
 }
 
-void ParticleSystem::Stop() {
+void ParticleEffect::Stop() {
     particles_.clear();
 }
 
-void ParticleSystem::Simulate(float dt) {
+void ParticleEffect::Simulate(float dt) {
     const Vec3 gravity{0, -9.81f * gravityModifier_, 0};
     for (Particle& p : particles_) {
         p.velocity += gravity * dt;

@@ -1,5 +1,5 @@
 // Debug-shape calls, gathered in the render system until the next collected frame.
-#include "platform/render/Gizmos.hpp"
+#include "platform/render/DebugShapes.hpp"
 
 #include "platform/render/SceneRenderer.hpp"
 
@@ -18,27 +18,27 @@ void AddShape(DebugShapeKind kind, bool wire, Vec3 center, Vec3 size) {
 }
 } // namespace
 
-Rgba Gizmos::color() {
+Rgba DebugShapes::color() {
     RenderSystem* rs = RenderSystem::Find();
     return rs ? rs->gizmoColor : Rgba::White();
 }
-void Gizmos::SetColor(Rgba c) {
+void DebugShapes::SetColor(Rgba c) {
     RenderSystem::Get().gizmoColor = c;
 }
-void Gizmos::DrawLine(Vec3 from, Vec3 to) {
+void DebugShapes::DrawLine(Vec3 from, Vec3 to) {
     RenderSystem& rs = RenderSystem::Get();
     rs.gizmoLines.push_back({from, to, rs.gizmoColor});
 }
-void Gizmos::DrawWireCube(Vec3 center, Vec3 size) {
+void DebugShapes::DrawWireCube(Vec3 center, Vec3 size) {
     AddShape(DebugShapeKind::Box, true, center, size);
 }
-void Gizmos::DrawCube(Vec3 center, Vec3 size) {
+void DebugShapes::DrawCube(Vec3 center, Vec3 size) {
     AddShape(DebugShapeKind::Box, false, center, size);
 }
-void Gizmos::DrawWireSphere(Vec3 center, float radius) {
+void DebugShapes::DrawWireSphere(Vec3 center, float radius) {
     AddShape(DebugShapeKind::Sphere, true, center, Vec3::One() * radius);
 }
-void Gizmos::DrawSphere(Vec3 center, float radius) {
+void DebugShapes::DrawSphere(Vec3 center, float radius) {
     AddShape(DebugShapeKind::Sphere, false, center, Vec3::One() * radius);
 }
 

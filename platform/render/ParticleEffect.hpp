@@ -6,25 +6,25 @@
 // one, so showing an effect does not change the game's random sequence.
 #pragma once
 
-#include "platform/core/GameObject.hpp"
+#include "platform/core/SceneObject.hpp"
 
 #include <cstdint>
 #include <vector>
 
 namespace sc {
 
-class ParticleSystem final : public Component {
-    SC_COMPONENT(ParticleSystem, Component)
+class ParticleEffect final : public Component {
+    SC_COMPONENT(ParticleEffect, Component)
 public:
-    static void Reflect(TypeBuilder<ParticleSystem>& t) {
-        t.Field("startColor", &ParticleSystem::startColor_)
-            .Field("startLifetime", &ParticleSystem::startLifetime_)
-            .Field("startSpeed", &ParticleSystem::startSpeed_)
-            .Field("startSize", &ParticleSystem::startSize_)
-            .Field("gravityModifier", &ParticleSystem::gravityModifier_)
-            .Field("burstCount", &ParticleSystem::burstCount_)
-            .Field("playOnAwake", &ParticleSystem::playOnAwake_);
-        t.Method("Play", &ParticleSystem::Play).Method("Stop", &ParticleSystem::Stop);
+    static void Reflect(TypeBuilder<ParticleEffect>& t) {
+        t.Field("startColor", &ParticleEffect::startColor_)
+            .Field("startLifetime", &ParticleEffect::startLifetime_)
+            .Field("startSpeed", &ParticleEffect::startSpeed_)
+            .Field("startSize", &ParticleEffect::startSize_)
+            .Field("gravityModifier", &ParticleEffect::gravityModifier_)
+            .Field("burstCount", &ParticleEffect::burstCount_)
+            .Field("playOnCreate", &ParticleEffect::playOnCreate_);
+        t.Method("Play", &ParticleEffect::Play).Method("Stop", &ParticleEffect::Stop);
     }
 
     struct Particle {
@@ -53,9 +53,9 @@ public:
     /// Advances the particles by `dt` seconds of game time (the render system calls it).
     void Simulate(float dt);
 
-    void OnAwakeInternal() override;
-    void OnEnableInternal() override;
-    void OnDisableInternal() override;
+    void OnCreateInternal() override;
+    void OnEnabledInternal() override;
+    void OnDisabledInternal() override;
 
 private:
     float NextUnit(); // in [0, 1)
@@ -66,7 +66,7 @@ private:
     float startSize_ = 0.25f;    ///< World units.
     float gravityModifier_ = 1.0f;
     int burstCount_ = 24;
-    bool playOnAwake_ = false;
+    bool playOnCreate_ = false;
     std::vector<Particle> particles_;
     std::uint32_t rng_ = 0;
 };
