@@ -26,13 +26,13 @@ bool Dead::GroundBelow() {
                       ": the scene declares no layer \"Ground\"; the ground test finds nothing");
     }
     const Vec3 from = transform().position() + Vec3{1, 1, 1};
-    return reach > 0 && Physics::Raycast(from, Vec3{0, -1, 0}, static_cast<float>(reach));
+    return reach > 0 && Physics::RayCast(from, Vec3{0, -1, 0}, static_cast<float>(reach));
 }
 
 void Dead::Update() {
     if (!GroundBelow()) {
         if (Rigidbody* rb = _rb.Get()) {
-            rb->SetConstraints(RigidbodyConstraints::None);
+            rb->SetConstraints(BodyConstraints::None);
             rb->ApplyForce({0, -50, 0});
         } else {
             _splineMover->SetEnabled(false);

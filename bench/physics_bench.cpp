@@ -95,7 +95,7 @@ struct SceneLayer {
             g.AddComponent<BoxCollider>();
             g.AddComponent<Rigidbody>().SetAngularDrag(0);
         }
-        scene = Physics::defaultPhysicsScene();
+        scene = Physics::OfActiveScene();
         for (int i = 0; i < kSettleSteps; ++i)
             scene.Simulate(kDt);
     }

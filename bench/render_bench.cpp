@@ -172,7 +172,7 @@ void BuildLevelScene(SceneObject*& cameraOut) {
     rt.anchorMin = {0, 1};
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 1};
-    rt.sizeDelta = {0, 200};
+    rt.size = {0, 200};
     caption.AddComponent<Text>().SetText("Level 3");
 }
 

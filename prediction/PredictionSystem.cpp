@@ -140,7 +140,7 @@ void PredictionSystem::Scenes::Prepare() {
 
 void PredictionSystem::Scenes::Controller<void>::Load() {
     if (isLoaded_) throw PredictionError(id_ + " Already Loaded");
-    Scene& scene = sc::Scenes::Create(id_, CreateSceneParameters{LocalPhysicsMode()});
+    Scene& scene = sc::Scenes::Create(id_, SceneOptions{LocalPhysicsMode()});
     sceneHandle_ = scene.weak_from_this();
     sceneId_ = scene.handle();
     isLoaded_ = true;

@@ -47,7 +47,7 @@ template <>
 const EnumInfo& EnumInfoOf<PredictionPhysicsMode>();
 
 /// The platform's setting for the private physics world a scene is created with.
-using ScenePhysicsMode = LocalPhysicsMode;
+using ScenePhysicsMode = PrivatePhysics;
 
 class PredictionSystem {
 public:
@@ -195,7 +195,7 @@ public:
     void Simulate(float step) override { static_cast<void>(StepHandle().Simulate(step)); }
 
 protected:
-    PhysicsScene2D GetPhysicsScene(Scene& scene) const override { return sc::GetPhysicsScene2D(scene); }
+    PhysicsScene2D GetPhysicsScene(Scene& scene) const override { return sc::Physics2DOf(scene); }
 };
 
 class PredictionSystem::Scenes::Physics3DController final : public Controller<PhysicsScene> {
@@ -205,7 +205,7 @@ public:
     void Simulate(float step) override { StepHandle().Simulate(step); }
 
 protected:
-    PhysicsScene GetPhysicsScene(Scene& scene) const override { return sc::GetPhysicsScene(scene); }
+    PhysicsScene GetPhysicsScene(Scene& scene) const override { return sc::PhysicsOf(scene); }
 };
 
 // --- Objects -------------------------------------------------------------------------------

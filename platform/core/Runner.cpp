@@ -88,7 +88,7 @@ void Runner::RequestLoad(int buildIndex) {
     pendingLoad_ = buildIndex; // the last request of a frame wins
 }
 
-Scene& Runner::CreateRuntimeScene(std::string name, CreateSceneParameters params) {
+Scene& Runner::CreateRuntimeScene(std::string name, SceneOptions params) {
     auto s = std::make_shared<Scene>(std::move(name), -1, params);
     s->Activate();
     scenes_.push_back(s);

@@ -121,7 +121,7 @@ public:
     Scene& persistentScene();
     void SetActiveScene(Scene& s) { active_ = s.weak_from_this(); }
     void RequestLoad(int buildIndex);
-    Scene& CreateRuntimeScene(std::string name, CreateSceneParameters params);
+    Scene& CreateRuntimeScene(std::string name, SceneOptions params);
     int SubscribeSceneUnloaded(std::function<void(Scene&)> cb);
     void UnsubscribeSceneUnloaded(int id);
 

@@ -14,7 +14,7 @@ std::uint64_t NextSceneHandle() {
 }
 } // namespace
 
-Scene::Scene(std::string name, int buildIndex, CreateSceneParameters params)
+Scene::Scene(std::string name, int buildIndex, SceneOptions params)
     : name_(std::move(name)), buildIndex_(buildIndex), params_(params), handle_(NextSceneHandle()) {}
 
 Scene::~Scene() {
@@ -137,7 +137,7 @@ void Scenes::Load(std::string_view name) {
     Runner::Current().RequestLoad(index);
 }
 
-Scene& Scenes::Create(std::string name, CreateSceneParameters params) {
+Scene& Scenes::Create(std::string name, SceneOptions params) {
     return Runner::Current().CreateRuntimeScene(std::move(name), params);
 }
 

@@ -20,10 +20,10 @@ namespace sc {
 class SceneObject;
 class Object;
 
-enum class LocalPhysicsMode { None = 0, Physics2D = 1, Physics3D = 2 };
+enum class PrivatePhysics { None = 0, Physics2D = 1, Physics3D = 2 };
 
-struct CreateSceneParameters {
-    LocalPhysicsMode localPhysicsMode = LocalPhysicsMode::None;
+struct SceneOptions {
+    PrivatePhysics privatePhysics = PrivatePhysics::None;
 };
 
 /// Per-scene state of an engine module (a physics world). Destroyed with its scene, after
@@ -35,7 +35,7 @@ public:
 
 class Scene : public std::enable_shared_from_this<Scene> {
 public:
-    Scene(std::string name, int buildIndex, CreateSceneParameters params = {});
+    Scene(std::string name, int buildIndex, SceneOptions params = {});
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -47,7 +47,7 @@ public:
     std::uint64_t handle() const { return handle_; }
     /// None for game scenes (stepped by the frame loop); 2D or 3D for scenes whose physics
     /// advances only when its physics-scene handle is stepped.
-    LocalPhysicsMode localPhysicsMode() const { return params_.localPhysicsMode; }
+    PrivatePhysics privatePhysics() const { return params_.privatePhysics; }
 
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
     std::vector<SceneObject*> RootObjects() const;
@@ -90,7 +90,7 @@ private:
     };
     std::string name_;
     int buildIndex_;
-    CreateSceneParameters params_;
+    SceneOptions params_;
     std::uint64_t handle_;
     bool loaded_ = true;
     bool activated_ = false;
@@ -126,7 +126,7 @@ public:
     /// The same by name; a name that is not in the build list is an error line.
     static void Load(std::string_view name);
     /// A new empty scene, open at once beside the others.
-    static Scene& Create(std::string name, CreateSceneParameters params = {});
+    static Scene& Create(std::string name, SceneOptions params = {});
     /// Moves a root object (with its subtree and its bodies) into `scene`.
     static void MoveObject(SceneObject& go, Scene& scene);
 

@@ -16,7 +16,7 @@ namespace sc {
 namespace {
 std::map<std::string, int, std::less<>>& LayerTable() {
     static std::map<std::string, int, std::less<>> table{
-        {"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
+        {"Default", 0}, {"TransparentFX", 1}, {"Ignore RayCast", 2}, {"Water", 4}, {"UI", 5}};
     return table;
 }
 

@@ -35,7 +35,7 @@ struct Collision2D;
 void ActivateComponentHooks(SceneObject& g, Component& c);
 void DeactivateComponentHooks(Component& c);
 
-/// Layer numbers: "Default" = 0, "Ignore Raycast" = 2; scenes declare the others ("Ground").
+/// Layer numbers: "Default" = 0, "Ignore RayCast" = 2; scenes declare the others ("Ground").
 class Layers {
 public:
     static constexpr int kDefault = 0;

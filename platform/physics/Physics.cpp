@@ -27,7 +27,7 @@ const EnumInfo& EnumInfoOf<ForceMode>() {
 }
 
 template <>
-const EnumInfo& EnumInfoOf<RigidbodyConstraints>() {
+const EnumInfo& EnumInfoOf<BodyConstraints>() {
     static const EnumInfo info{{{"None", 0},
                                 {"FreezePositionX", 2},
                                 {"FreezePositionY", 4},
@@ -48,7 +48,7 @@ SC_REGISTER_COMPONENT(SphereCollider)
 SC_REGISTER_COMPONENT(CapsuleCollider)
 SC_REGISTER_COMPONENT(MeshCollider)
 
-Transform* RaycastHit::transform() const {
+Transform* RayHit::transform() const {
     if (rigidbody && rigidbody->OwnerOrNull()) return &rigidbody->transform();
     return collider && collider->OwnerOrNull() ? &collider->transform() : nullptr;
 }
@@ -59,7 +59,7 @@ namespace {
 physics::PhysicsWorld3D* WorldOf(const Body3D* b) {
     return b ? &b->world->world : nullptr;
 }
-uint8_t FreezeBits(RigidbodyConstraints c) {
+uint8_t FreezeBits(BodyConstraints c) {
     return uint8_t((int(c) >> 1) & physics::kFreezeAll);
 }
 } // namespace
@@ -95,7 +95,7 @@ void Rigidbody::SetIsKinematic(bool on) {
     isKinematic_ = on;
     if (body_) WorldOf(body_)->SetKinematic(body_->id, on);
 }
-void Rigidbody::SetConstraints(RigidbodyConstraints c) {
+void Rigidbody::SetConstraints(BodyConstraints c) {
     constraints_ = c;
     if (body_) WorldOf(body_)->SetConstraints(body_->id, FreezeBits(c));
 }
@@ -515,15 +515,14 @@ void PhysicsScene::Simulate(float step) {
     s->Extension<SceneWorld3D>().Step(step);
 }
 
-bool PhysicsScene::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance,
-                           int layerMask) const {
+bool PhysicsScene::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) const {
     auto s = scene_.lock();
     if (!set_ || !s || !s->isLoaded()) return false;
     auto* w = s->FindExtension<SceneWorld3D>();
-    return w && w->Raycast(origin, direction, hit, maxDistance, layerMask);
+    return w && w->RayCast(origin, direction, hit, maxDistance, layerMask);
 }
 
-PhysicsScene GetPhysicsScene(Scene& scene) {
+PhysicsScene PhysicsOf(Scene& scene) {
     return PhysicsScene(scene);
 }
 
@@ -545,16 +544,16 @@ void Physics::SetGravity(Vec3 g) {
     if (auto* w = r.persistentScene().FindExtension<SceneWorld3D>()) w->world.SetGravity(g);
 }
 
-PhysicsScene Physics::defaultPhysicsScene() {
+PhysicsScene Physics::OfActiveScene() {
     return PhysicsScene(Scenes::Active());
 }
 
-bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
-    return physics_detail::System().Raycast(origin, direction, hit, maxDistance, layerMask);
+bool Physics::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) {
+    return physics_detail::System().RayCast(origin, direction, hit, maxDistance, layerMask);
 }
-bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
-    RaycastHit hit;
-    return Raycast(origin, direction, hit, maxDistance, layerMask);
+bool Physics::RayCast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
+    RayHit hit;
+    return RayCast(origin, direction, hit, maxDistance, layerMask);
 }
 
 } // namespace sc

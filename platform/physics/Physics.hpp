@@ -31,7 +31,7 @@ template <>
 const EnumInfo& EnumInfoOf<ForceMode>();
 
 /// Movement constraints of a Rigidbody (bit set over world axes).
-enum class RigidbodyConstraints : int {
+enum class BodyConstraints : int {
     None = 0,
     FreezePositionX = 2,
     FreezePositionY = 4,
@@ -43,11 +43,11 @@ enum class RigidbodyConstraints : int {
     FreezeRotation = 112,
     FreezeAll = 126,
 };
-constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return RigidbodyConstraints(int(a) | int(b));
+constexpr BodyConstraints operator|(BodyConstraints a, BodyConstraints b) {
+    return BodyConstraints(int(a) | int(b));
 }
 template <>
-const EnumInfo& EnumInfoOf<RigidbodyConstraints>();
+const EnumInfo& EnumInfoOf<BodyConstraints>();
 
 using Bounds = physics::Bounds3;
 
@@ -64,7 +64,7 @@ struct PhysicsMaterial {
     }
 };
 
-struct RaycastHit {
+struct RayHit {
     Vec3 point;
     Vec3 normal;
     float distance = 0;
@@ -114,8 +114,8 @@ public:
     void SetUseGravity(bool on);
     bool isKinematic() const { return isKinematic_; }
     void SetIsKinematic(bool on);
-    RigidbodyConstraints constraints() const { return constraints_; }
-    void SetConstraints(RigidbodyConstraints c);
+    BodyConstraints constraints() const { return constraints_; }
+    void SetConstraints(BodyConstraints c);
 
     /// The body's own pose (not the transform's, which follows after each step).
     Vec3 position() const;
@@ -176,7 +176,7 @@ private:
     float angularDrag_ = 0.05f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
-    RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
+    BodyConstraints constraints_ = BodyConstraints::None;
     physics_detail::Body3D* body_ = nullptr;
     bool goingAway_ = false;
 };
@@ -336,7 +336,7 @@ public:
     /// Advances the world by `step` seconds (one step), writes poses back and runs the contact
     /// hooks. Does nothing on an invalid handle.
     void Simulate(float step);
-    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = physics::kInfinity,
+    bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
                  int layerMask = int(physics::kDefaultRaycastLayers)) const;
     Scene* scene() const;
 
@@ -348,7 +348,7 @@ private:
 };
 
 /// The physics scene of `scene` (made on first use).
-PhysicsScene GetPhysicsScene(Scene& scene);
+PhysicsScene PhysicsOf(Scene& scene);
 
 class Physics {
 public:
@@ -363,12 +363,12 @@ public:
     /// Gravity of every 3D world, present and future.
     static void SetGravity(Vec3 g);
     /// The physics scene of the active scene.
-    static PhysicsScene defaultPhysicsScene();
+    static PhysicsScene OfActiveScene();
 
     /// Closest hit among the game scenes' worlds (not the private ones); triggers are hit.
-    static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = physics::kInfinity,
+    static bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
                         int layerMask = DefaultRaycastLayers);
-    static bool Raycast(Vec3 origin, Vec3 direction, float maxDistance = physics::kInfinity,
+    static bool RayCast(Vec3 origin, Vec3 direction, float maxDistance = physics::kInfinity,
                         int layerMask = DefaultRaycastLayers);
 };
 

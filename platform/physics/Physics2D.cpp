@@ -18,7 +18,7 @@ const EnumInfo& EnumInfoOf<ForceMode2D>() {
     return info;
 }
 template <>
-const EnumInfo& EnumInfoOf<RigidbodyType2D>() {
+const EnumInfo& EnumInfoOf<BodyType2D>() {
     static const EnumInfo info{{{"Dynamic", 0}, {"Kinematic", 1}, {"Static", 2}}};
     return info;
 }
@@ -48,7 +48,7 @@ void Rigidbody2D::Reflect(TypeBuilder<Rigidbody2D>& t) {
 
 Rigidbody2D::~Rigidbody2D() = default;
 
-void Rigidbody2D::SetBodyType(RigidbodyType2D t) {
+void Rigidbody2D::SetBodyType(BodyType2D t) {
     bodyType_ = t;
     if (body_) WorldOf(body_)->SetBodyType(body_->id, t);
 }
@@ -392,14 +392,14 @@ bool PhysicsScene2D::Simulate(float step) {
     if (!set_ || !s || !s->isLoaded()) return false;
     return s->Extension<SceneWorld2D>().Step(step);
 }
-RaycastHit2D PhysicsScene2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const {
+RayHit2D PhysicsScene2D::RayCast(Vec2 origin, Vec2 direction, float distance, int layerMask) const {
     auto s = scene_.lock();
     if (!set_ || !s || !s->isLoaded()) return {};
     auto* w = s->FindExtension<SceneWorld2D>();
-    return w ? w->Raycast(origin, direction, distance, layerMask) : RaycastHit2D{};
+    return w ? w->RayCast(origin, direction, distance, layerMask) : RayHit2D{};
 }
 
-PhysicsScene2D GetPhysicsScene2D(Scene& scene) {
+PhysicsScene2D Physics2DOf(Scene& scene) {
     return PhysicsScene2D(scene);
 }
 
@@ -413,11 +413,11 @@ void Physics2D::SetGravity(Vec2 g) {
         if (auto* w = s->FindExtension<SceneWorld2D>()) w->world.SetGravity(g);
     if (auto* w = r.persistentScene().FindExtension<SceneWorld2D>()) w->world.SetGravity(g);
 }
-PhysicsScene2D Physics2D::defaultPhysicsScene() {
+PhysicsScene2D Physics2D::OfActiveScene() {
     return PhysicsScene2D(Scenes::Active());
 }
-RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) {
-    return physics_detail::System().Raycast2D(origin, direction, distance, layerMask);
+RayHit2D Physics2D::RayCast(Vec2 origin, Vec2 direction, float distance, int layerMask) {
+    return physics_detail::System().RayCast2D(origin, direction, distance, layerMask);
 }
 
 } // namespace sc

@@ -25,14 +25,13 @@ template <>
 const EnumInfo& EnumInfoOf<ForceMode2D>();
 
 using physics::BodyType2D;
-using RigidbodyType2D = physics::BodyType2D;
 template <>
-const EnumInfo& EnumInfoOf<RigidbodyType2D>();
+const EnumInfo& EnumInfoOf<BodyType2D>();
 
 class Collider2D;
 class Rigidbody2D;
 
-struct RaycastHit2D {
+struct RayHit2D {
     Vec2 point;
     Vec2 normal;
     float distance = 0;
@@ -69,10 +68,10 @@ public:
     static void Reflect(TypeBuilder<Rigidbody2D>& t);
     ~Rigidbody2D() override;
 
-    RigidbodyType2D bodyType() const { return bodyType_; }
-    void SetBodyType(RigidbodyType2D t);
-    bool isKinematic() const { return bodyType_ == RigidbodyType2D::Kinematic; }
-    void SetIsKinematic(bool on) { SetBodyType(on ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic); }
+    BodyType2D bodyType() const { return bodyType_; }
+    void SetBodyType(BodyType2D t);
+    bool isKinematic() const { return bodyType_ == BodyType2D::Kinematic; }
+    void SetIsKinematic(bool on) { SetBodyType(on ? BodyType2D::Kinematic : BodyType2D::Dynamic); }
     float mass() const { return mass_; }
     void SetMass(float m);
     float gravityScale() const { return gravityScale_; }
@@ -116,7 +115,7 @@ private:
     void CreateBody();
     void RemoveBody();
 
-    RigidbodyType2D bodyType_ = RigidbodyType2D::Dynamic;
+    BodyType2D bodyType_ = BodyType2D::Dynamic;
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
@@ -233,8 +232,8 @@ public:
     /// One step of `step` seconds; false when nothing was stepped (invalid handle, step not
     /// positive, or called from inside this world's step).
     bool Simulate(float step);
-    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
-                         int layerMask = int(physics::kDefaultRaycastLayers)) const;
+    RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
+                     int layerMask = int(physics::kDefaultRaycastLayers)) const;
     Scene* scene() const;
     bool operator==(const PhysicsScene2D& o) const { return scene() == o.scene() && set_ == o.set_; }
 
@@ -243,16 +242,16 @@ private:
     bool set_ = false;
 };
 
-PhysicsScene2D GetPhysicsScene2D(Scene& scene);
+PhysicsScene2D Physics2DOf(Scene& scene);
 
 class Physics2D {
 public:
     static Vec2 gravity();
     static void SetGravity(Vec2 g);
-    static PhysicsScene2D defaultPhysicsScene();
+    static PhysicsScene2D OfActiveScene();
     /// Closest hit among the game scenes' 2D worlds.
-    static RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
-                                int layerMask = int(physics::kDefaultRaycastLayers));
+    static RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
+                            int layerMask = int(physics::kDefaultRaycastLayers));
 };
 
 } // namespace sc

@@ -33,7 +33,7 @@ enum class ForceMode : uint8_t {
     Acceleration,   ///< Continuous acceleration (m/s²) over the next step, mass ignored: v += a·dt.
 };
 
-/// Layer 2 is "Ignore Raycast": the default ray-cast mask holds every layer but it.
+/// Layer 2 is "Ignore RayCast": the default ray-cast mask holds every layer but it.
 constexpr uint32_t kIgnoreRaycastLayer = 2;
 constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 constexpr uint32_t kAllLayers = ~0u;
@@ -147,7 +147,7 @@ struct BodyState3D {
     bool operator==(const BodyState3D& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
-struct RayHit3D {
+struct WorldRayHit3D {
     Vec3 point;
     Vec3 normal;
     float distance = 0;
@@ -226,7 +226,7 @@ struct BodyState2D {
     bool operator==(const BodyState2D& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
-struct RayHit2D {
+struct WorldRayHit2D {
     Vec2 point;
     Vec2 normal;
     float distance = 0;

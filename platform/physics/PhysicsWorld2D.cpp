@@ -581,7 +581,7 @@ struct RayCallback2D : b2RayCastCallback {
 };
 } // namespace
 
-bool PhysicsWorld2D::Raycast(Vec2 origin, Vec2 direction, RayHit2D& hit, float maxDistance,
+bool PhysicsWorld2D::RayCast(Vec2 origin, Vec2 direction, WorldRayHit2D& hit, float maxDistance,
                              uint32_t layerMask) const {
     Vec2 dir = direction.Normalized();
     if (dir == Vec2{} || !(maxDistance > 0)) return false;

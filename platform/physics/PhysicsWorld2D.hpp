@@ -74,7 +74,7 @@ public:
     /// number or when called from inside a step.
     bool Step(float dt);
     const StepEvents2D& Events() const;
-    bool Raycast(Vec2 origin, Vec2 direction, RayHit2D& hit, float maxDistance = kInfinity,
+    bool RayCast(Vec2 origin, Vec2 direction, WorldRayHit2D& hit, float maxDistance = kInfinity,
                  uint32_t layerMask = kDefaultRaycastLayers) const;
     uint64_t StepCount() const;
 

@@ -1160,7 +1160,7 @@ struct LayerRayCallback : btCollisionWorld::RayResultCallback {
 };
 } // namespace
 
-bool PhysicsWorld3D::Raycast(Vec3 origin, Vec3 direction, RayHit3D& hit, float maxDistance,
+bool PhysicsWorld3D::RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, float maxDistance,
                              uint32_t layerMask) const {
     Vec3 dir = direction.Normalized();
     if (dir == Vec3{} || !(maxDistance > 0)) return false;

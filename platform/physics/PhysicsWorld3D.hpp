@@ -117,7 +117,7 @@ public:
     const std::vector<BodyId>& MovedBodies() const;
     /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
     /// in layerMask; triggers are hit. `direction` need not be unit length.
-    bool Raycast(Vec3 origin, Vec3 direction, RayHit3D& hit, float maxDistance = kInfinity,
+    bool RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, float maxDistance = kInfinity,
                  uint32_t layerMask = kDefaultRaycastLayers) const;
 
     /// Number of steps taken since creation.

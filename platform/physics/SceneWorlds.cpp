@@ -23,7 +23,7 @@ PhysicsSystem& System() {
 
 namespace {
 
-uint8_t FreezeBits(RigidbodyConstraints c) {
+uint8_t FreezeBits(BodyConstraints c) {
     return uint8_t((int(c) >> 1) & kFreezeAll);
 }
 
@@ -308,10 +308,9 @@ void SceneWorld3D::Dispatch() {
     }
 }
 
-bool SceneWorld3D::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance,
-                           int layerMask) const {
-    RayHit3D h;
-    if (!world.Raycast(origin, direction, h, maxDistance, uint32_t(layerMask))) return false;
+bool SceneWorld3D::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) const {
+    WorldRayHit3D h;
+    if (!world.RayCast(origin, direction, h, maxDistance, uint32_t(layerMask))) return false;
     auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(h.body)));
     if (!b || h.shape >= b->colliders.size()) return false;
     hit.point = h.point;
@@ -535,10 +534,10 @@ void SceneWorld2D::Dispatch() {
     }
 }
 
-RaycastHit2D SceneWorld2D::Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const {
-    RaycastHit2D out;
-    RayHit2D h;
-    if (!world.Raycast(origin, direction, h, distance, uint32_t(layerMask))) return out;
+RayHit2D SceneWorld2D::RayCast(Vec2 origin, Vec2 direction, float distance, int layerMask) const {
+    RayHit2D out;
+    WorldRayHit2D h;
+    if (!world.RayCast(origin, direction, h, distance, uint32_t(layerMask))) return out;
     auto* b = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(h.body)));
     if (!b || h.shape >= b->colliders.size()) return out;
     out.point = h.point;
@@ -555,7 +554,7 @@ void PhysicsSystem::GameScenes(std::vector<std::weak_ptr<Scene>>& out) const {
     out.clear();
     Runner& r = Runner::Current();
     for (auto& s : r.openScenes())
-        if (s->localPhysicsMode() == LocalPhysicsMode::None) out.push_back(s);
+        if (s->privatePhysics() == PrivatePhysics::None) out.push_back(s);
     out.push_back(r.persistentScene().weak_from_this());
 }
 
@@ -571,15 +570,15 @@ void PhysicsSystem::OnFixedStep(float dt) {
     }
 }
 
-bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
+bool PhysicsSystem::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) {
     GameScenes(queryScratch_);
     bool any = false;
     for (auto& w : queryScratch_) {
         auto s = w.lock();
         if (!s || !s->isLoaded()) continue;
         auto* world = s->FindExtension<SceneWorld3D>();
-        RaycastHit h;
-        if (world && world->Raycast(origin, direction, h, maxDistance, layerMask) &&
+        RayHit h;
+        if (world && world->RayCast(origin, direction, h, maxDistance, layerMask) &&
             (!any || h.distance < hit.distance)) {
             hit = h;
             any = true;
@@ -588,15 +587,15 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float 
     return any;
 }
 
-RaycastHit2D PhysicsSystem::Raycast2D(Vec2 origin, Vec2 direction, float distance, int layerMask) {
+RayHit2D PhysicsSystem::RayCast2D(Vec2 origin, Vec2 direction, float distance, int layerMask) {
     GameScenes(queryScratch_);
-    RaycastHit2D best;
+    RayHit2D best;
     for (auto& w : queryScratch_) {
         auto s = w.lock();
         if (!s || !s->isLoaded()) continue;
         auto* world = s->FindExtension<SceneWorld2D>();
         if (!world) continue;
-        RaycastHit2D h = world->Raycast(origin, direction, distance, layerMask);
+        RayHit2D h = world->RayCast(origin, direction, distance, layerMask);
         if (h && (!best || h.distance < best.distance)) best = h;
     }
     return best;

@@ -70,7 +70,7 @@ public:
     void Resume(Body3D& b);
     /// Pre-sync, one step of dt, write-back, contact hooks.
     void Step(float dt);
-    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) const;
+    bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) const;
     /// What the pre-sync does for one body: takes the changes to its transforms since our last
     /// write into it. A moved transform teleports the body unless `teleport` is false (the
     /// caller is about to set the pose itself); a new scale or a child collider's new
@@ -132,7 +132,7 @@ public:
     /// As SceneWorld3D::SyncBody and WriteBack.
     void SyncBody(Body2D& b, bool teleport);
     void WriteBack(Body2D& b);
-    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask) const;
+    RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance, int layerMask) const;
 
     physics::PhysicsWorld2D world;
     Scene& scene;
@@ -163,8 +163,8 @@ public:
 
     /// The game scenes (open ones with no private physics, and the survive-loads holder).
     void GameScenes(std::vector<std::weak_ptr<Scene>>& out) const;
-    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask);
-    RaycastHit2D Raycast2D(Vec2 origin, Vec2 direction, float distance, int layerMask);
+    bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask);
+    RayHit2D RayCast2D(Vec2 origin, Vec2 direction, float distance, int layerMask);
 
 private:
     std::vector<std::weak_ptr<Scene>> scratch_, queryScratch_;

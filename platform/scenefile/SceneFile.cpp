@@ -621,7 +621,7 @@ void Loader::Rollback() {
 // --- Saving --------------------------------------------------------------------------------
 
 bool IsBuiltInLayer(const std::string& name) {
-    return name == "Default" || name == "TransparentFX" || name == "Ignore Raycast" || name == "Water" ||
+    return name == "Default" || name == "TransparentFX" || name == "Ignore RayCast" || name == "Water" ||
            name == "UI";
 }
 

@@ -22,7 +22,7 @@ public:
     static void Reflect(TypeBuilder<Canvas>& t) {
         t.Field("renderMode", &Canvas::renderMode_)
             .Field("referenceResolution", &Canvas::referenceResolution_)
-            .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight_)
+            .Field("widthOrHeightWeight", &Canvas::matchWidthOrHeight_)
             .Field("sortingOrder", &Canvas::sortingOrder_);
     }
 
@@ -32,8 +32,8 @@ public:
     Vec2 referenceResolution() const { return referenceResolution_; }
     void SetReferenceResolution(Vec2 r) { referenceResolution_ = r; }
     /// 0 follows the screen width, 1 the height.
-    float matchWidthOrHeight() const { return matchWidthOrHeight_; }
-    void SetMatchWidthOrHeight(float m) { matchWidthOrHeight_ = m; }
+    float widthOrHeightWeight() const { return matchWidthOrHeight_; }
+    void SetWidthOrHeightWeight(float m) { matchWidthOrHeight_ = m; }
     /// Canvases with a higher order are drawn later, on top.
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int o) { sortingOrder_ = o; }
@@ -57,13 +57,13 @@ public:
         t.Field("anchorMin", &UiRect::anchorMin)
             .Field("anchorMax", &UiRect::anchorMax)
             .Field("pivot", &UiRect::pivot)
-            .Field("sizeDelta", &UiRect::sizeDelta);
+            .Field("size", &UiRect::size);
     }
 
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 sizeDelta{100, 100}; ///< Canvas units beyond the anchor box.
+    Vec2 size{100, 100}; ///< Canvas units beyond the anchor box.
 };
 
 class CanvasGroup final : public Component {
@@ -72,7 +72,7 @@ public:
     static void Reflect(TypeBuilder<CanvasGroup>& t) {
         t.Field("alpha", &CanvasGroup::alpha_)
             .Field("interactable", &CanvasGroup::interactable_)
-            .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts_);
+            .Field("blocksPointer", &CanvasGroup::blocksRaycasts_);
     }
 
     /// Opacity multiplied into everything under the group, [0, 1].
@@ -82,8 +82,8 @@ public:
     bool interactable() const { return interactable_; }
     void SetInteractable(bool on) { interactable_ = on; }
     /// False: nothing under the group is hit by the UI ray cast.
-    bool blocksRaycasts() const { return blocksRaycasts_; }
-    void SetBlocksRaycasts(bool on) { blocksRaycasts_ = on; }
+    bool blocksPointer() const { return blocksRaycasts_; }
+    void SetBlocksPointer(bool on) { blocksRaycasts_ = on; }
 
 private:
     float alpha_ = 1.0f;

@@ -24,14 +24,14 @@ class Graphic : public Component {
     SC_COMPONENT(Graphic, Component)
 public:
     static void Reflect(TypeBuilder<Graphic>& t) {
-        t.Field("color", &Graphic::color_).Field("raycastTarget", &Graphic::raycastTarget_);
+        t.Field("color", &Graphic::color_).Field("pointerTarget", &Graphic::raycastTarget_);
     }
 
     Rgba color() const { return color_; }
     void SetColor(Rgba c) { color_ = c; }
     /// Whether the UI ray cast can hit this element.
-    bool raycastTarget() const { return raycastTarget_; }
-    void SetRaycastTarget(bool on) { raycastTarget_ = on; }
+    bool pointerTarget() const { return raycastTarget_; }
+    void SetPointerTarget(bool on) { raycastTarget_ = on; }
 
 protected:
     Rgba color_ = Rgba::White();

@@ -19,8 +19,7 @@ PixelRect PlaceRect(const PixelRect& parent, const UiPlacement& p, Vec2 unitScal
     Vec2 ps = parent.Size();
     Vec2 boxMin{parent.min.x + ps.x * p.anchorMin.x, parent.min.y + ps.y * p.anchorMin.y};
     Vec2 boxMax{parent.min.x + ps.x * p.anchorMax.x, parent.min.y + ps.y * p.anchorMax.y};
-    Vec2 size{boxMax.x - boxMin.x + p.sizeDelta.x * unitScale.x,
-              boxMax.y - boxMin.y + p.sizeDelta.y * unitScale.y};
+    Vec2 size{boxMax.x - boxMin.x + p.size.x * unitScale.x, boxMax.y - boxMin.y + p.size.y * unitScale.y};
     Vec2 pivotPos{boxMin.x + (boxMax.x - boxMin.x) * p.pivot.x + p.offset.x * unitScale.x,
                   boxMin.y + (boxMax.y - boxMin.y) * p.pivot.y + p.offset.y * unitScale.y};
     Vec2 a{pivotPos.x - size.x * p.pivot.x * p.scale.x, pivotPos.y - size.y * p.pivot.y * p.scale.y};

@@ -25,10 +25,10 @@ float CanvasScaleFactor(Vec2 screenSize, Vec2 referenceResolution, float match);
 struct UiPlacement {
     Vec2 anchorMin{0.5f, 0.5f}; ///< Fractions of the parent rectangle.
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};   ///< Fraction of the element's own rectangle.
-    Vec2 sizeDelta{100, 100}; ///< Size beyond the anchor box, canvas units.
-    Vec2 offset;              ///< Pivot offset from its anchor point, canvas units.
-    Vec2 scale{1, 1};         ///< The element's own scale, about its pivot.
+    Vec2 pivot{0.5f, 0.5f}; ///< Fraction of the element's own rectangle.
+    Vec2 size{100, 100};    ///< Size beyond the anchor box, canvas units.
+    Vec2 offset;            ///< Pivot offset from its anchor point, canvas units.
+    Vec2 scale{1, 1};       ///< The element's own scale, about its pivot.
 };
 
 /// Pixel rectangle of an element in `parent` (pixels), with `unitScale` pixels per canvas

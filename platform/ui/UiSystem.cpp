@@ -19,12 +19,12 @@ UiPlacement PlacementOf(const SceneObject& g) {
         p.anchorMin = rt->anchorMin;
         p.anchorMax = rt->anchorMax;
         p.pivot = rt->pivot;
-        p.sizeDelta = rt->sizeDelta;
+        p.size = rt->size;
     } else {
         // Without a rectangle of its own an element fills its parent.
         p.anchorMin = {0, 0};
         p.anchorMax = {1, 1};
-        p.sizeDelta = {0, 0};
+        p.size = {0, 0};
     }
     Vec3 lp = g.transform().localPosition(), ls = g.transform().localScale();
     p.offset = {lp.x, lp.y};
@@ -36,12 +36,12 @@ void Walk(const SceneObject& g, const PixelRect& rect, Vec2 unit, float alpha, b
           std::vector<UiSystem::Node>& nodes) {
     if (const auto* group = g.GetComponent<CanvasGroup>()) {
         alpha *= group->alpha();
-        blocks = blocks && group->blocksRaycasts();
+        blocks = blocks && group->blocksPointer();
     }
     for (const auto& c : g.components()) {
         if (c->IsDestroyed() || !c->enabled()) continue;
         if (auto* gr = dynamic_cast<Graphic*>(c.get()))
-            nodes.push_back({gr, rect, alpha, unit.y, blocks && gr->raycastTarget()});
+            nodes.push_back({gr, rect, alpha, unit.y, blocks && gr->pointerTarget()});
     }
     for (const auto& child : g.children()) {
         if (!child->activeFlag()) continue;
@@ -107,7 +107,7 @@ void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
     }
 }
 
-void UiSystem::RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<SceneObject*>& out) {
+void UiSystem::RayCastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<SceneObject*>& out) {
     out.clear();
     Layout(screenSize, nodes_);
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
@@ -121,7 +121,7 @@ void UiSystem::OnUpdate(float) {
     bool down = in.PointerPressed(0), up = in.PointerReleased(0);
     if (!down && !up) return;
     auto topButton = [&]() -> Button* {
-        RaycastAll(in.pointerPosition(), Screen::size(), hits_);
+        RayCastAll(in.pointerPosition(), Screen::size(), hits_);
         return hits_.empty() ? nullptr : ButtonOf(hits_.front());
     };
     if (down) pressed_ = topButton();
@@ -173,8 +173,8 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
         TextItem item;
         item.world = Mat4::TRS(tr.position(), tr.rotation(), tr.worldScale());
         if (const auto* rt = g.GetComponent<UiRect>()) {
-            item.rectMin = {-rt->sizeDelta.x * rt->pivot.x, -rt->sizeDelta.y * rt->pivot.y};
-            item.rectMax = {rt->sizeDelta.x * (1 - rt->pivot.x), rt->sizeDelta.y * (1 - rt->pivot.y)};
+            item.rectMin = {-rt->size.x * rt->pivot.x, -rt->size.y * rt->pivot.y};
+            item.rectMax = {rt->size.x * (1 - rt->pivot.x), rt->size.y * (1 - rt->pivot.y)};
         }
         item.fontSize = t->fontSize();
         item.anchor = t->alignment();
@@ -184,9 +184,9 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
     }
 }
 
-std::vector<SceneObject*> UiRaycastAll(Vec2 screenPosition) {
+std::vector<SceneObject*> UiRayCastAll(Vec2 screenPosition) {
     std::vector<SceneObject*> out;
-    UiSystem::Get().RaycastAll(screenPosition, Screen::size(), out);
+    UiSystem::Get().RayCastAll(screenPosition, Screen::size(), out);
     return out;
 }
 

@@ -32,7 +32,7 @@ public:
     void Contribute(RenderFrame& frame, Vec2 screenSize) override;
 
     /// Objects of the ray-cast targets under `screenPosition` (pixels), top-most first.
-    void RaycastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<SceneObject*>& out);
+    void RayCastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<SceneObject*>& out);
 
     /// One laid-out graphic, for drawing and ray casts.
     struct Node {
@@ -53,6 +53,6 @@ private:
 };
 
 /// Objects of every UI element under `screenPosition` (screen pixels), top-most first.
-std::vector<SceneObject*> UiRaycastAll(Vec2 screenPosition);
+std::vector<SceneObject*> UiRayCastAll(Vec2 screenPosition);
 
 } // namespace sc

@@ -21,7 +21,7 @@ protected:
 TEST_F(SceneFlow, LoadReplacesEveryOpenSceneIncludingRunTimeOnes) {
     ASSERT_TRUE(runner.LoadSceneNow(0));
     unloaded.clear();
-    Scene& prediction = Scenes::Create("Prediction 3D", {LocalPhysicsMode::Physics3D});
+    Scene& prediction = Scenes::Create("Prediction 3D", {PrivatePhysics::Physics3D});
     SceneObject::Create("clone", prediction);
     EXPECT_EQ(Scenes::OpenCount(), 2);
 

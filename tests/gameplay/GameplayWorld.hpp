@@ -112,7 +112,7 @@ protected:
         body = &playerObject->AddComponent<Rigidbody>();
         body->SetUseGravity(false);
         body->SetAngularDrag(0);
-        body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        body->SetConstraints(BodyConstraints::FreezeRotation);
         playerObject->AddComponent<BoxCollider>();
         playerMesh = &playerObject->AddComponent<MeshRenderer>();
         playerMesh->material().SetColor(kPlayerStart);

@@ -129,8 +129,7 @@ TEST_F(Hazards, GroundIsWhatTheRayFromOneUnitAsideFindsWithinTheGroundLayersNumb
         Load(rig);
         runner.Step(kDt);
         EXPECT_EQ(DownLines(runner), c.down ? 1 : 0);
-        EXPECT_EQ(Body().constraints(),
-                  c.down ? RigidbodyConstraints::None : RigidbodyConstraints::FreezeRotation);
+        EXPECT_EQ(Body().constraints(), c.down ? BodyConstraints::None : BodyConstraints::FreezeRotation);
         runner.log.lines.clear();
     }
 }

@@ -46,7 +46,7 @@ protected:
         runner.SetBuildList(FlowList(3, at, TextScene("Cubes Level", CubesScene(nextScene))));
         ASSERT_TRUE(runner.LoadSceneNow(at));
         for (int i = 0; i < extraScenes; ++i)
-            Scenes::Create("Extra " + std::to_string(i), {LocalPhysicsMode::Physics3D});
+            Scenes::Create("Extra " + std::to_string(i), {PrivatePhysics::Physics3D});
         runner.Step(kDt);
         next = &Get<NextLevel>("Cubes");
     }

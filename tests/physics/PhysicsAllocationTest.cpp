@@ -41,11 +41,11 @@ TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
     SceneObject& flat = SceneObject::Create("Flat");
     flat.AddComponent<CircleCollider2D>();
     flat.AddComponent<Rigidbody2D>();
-    Scene& priv = Scenes::Create("Private", {LocalPhysicsMode::Physics3D});
+    Scene& priv = Scenes::Create("Private", {PrivatePhysics::Physics3D});
     SceneObject& mirror = SceneObject::Create("Mirror", priv);
     mirror.AddComponent<BoxCollider>();
     mirror.AddComponent<Rigidbody>();
-    PhysicsScene privScene = GetPhysicsScene(priv);
+    PhysicsScene privScene = PhysicsOf(priv);
 
     // One round: throw through the trigger onto the ground, a copy switched off and on, a
     // private scene stepped by hand, ray casts.
@@ -57,8 +57,8 @@ TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
         copy.SetActive(true);
         for (int i = 0; i < 40; ++i)
             privScene.Simulate(0.02f);
-        RaycastHit hit;
-        Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit);
+        RayHit hit;
+        Physics::RayCast({0, 5, 0}, {0, -1, 0}, hit);
         runner.Run(40, 0.02f);
     };
     for (int i = 0; i < 3; ++i)

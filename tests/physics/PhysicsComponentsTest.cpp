@@ -188,8 +188,8 @@ TEST(PhysicsComponents, MovingATransformMovesItsBodyBeforeTheNextStep) {
     runner.Run(1, kDt);
     wall.transform().SetPosition({0, 10, 0});
     runner.Run(1, kDt);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    RayHit hit;
+    ASSERT_TRUE(Physics::RayCast({0, 20, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, wall.GetComponent<Collider>());
     EXPECT_NEAR(hit.point.y, 10.5f, 1e-3f);
 }
@@ -202,16 +202,16 @@ TEST(PhysicsComponents, RaycastHonoursLengthAndLayerMasks) {
     ignored.GetComponent<Rigidbody>()->SetIsKinematic(true);
     ignored.SetLayer(Layers::kIgnoreRaycast);
     runner.Run(1, kDt);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+    RayHit hit;
+    ASSERT_TRUE(Physics::RayCast({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider->sceneObject().name(), "Ground");
     EXPECT_EQ(hit.rigidbody, nullptr);
     EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
-    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 4.0f));
-    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, Physics::AllLayers));
+    EXPECT_FALSE(Physics::RayCast({0, 5, 0}, {0, -1, 0}, 4.0f));
+    ASSERT_TRUE(Physics::RayCast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, Physics::AllLayers));
     EXPECT_EQ(hit.collider->sceneObject().name(), "Ignored");
     EXPECT_EQ(hit.transform(), &ignored.transform());
-    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, 1 << 0));
+    EXPECT_FALSE(Physics::RayCast({0, 5, 0}, {0, -1, 0}, hit, physics::kInfinity, 1 << 0));
 }
 
 TEST(PhysicsComponents, DestroyingAnObjectOrAComponentRemovesItsBodyAtOnce) {
@@ -220,11 +220,11 @@ TEST(PhysicsComponents, DestroyingAnObjectOrAComponentRemovesItsBodyAtOnce) {
     SceneObject& cube = Cube("Cube", {0, 0.5f, 0});
     runner.Run(20, kDt);
     DestroyNow(ground.GetComponent<BoxCollider>());
-    EXPECT_FALSE(Physics::Raycast({0, -0.2f, 0}, {0, -1, 0}, 2.0f));
+    EXPECT_FALSE(Physics::RayCast({0, -0.2f, 0}, {0, -1, 0}, 2.0f));
     runner.Run(20, kDt);
     EXPECT_LT(cube.transform().position().y, 0.0f); // the ground went away under it
     DestroyNow(&cube);
-    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+    EXPECT_FALSE(Physics::RayCast({0, 5, 0}, {0, -1, 0}));
     runner.Run(2, kDt);
 }
 
@@ -236,7 +236,7 @@ TEST(PhysicsComponents, RemovingTheRigidbodyLeavesItsCollidersAsStaticBodies) {
     float y = cube.transform().position().y;
     runner.Run(10, kDt);
     EXPECT_EQ(cube.transform().position().y, y);
-    EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}));
+    EXPECT_TRUE(Physics::RayCast({0, 10, 0}, {0, -1, 0}));
 }
 
 TEST(PhysicsComponents, UnloadingASceneWithLiveContactsIsSafe) {
@@ -250,25 +250,25 @@ TEST(PhysicsComponents, UnloadingASceneWithLiveContactsIsSafe) {
                          {"Empty", [](Scene&) {}}});
     ASSERT_TRUE(runner.LoadSceneNow(0));
     runner.Run(30, kDt);
-    PhysicsScene handle = GetPhysicsScene(Scenes::Active());
+    PhysicsScene handle = PhysicsOf(Scenes::Active());
     EXPECT_TRUE(handle.IsValid());
     Scenes::Load(1);
     runner.Run(3, kDt);
     EXPECT_FALSE(handle.IsValid());
     handle.Simulate(kDt); // stale: nothing happens
-    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+    EXPECT_FALSE(Physics::RayCast({0, 5, 0}, {0, -1, 0}));
 }
 
 TEST(PhysicsComponents, PrivateModeScenesStepOnlyOnRequestAndIndependently) {
     Runner runner;
-    Scene& a = Scenes::Create("A", {LocalPhysicsMode::Physics3D});
-    Scene& b = Scenes::Create("B", {LocalPhysicsMode::Physics3D});
+    Scene& a = Scenes::Create("A", {PrivatePhysics::Physics3D});
+    Scene& b = Scenes::Create("B", {PrivatePhysics::Physics3D});
     SceneObject& ca = Cube("CubeA", {0, 5, 0}, &a);
     SceneObject& cb = Cube("CubeB", {0, 5, 0}, &b);
     runner.Run(10, kDt);
     EXPECT_EQ(ca.transform().position().y, 5.0f);
     EXPECT_EQ(cb.transform().position().y, 5.0f);
-    PhysicsScene pa = GetPhysicsScene(a);
+    PhysicsScene pa = PhysicsOf(a);
     EXPECT_TRUE(pa.IsValid());
     EXPECT_FALSE(PhysicsScene{}.IsValid());
     EXPECT_TRUE(PhysicsScene{}.IsEmpty());
@@ -276,7 +276,7 @@ TEST(PhysicsComponents, PrivateModeScenesStepOnlyOnRequestAndIndependently) {
         pa.Simulate(kDt);
     EXPECT_LT(ca.transform().position().y, 4.9f);
     EXPECT_EQ(cb.transform().position().y, 5.0f);
-    GetPhysicsScene(b).Simulate(kDt);
+    PhysicsOf(b).Simulate(kDt);
     EXPECT_LT(cb.transform().position().y, 5.0f);
     EXPECT_GT(cb.transform().position().y, ca.transform().position().y);
 }
@@ -288,7 +288,7 @@ TEST(PhysicsComponents, AutomaticSteppingSwitchStopsTheGameScenes3DWorld) {
     Physics::SetAutoStep(false);
     runner.Run(10, kDt);
     EXPECT_EQ(cube.transform().position().y, 5.0f);
-    Physics::defaultPhysicsScene().Simulate(kDt); // stepping by hand still works
+    Physics::OfActiveScene().Simulate(kDt); // stepping by hand still works
     EXPECT_LT(cube.transform().position().y, 5.0f);
     Physics::SetAutoStep(true);
     float y = cube.transform().position().y;
@@ -298,7 +298,7 @@ TEST(PhysicsComponents, AutomaticSteppingSwitchStopsTheGameScenes3DWorld) {
 
 TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity) {
     Runner runner;
-    Scene& priv = Scenes::Create("Private", {LocalPhysicsMode::Physics3D});
+    Scene& priv = Scenes::Create("Private", {PrivatePhysics::Physics3D});
     SceneObject& cube = Cube("Cube", {0, 5, 0});
     cube.GetComponent<Rigidbody>()->SetUseGravity(false);
     cube.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
@@ -307,11 +307,11 @@ TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity)
     EXPECT_EQ(cube.GetComponent<Rigidbody>()->velocity().x, 1.0f);
     runner.Run(5, kDt);
     EXPECT_EQ(cube.transform().position().x, 0.0f);
-    GetPhysicsScene(priv).Simulate(kDt);
+    PhysicsOf(priv).Simulate(kDt);
     EXPECT_NEAR(cube.transform().position().x, kDt, 1e-6f);
-    RaycastHit hit;
-    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit)); // gone from the game world
-    EXPECT_TRUE(GetPhysicsScene(priv).Raycast({kDt, 10, 0}, {0, -1, 0}, hit));
+    RayHit hit;
+    EXPECT_FALSE(Physics::RayCast({0, 10, 0}, {0, -1, 0}, hit)); // gone from the game world
+    EXPECT_TRUE(PhysicsOf(priv).RayCast({kDt, 10, 0}, {0, -1, 0}, hit));
 }
 
 TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
@@ -319,11 +319,11 @@ TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
     SceneObject& piece = Cube("Piece", {2, 0, 0});
     Rigidbody& rb = *piece.GetComponent<Rigidbody>();
     rb.SetIsKinematic(true);
-    rb.SetConstraints(RigidbodyConstraints::FreezeAll);
+    rb.SetConstraints(BodyConstraints::FreezeAll);
     runner.Run(5, kDt);
     EXPECT_EQ(piece.transform().position(), (Vec3{2, 0, 0}));
     rb.SetIsKinematic(false);
-    rb.SetConstraints(RigidbodyConstraints::None);
+    rb.SetConstraints(BodyConstraints::None);
     rb.SetUseGravity(false);
     rb.ApplyExplosion(10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
     EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f);
@@ -341,7 +341,7 @@ TEST(PhysicsComponents, AnInactiveObjectLeavesTheWorldAndComesBackAtItsTransform
     Rigidbody& rb = *cube.GetComponent<Rigidbody>();
     ASSERT_LT(rb.velocity().y, -1.0f);
     cube.SetActive(false);
-    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 9.0f)); // only the ground below 1
+    EXPECT_FALSE(Physics::RayCast({0, 10, 0}, {0, -1, 0}, 9.0f)); // only the ground below 1
     float y = cube.transform().position().y;
     runner.Run(10, kDt);
     EXPECT_EQ(cube.transform().position().y, y);
@@ -366,7 +366,7 @@ TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestructio
     b.transform().SetLocalPosition({2, 0, 0});
     b.AddComponent<BoxCollider>();
     runner.Run(1, kDt);
-    auto hits = [](float x) { return Physics::Raycast({x, 5, 0}, {0, -1, 0}); };
+    auto hits = [](float x) { return Physics::RayCast({x, 5, 0}, {0, -1, 0}); };
     EXPECT_TRUE(hits(-2));
     EXPECT_TRUE(hits(2));
     b.SetActive(false); // one shape goes, the body stays
@@ -392,7 +392,7 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
     Ground();
     SceneObject& cube = Cube("Player", {0, 0.6f, 0});
     runner.Run(25, kDt);
-    Scene& mirror = Scenes::Create("Prediction 3D", {LocalPhysicsMode::Physics3D});
+    Scene& mirror = Scenes::Create("Prediction 3D", {PrivatePhysics::Physics3D});
     SceneObject* clones[2];
     int n = 0;
     for (SceneObject* g : Scenes::Active().RootObjects()) {
@@ -410,7 +410,7 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
     Vec3 force{0, 200, 500};
     clone.ApplyForce(force);
     real.ApplyForce(force);
-    PhysicsScene ps = GetPhysicsScene(mirror);
+    PhysicsScene ps = PhysicsOf(mirror);
     float worst = 0;
     for (int i = 0; i < 40; ++i) {
         ps.Simulate(kDt);
@@ -424,14 +424,14 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
 TEST(PhysicsComponents, TwoPrivateScenesBuiltAlikeGiveBitIdenticalThrows) {
     Runner runner;
     auto build = [](const char* name) {
-        Scene& s = Scenes::Create(name, {LocalPhysicsMode::Physics3D});
+        Scene& s = Scenes::Create(name, {PrivatePhysics::Physics3D});
         Ground(&s);
         for (int i = 0; i < 4; ++i)
             Cube("Pin", {-0.9f + float(i) * 0.6f, 0.5f, 4}, &s).transform().SetLocalScale({0.5f, 1, 0.5f});
         SceneObject& thrown = Cube("Thrown", {0, 0.5f, 0}, &s);
         thrown.transform().SetRotation(Quat::Euler(0, 10, 0));
         thrown.GetComponent<Rigidbody>()->ApplyForce({0.5f, 250, 600});
-        return GetPhysicsScene(s);
+        return PhysicsOf(s);
     };
     PhysicsScene a = build("A"), b = build("B");
     for (int i = 0; i < 40; ++i) {
@@ -467,7 +467,7 @@ TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
     EXPECT_EQ(probe.collisions2D, 1);
     EXPECT_NEAR(probe.lastNormal2D.y, 1.0f, 1e-3f);
     EXPECT_EQ(box.GetComponentInChildren<Collider2D>(), box.GetComponent<BoxCollider2D>());
-    RaycastHit2D hit = Physics2D::Raycast({0, 5}, {0, -1});
+    RayHit2D hit = Physics2D::RayCast({0, 5}, {0, -1});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit.collider->sceneObject().name(), "Box");
 }
@@ -478,18 +478,18 @@ TEST(PhysicsComponents2D, AnInactiveObjectLeavesTheWorldAndComesBack) {
     box.AddComponent<BoxCollider2D>();
     box.AddComponent<Rigidbody2D>().SetGravityScale(0);
     runner.Run(1, kDt);
-    EXPECT_TRUE(Physics2D::Raycast({0, 5}, {0, -1}));
+    EXPECT_TRUE(Physics2D::RayCast({0, 5}, {0, -1}));
     box.SetActive(false);
-    EXPECT_FALSE(Physics2D::Raycast({0, 5}, {0, -1}));
+    EXPECT_FALSE(Physics2D::RayCast({0, 5}, {0, -1}));
     box.transform().SetPosition({4, 0, 0});
     box.SetActive(true);
-    EXPECT_FALSE(Physics2D::Raycast({0, 5}, {0, -1}));
-    EXPECT_TRUE(Physics2D::Raycast({4, 5}, {0, -1}));
+    EXPECT_FALSE(Physics2D::RayCast({0, 5}, {0, -1}));
+    EXPECT_TRUE(Physics2D::RayCast({4, 5}, {0, -1}));
 }
 
 TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {
     Runner runner;
-    Scene& s = Scenes::Create("Prediction 2D", {LocalPhysicsMode::Physics2D});
+    Scene& s = Scenes::Create("Prediction 2D", {PrivatePhysics::Physics2D});
     SceneObject& gate = SceneObject::Create("Gate", s);
     gate.AddComponent<CircleCollider2D>().SetIsTrigger(true);
     auto& gateProbe = gate.AddComponent<ContactProbe>();
@@ -501,7 +501,7 @@ TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {
     rb.ApplyForce({5, 0}, ForceMode2D::Impulse);
     runner.Run(10, kDt);
     EXPECT_EQ(ball.transform().position().x, -3.0f);
-    PhysicsScene2D ps = GetPhysicsScene2D(s);
+    PhysicsScene2D ps = Physics2DOf(s);
     for (int i = 0; i < 60; ++i)
         ASSERT_TRUE(ps.Simulate(kDt));
     EXPECT_GT(ball.transform().position().x, 2.9f);

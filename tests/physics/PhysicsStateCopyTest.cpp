@@ -117,7 +117,7 @@ TEST(PhysicsStateCopy, TheComponentCopyFollowsTheGameBodyAlsoAfterACodeMove) {
         SCOPED_TRACE(moved ? "moved by code" : "in flight");
         Runner runner;
         Scene& game = Scenes::Active();
-        Scene& mirror = Scenes::Create("Mirror", {LocalPhysicsMode::Physics3D});
+        Scene& mirror = Scenes::Create("Mirror", {PrivatePhysics::Physics3D});
         GroundIn(game);
         GroundIn(mirror);
         SceneObject& real = Slab("Real", game, {0, 3, 0});
@@ -132,7 +132,7 @@ TEST(PhysicsStateCopy, TheComponentCopyFollowsTheGameBodyAlsoAfterACodeMove) {
         }
         ASSERT_TRUE(clone.GetComponent<Rigidbody>()->CopyStateFrom(rb));
         EXPECT_TRUE(SameBits(clone.transform(), real.transform()) || moved);
-        PhysicsScene ps = GetPhysicsScene(mirror);
+        PhysicsScene ps = PhysicsOf(mirror);
         for (int i = 0; i < 100; ++i) {
             ps.Simulate(kFrame);
             runner.Run(1, kFrame);
@@ -144,7 +144,7 @@ TEST(PhysicsStateCopy, TheComponentCopyFollowsTheGameBodyAlsoAfterACodeMove) {
 TEST(PhysicsStateCopy, A2DCopyFollowsTheGameBodyAndSleepHolds) {
     Runner runner;
     Scene& game = Scenes::Active();
-    Scene& mirror = Scenes::Create("Mirror 2D", {LocalPhysicsMode::Physics2D});
+    Scene& mirror = Scenes::Create("Mirror 2D", {PrivatePhysics::Physics2D});
     auto make = [](const char* name, Scene& scene, Vec3 p) -> Rigidbody2D& {
         SceneObject& g = SceneObject::Create(name, scene);
         g.transform().SetPosition(p);
@@ -162,7 +162,7 @@ TEST(PhysicsStateCopy, A2DCopyFollowsTheGameBodyAndSleepHolds) {
     real.SetVelocity({1, 2});
     runner.Run(8, kFrame);
     ASSERT_TRUE(clone.CopyStateFrom(real));
-    PhysicsScene2D ps = GetPhysicsScene2D(mirror);
+    PhysicsScene2D ps = Physics2DOf(mirror);
     for (int i = 0; i < 100; ++i) {
         ps.Simulate(kFrame);
         runner.Run(1, kFrame);

@@ -158,15 +158,15 @@ TEST(PhysicsWorld2D, RaycastLengthAndLayerMask) {
     s.layer = kIgnoreRaycastLayer;
     d.shapes.push_back(s);
     BodyId ignored = t.world.CreateBody(d);
-    RayHit2D hit;
-    EXPECT_FALSE(t.world.Raycast({0, 5}, {0, -1}, hit, 4.9f));
-    ASSERT_TRUE(t.world.Raycast({0, 5}, {0, -1}, hit, 5.1f));
+    WorldRayHit2D hit;
+    EXPECT_FALSE(t.world.RayCast({0, 5}, {0, -1}, hit, 4.9f));
+    ASSERT_TRUE(t.world.RayCast({0, 5}, {0, -1}, hit, 5.1f));
     EXPECT_EQ(hit.body, ground);
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
-    ASSERT_TRUE(t.world.Raycast({0, 5}, {0, -1}, hit, kInfinity, kAllLayers));
+    ASSERT_TRUE(t.world.RayCast({0, 5}, {0, -1}, hit, kInfinity, kAllLayers));
     EXPECT_EQ(hit.body, ignored);
-    EXPECT_FALSE(t.world.Raycast({0, 5}, {0, -1}, hit, kInfinity, 1u));
+    EXPECT_FALSE(t.world.RayCast({0, 5}, {0, -1}, hit, kInfinity, 1u));
 }
 
 TEST(PhysicsWorld2D, StepRefusesNonPositiveTimeAndStaleIdsAreIgnored) {

@@ -195,18 +195,18 @@ TEST(PhysicsWorld3D, ExplosionInContinuousModeActsOverOneStepAndUpwardsModifierL
 TEST(PhysicsWorld3D, RaycastHonoursGreatestLengthAndGivesPointNormalDistance) {
     TestWorld3D t;
     BodyId floor = t.CreateFloor(0.0f);
-    RayHit3D hit;
-    EXPECT_FALSE(t.world.Raycast({1, 5, 2}, {0, -1, 0}, hit, 4.9f));
-    ASSERT_TRUE(t.world.Raycast({1, 5, 2}, {0, -1, 0}, hit, 5.1f));
+    WorldRayHit3D hit;
+    EXPECT_FALSE(t.world.RayCast({1, 5, 2}, {0, -1, 0}, hit, 4.9f));
+    ASSERT_TRUE(t.world.RayCast({1, 5, 2}, {0, -1, 0}, hit, 5.1f));
     EXPECT_EQ(hit.body, floor);
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
     EXPECT_NEAR(hit.point.x, 1.0f, 1e-5f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
-    ASSERT_TRUE(t.world.Raycast({1, 5, 2}, {0, -3, 0}, hit)); // unnormalised, unlimited
+    ASSERT_TRUE(t.world.RayCast({1, 5, 2}, {0, -3, 0}, hit)); // unnormalised, unlimited
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     // A ray that starts inside a shape does not see that shape.
-    EXPECT_FALSE(t.world.Raycast({1, -0.5f, 2}, {0, -1, 0}, hit));
+    EXPECT_FALSE(t.world.RayCast({1, -0.5f, 2}, {0, -1, 0}, hit));
 }
 
 TEST(PhysicsWorld3D, RaycastLayerMaskSkipsIgnoreRaycastByDefaultAndHitsTriggers) {
@@ -225,17 +225,17 @@ TEST(PhysicsWorld3D, RaycastLayerMaskSkipsIgnoreRaycastByDefaultAndHitsTriggers)
     d.shapes[0].isTrigger = true;
     BodyId trigger = t.world.CreateBody(d);
 
-    RayHit3D hit;
-    ASSERT_TRUE(t.world.Raycast({0, 5, 0}, {0, -1, 0}, hit));
+    WorldRayHit3D hit;
+    ASSERT_TRUE(t.world.RayCast({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.body, floor);
-    ASSERT_TRUE(t.world.Raycast({0, 5, 0}, {0, -1, 0}, hit, kInfinity, kAllLayers));
+    ASSERT_TRUE(t.world.RayCast({0, 5, 0}, {0, -1, 0}, hit, kInfinity, kAllLayers));
     EXPECT_EQ(hit.body, ignored);
     EXPECT_EQ(hit.userData, 5u);
     EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
-    EXPECT_FALSE(t.world.Raycast({0, 5, 0}, {0, -1, 0}, hit, kInfinity, 1u << 0));
-    ASSERT_TRUE(t.world.Raycast({3, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_FALSE(t.world.RayCast({0, 5, 0}, {0, -1, 0}, hit, kInfinity, 1u << 0));
+    ASSERT_TRUE(t.world.RayCast({3, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.body, trigger);
-    ASSERT_TRUE(t.world.Raycast({3, 5, 0}, {0, -1, 0}, hit, kInfinity, 1u << 8));
+    ASSERT_TRUE(t.world.RayCast({3, 5, 0}, {0, -1, 0}, hit, kInfinity, 1u << 8));
     EXPECT_EQ(hit.body, floor);
 }
 
@@ -252,13 +252,13 @@ TEST(PhysicsWorld3D, RaycastFindsTheRightShapeOfACompound) {
     b.layer = 4;
     d.shapes = {a, b};
     BodyId body = t.world.CreateBody(d);
-    RayHit3D hit;
-    ASSERT_TRUE(t.world.Raycast({2, 5, 0}, {0, -1, 0}, hit));
+    WorldRayHit3D hit;
+    ASSERT_TRUE(t.world.RayCast({2, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.body, body);
     EXPECT_EQ(hit.shape, 1u);
     EXPECT_EQ(hit.userData, 2u);
-    EXPECT_FALSE(t.world.Raycast({2, 5, 0}, {0, -1, 0}, hit, kInfinity, ~(1u << 4)));
-    ASSERT_TRUE(t.world.Raycast({-2, 5, 0}, {0, -1, 0}, hit, kInfinity, ~(1u << 4)));
+    EXPECT_FALSE(t.world.RayCast({2, 5, 0}, {0, -1, 0}, hit, kInfinity, ~(1u << 4)));
+    ASSERT_TRUE(t.world.RayCast({-2, 5, 0}, {0, -1, 0}, hit, kInfinity, ~(1u << 4)));
     EXPECT_EQ(hit.shape, 0u);
 }
 
@@ -480,8 +480,8 @@ TEST(PhysicsWorld3D, BodyWithSolidAndTriggerShapesRestsOnTheSolidOneAndReportsTh
             EXPECT_EQ(e.bodyA == b ? e.shapeA : e.shapeB, 1u);
         }
     // The ray sees the trigger sphere first.
-    RayHit3D hit;
-    ASSERT_TRUE(t.world.Raycast({0, 5, 0}, {0, -1, 0}, hit));
+    WorldRayHit3D hit;
+    ASSERT_TRUE(t.world.RayCast({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.shape, 1u);
     EXPECT_NEAR(hit.point.y, 2.0f, 0.03f);
     // Making the sphere solid lifts the body onto it.

@@ -92,7 +92,7 @@ TEST_F(PredictionScenes, LoadCreatesAPrivateSceneOnceAndASecondLoadFails) {
     Scene* scene = c3.SceneHandle().lock().get();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->name(), "Prediction 3D");
-    EXPECT_EQ(scene->localPhysicsMode(), LocalPhysicsMode::Physics3D);
+    EXPECT_EQ(scene->privatePhysics(), PrivatePhysics::Physics3D);
     EXPECT_TRUE(c3.Physics().IsValid());
     EXPECT_EQ(c3.Physics().scene(), scene);
 
@@ -109,7 +109,7 @@ TEST_F(PredictionScenes, LoadCreatesAPrivateSceneOnceAndASecondLoadFails) {
 
     auto& c2 = PredictionSystem::Scenes::Physics2D();
     c2.Load();
-    EXPECT_EQ(c2.SceneHandle().lock()->localPhysicsMode(), LocalPhysicsMode::Physics2D);
+    EXPECT_EQ(c2.SceneHandle().lock()->privatePhysics(), PrivatePhysics::Physics2D);
     EXPECT_TRUE(c2.Physics().IsValid());
 }
 

@@ -54,7 +54,7 @@ TEST(SceneScreenshot, CubeColourWhereTheCameraSeesItAndLabelTextDrawn) {
     rt.anchorMin = {0, 1};
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 1};
-    rt.sizeDelta = {0, 300};
+    rt.size = {0, 300};
     auto& text = caption.AddComponent<Text>();
     text.SetText("Level 12");
     text.SetFontSize(140);

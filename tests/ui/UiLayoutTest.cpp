@@ -35,16 +35,16 @@ TEST(UiLayout, PlaceRectFromAnchorsPivotSizeOffsetAndScale) {
     UiPlacement stretch;
     stretch.anchorMin = {0, 0};
     stretch.anchorMax = {1, 1};
-    stretch.sizeDelta = {-40, -20}; // 20 and 10 units of margin on each side
+    stretch.size = {-40, -20}; // 20 and 10 units of margin on each side
     UiPlacement topBar;
     topBar.anchorMin = {0, 1};
     topBar.anchorMax = {1, 1};
     topBar.pivot = {0.5f, 1};
-    topBar.sizeDelta = {0, 160};
+    topBar.size = {0, 160};
     UiPlacement corner;
     corner.anchorMin = corner.anchorMax = {0, 0};
     corner.pivot = {0, 0};
-    corner.sizeDelta = {200, 100};
+    corner.size = {200, 100};
     corner.offset = {30, 40};
     UiPlacement shrunk = corner;
     shrunk.scale = {0.5f, 0};

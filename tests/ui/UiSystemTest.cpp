@@ -26,13 +26,13 @@ protected:
     /// canvas centre).
     Image& AddImage(const char* name, Vec2 centre, Vec2 size, Transform* parent = nullptr) {
         auto& g = SceneObject::Create(name, parent ? parent : &canvas->transform());
-        g.AddComponent<UiRect>().sizeDelta = size;
+        g.AddComponent<UiRect>().size = size;
         g.transform().SetLocalPosition({centre.x, centre.y, 0});
         return g.AddComponent<Image>();
     }
     std::vector<std::string> HitNames(Vec2 screen) {
         std::vector<std::string> names;
-        for (SceneObject* g : UiRaycastAll(screen))
+        for (SceneObject* g : UiRayCastAll(screen))
             names.push_back(g->name());
         return names;
     }
@@ -119,20 +119,20 @@ TEST_F(Ui, CanvasGroupsFadeTheirSubtreeAndHiddenElementsDrawNothing) {
 TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
     AddImage("back", {0, 0}, {400, 400});
     AddImage("front", {50, 0}, {200, 200});
-    AddImage("ghost", {0, 0}, {400, 400}).SetRaycastTarget(false);
+    AddImage("ghost", {0, 0}, {400, 400}).SetPointerTarget(false);
     auto& shield = SceneObject::Create("shield", &canvas->transform());
-    shield.AddComponent<CanvasGroup>().SetBlocksRaycasts(false);
+    shield.AddComponent<CanvasGroup>().SetBlocksPointer(false);
     AddImage("shielded", {0, 0}, {400, 400}, &shield.transform());
     auto& overlay = SceneObject::Create("Overlay");
     overlay.AddComponent<Canvas>().SetSortingOrder(5);
     auto& top = SceneObject::Create("top", &overlay.transform());
-    top.AddComponent<UiRect>().sizeDelta = {100, 100};
+    top.AddComponent<UiRect>().size = {100, 100};
     top.AddComponent<Image>();
     // A later canvas with a lower order still lies underneath.
     auto& under = SceneObject::Create("Under");
     under.AddComponent<Canvas>().SetSortingOrder(-1);
     auto& low = SceneObject::Create("low", &under.transform());
-    low.AddComponent<UiRect>().sizeDelta = {1000, 1000};
+    low.AddComponent<UiRect>().size = {1000, 1000};
     low.AddComponent<Image>();
 
     EXPECT_EQ(HitNames({270, 480}), (std::vector<std::string>{"top", "front", "back", "low"}));
@@ -142,7 +142,7 @@ TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
 
 TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
     auto& buttonObj = SceneObject::Create("button", &canvas->transform());
-    buttonObj.AddComponent<UiRect>().sizeDelta = {200, 200};
+    buttonObj.AddComponent<UiRect>().size = {200, 200};
     buttonObj.AddComponent<Image>();
     auto& button = buttonObj.AddComponent<Button>();
     auto& icon = SceneObject::Create("icon", &buttonObj.transform());
