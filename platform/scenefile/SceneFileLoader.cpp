@@ -1,0 +1,487 @@
+// Loading scene and template files (see SceneFileLoader.hpp), and the entry points that load
+// and check them.
+#include "platform/scenefile/SceneFileLoader.hpp"
+
+#include "platform/scenefile/JsonLocate.hpp"
+#include "platform/scenefile/SceneFileData.hpp"
+
+#include <algorithm>
+
+namespace sc {
+
+namespace fs = std::filesystem;
+
+namespace scenefile {
+
+namespace {
+
+/// The local placement of an object in a file, read through the field reader so that
+/// misspelt keys get the same messages as component fields.
+struct TransformData {
+    Vec3 position{};
+    Quat rotation{};
+    Vec3 euler{};
+    Vec3 scale{1, 1, 1};
+    void Fields(FieldVisitor& v) {
+        SC_FIELD(v, position);
+        SC_FIELD(v, rotation);
+        SC_FIELD(v, euler);
+        SC_FIELD(v, scale);
+    }
+};
+
+} // namespace
+
+void Loader::ReadLayers(FileScope& scope, const Json& root) {
+    auto it = root.find("layers");
+    if (it == root.end()) return;
+    if (!it->is_object())
+        Fault("/layers", "", "expected {\"Name\": number, ...}, found " + DescribeJson(*it));
+    for (auto& [name, value] : it->items()) {
+        std::string ptr = PointerChild("/layers", name);
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 31)
+            Fault(ptr, "", "layer '" + name + "' needs a number from 0 to 31, found " + DescribeJson(value));
+        if (name.empty()) Fault(ptr, "", "a layer needs a name");
+        scope.layers[name] = value.get<int>();
+        layers_[name] = value.get<int>();
+    }
+}
+
+void Loader::ReadMaterials(FileScope& scope, const Json& root, bool fromTemplate) {
+    auto it = root.find("materials");
+    if (it == root.end()) return;
+    if (!it->is_object())
+        Fault("/materials", "",
+              "expected {\"id\": {\"color\": [r, g, b, a]}, ...}, found " + DescribeJson(*it));
+    for (auto& [id, spec] : it->items()) {
+        std::string ptr = PointerChild("/materials", id);
+        try {
+            if (!spec.is_object()) Fault(ptr, "", "expected an object with the asset's fields");
+            std::string typeName = "Material";
+            if (auto t = spec.find("type"); t != spec.end())
+                typeName = RequireString(*t, PointerChild(ptr, "type"), "an asset type name");
+            const AssetTypeInfo* type = AssetRegistry::Instance().Find(typeName);
+            if (!type) {
+                std::vector<std::string> names;
+                for (auto* a : AssetRegistry::Instance().All())
+                    names.push_back(a->name);
+                std::string reason = "unknown asset type '" + typeName + "'";
+                if (names.empty()) reason += " (no asset types are registered in this program)";
+                Fault(spec.contains("type") ? PointerChild(ptr, "type") : ptr, "", reason);
+            }
+            if (scope.assetIds.count(id)) Fault(ptr, "", "the id '" + id + "' is used twice");
+            auto asset = type->create();
+            if (type->setName) type->setName(*asset, id);
+            scope.assetIds[id] = asset.get();
+            scope.idList.push_back({asset.get(), id});
+            scope.idOwner[asset.get()] = "material '" + id + "'";
+            scope.assets.push_back({asset.get(), type, &spec, ptr, id});
+            if (fromTemplate) fromTemplate_.push_back(asset.get());
+            assets_.push_back(std::move(asset));
+        } catch (LoadFault& f) {
+            if (f.component.empty()) f.component = "material '" + id + "'";
+            throw;
+        }
+    }
+}
+
+int Loader::LayerOf(FileScope& scope, const Json& j, const std::string& pointer) {
+    if (j.is_number_integer()) {
+        auto n = j.get<std::int64_t>();
+        if (n < 0 || n > 31) Fault(pointer, "", "a layer number runs from 0 to 31, found " + j.dump());
+        return static_cast<int>(n);
+    }
+    const std::string& name = RequireString(j, pointer, "a layer name or number");
+    if (auto it = scope.layers.find(name); it != scope.layers.end()) return it->second;
+    if (auto it = layers_.find(name); it != layers_.end()) return it->second;
+    int n = Layers::Number(name);
+    if (n < 0) Fault(pointer, "", "unknown layer '" + name + "' (declare it in the file's \"layers\")");
+    return n;
+}
+
+void Loader::AddId(FileScope& scope, const Json& id, const std::string& pointer, Object& o,
+                   const std::string& path) {
+    const std::string& s = RequireString(id, pointer, "an id in quotes");
+    if (s.empty()) Fault(pointer, "", "an id cannot be empty");
+    if (auto it = scope.ids.find(s); it != scope.ids.end())
+        Fault(pointer, "", "the id '" + s + "' is used twice (first by " + scope.idOwner[it->second] + ")");
+    scope.ids[s] = &o;
+    scope.idList.push_back({&o, s});
+    scope.idOwner[&o] = "'" + path + "'";
+}
+
+std::shared_ptr<SceneObject> Loader::BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
+                                                 SceneObject* parent, const std::string& parentPath,
+                                                 bool detached) {
+    std::string path = parentPath.empty() ? std::string("?") : parentPath + "/?";
+    try {
+        if (!j.is_object())
+            Fault(pointer, "", "expected an object {\"name\": ..., ...}, found " + DescribeJson(j));
+        std::string name = "SceneObject";
+        if (auto it = j.find("name"); it != j.end())
+            name = RequireString(*it, PointerChild(pointer, "name"), "a name in quotes");
+        path = parentPath.empty() ? name : parentPath + "/" + name;
+        CheckKeys(j, pointer, {"id", "name", "tag", "layer", "active", "transform", "components", "children"},
+                  "an object");
+
+        auto go = std::make_shared<SceneObject>(name);
+        go->Attach(std::make_shared<Transform>());
+        if (parent) {
+            parent->AddChild(go);
+        } else if (!detached) {
+            scene_.AddRoot(go);
+            roots_.push_back(go);
+        }
+        ReadObjectFlags(scope, j, pointer, *go, path);
+        if (auto it = j.find("transform"); it != j.end())
+            ReadTransform(*it, PointerChild(pointer, "transform"), go->transform());
+        if (auto it = j.find("components"); it != j.end()) {
+            std::string cp = PointerChild(pointer, "components");
+            if (!it->is_array()) Fault(cp, "", "expected a list of components, found " + DescribeJson(*it));
+            for (std::size_t i = 0; i < it->size(); ++i)
+                BuildComponent(scope, (*it)[i], PointerChild(cp, i), *go, path);
+        }
+        if (auto it = j.find("children"); it != j.end()) {
+            std::string chp = PointerChild(pointer, "children");
+            if (!it->is_array()) Fault(chp, "", "expected a list of objects, found " + DescribeJson(*it));
+            for (std::size_t i = 0; i < it->size(); ++i)
+                BuildObject(scope, (*it)[i], PointerChild(chp, i), go.get(), path, detached);
+        }
+        return go;
+    } catch (LoadFault& f) {
+        if (f.object.empty()) f.object = path;
+        throw;
+    }
+}
+
+void Loader::ReadObjectFlags(FileScope& scope, const Json& j, const std::string& pointer, SceneObject& go,
+                             const std::string& path) {
+    if (auto it = j.find("id"); it != j.end()) AddId(scope, *it, PointerChild(pointer, "id"), go, path);
+    if (auto it = j.find("tag"); it != j.end())
+        go.SetTag(RequireString(*it, PointerChild(pointer, "tag"), "a tag in quotes"));
+    if (auto it = j.find("layer"); it != j.end())
+        go.SetLayer(LayerOf(scope, *it, PointerChild(pointer, "layer")));
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean())
+            Fault(PointerChild(pointer, "active"), "", "expected true or false, found " + DescribeJson(*it));
+        if (!it->get<bool>()) go.SetActive(false);
+    }
+}
+
+void Loader::ReadTransform(const Json& j, const std::string& pointer, Transform& tr) {
+    if (!j.is_object())
+        Fault(pointer, "", "expected {\"position\": [x, y, z], ...}, found " + DescribeJson(j));
+    TransformData t;
+    JsonFieldReader reader(j, pointer, nullptr);
+    try {
+        t.Fields(reader);
+        reader.Finish();
+    } catch (LoadFault& f) {
+        f.field = "transform." + f.field;
+        throw;
+    }
+    if (j.contains("rotation") && j.contains("euler"))
+        Fault(PointerChild(pointer, "euler"), "transform.euler", "give \"rotation\" or \"euler\", not both");
+    tr.SetLocalPosition(t.position);
+    tr.SetLocalRotation(j.contains("euler") ? Quat::Euler(t.euler) : t.rotation);
+    tr.SetLocalScale(t.scale);
+}
+
+Component& Loader::BuildComponent(FileScope& scope, const Json& cj, const std::string& ptr, SceneObject& go,
+                                  const std::string& path) {
+    if (!cj.is_object())
+        Fault(ptr, "", "expected a component {\"type\": ..., ...}, found " + DescribeJson(cj));
+    auto typeIt = cj.find("type");
+    if (typeIt == cj.end()) Fault(ptr, "", "a component needs a \"type\"");
+    const std::string& typeName = RequireString(*typeIt, PointerChild(ptr, "type"), "a component type name");
+    const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+    if (!type) Fault(PointerChild(ptr, "type"), "", UnknownTypeReason(typeName));
+    if (type == &Transform::StaticType())
+        Fault(PointerChild(ptr, "type"), "",
+              "every object has its Transform already; set it under \"transform\"");
+    if (!type->create)
+        Fault(PointerChild(ptr, "type"), "", "'" + typeName + "' is an abstract type and cannot be added");
+    // Fields sit beside "type" and "enabled", or under "fields" (the form for a component
+    // with a field of one of those names, and the form of run reports).
+    const Json* fields = &cj;
+    std::string fieldsPtr = ptr;
+    bool inline_ = true;
+    if (auto f = cj.find("fields"); f != cj.end()) {
+        fieldsPtr = PointerChild(ptr, "fields");
+        if (!f->is_object())
+            Fault(fieldsPtr, "", "expected {\"field\": value, ...}, found " + DescribeJson(*f));
+        for (auto& [key, value] : cj.items())
+            if (key != "type" && key != "enabled" && key != "fields")
+                Fault(PointerChild(ptr, key), "",
+                      "'" + key +
+                          "' sits beside \"fields\"; give the fields either inline or under \"fields\"");
+        fields = &*f;
+        inline_ = false;
+    }
+    auto c = type->create();
+    if (auto en = cj.find("enabled"); en != cj.end()) {
+        if (!en->is_boolean())
+            Fault(PointerChild(ptr, "enabled"), "", "expected true or false, found " + DescribeJson(*en));
+        c->SetEnabled(en->get<bool>());
+    }
+    Component& ref = *c;
+    go.Attach(std::move(c));
+    scope.components.push_back({&ref, fields, fieldsPtr, path, inline_});
+    return ref;
+}
+
+Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetType,
+                        const std::string& pointer, const std::string& field) {
+    if (!spec.is_object())
+        Fault(pointer, field, "expected a reference {\"ref\": \"id\"} or null, found " + DescribeJson(spec));
+    for (auto& [key, value] : spec.items())
+        if (key != "ref" && key != "component" && key != "template")
+            Fault(PointerChild(pointer, key), field,
+                  "unknown key '" + key + "' in a reference (keys: ref, component, template)");
+    bool byId = spec.contains("ref");
+    bool byTemplate = spec.contains("template");
+    if (byId == byTemplate)
+        Fault(pointer, field,
+              "a reference needs either \"ref\" (an id in this file) or \"template\" (a file)");
+    Object* target = nullptr;
+    if (byId) {
+        std::string ptr = PointerChild(pointer, "ref");
+        const Json& idJson = spec["ref"];
+        if (!idJson.is_string()) Fault(ptr, field, "expected an id in quotes, found " + DescribeJson(idJson));
+        const std::string& id = idJson.get_ref<const std::string&>();
+        // Objects and assets have ids of their own: a material may share its id with the
+        // object that shows it.
+        bool wantsAsset = targetType && AssetRegistry::Instance().Find(targetType);
+        auto& table = wantsAsset ? scope.assetIds : scope.ids;
+        auto& other = wantsAsset ? scope.ids : scope.assetIds;
+        auto it = table.find(id);
+        if (it == table.end()) {
+            if (auto o = other.find(id); o != other.end())
+                Fault(ptr, field,
+                      std::string("no ") + (wantsAsset ? "asset" : "object") + " has the id '" + id + "' ('" +
+                          id + "' is " + (wantsAsset ? "an object" : "a " + TypeNameOf(*o->second)) +
+                          "; this field wants a " + (targetType ? targetType : "SceneObject") + ")");
+            std::vector<std::string> ids;
+            for (auto& [k, v] : table)
+                ids.push_back(k);
+            std::string reason = std::string("dangling reference: no ") +
+                                 (wantsAsset ? "material" : "object") + " has the id '" + id + "'";
+            std::string near = Suggest(id, ids);
+            if (!near.empty()) reason += " (did you mean '" + near + "'?)";
+            Fault(ptr, field, reason);
+        }
+        target = it->second;
+    } else {
+        std::string ptr = PointerChild(pointer, "template");
+        const Json& p = spec["template"];
+        if (!p.is_string()) Fault(ptr, field, "expected a template path in quotes, found " + DescribeJson(p));
+        target = &Template(scope, p.get<std::string>(), ptr, field);
+    }
+    if (auto c = spec.find("component"); c != spec.end()) {
+        std::string ptr = PointerChild(pointer, "component");
+        if (!c->is_string()) Fault(ptr, field, "expected a component type name, found " + DescribeJson(*c));
+        const std::string& typeName = c->get_ref<const std::string&>();
+        const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+        if (!type) Fault(ptr, field, UnknownTypeReason(typeName));
+        auto* go = dynamic_cast<SceneObject*>(target);
+        if (!go) Fault(ptr, field, "'" + target->DisplayName() + "' is not an object; it has no components");
+        Component* comp = go->GetComponentByType(*type);
+        if (!comp) Fault(ptr, field, "object '" + go->Path() + "' has no component " + typeName);
+        target = comp;
+    }
+    return target;
+}
+
+SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std::string& pointer,
+                              const std::string& field) {
+    fs::path relPath(rel);
+    bool confined = !rel.empty() && relPath.is_relative() && !relPath.has_root_name() &&
+                    rel.find('\\') == std::string::npos;
+    for (auto& part : relPath)
+        if (part == "..") confined = false;
+    if (!confined)
+        Fault(pointer, field,
+              "template path '" + rel + "' must be a relative path inside the templates folder");
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(options_.templatesDir, ec);
+    fs::path full = fs::weakly_canonical(options_.templatesDir / relPath, ec);
+    // Links may still point outside: compare the resolved paths part by part.
+    auto [rootEnd, fullAt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    if (rootEnd != root.end())
+        Fault(pointer, field, "template path '" + rel + "' leads outside the templates folder");
+    if (!fs::is_regular_file(full, ec))
+        Fault(pointer, field,
+              "template file '" + rel + "' not found in " + options_.templatesDir.generic_string());
+    std::string key = full.string();
+    if (auto it = templates_.find(key); it != templates_.end()) return *it->second;
+    if (std::find(templateStack_.begin(), templateStack_.end(), key) != templateStack_.end())
+        Fault(pointer, field, "template '" + rel + "' refers to itself through its own references");
+
+    std::string shown = (options_.templatesDir / relPath).generic_string();
+    std::string note = "template used by " + from.file->path;
+    if (std::size_t line = LineOfPointer(from.file->text, pointer)) note += ":" + std::to_string(line);
+    try {
+        ParsedFile parsed = Parse(ReadText(full), shown);
+        templateStack_.push_back(key);
+        SceneObject& go = LoadTemplateFile(parsed, full.lexically_relative(root).generic_string());
+        templateStack_.pop_back();
+        templates_[key] = &go;
+        return go;
+    } catch (const SceneFileError& e) {
+        throw SceneFileError(e.where(), e.reason(), e.note().empty() ? note : e.note() + "; " + note);
+    }
+}
+
+SceneObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string& relPath) {
+    FileScope scope;
+    scope.file = &file;
+    try {
+        const Json& root = file.root;
+        if (!root.is_object()) Fault("", "", "a template file holds an object {\"object\": {...}}");
+        CheckKeys(root, "", {"description", "layers", "materials", "object"}, "a template file");
+        auto obj = root.find("object");
+        if (obj == root.end()) Fault("", "", "a template file needs an \"object\"");
+        ReadLayers(scope, root);
+        ReadMaterials(scope, root, true);
+        auto go = BuildObject(scope, *obj, "/object", nullptr, "", true);
+        // Held by the scene's assets: a template is never part of the scene itself, so its
+        // components never wake; copies of it do.
+        assets_.push_back(go);
+        fromTemplate_.push_back(go.get());
+        templatePaths_.push_back({go.get(), relPath});
+        ReadFields(scope);
+        return *go;
+    } catch (const LoadFault& f) {
+        throw ToError(file, f);
+    }
+}
+
+void Loader::ReadFields(FileScope& scope) {
+    ResolveRefFn resolve = [this, &scope](const Json& spec, const char* targetType,
+                                          const std::string& pointer, const std::string& field) {
+        return Resolve(scope, spec, targetType, pointer, field);
+    };
+    for (auto& a : scope.assets) {
+        try {
+            JsonFieldReader reader(*a.node, a.pointer, resolve);
+            reader.Reserve("type");
+            a.type->visitFields(*a.asset, reader);
+            reader.Finish();
+        } catch (LoadFault& f) {
+            f.component = "material '" + a.id + "'";
+            throw;
+        }
+    }
+    for (auto& p : scope.components) {
+        try {
+            JsonFieldReader reader(*p.node, p.pointer, resolve);
+            if (p.inlineFields) {
+                reader.Reserve("type");
+                reader.Reserve("enabled");
+            }
+            ReadComponentFields(p.component->Type(), *p.component, reader);
+            reader.Finish();
+        } catch (LoadFault& f) {
+            f.object = p.objectPath;
+            f.component = p.component->Type().name;
+            throw;
+        }
+    }
+    for (auto& entry : scope.idList)
+        ids_.push_back(entry);
+}
+
+void Loader::LoadFile(const ParsedFile& file) {
+    if (scene_.activated())
+        throw std::logic_error("LoadSceneFile: the scene '" + scene_.name() + "' is already running");
+    FileScope scope;
+    scope.file = &file;
+    try {
+        const Json& root = file.root;
+        if (!root.is_object()) Fault("", "", "a scene file holds an object {\"objects\": [...]}");
+        CheckKeys(root, "", {"name", "description", "layers", "materials", "objects"}, "a scene file");
+        if (auto it = root.find("name"); it != root.end())
+            RequireString(*it, "/name", "a scene name in quotes");
+        if (auto it = root.find("description"); it != root.end())
+            RequireString(*it, "/description", "a text in quotes");
+        ReadLayers(scope, root);
+        ReadMaterials(scope, root, false);
+        if (auto it = root.find("objects"); it != root.end()) {
+            if (!it->is_array())
+                Fault("/objects", "", "expected a list of objects, found " + DescribeJson(*it));
+            for (std::size_t i = 0; i < it->size(); ++i)
+                BuildObject(scope, (*it)[i], PointerChild("/objects", i), nullptr, "", false);
+        }
+        ReadFields(scope);
+    } catch (const LoadFault& f) {
+        throw ToError(file, f);
+    }
+}
+
+void Loader::Commit(const std::string& file) {
+    auto& data = scene_.Extension<SceneFileData>();
+    data.file = file;
+    for (auto& [o, id] : ids_)
+        data.SetId(*o, id);
+    for (auto& [o, path] : templatePaths_)
+        data.SetTemplate(*o, path);
+    for (auto* o : fromTemplate_)
+        data.MarkFromTemplate(*o);
+    for (auto& [name, n] : layers_) {
+        data.layers[name] = n;
+        Layers::Define(name, n);
+    }
+    for (auto& a : assets_)
+        scene_.assets.push_back(std::move(a));
+    assets_.clear();
+    roots_.clear();
+}
+
+void Loader::Rollback() {
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        DestroyNow(it->get());
+    roots_.clear();
+    for (auto& a : assets_)
+        if (auto* go = dynamic_cast<SceneObject*>(a.get())) DestroyNow(go);
+    assets_.clear();
+}
+
+} // namespace scenefile
+
+using namespace scenefile;
+
+void LoadSceneText(std::string_view text, const std::string& file, Scene& scene,
+                   const SceneFileOptions& options) {
+    ParsedFile parsed = Parse(std::string(text), file);
+    Loader loader(scene, options);
+    try {
+        loader.LoadFile(parsed);
+    } catch (...) {
+        loader.Rollback();
+        throw;
+    }
+    loader.Commit(file);
+}
+
+void LoadSceneFile(const fs::path& path, Scene& scene, const SceneFileOptions& options) {
+    LoadSceneText(ReadText(path), path.generic_string(), scene, options);
+}
+
+void CheckSceneFile(const fs::path& path, const SceneFileOptions& options) {
+    ParsedFile parsed = Parse(ReadText(path), path.generic_string());
+    auto scene = std::make_shared<Scene>("check", -1);
+    Loader loader(*scene, options);
+    try {
+        if (parsed.root.is_object() && parsed.root.contains("object") && !parsed.root.contains("objects"))
+            loader.LoadTemplateFile(parsed, path.filename().generic_string());
+        else
+            loader.LoadFile(parsed);
+    } catch (...) {
+        loader.Rollback();
+        throw;
+    }
+    loader.Rollback();
+    scene->Unload();
+}
+
+} // namespace sc

@@ -1,0 +1,89 @@
+// Loading scene files into a scene, private to platform/scenefile.
+//
+// Loading runs in two passes per file: the first makes every object and component (so ids
+// exist before anything refers to them), the second reads the component fields and resolves
+// references. Objects go into the scene as they are made but the scene is not activated, so
+// no hook runs; on any error the objects made so far are destroyed and nothing else (assets,
+// ids, layers) has been handed over yet.
+#pragma once
+
+#include "platform/core/Scene.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/scenefile/SceneFileText.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc::scenefile {
+
+struct FileScope {
+    const ParsedFile* file = nullptr;
+    std::map<std::string, Object*, std::less<>> ids;      // objects
+    std::map<std::string, Object*, std::less<>> assetIds; // materials
+    std::vector<std::pair<const Object*, std::string>> idList;
+    std::map<std::string, int> layers;
+    struct PendingComponent {
+        Component* component;
+        const Json* node;
+        std::string pointer;
+        std::string objectPath;
+        bool inlineFields; ///< Beside "type" and "enabled", which the reader then skips.
+    };
+    struct PendingAsset {
+        Object* asset;
+        const AssetTypeInfo* type;
+        const Json* node;
+        std::string pointer;
+        std::string id;
+    };
+    std::vector<PendingComponent> components;
+    std::vector<PendingAsset> assets;
+    std::map<const Object*, std::string> idOwner; // for "used twice" messages
+};
+
+class Loader {
+public:
+    Loader(Scene& scene, const SceneFileOptions& options) : scene_(scene), options_(options) {}
+
+    void LoadFile(const ParsedFile& file);
+    SceneObject& LoadTemplateFile(const ParsedFile& file, const std::string& relPath);
+    void Commit(const std::string& file);
+    void Rollback();
+
+private:
+    void ReadLayers(FileScope& scope, const Json& root);
+    void ReadMaterials(FileScope& scope, const Json& root, bool fromTemplate);
+    std::shared_ptr<SceneObject> BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
+                                             SceneObject* parent, const std::string& parentPath,
+                                             bool detached);
+    /// id, tag, layer and active flag.
+    void ReadObjectFlags(FileScope& scope, const Json& j, const std::string& pointer, SceneObject& go,
+                         const std::string& path);
+    void ReadTransform(const Json& j, const std::string& pointer, Transform& tr);
+    /// Makes the component and attaches it; its fields are read in the second pass.
+    Component& BuildComponent(FileScope& scope, const Json& cj, const std::string& ptr, SceneObject& go,
+                              const std::string& path);
+    void AddId(FileScope& scope, const Json& id, const std::string& pointer, Object& o,
+               const std::string& path);
+    void ReadFields(FileScope& scope);
+    Object* Resolve(FileScope& scope, const Json& spec, const char* targetType, const std::string& pointer,
+                    const std::string& field);
+    SceneObject& Template(FileScope& from, const std::string& rel, const std::string& pointer,
+                          const std::string& field);
+    int LayerOf(FileScope& scope, const Json& j, const std::string& pointer);
+
+    Scene& scene_;
+    SceneFileOptions options_;
+    std::vector<std::shared_ptr<SceneObject>> roots_; // added to the scene
+    std::vector<std::shared_ptr<Object>> assets_;     // handed to the scene on commit
+    std::vector<std::pair<const Object*, std::string>> ids_;
+    std::vector<std::pair<const Object*, std::string>> templatePaths_;
+    std::vector<const Object*> fromTemplate_;
+    std::map<std::string, int> layers_;
+    std::map<std::string, SceneObject*> templates_; // by canonical path
+    std::vector<std::string> templateStack_;
+};
+
+} // namespace sc::scenefile

@@ -1,0 +1,117 @@
+// Reading scene-file text and the messages for what is wrong in it (see SceneFileText.hpp).
+#include "platform/scenefile/SceneFileText.hpp"
+
+#include "platform/scenefile/JsonLocate.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace sc {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string FormatError(const SceneFileError::Where& w, const std::string& reason, const std::string& note) {
+    std::string out = w.file;
+    if (w.line > 0) out += ":" + std::to_string(w.line);
+    out += ": ";
+    std::string ctx;
+    auto add = [&](const std::string& part) { ctx += (ctx.empty() ? "" : ", ") + part; };
+    if (!w.object.empty()) {
+        add("object '" + w.object + "'");
+        if (!w.component.empty()) add("component " + w.component);
+    } else if (!w.component.empty()) {
+        add(w.component); // an asset: "material 'yellow'"
+    }
+    if (!w.field.empty()) add("field '" + w.field + "'");
+    if (!ctx.empty()) out += ctx + ": ";
+    out += reason;
+    if (!note.empty()) out += " (" + note + ")";
+    return out;
+}
+} // namespace
+
+SceneFileError::SceneFileError(Where where, std::string reason, std::string note)
+    : std::runtime_error(FormatError(where, reason, note)), where_(std::move(where)),
+      reason_(std::move(reason)), note_(std::move(note)) {}
+
+namespace scenefile {
+
+namespace {
+
+/// Component types that scene files once named otherwise: an old name is refused like any
+/// unknown one, with the new name as the hint.
+constexpr std::pair<std::string_view, std::string_view> kRenamedTypes[] = {
+    {"ParticleSystem", "ParticleEffect"},
+    {"RectTransform", "UiRect"},
+};
+
+} // namespace
+
+std::string UnknownTypeReason(const std::string& typeName) {
+    std::string reason = "unknown component type '" + typeName + "'";
+    for (auto [was, now] : kRenamedTypes)
+        if (typeName == was) return reason + " (it is now called '" + std::string(now) + "')";
+    std::vector<std::string> names;
+    for (auto* t : TypeRegistry::Instance().All())
+        names.push_back(t->name);
+    std::string near = Suggest(typeName, names);
+    if (!near.empty()) reason += " (did you mean '" + near + "'?)";
+    return reason;
+}
+
+std::string ReadText(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) throw SceneFileError({p.string()}, "file not found");
+    if (!fs::is_regular_file(p, ec)) throw SceneFileError({p.string()}, "is not a regular file");
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw SceneFileError({p.string()}, std::string("cannot be read: ") + std::strerror(errno));
+    std::stringstream buf;
+    buf << in.rdbuf();
+    return buf.str();
+}
+
+ParsedFile Parse(std::string text, std::string shown) {
+    ParsedFile f{std::move(shown), std::move(text), {}};
+    try {
+        f.root = Json::parse(f.text);
+    } catch (const Json::parse_error& e) {
+        std::string what = ParseErrorText(e);
+        std::size_t line = LineOfOffset(f.text, e.byte > 0 ? e.byte - 1 : 0);
+        throw SceneFileError({f.path, line}, "not valid JSON: " + what);
+    }
+    return f;
+}
+
+SceneFileError ToError(const ParsedFile& file, const LoadFault& f) {
+    SceneFileError::Where w;
+    w.file = file.path;
+    w.line = LineOfPointer(file.text, f.pointer);
+    w.object = f.object;
+    w.component = f.component;
+    w.field = f.field;
+    return SceneFileError(w, f.reason);
+}
+
+void CheckKeys(const Json& j, const std::string& pointer, std::initializer_list<const char*> allowed,
+               const char* what) {
+    std::vector<std::string> names(allowed.begin(), allowed.end());
+    for (auto& [key, value] : j.items()) {
+        if (std::find(names.begin(), names.end(), key) != names.end()) continue;
+        std::string reason = "unknown key '" + key + "' in " + what;
+        std::string near = Suggest(key, names);
+        if (!near.empty()) reason += " (did you mean '" + near + "'?)";
+        Fault(PointerChild(pointer, key), "", reason);
+    }
+}
+
+const std::string& RequireString(const Json& j, const std::string& pointer, const char* what) {
+    if (!j.is_string()) Fault(pointer, "", std::string("expected ") + what + ", found " + DescribeJson(j));
+    return j.get_ref<const std::string&>();
+}
+
+} // namespace scenefile
+} // namespace sc
