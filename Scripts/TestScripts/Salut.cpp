@@ -1,0 +1,16 @@
+#include "Scripts/TestScripts/Salut.hpp"
+
+namespace sc {
+
+void Salut::Reflect(TypeBuilder<Salut>& t) {
+    t.Field("rightSalut", &Salut::rightSalut).Field("leftSalut", &Salut::leftSalut);
+}
+
+void Salut::Start() {
+    rightSalut->Play();
+    leftSalut->Play();
+}
+
+SC_REGISTER_COMPONENT(Salut)
+
+} // namespace sc

@@ -1,0 +1,18 @@
+#include "Scripts/TestScripts/TestMovement.hpp"
+
+#include "platform/core/Runner.hpp"
+
+namespace sc {
+
+void TestMovement::Reflect(TypeBuilder<TestMovement>& t) {
+    t.Field("target", &TestMovement::target).Field("speed", &TestMovement::speed);
+}
+
+void TestMovement::Update() {
+    Transform& self = transform();
+    self.SetPosition(Vec3::MoveTowards(self.position(), target->position(), speed * Time::frameStep()));
+}
+
+SC_REGISTER_COMPONENT(TestMovement)
+
+} // namespace sc
