@@ -1,5 +1,6 @@
 #include "Scripts/GameplayComponents.hpp"
 
+#include "Scripts/CameraMove.hpp"
 #include "Scripts/Colors.hpp"
 #include "Scripts/Continue.hpp"
 #include "Scripts/Cube.hpp"
@@ -12,6 +13,14 @@
 #include "Scripts/Movements.hpp"
 #include "Scripts/NextLevel.hpp"
 #include "Scripts/Player.hpp"
+#include "Scripts/SelfDestruct.hpp"
+#include "Scripts/Simulated.hpp"
+#include "Scripts/TestScripts/Salut.hpp"
+#include "Scripts/TestScripts/TestClassGate.hpp"
+#include "Scripts/TestScripts/TestFinish.hpp"
+#include "Scripts/TestScripts/TestLists.hpp"
+#include "Scripts/TestScripts/TestMovement.hpp"
+#include "Scripts/Trajectory/Scripts/CameraController.hpp"
 #include "Scripts/Uielements.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
@@ -27,6 +36,8 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     RegisterUiComponents(types);
     RegisterTweenComponents(types);
     RegisterPhysicsComponents(types);
+    types.Add<CameraController>();
+    types.Add<CameraMove>();
     types.Add<Colors>();
     types.Add<Continue>();
     types.Add<Cube>();
@@ -39,6 +50,13 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<Movements>();
     types.Add<NextLevel>();
     types.Add<Player>();
+    types.Add<Salut>();
+    types.Add<SelfDestruct>();
+    types.Add<Simulated>();
+    types.Add<TestClassGate>();
+    types.Add<TestFinish>();
+    types.Add<TestLists>();
+    types.Add<TestMovement>();
     types.Add<Uielements>();
 }
 
