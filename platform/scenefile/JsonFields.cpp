@@ -308,7 +308,7 @@ void JsonFieldReader::Reference(const char* name, FieldKind k, RefBase& r) {
     Slot s = Take(name, k);
     if (k == FieldKind::Runtime) return;
     if (!s.value || s.value->is_null()) {
-        if (required_)
+        if (required_ && (s.value || !overlay_))
             Fault(s.pointer, s.field,
                   "required reference to a " + std::string(r.TargetTypeName()) + " is not set");
         if (s.value) r.Reset();

@@ -27,6 +27,7 @@ struct LoadFault {
     std::string component; ///< Component type, when known.
     std::string field;     ///< Field path inside the component ("cubeTypes.Value", "dots[2]").
     std::string reason;
+    std::string note; ///< Said after the reason, in brackets ("override of parts/rig.json").
 };
 
 [[noreturn]] void Fault(std::string pointer, std::string field, std::string reason);
@@ -72,6 +73,9 @@ public:
     void Reserve(const char* key);
     /// Set while visiting a field declared Required.
     void SetRequired(bool on) { required_ = on; }
+    /// Reading over values already set (a template's, under an override): a required
+    /// reference left out keeps what it has; only an explicit null unsets it.
+    void SetOverlay(bool on) { overlay_ = on; }
     /// Raises LoadFault for keys of the top object that no field took.
     void Finish();
 
@@ -117,6 +121,7 @@ private:
     std::vector<std::string> reserved_;
     ResolveRefFn resolve_;
     bool required_ = false;
+    bool overlay_ = false;
 };
 
 /// Reads every field of `type` on `c` from `reader`, in declared order (base types first),

@@ -17,6 +17,12 @@
 // under the templates folder, holding {"materials": ..., "object": {...}}); scene events are
 // lists of {"target": ref, "method": "Name", "arg": value}.
 //
+// An object may instead place a template file as a part of the scene, with what differs:
+//     {"id": "player", "template": "parts/player_rig.json", "name": "Player",
+//      "transform": {...}, "overrides": {"Aim": {"Movements": {"_force": 12}}, ...},
+//      "components": [...], "children": [...]}
+// (see SceneFileInstances.cpp). The template's ids are named "player/<id>" in the file.
+//
 // Loading refuses a bad file as a whole: one SceneFileError names the file, the line, the
 // object path, the component and the field, and the scene keeps nothing of the file.
 #pragma once
@@ -71,7 +77,8 @@ void LoadSceneText(std::string_view text, const std::string& file, Scene& scene,
 
 /// `scene` as scene-file text: ids kept from the file it was loaded from (new ones made from
 /// object paths where a reference needs one), fields only where they differ from the
-/// constructor's defaults. Loading the text gives the same scene.
+/// constructor's defaults, template instances as instances with what differs from their
+/// template. Loading the text gives the same scene.
 std::string SaveSceneText(Scene& scene);
 /// Writes SaveSceneText to `path`; throws std::runtime_error when it cannot.
 void SaveSceneFile(Scene& scene, const std::filesystem::path& path);

@@ -1,6 +1,8 @@
 // What a scene remembers of the files it was loaded from: the ids of its objects and
-// assets, which assets are template roots (and their paths), and the layers the file
-// declared. Saving uses it to write the same ids back; run reports use it to name templates.
+// assets, which assets are template roots (and their paths), which objects are the roots of
+// template instances (and what the template made there), and the layers the file declared.
+// Saving uses it to write the same ids and instances back; run reports use it to name
+// templates.
 #pragma once
 
 #include "platform/core/Object.hpp"
@@ -12,6 +14,10 @@
 #include <unordered_map>
 
 namespace sc {
+
+namespace scenefile {
+struct TemplateInstance;
+}
 
 class SceneFileData final : public SceneExtension {
 public:
@@ -35,19 +41,36 @@ public:
     void MarkFromTemplate(const Object& asset) { Put(fromTemplate_, asset, {}); }
     bool IsFromTemplate(const Object& asset) const { return Get(fromTemplate_, asset) != nullptr; }
 
+    /// Marks `root` as the root of a template instance the file placed.
+    void SetInstance(const Object& root, std::shared_ptr<const scenefile::TemplateInstance> instance) {
+        Put(instances_, root, std::move(instance));
+    }
+    /// What the template made under `root`, or null when `root` is no instance's root.
+    const scenefile::TemplateInstance* InstanceOf(const Object& root) const {
+        auto* p = Get(instances_, root);
+        return p ? p->get() : nullptr;
+    }
+
 private:
+    template <class V>
     struct Entry {
         std::weak_ptr<const Object> alive; // guards against a freed object's address being reused
-        std::string value;
+        V value;
     };
-    using Table = std::unordered_map<const Object*, Entry>;
-    static void Put(Table& t, const Object& o, std::string v) { t[&o] = {o.weak_from_this(), std::move(v)}; }
-    static const std::string* Get(const Table& t, const Object& o) {
+    template <class V>
+    using Table = std::unordered_map<const Object*, Entry<V>>;
+    template <class V>
+    static void Put(Table<V>& t, const Object& o, V v) {
+        t[&o] = {o.weak_from_this(), std::move(v)};
+    }
+    template <class V>
+    static const V* Get(const Table<V>& t, const Object& o) {
         auto it = t.find(&o);
         if (it == t.end() || it->second.alive.lock().get() != &o) return nullptr;
         return &it->second.value;
     }
-    Table ids_, templates_, fromTemplate_;
+    Table<std::string> ids_, templates_, fromTemplate_;
+    Table<std::shared_ptr<const scenefile::TemplateInstance>> instances_;
 };
 
 } // namespace sc

@@ -4,6 +4,7 @@
 
 #include "platform/scenefile/JsonLocate.hpp"
 #include "platform/scenefile/SceneFileData.hpp"
+#include "platform/scenefile/TemplateInstance.hpp"
 
 #include <algorithm>
 
@@ -31,6 +32,9 @@ struct TransformData {
 };
 
 } // namespace
+
+Loader::Loader(Scene& scene, const SceneFileOptions& options) : scene_(scene), options_(options) {}
+Loader::~Loader() = default;
 
 void Loader::ReadLayers(FileScope& scope, const Json& root) {
     auto it = root.find("layers");
@@ -103,6 +107,11 @@ void Loader::AddId(FileScope& scope, const Json& id, const std::string& pointer,
                    const std::string& path) {
     const std::string& s = RequireString(id, pointer, "an id in quotes");
     if (s.empty()) Fault(pointer, "", "an id cannot be empty");
+    AddId(scope, s, pointer, o, path);
+}
+
+void Loader::AddId(FileScope& scope, const std::string& s, const std::string& pointer, Object& o,
+                   const std::string& path) {
     if (auto it = scope.ids.find(s); it != scope.ids.end())
         Fault(pointer, "", "the id '" + s + "' is used twice (first by " + scope.idOwner[it->second] + ")");
     scope.ids[s] = &o;
@@ -113,6 +122,8 @@ void Loader::AddId(FileScope& scope, const Json& id, const std::string& pointer,
 std::shared_ptr<SceneObject> Loader::BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
                                                  SceneObject* parent, const std::string& parentPath,
                                                  bool detached) {
+    if (j.is_object() && j.contains("template"))
+        return BuildInstance(scope, j, pointer, parent, parentPath, detached);
     std::string path = parentPath.empty() ? std::string("?") : parentPath + "/?";
     try {
         if (!j.is_object())
@@ -172,6 +183,9 @@ void Loader::ReadTransform(const Json& j, const std::string& pointer, Transform&
     if (!j.is_object())
         Fault(pointer, "", "expected {\"position\": [x, y, z], ...}, found " + DescribeJson(j));
     TransformData t;
+    t.position = tr.localPosition();
+    t.rotation = tr.localRotation();
+    t.scale = tr.localScale();
     JsonFieldReader reader(j, pointer, nullptr);
     try {
         t.Fields(reader);
@@ -201,23 +215,7 @@ Component& Loader::BuildComponent(FileScope& scope, const Json& cj, const std::s
               "every object has its Transform already; set it under \"transform\"");
     if (!type->create)
         Fault(PointerChild(ptr, "type"), "", "'" + typeName + "' is an abstract type and cannot be added");
-    // Fields sit beside "type" and "enabled", or under "fields" (the form for a component
-    // with a field of one of those names, and the form of run reports).
-    const Json* fields = &cj;
-    std::string fieldsPtr = ptr;
-    bool inline_ = true;
-    if (auto f = cj.find("fields"); f != cj.end()) {
-        fieldsPtr = PointerChild(ptr, "fields");
-        if (!f->is_object())
-            Fault(fieldsPtr, "", "expected {\"field\": value, ...}, found " + DescribeJson(*f));
-        for (auto& [key, value] : cj.items())
-            if (key != "type" && key != "enabled" && key != "fields")
-                Fault(PointerChild(ptr, key), "",
-                      "'" + key +
-                          "' sits beside \"fields\"; give the fields either inline or under \"fields\"");
-        fields = &*f;
-        inline_ = false;
-    }
+    ComponentFields fields = FieldsOf(cj, ptr);
     auto c = type->create();
     if (auto en = cj.find("enabled"); en != cj.end()) {
         if (!en->is_boolean())
@@ -226,7 +224,7 @@ Component& Loader::BuildComponent(FileScope& scope, const Json& cj, const std::s
     }
     Component& ref = *c;
     go.Attach(std::move(c));
-    scope.components.push_back({&ref, fields, fieldsPtr, path, inline_});
+    scope.components.push_back({&ref, fields.node, fields.pointer, path, fields.inlineFields, {}});
     return ref;
 }
 
@@ -292,8 +290,8 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetTy
     return target;
 }
 
-SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std::string& pointer,
-                              const std::string& field) {
+Loader::TemplatePath Loader::FindTemplate(const std::string& rel, const std::string& pointer,
+                                          const std::string& field) {
     fs::path relPath(rel);
     bool confined = !rel.empty() && relPath.is_relative() && !relPath.has_root_name() &&
                     rel.find('\\') == std::string::npos;
@@ -312,20 +310,26 @@ SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std
     if (!fs::is_regular_file(full, ec))
         Fault(pointer, field,
               "template file '" + rel + "' not found in " + options_.templatesDir.generic_string());
-    std::string key = full.string();
-    if (auto it = templates_.find(key); it != templates_.end()) return *it->second;
-    if (std::find(templateStack_.begin(), templateStack_.end(), key) != templateStack_.end())
-        Fault(pointer, field, "template '" + rel + "' refers to itself through its own references");
+    return {full.string(), full.lexically_relative(root).generic_string(),
+            (options_.templatesDir / relPath).generic_string(), full};
+}
 
-    std::string shown = (options_.templatesDir / relPath).generic_string();
+SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std::string& pointer,
+                              const std::string& field) {
+    TemplatePath where = FindTemplate(rel, pointer, field);
+    if (auto it = templates_.find(where.key); it != templates_.end()) return *it->second;
+    for (auto& open : templateStack_)
+        if (open.key == where.key)
+            Fault(pointer, field, "template '" + rel + "' refers to itself through its own references");
+
     std::string note = "template used by " + from.file->path;
     if (std::size_t line = LineOfPointer(from.file->text, pointer)) note += ":" + std::to_string(line);
     try {
-        ParsedFile parsed = Parse(ReadText(full), shown);
-        templateStack_.push_back(key);
-        SceneObject& go = LoadTemplateFile(parsed, full.lexically_relative(root).generic_string());
+        ParsedFile parsed = Parse(ReadText(where.full), where.shown);
+        templateStack_.push_back(where);
+        SceneObject& go = LoadTemplateFile(parsed, where.rel);
         templateStack_.pop_back();
-        templates_[key] = &go;
+        templates_[where.key] = &go;
         return go;
     } catch (const SceneFileError& e) {
         throw SceneFileError(e.where(), e.reason(), e.note().empty() ? note : e.note() + "; " + note);
@@ -356,7 +360,7 @@ SceneObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string&
     }
 }
 
-void Loader::ReadFields(FileScope& scope) {
+void Loader::ReadAssetFields(FileScope& scope) {
     ResolveRefFn resolve = [this, &scope](const Json& spec, const char* targetType,
                                           const std::string& pointer, const std::string& field) {
         return Resolve(scope, spec, targetType, pointer, field);
@@ -372,23 +376,42 @@ void Loader::ReadFields(FileScope& scope) {
             throw;
         }
     }
-    for (auto& p : scope.components) {
+    scope.assets.clear();
+}
+
+void Loader::ReadFields(FileScope& scope) {
+    // Templates placed by this file first: this file's overrides go over what they set.
+    for (auto& inst : scope.instances)
+        ReadInstanceFields(inst);
+    ReadAssetFields(scope);
+    ResolveRefFn resolve = [this, &scope](const Json& spec, const char* targetType,
+                                          const std::string& pointer, const std::string& field) {
+        return Resolve(scope, spec, targetType, pointer, field);
+    };
+    auto read = [&](FileScope::PendingComponent& p, bool overlay) {
         try {
             JsonFieldReader reader(*p.node, p.pointer, resolve);
             if (p.inlineFields) {
                 reader.Reserve("type");
                 reader.Reserve("enabled");
             }
+            reader.SetOverlay(overlay);
             ReadComponentFields(p.component->Type(), *p.component, reader);
             reader.Finish();
         } catch (LoadFault& f) {
             f.object = p.objectPath;
             f.component = p.component->Type().name;
+            f.note = p.note;
             throw;
         }
-    }
-    for (auto& entry : scope.idList)
-        ids_.push_back(entry);
+    };
+    for (auto& p : scope.components)
+        read(p, false);
+    for (auto& p : scope.overrides)
+        read(p, true);
+    if (!scope.instance)
+        for (auto& entry : scope.idList)
+            ids_.push_back(entry);
 }
 
 void Loader::LoadFile(const ParsedFile& file) {
@@ -427,6 +450,8 @@ void Loader::Commit(const std::string& file) {
         data.SetTemplate(*o, path);
     for (auto* o : fromTemplate_)
         data.MarkFromTemplate(*o);
+    for (auto& [root, record] : instances_)
+        data.SetInstance(*root, record);
     for (auto& [name, n] : layers_) {
         data.layers[name] = n;
         Layers::Define(name, n);
@@ -435,6 +460,7 @@ void Loader::Commit(const std::string& file) {
         scene_.assets.push_back(std::move(a));
     assets_.clear();
     roots_.clear();
+    instances_.clear();
 }
 
 void Loader::Rollback() {

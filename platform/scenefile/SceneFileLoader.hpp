@@ -18,8 +18,14 @@
 
 namespace sc::scenefile {
 
+struct TemplateInstance;
+
+/// One file being read (a scene file, a template file, or one instance of a template): its
+/// ids and what its second pass still has to read.
 struct FileScope {
     const ParsedFile* file = nullptr;
+    /// An instance's ids stay its own: the file that places it names them "<instance id>/<id>".
+    bool instance = false;
     std::map<std::string, Object*, std::less<>> ids;      // objects
     std::map<std::string, Object*, std::less<>> assetIds; // materials
     std::vector<std::pair<const Object*, std::string>> idList;
@@ -30,6 +36,7 @@ struct FileScope {
         std::string pointer;
         std::string objectPath;
         bool inlineFields; ///< Beside "type" and "enabled", which the reader then skips.
+        std::string note;  ///< For messages: the template an override changes, or empty.
     };
     struct PendingAsset {
         Object* asset;
@@ -38,14 +45,23 @@ struct FileScope {
         std::string pointer;
         std::string id;
     };
+    /// A template placed by this file: its own fields are read before this file's overrides.
+    struct PendingInstance {
+        std::unique_ptr<FileScope> scope;
+        std::shared_ptr<TemplateInstance> record;
+        std::string note; ///< "template used by file:line".
+    };
     std::vector<PendingComponent> components;
     std::vector<PendingAsset> assets;
+    std::vector<PendingInstance> instances;
+    std::vector<PendingComponent> overrides;      ///< Fields this file changes on template components.
     std::map<const Object*, std::string> idOwner; // for "used twice" messages
 };
 
 class Loader {
 public:
-    Loader(Scene& scene, const SceneFileOptions& options) : scene_(scene), options_(options) {}
+    Loader(Scene& scene, const SceneFileOptions& options);
+    ~Loader();
 
     void LoadFile(const ParsedFile& file);
     SceneObject& LoadTemplateFile(const ParsedFile& file, const std::string& relPath);
@@ -53,26 +69,55 @@ public:
     void Rollback();
 
 private:
+    /// A template file found inside the templates folder.
+    struct TemplatePath {
+        std::string key;   ///< Canonical path: the same file however it was named.
+        std::string rel;   ///< Relative to the templates folder, links resolved.
+        std::string shown; ///< As messages show it.
+        std::filesystem::path full;
+    };
+    /// A template file read for placing instances: parsed once, its materials and layers
+    /// made once and shared by all its instances.
+    struct PartFile {
+        ParsedFile file;
+        std::map<std::string, Object*, std::less<>> assetIds;
+        std::map<std::string, int> layers;
+    };
+
     void ReadLayers(FileScope& scope, const Json& root);
     void ReadMaterials(FileScope& scope, const Json& root, bool fromTemplate);
+    void ReadAssetFields(FileScope& scope);
     std::shared_ptr<SceneObject> BuildObject(FileScope& scope, const Json& j, const std::string& pointer,
                                              SceneObject* parent, const std::string& parentPath,
                                              bool detached);
     /// id, tag, layer and active flag.
     void ReadObjectFlags(FileScope& scope, const Json& j, const std::string& pointer, SceneObject& go,
                          const std::string& path);
+    /// Sets what `j` gives of the placement; what it leaves out stays as it is.
     void ReadTransform(const Json& j, const std::string& pointer, Transform& tr);
     /// Makes the component and attaches it; its fields are read in the second pass.
     Component& BuildComponent(FileScope& scope, const Json& cj, const std::string& ptr, SceneObject& go,
                               const std::string& path);
     void AddId(FileScope& scope, const Json& id, const std::string& pointer, Object& o,
                const std::string& path);
+    void AddId(FileScope& scope, const std::string& id, const std::string& pointer, Object& o,
+               const std::string& path);
     void ReadFields(FileScope& scope);
     Object* Resolve(FileScope& scope, const Json& spec, const char* targetType, const std::string& pointer,
                     const std::string& field);
+    TemplatePath FindTemplate(const std::string& rel, const std::string& pointer, const std::string& field);
     SceneObject& Template(FileScope& from, const std::string& rel, const std::string& pointer,
                           const std::string& field);
     int LayerOf(FileScope& scope, const Json& j, const std::string& pointer);
+
+    // Template instances (SceneFileInstances.cpp).
+    std::shared_ptr<SceneObject> BuildInstance(FileScope& scope, const Json& j, const std::string& pointer,
+                                               SceneObject* parent, const std::string& parentPath,
+                                               bool detached);
+    const PartFile& ReadPartFile(const TemplatePath& where);
+    void ReadOverrides(FileScope& scope, const Json& j, const std::string& pointer, TemplateInstance& record,
+                       const std::string& instancePath, const std::string& shown, bool detached);
+    void ReadInstanceFields(FileScope::PendingInstance& pending);
 
     Scene& scene_;
     SceneFileOptions options_;
@@ -81,9 +126,12 @@ private:
     std::vector<std::pair<const Object*, std::string>> ids_;
     std::vector<std::pair<const Object*, std::string>> templatePaths_;
     std::vector<const Object*> fromTemplate_;
+    std::vector<std::pair<const Object*, std::shared_ptr<TemplateInstance>>> instances_;
     std::map<std::string, int> layers_;
-    std::map<std::string, SceneObject*> templates_; // by canonical path
-    std::vector<std::string> templateStack_;
+    std::map<std::string, SceneObject*> templates_;              // by canonical path
+    std::map<std::string, std::unique_ptr<PartFile>> partFiles_; // by canonical path
+    /// Template files being read, outermost first: a file met again here includes itself.
+    std::vector<TemplatePath> templateStack_;
 };
 
 } // namespace sc::scenefile

@@ -93,7 +93,7 @@ SceneFileError ToError(const ParsedFile& file, const LoadFault& f) {
     w.object = f.object;
     w.component = f.component;
     w.field = f.field;
-    return SceneFileError(w, f.reason);
+    return SceneFileError(w, f.reason, f.note);
 }
 
 void CheckKeys(const Json& j, const std::string& pointer, std::initializer_list<const char*> allowed,
@@ -111,6 +111,23 @@ void CheckKeys(const Json& j, const std::string& pointer, std::initializer_list<
 const std::string& RequireString(const Json& j, const std::string& pointer, const char* what) {
     if (!j.is_string()) Fault(pointer, "", std::string("expected ") + what + ", found " + DescribeJson(j));
     return j.get_ref<const std::string&>();
+}
+
+ComponentFields FieldsOf(const Json& entry, const std::string& pointer) {
+    ComponentFields out{&entry, pointer, true};
+    if (auto f = entry.find("fields"); f != entry.end()) {
+        out.pointer = PointerChild(pointer, "fields");
+        if (!f->is_object())
+            Fault(out.pointer, "", "expected {\"field\": value, ...}, found " + DescribeJson(*f));
+        for (auto& [key, value] : entry.items())
+            if (key != "type" && key != "enabled" && key != "fields")
+                Fault(PointerChild(pointer, key), "",
+                      "'" + key +
+                          "' sits beside \"fields\"; give the fields either inline or under \"fields\"");
+        out.node = &*f;
+        out.inlineFields = false;
+    }
+    return out;
 }
 
 } // namespace scenefile

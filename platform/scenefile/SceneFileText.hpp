@@ -29,6 +29,15 @@ SceneFileError ToError(const ParsedFile& file, const LoadFault& f);
 void CheckKeys(const Json& j, const std::string& pointer, std::initializer_list<const char*> allowed,
                const char* what);
 const std::string& RequireString(const Json& j, const std::string& pointer, const char* what);
+/// Where the fields of a component entry are: beside "type" and "enabled", or under "fields"
+/// (the form for a component with a field of one of those names, and the form of run reports).
+struct ComponentFields {
+    const Json* node;
+    std::string pointer;
+    bool inlineFields;
+};
+ComponentFields FieldsOf(const Json& entry, const std::string& pointer);
+
 /// "unknown component type 'X'", with a hint: the new name of a renamed type, or a near one.
 std::string UnknownTypeReason(const std::string& typeName);
 
