@@ -78,7 +78,7 @@ void TweenAnimationHandler::DisableLoop() {
 
 bool TweenAnimationHandler::HasTarget(const RefBase& target, const char* operation) const {
     if (target) return true;
-    DevLog::Error(std::string(handlerName_) + "." + operation + ": target '" + target.FieldName() + "' " +
+    DevLog::Error(std::string(handlerName_) + "." + operation + ": target '" + targetField_ + "' " +
                   (target.IsUnset() ? "is not set" : "has been destroyed") + ", nothing done");
     return false;
 }
@@ -96,7 +96,7 @@ Sequence& TweenAnimationHandler::NewSequence() {
 // ---- TweenMaterialColorizer ----
 
 TweenMaterialColorizer::TweenMaterialColorizer(Ref<Material> target)
-    : TweenAnimationHandler("TweenMaterialColorizer") {
+    : TweenAnimationHandler("TweenMaterialColorizer", "targetMaterial") {
     targetMaterial = target;
     if (Material* m = targetMaterial.Get()) defaultColor = m->color();
 }
@@ -150,7 +150,7 @@ void TweenMaterialColorizer::Blink(Rgba fromColor, Rgba toColor, float durationI
 // ---- TweenGraphicColorizer ----
 
 TweenGraphicColorizer::TweenGraphicColorizer(Ref<Graphic> target)
-    : TweenAnimationHandler("TweenGraphicColorizer") {
+    : TweenAnimationHandler("TweenGraphicColorizer", "targetGraphic") {
     SetTargetGraphic(target);
 }
 
@@ -228,7 +228,8 @@ void TweenGraphicColorizer::Blink(Rgba fromColor, Rgba toColor, float durationIn
 
 // ---- TweenCanvasFader ----
 
-TweenCanvasFader::TweenCanvasFader(Ref<CanvasGroup> target) : TweenAnimationHandler("TweenCanvasFader") {
+TweenCanvasFader::TweenCanvasFader(Ref<CanvasGroup> target)
+    : TweenAnimationHandler("TweenCanvasFader", "targetCanvasGroup") {
     targetCanvasGroup = target;
     if (CanvasGroup* g = targetCanvasGroup.Get()) defaultAlpha = g->alpha();
 }
@@ -263,7 +264,8 @@ void TweenCanvasFader::Blink(float fromAlpha, float toAlpha, float durationIn, f
 
 // ---- TweenImageFiller ----
 
-TweenImageFiller::TweenImageFiller(Ref<Image> target) : TweenAnimationHandler("TweenImageFiller") {
+TweenImageFiller::TweenImageFiller(Ref<Image> target)
+    : TweenAnimationHandler("TweenImageFiller", "targetImage") {
     targetImage = target;
 }
 
@@ -282,7 +284,8 @@ void TweenImageFiller::Fill(float toAmount, float duration) {
 
 // ---- TweenTransformer ----
 
-TweenTransformer::TweenTransformer(Ref<Transform> target) : TweenAnimationHandler("TweenTransformer") {
+TweenTransformer::TweenTransformer(Ref<Transform> target)
+    : TweenAnimationHandler("TweenTransformer", "targetTransform") {
     targetTransform = target;
     if (Transform* t = targetTransform.Get()) originalScale = t->localScale();
 }
@@ -432,7 +435,8 @@ void TweenTransformer::Scale(const std::vector<SequenceNode<float>>& scales) {
 
 // ---- TweenCameraHandler ----
 
-TweenCameraHandler::TweenCameraHandler(Ref<Camera> camera) : TweenAnimationHandler("TweenCameraHandler") {
+TweenCameraHandler::TweenCameraHandler(Ref<Camera> camera)
+    : TweenAnimationHandler("TweenCameraHandler", "targetCamera") {
     targetCamera = camera;
 }
 

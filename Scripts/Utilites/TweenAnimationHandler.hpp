@@ -62,8 +62,10 @@ public:
     void DisableLoop();
 
 protected:
-    /// `handlerName` names the handler in error lines; a static string.
-    explicit TweenAnimationHandler(const char* handlerName) : handlerName_(handlerName) {}
+    /// `handlerName` and `targetField` name the handler and its target's field in error lines;
+    /// static strings.
+    TweenAnimationHandler(const char* handlerName, const char* targetField)
+        : handlerName_(handlerName), targetField_(targetField) {}
 
     /// True when `target` is live; otherwise writes the error line for `operation`.
     bool HasTarget(const RefBase& target, const char* operation) const;
@@ -79,6 +81,7 @@ protected:
 
 private:
     const char* handlerName_;
+    const char* targetField_;
 };
 
 /// Colour and alpha of a material.
@@ -87,7 +90,7 @@ public:
     /// Binds `targetMaterial` and captures its colour as `defaultColor`.
     explicit TweenMaterialColorizer(Ref<Material> targetMaterial);
 
-    Ref<Material> targetMaterial{"targetMaterial"};
+    Ref<Material> targetMaterial;
     Rgba defaultColor = Rgba::White();
     float defaultAlpha() const { return defaultColor.a; }
 
@@ -147,7 +150,7 @@ public:
                bool affectAlpha = false);
 
 private:
-    Ref<Graphic> targetGraphic{"targetGraphic"};
+    Ref<Graphic> targetGraphic;
 };
 
 /// Opacity of a canvas group.
@@ -156,7 +159,7 @@ public:
     /// Binds `targetCanvasGroup` and captures its alpha as `defaultAlpha`.
     explicit TweenCanvasFader(Ref<CanvasGroup> targetCanvasGroup);
 
-    Ref<CanvasGroup> targetCanvasGroup{"targetCanvasGroup"};
+    Ref<CanvasGroup> targetCanvasGroup;
     float defaultAlpha = 1.0f;
 
     /// Immediate: group alpha = `a`.
@@ -175,7 +178,7 @@ class TweenImageFiller : public TweenAnimationHandler {
 public:
     explicit TweenImageFiller(Ref<Image> targetImage);
 
-    Ref<Image> targetImage{"targetImage"};
+    Ref<Image> targetImage;
 
     /// Fill set to `fromAmount`, then tweened to `toAmount`.
     void Fill(float fromAmount, float toAmount, float duration);
@@ -190,7 +193,7 @@ public:
     /// Binds `targetTransform` and captures its local scale as `originalScale`.
     explicit TweenTransformer(Ref<Transform> targetTransform);
 
-    Ref<Transform> targetTransform{"targetTransform"};
+    Ref<Transform> targetTransform;
     Vec3 originalScale = Vec3::One();
 
     /// Stops (without completing) and puts the local scale back to `originalScale`.
@@ -252,7 +255,7 @@ class TweenCameraHandler : public TweenAnimationHandler {
 public:
     explicit TweenCameraHandler(Ref<Camera> camera);
 
-    Ref<Camera> targetCamera{"targetCamera"};
+    Ref<Camera> targetCamera;
 
     /// Vertical field of view tweened to `targetFOV` degrees.
     void TransitFOV(float targetFOV, float duration, Ease ease = Ease::Linear);

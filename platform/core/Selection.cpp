@@ -9,7 +9,7 @@ namespace sc {
 namespace {
 class SelectionSystem final : public EngineSystem {
 public:
-    Ref<SceneObject> selected{"selected"};
+    Ref<SceneObject> selected;
 };
 
 SelectionSystem* Find() {
