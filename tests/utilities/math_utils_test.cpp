@@ -218,6 +218,8 @@ TEST(MathUtils, FlatAnglesOnTheHorizontalPlane) {
                     1e-3f);
     }
 
+    EXPECT_NEAR(MathUtils::FlatFacingSignedAngle(origin.transform()), 0, 1e-3f);
+
     // Turned to face +x, the relative angle turns with the object; the bearing does not.
     origin.transform().SetRotation(Quat::Euler(0, 90, 0));
     EXPECT_NEAR(MathUtils::FlatRelativeSignedAngle(origin.transform(), {3, 0, 1}), 0, 1e-3f);
