@@ -22,6 +22,7 @@
 #include "Scripts/TestScripts/TestMovement.hpp"
 #include "Scripts/Trajectory/Scripts/CameraController.hpp"
 #include "Scripts/Uielements.hpp"
+#include "Scripts/Utilites/GizmoDrawer.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/tween/TweenComponents.hpp"
@@ -46,6 +47,7 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<Explosion>();
     types.Add<Finish>();
     types.Add<Finished>();
+    types.Add<GizmoDrawer>();
     types.Add<LevelSystem>();
     types.Add<Movements>();
     types.Add<NextLevel>();

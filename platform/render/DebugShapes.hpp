@@ -26,7 +26,8 @@ public:
     virtual ~DebugShapeSource() = default;
     /// Every drawn frame while the debug overlay is shown.
     virtual void DrawDebugShapes() {}
-    /// When the object is selected in a design tool; the game has none, so never called there.
+    /// Every drawn frame while the debug overlay is shown and the object is the selected one
+    /// (Selection), after every DrawDebugShapes of the frame.
     virtual void DrawDebugShapesSelected() {}
 };
 

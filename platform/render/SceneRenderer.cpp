@@ -3,6 +3,7 @@
 
 #include "platform/core/Log.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/core/Selection.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/DebugShapes.hpp"
 #include "platform/render/ParticleEffect.hpp"
@@ -21,18 +22,29 @@ Rgba Tint(Rgba a, Rgba b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
-void CallDebugShapeSources(const SceneObject& g) {
-    if (!g.activeInTree()) return;
+// The debug-shape hooks of `g`'s own live components: the every-frame one, or the one for a
+// selected object.
+void CallOwnDebugShapeSources(const SceneObject& g, bool selected) {
     for (const auto& c : g.components()) {
         if (c->IsDestroyed() || !c->enabled()) continue;
         if (auto* src = dynamic_cast<DebugShapeSource*>(c.get())) {
             try {
-                src->DrawDebugShapes();
+                if (selected)
+                    src->DrawDebugShapesSelected();
+                else
+                    src->DrawDebugShapes();
             } catch (...) {
-                Runner::Current().ReportHookError(c.get(), "DrawDebugShapes", std::current_exception());
+                Runner::Current().ReportHookError(c.get(),
+                                                  selected ? "DrawDebugShapesSelected" : "DrawDebugShapes",
+                                                  std::current_exception());
             }
         }
     }
+}
+
+void CallDebugShapeSources(const SceneObject& g) {
+    if (!g.activeInTree()) return;
+    CallOwnDebugShapeSources(g, false);
     for (const auto& ch : g.children())
         CallDebugShapeSources(*ch);
 }
@@ -134,6 +146,8 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
                     CallDebugShapeSources(*root);
             for (const auto& root : r->persistentScene().roots())
                 CallDebugShapeSources(*root);
+            if (SceneObject* selected = Selection::Selected(); selected && selected->activeInTree())
+                CallOwnDebugShapeSources(*selected, true);
         }
         f.debugLines.insert(f.debugLines.end(), gizmoLines.begin(), gizmoLines.end());
         f.debugShapes.insert(f.debugShapes.end(), gizmoShapes.begin(), gizmoShapes.end());
