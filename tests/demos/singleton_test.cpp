@@ -1,7 +1,9 @@
-// The single-instance base, through LevelManager (a Singleton with no work of its own).
+// The single-instance base, through LevelManager (a Singleton with no work of its own) and
+// PredictionManager, whose class-wide state is separate from LevelManager's.
 #include "DemoWorld.hpp"
 
 #include "Scripts/Trajectory/Scripts/LevelManager.hpp"
+#include "Scripts/Trajectory/Scripts/PredictionManager.hpp"
 #include "tests/gameplay/SceneData.hpp"
 
 #include <functional>
@@ -124,6 +126,16 @@ TEST_F(SingletonTest, AKeptInstanceOutlivesLoadsAndTheNextScenesOwnRemovesItself
     EXPECT_EQ(&LevelManager::instance(), kept);
     EXPECT_FALSE(Ref<LevelManager>(newcomer));
     EXPECT_EQ(Count("Destroy duplicate instance Newcomer of Kept"), 1);
+}
+
+TEST_F(SingletonTest, EachTypeHasItsOwnInstanceAndSwitch) {
+    Load([](Scene& s) {
+        Manager(s, "Level");
+        SceneObject::Create("Prediction", s).AddComponent<PredictionManager>();
+    });
+    EXPECT_EQ(LevelManager::instance().sceneObject().name(), "Level");
+    EXPECT_EQ(PredictionManager::instance().sceneObject().name(), "Prediction");
+    EXPECT_EQ(Count("SingleAccessPoint instance found"), 1) << "only LevelManager is verbose";
 }
 
 TEST_F(SingletonTest, QuietWhenVerboseIsOff) {

@@ -1,0 +1,7 @@
+#include "Scripts/Trajectory/Scripts/Collectable.hpp"
+
+namespace sc {
+
+SC_REGISTER_COMPONENT(Collectable)
+
+} // namespace sc

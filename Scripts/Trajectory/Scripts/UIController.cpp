@@ -1,0 +1,7 @@
+#include "Scripts/Trajectory/Scripts/UIController.hpp"
+
+namespace sc {
+
+SC_REGISTER_COMPONENT(UIController)
+
+} // namespace sc
