@@ -20,7 +20,14 @@
 #include "Scripts/TestScripts/TestFinish.hpp"
 #include "Scripts/TestScripts/TestLists.hpp"
 #include "Scripts/TestScripts/TestMovement.hpp"
+#include "Scripts/Trajectory/Scripts/BallLauncher.hpp"
+#include "Scripts/Trajectory/Scripts/Bouncer.hpp"
 #include "Scripts/Trajectory/Scripts/CameraController.hpp"
+#include "Scripts/Trajectory/Scripts/Collectable.hpp"
+#include "Scripts/Trajectory/Scripts/LevelManager.hpp"
+#include "Scripts/Trajectory/Scripts/PredictionManager.hpp"
+#include "Scripts/Trajectory/Scripts/Shooter.hpp"
+#include "Scripts/Trajectory/Scripts/UIController.hpp"
 #include "Scripts/Uielements.hpp"
 #include "Scripts/Utilites/GizmoDrawer.hpp"
 #include "platform/core/Reflect.hpp"
@@ -37,6 +44,13 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     RegisterUiComponents(types);
     RegisterTweenComponents(types);
     RegisterPhysicsComponents(types);
+    types.Add<BallLauncher>();
+    types.Add<Bouncer>();
+    types.Add<Collectable>();
+    types.Add<LevelManager>();
+    types.Add<PredictionManager>();
+    types.Add<Shooter>();
+    types.Add<UIController>();
     types.Add<CameraController>();
     types.Add<CameraMove>();
     types.Add<Colors>();

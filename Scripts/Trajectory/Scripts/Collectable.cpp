@@ -1,0 +1,5 @@
+#include "Scripts/Trajectory/Scripts/Collectable.hpp"
+
+namespace sc {
+
+} // namespace sc

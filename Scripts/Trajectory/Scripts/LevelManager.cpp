@@ -1,0 +1,5 @@
+#include "Scripts/Trajectory/Scripts/LevelManager.hpp"
+
+namespace sc {
+
+} // namespace sc

@@ -1,0 +1,5 @@
+#include "Scripts/Trajectory/Scripts/Shooter.hpp"
+
+namespace sc {
+
+} // namespace sc

@@ -1,0 +1,5 @@
+#include "Scripts/Trajectory/Scripts/UIController.hpp"
+
+namespace sc {
+
+} // namespace sc

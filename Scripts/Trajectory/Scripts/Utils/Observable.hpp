@@ -1,0 +1,158 @@
+// A value that announces its changes: writing a value different from the held one (by T's own
+// equality) stores it and raises `propertyUpdated` with it; writing an equal value does
+// nothing at all.
+//
+// Listeners are `ChangeValue` callbacks: an operation bound to a target object, or a plain
+// function, compared by target and operation so that unsubscribing removes what was
+// subscribed. The listener list is immutable and replaced as a whole by an atomic
+// compare-and-swap, retried until it succeeds, so that subscriptions made at the same time from
+// several threads are all kept. Writing the value is not synchronised; a raise calls the list
+// as it was when the raise read it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace sc {
+
+template <class T>
+class Observable {
+public:
+    /// A listener: `op` called on `target`, or a plain function. The target must outlive its
+    /// subscription.
+    class ChangeValue {
+    public:
+        ChangeValue() = default;
+        ChangeValue(void (*fn)(const T&)) : invoke_(fn ? &CallFree : nullptr) { Store(fn); }
+        template <class C, class U>
+        requires std::is_base_of_v<C, U> ChangeValue(U* target, void (C::*op)(const T&))
+            : target_(static_cast<C*>(target)), invoke_(&CallMember<C>) {
+            Store(op);
+        }
+
+        explicit operator bool() const { return invoke_ != nullptr; }
+        void operator()(const T& value) const {
+            if (invoke_) invoke_(*this, value);
+        }
+        /// Same target and same operation.
+        bool operator==(const ChangeValue& o) const {
+            return target_ == o.target_ && invoke_ == o.invoke_ && std::memcmp(op_, o.op_, sizeof op_) == 0;
+        }
+
+    private:
+        // A member-function pointer is at most two words on the ABIs we build for.
+        static constexpr std::size_t kOpSize = 2 * sizeof(void*);
+        template <class P>
+        void Store(P p) {
+            static_assert(sizeof(P) <= kOpSize && std::is_trivially_copyable_v<P>);
+            std::memcpy(op_, &p, sizeof(P));
+        }
+        template <class P>
+        P Load() const {
+            P p;
+            std::memcpy(&p, op_, sizeof(P));
+            return p;
+        }
+        static void CallFree(const ChangeValue& d, const T& value) { d.Load<void (*)(const T&)>()(value); }
+        template <class C>
+        static void CallMember(const ChangeValue& d, const T& value) {
+            (static_cast<C*>(d.target_)->*(d.Load<void (C::*)(const T&)>()))(value);
+        }
+
+        void* target_ = nullptr;
+        void (*invoke_)(const ChangeValue&, const T&) = nullptr;
+        alignas(void*) unsigned char op_[kOpSize] = {};
+    };
+
+    /// The listener list of one observable.
+    class Event {
+    public:
+        Event() = default;
+        Event(const Event&) = delete;
+        Event& operator=(const Event&) = delete;
+
+        /// Adds `listener` at the end; the same listener twice is called twice. Safe from any
+        /// thread, at the same time as other subscriptions and unsubscriptions.
+        void Subscribe(const ChangeValue& listener) {
+            if (!listener) return;
+            Replace([&](List& next) {
+                next.push_back(listener);
+                return true;
+            });
+        }
+        /// Removes the last subscription equal to `listener`; nothing when there is none.
+        void Unsubscribe(const ChangeValue& listener) {
+            Replace([&](List& next) {
+                for (std::size_t i = next.size(); i-- > 0;)
+                    if (next[i] == listener) {
+                        next.erase(next.begin() + static_cast<std::ptrdiff_t>(i));
+                        return true;
+                    }
+                return false;
+            });
+        }
+        Event& operator+=(const ChangeValue& listener) {
+            Subscribe(listener);
+            return *this;
+        }
+        Event& operator-=(const ChangeValue& listener) {
+            Unsubscribe(listener);
+            return *this;
+        }
+
+        std::size_t Count() const {
+            const auto now = list_.load();
+            return now ? now->size() : 0;
+        }
+        /// Calls the listeners in subscription order, as the list stands now.
+        void Raise(const T& value) const {
+            const auto now = list_.load();
+            if (!now) return;
+            for (const ChangeValue& listener : *now)
+                listener(value);
+        }
+
+    private:
+        using List = std::vector<ChangeValue>;
+
+        // Builds the next list from the current one and swaps it in when nobody replaced the
+        // current one meanwhile; otherwise starts again from the list that won.
+        template <class Edit>
+        void Replace(Edit edit) {
+            std::shared_ptr<const List> current = list_.load();
+            for (;;) {
+                auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
+                if (!edit(*next)) return;
+                std::shared_ptr<const List> desired = next->empty() ? nullptr : std::move(next);
+                if (list_.compare_exchange_weak(current, std::move(desired))) return;
+            }
+        }
+
+        std::atomic<std::shared_ptr<const List>> list_;
+    };
+
+    explicit Observable(T value) : v(std::move(value)) {}
+    Observable(const Observable&) = delete;
+    Observable& operator=(const Observable&) = delete;
+
+    /// Raised with the new value after every change.
+    Event propertyUpdated;
+
+    const T& val() const { return v; }
+    /// Stores `value` and announces it, unless it equals the held value.
+    void SetVal(T value) {
+        if (v == value) return;
+        v = std::move(value);
+        propertyUpdated.Raise(v);
+    }
+
+private:
+    T v;
+};
+
+} // namespace sc
