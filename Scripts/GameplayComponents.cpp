@@ -13,6 +13,8 @@
 #include "Scripts/Movements.hpp"
 #include "Scripts/NextLevel.hpp"
 #include "Scripts/Player.hpp"
+#include "Scripts/PreviewCube.hpp"
+#include "Scripts/PreviewThrow.hpp"
 #include "Scripts/SelfDestruct.hpp"
 #include "Scripts/Simulated.hpp"
 #include "Scripts/TestScripts/Salut.hpp"
@@ -66,6 +68,8 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<Movements>();
     types.Add<NextLevel>();
     types.Add<Player>();
+    types.Add<PreviewCube>();
+    types.Add<PreviewThrow>();
     types.Add<Salut>();
     types.Add<SelfDestruct>();
     types.Add<Simulated>();

@@ -73,6 +73,9 @@ void Movements::Start() {
 }
 
 void Movements::Update() {
+    // While game time stands still (a finished level's panel) the pointer aims and throws
+    // nothing: the dots, the strength and the preview stay as they are.
+    if (Time::timeScale() <= 0) return;
     if (Input::PointerPressed(0)) Press();
     if (Input::PointerHeld(0)) Hold();
     if (Input::PointerReleased(0)) Release();

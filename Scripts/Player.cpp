@@ -72,6 +72,7 @@ void Player::UpdateColor(Rgba color, Vec3 localscale) {
 Routine Player::Scaling(Vec3 scale) {
     const Vec3 rest = scale + Vec3{1.2f, 1.2f, 1.2f};
     transform().SetLocalScale(_startColor * 0.9f);
+    pulse_ = {true, Runner::Current().time.time, _startColor * 0.9f, scale};
     _tweenerSCale = TweenScale(*_pivotPlayer, rest * 1.2f, 0.25f);
     _tweenerSCale->SetEase(Ease::Flash);
     co_await WaitSeconds{0.25f};
@@ -79,6 +80,7 @@ Routine Player::Scaling(Vec3 scale) {
     _tweenerSCale->SetEase(Ease::Flash);
     co_await WaitSeconds{0.25f};
     _startColor = transform().localScale();
+    pulse_.running = false;
     co_await NextFrame{};
 }
 

@@ -47,6 +47,19 @@ public:
     void OnTriggerEntry(Collider& other) override;
 
     int MultiplierCount() const { return multiplCount; }
+
+    /// The size pulse as the throw preview needs it to carry a pulse on: the game time of the
+    /// absorption that started it, the own scale it started from, and the absorbed cube's parent
+    /// scale. `running` until its last step.
+    struct SizePulse {
+        bool running = false;
+        double start = 0;
+        Vec3 from{};
+        Vec3 parentScale{};
+    };
+    const SizePulse& Pulse() const { return pulse_; }
+    /// The stored base scale the next pulse shrinks from.
+    Vec3 BaseScale() const { return _startColor; }
     /// The size pulse's latest scale tween, or null before the first absorption.
     const std::shared_ptr<EasedTween>& ScaleTween() const { return _tweenerSCale; }
 
@@ -59,6 +72,7 @@ private:
     Vec3 _startColor{};
     std::shared_ptr<EasedTween> _tweenerSCale;
     int multiplCount = 0;
+    SizePulse pulse_;
 };
 
 } // namespace sc

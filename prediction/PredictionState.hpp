@@ -8,6 +8,7 @@
 #include "prediction/PredictionSystem.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace sc {
 
@@ -30,6 +31,21 @@ struct PredictionSystem::State final : EngineSystem {
     Record::Prefabs::Map recordPrefabs;
 
     PredictionEvent<int> onSimulate;
+    PredictionEvent<int> onStep;
+    bool running = false;
+    bool endRequested = false;
+    int stepsDone = 0;
+
+    // The marked behaviours of every clone and spawned copy (the game's rules in the preview),
+    // in the order their objects were made. Entries whose behaviour went are dropped by the
+    // next run.
+    struct Rule {
+        Ref<Behaviour> behaviour;
+        IPredictionPersistantObject* rule = nullptr; // the same object, valid while the ref is
+        Ref<SceneObject> root;                       // the clone's or the copy's root
+        bool spawned = false;                        // on a spawned copy of a template
+    };
+    std::vector<Rule> rules;
 };
 
 } // namespace sc

@@ -94,17 +94,101 @@ PredictionEvent<int>& PredictionSystem::OnSimulate() {
 }
 
 void PredictionSystem::Simulate(int iterations) {
+    State& state = GetState();
+    // A run asked for from inside a run (a listener or a rule) would re-anchor mid-flight.
+    if (state.running) throw PredictionError("Simulate called during a prediction run");
+    state.running = true;
+    state.endRequested = false;
+    state.stepsDone = 0;
+    struct Done {
+        State& s;
+        ~Done() { s.running = false; }
+    } done{state};
+    DropGoneRules();
     Objects::Anchor();
+    BeginRules(nullptr);
     Record::Prepare();
-    for (int i = 0; i < iterations; ++i) {
+    for (int i = 0; i < iterations && !state.endRequested; ++i) {
         // Read afresh every step: a callback may change the fixed step between steps.
         float step = Time::fixedStep();
+        StepRules();
         Scenes::Simulate(step);
         Record::Iterate();
+        state.stepsDone = i + 1;
+        if (!state.onStep.Empty()) state.onStep.Raise(i + 1);
     }
     Record::Finish();
-    PredictionEvent<int>& done = GetState().onSimulate;
-    if (!done.Empty()) done.Raise(iterations);
+    state.running = false;
+    PredictionEvent<int>& finished = state.onSimulate;
+    if (!finished.Empty()) finished.Raise(iterations);
+}
+
+PredictionEvent<int>& PredictionSystem::OnStep() {
+    return GetState().onStep;
+}
+
+void PredictionSystem::EndRun() {
+    State& state = GetState();
+    if (state.running) state.endRequested = true;
+}
+
+int PredictionSystem::StepsDone() {
+    return GetState().stepsDone;
+}
+
+// --- Game rules on clones and copies --------------------------------------------------------
+
+void PredictionSystem::AddRules(SceneObject& root, bool spawned) {
+    State& state = GetState();
+    std::vector<SceneObject*> pending{&root};
+    while (!pending.empty()) {
+        SceneObject* g = pending.back();
+        pending.pop_back();
+        for (const auto& c : g->components()) {
+            if (c->IsDestroyed() || dynamic_cast<PredictionObject*>(c.get())) continue;
+            auto* behaviour = dynamic_cast<Behaviour*>(c.get());
+            auto* rule = dynamic_cast<IPredictionPersistantObject*>(c.get());
+            if (behaviour && rule)
+                state.rules.push_back({Ref<Behaviour>(behaviour), rule, Ref<SceneObject>(&root), spawned});
+        }
+        for (const auto& child : g->children())
+            pending.push_back(child.get());
+    }
+}
+
+void PredictionSystem::DropGoneRules() {
+    auto& rules = GetState().rules;
+    std::erase_if(rules, [](const State::Rule& r) { return r.behaviour.Get() == nullptr; });
+}
+
+void PredictionSystem::BeginRules(const SceneObject* copy) {
+    // By index: a rule's hook may make clones (a rule that spawns), which appends.
+    auto& rules = GetState().rules;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const State::Rule& r = rules[i];
+        Behaviour* b = r.behaviour.Get();
+        if (!b || !b->IsLive()) continue;
+        if (copy ? r.root.Get() != copy : r.spawned) continue;
+        try {
+            r.rule->OnPredictionBegin();
+        } catch (...) {
+            Runner::Current().ReportHookError(b, "OnPredictionBegin", std::current_exception());
+        }
+    }
+}
+
+void PredictionSystem::StepRules() {
+    auto& rules = GetState().rules;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        Behaviour* b = rules[i].behaviour.Get();
+        if (!b || !b->IsLive()) continue;
+        // Reported and gone on with, as the frame loop does with a game scene's hook.
+        try {
+            b->OnPhysicsStep();
+        } catch (...) {
+            Runner::Current().ReportHookError(b, "OnPhysicsStep", std::current_exception());
+        }
+    }
 }
 
 // --- Scenes --------------------------------------------------------------------------------
@@ -184,6 +268,7 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     target.objectLinks_.clear();
     LinkHierarchy(target.sceneObject(), copy, true, target);
     state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
+    AddRules(copy, false);
     return *clone;
 }
 
@@ -206,6 +291,10 @@ void PredictionSystem::Objects::Anchor() {
         PredictionObject* clone = pairs[i].value.Get();
         // Registered clones are the module's; one that went anyway is skipped, not touched.
         if (!original || !clone) continue;
+        // A game rule may have switched the clone off in the last run (a cube absorbed in the
+        // preview); it takes part again as long as its original does.
+        SceneObject& mirror = clone->sceneObject();
+        if (const bool live = original->IsLive(); mirror.activeFlag() != live) mirror.SetActive(live);
         AnchorColliders(*original);
         Transform& from = original->transform();
         Transform& to = clone->transform();
@@ -520,6 +609,7 @@ PredictionSystem::Record::Prefabs::Add(SceneObject& prefab, PredictionPhysicsMod
     auto timeline = std::make_shared<PredictionTimeline>();
     SceneObject& instance = Clone::Retrieve(prefab, mode);
     instance.SetActive(false);
+    AddRules(instance, true);
     auto entry = std::make_shared<Entry>(prefab, instance, std::move(action));
     GetState().recordPrefabs.Add(IdentityOf(timeline.get()), timeline, std::move(entry));
     return timeline;
@@ -532,6 +622,10 @@ bool PredictionSystem::Record::Prefabs::Remove(const std::shared_ptr<PredictionT
     if (!item) return false;
     Destroy(item->value->Instance());
     return map.Remove(IdentityOf(timeline.get()));
+}
+
+bool PredictionSystem::Record::Prefabs::IsRegistered(const std::shared_ptr<PredictionTimeline>& timeline) {
+    return timeline && GetState().recordPrefabs.Contains(IdentityOf(timeline.get()));
 }
 
 // The walks below go by index and hold each entry: a launch callback that breaks the rule and
@@ -589,6 +683,7 @@ void PredictionSystem::Record::Prefabs::Entry::Prepare() {
         body->SetAngularVelocity(0.0f);
     }
     instance_->SetActive(true);
+    BeginRules(instance_.Get());
     action_(*instance_);
 }
 

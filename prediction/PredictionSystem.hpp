@@ -82,6 +82,16 @@ public:
     /// Allocates nothing once the registrations and timelines are warm.
     static void Simulate(int iterations);
 
+    /// Raised during a run after every step's recording, with the number of steps done so far
+    /// (1 for the first). A listener may end the run there with EndRun.
+    static PredictionEvent<int>& OnStep();
+    /// Called during a run (from OnStep or a rule's hook): no step follows the current one; the
+    /// recordings are finished and OnSimulate is raised as after a full run. Outside a run it
+    /// does nothing.
+    static void EndRun();
+    /// The steps the current run has done, or the last run did.
+    static int StepsDone();
+
     /// The load-time preparation: makes the two controllers and has them listen for scene
     /// unloads. Call once after creating the Runner, before the first scene loads; later calls
     /// (and every first use of the module) find it done.
@@ -93,6 +103,14 @@ private:
     struct State;
     static State& GetState();
     static void OnLoad();
+
+    // The marked behaviours of clones and copies (IPredictionPersistantObject): registered with
+    // their clone or copy, begun at the start of every run (the clones' after anchoring, each
+    // copy's before its launch; `copy` null means the clones'), stepped before every step.
+    static void AddRules(SceneObject& root, bool spawned);
+    static void DropGoneRules();
+    static void BeginRules(const SceneObject* copy);
+    static void StepRules();
 };
 
 // --- Scenes --------------------------------------------------------------------------------
@@ -361,6 +379,8 @@ public:
     /// Destroys the copy at the end of the frame and stops recording; false (and nothing
     /// destroyed) when the timeline was not registered.
     static bool Remove(const std::shared_ptr<PredictionTimeline>& timeline);
+    /// Whether `timeline` is a live registration (Remove and a prediction-scene unload end it).
+    static bool IsRegistered(const std::shared_ptr<PredictionTimeline>& timeline);
 
     // Module-internal phases. Launch actions run inside Prepare, while the registry is walked:
     // they must not add or remove registrations here.

@@ -299,7 +299,12 @@ void Runner::FixedSteps() {
     while (fixedAccumulator_ + 1e-9 >= step && steps < time.maxFixedStepsPerFrame) {
         time.inFixedStep = true;
         time.frameStep = time.fixedStep;
-        ForEachBehaviour("OnPhysicsStep", [](Behaviour& b) { b.OnPhysicsStep(); });
+        // A scene with a private physics world steps only on request, and its physics-step
+        // hooks run with those steps, not here.
+        ForEachBehaviour("OnPhysicsStep", [](Behaviour& b) {
+            const Scene* s = b.sceneObject().scene();
+            if (!s || s->privatePhysics() == PrivatePhysics::None) b.OnPhysicsStep();
+        });
         for (std::size_t i = 0; i < systems_.size(); ++i)
             systems_[i].sys->OnFixedStep(time.fixedStep);
         time.fixedTime += step;

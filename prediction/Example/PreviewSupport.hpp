@@ -6,6 +6,7 @@
 #include "platform/render/Renderers.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -19,13 +20,13 @@ inline float WaitFor(int rate) {
     return 1.0f / static_cast<float>(rate);
 }
 
-/// Puts the positions of `path` into `line`, one point per entry; no path gives no points.
-/// The line keeps its storage, so a warm preview allocates nothing.
-inline void DrawPath(const PredictionTimeline* path, LineRenderer& line) {
-    const int count = path ? path->Count() : 0;
+/// Puts the positions of `path` from entry `from` on into `line`, one point per entry; no path
+/// gives no points. The line keeps its storage, so a warm preview allocates nothing.
+inline void DrawPath(const PredictionTimeline* path, LineRenderer& line, int from = 0) {
+    const int count = path ? std::max(path->Count() - from, 0) : 0;
     line.SetPositionCount(count);
     for (int i = 0; i < count; ++i)
-        line.SetPosition(i, (*path)[static_cast<std::size_t>(i)].Position());
+        line.SetPosition(i, (*path)[static_cast<std::size_t>(i + from)].Position());
 }
 
 /// The rigid body of kind `Body` on `projectile` itself; a template without one is an error

@@ -1,6 +1,7 @@
 #include "prediction/Example/ProjectileShooter3D.hpp"
 
 #include "platform/core/Input.hpp"
+#include "platform/core/Runner.hpp"
 #include "prediction/Example/PreviewSupport.hpp"
 #include "prediction/PredictionSystem.hpp"
 #include "prediction/Utility/TrajectoryPredictionDrawer.hpp"
@@ -12,6 +13,9 @@ void ProjectileShooter3D::Reflect(TypeBuilder<ProjectileShooter3D>& t) {
         .Field("prefab", &ProjectileShooter3D::prefab)
         .Field("force", &ProjectileShooter3D::force)
         .Field("prediction", &ProjectileShooter3D::prediction)
+        .Field("launchFrom", &ProjectileShooter3D::launchFrom)
+        .Field("previewOnChange", &ProjectileShooter3D::previewOnChange)
+        .Field("horizon", &ProjectileShooter3D::horizon)
         .Runtime("InstanceContainer", &ProjectileShooter3D::instanceContainer_);
     t.Method("ResetLine", &ProjectileShooter3D::ResetLine);
 }
@@ -28,16 +32,45 @@ void ProjectileShooter3D::Start() {
 }
 
 void ProjectileShooter3D::Update() {
+    // While game time stands still (a finished level's panel) the pointer aims at nothing.
+    const bool running = Time::timeScale() > 0;
     if (Input::PointerPressed(Key)) {
         // A press whose release never came (focus lost mid-drag) must not leave its copy
         // registered and launched by every later run.
         PredictionSystem::Record::Prefabs::Remove(timeline);
-        timeline = PredictionSystem::Record::Prefabs::Add(
-            prefab.Checked(), [self = Ref<ProjectileShooter3D>(this)](SceneObject& projectile) {
-                if (ProjectileShooter3D* shooter = self.Get()) shooter->Launch(projectile);
-            });
+        if (running) Register();
+    } else if (running && Input::PointerHeld(Key) &&
+               !PredictionSystem::Record::Prefabs::IsRegistered(timeline)) {
+        // A hold that began while time stood still, or before this shooter started.
+        Register();
     }
     if (Input::PointerReleased(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
+}
+
+void ProjectileShooter3D::Register() {
+    hasPreviewed_ = false;
+    timeline = PredictionSystem::Record::Prefabs::Add(
+        prefab.Checked(), [self = Ref<ProjectileShooter3D>(this)](SceneObject& projectile) {
+            if (ProjectileShooter3D* shooter = self.Get()) shooter->Launch(projectile);
+        });
+}
+
+void ProjectileShooter3D::AfterUpdate() {
+    if (!previewOnChange || !Input::PointerHeld(Key)) return;
+    if (hasPreviewed_ && previewed_ == CurrentInputs()) return;
+    Predict();
+}
+
+ProjectileShooter3D::LaunchInputs ProjectileShooter3D::CurrentInputs() const {
+    LaunchInputs in;
+    in.strength = forcePool;
+    in.position = transform().position();
+    in.rotation = transform().rotation();
+    if (const Rigidbody* source = launchFrom.Get()) {
+        in.sourcePosition = source->position();
+        in.sourceVelocity = source->velocity();
+    }
+    return in;
 }
 
 void ProjectileShooter3D::OnDestroyed() {
@@ -48,15 +81,60 @@ void ProjectileShooter3D::OnDestroyed() {
 
 void ProjectileShooter3D::Launch(SceneObject& projectile) {
     Rigidbody& body = preview::BodyOf<Rigidbody>(projectile, *this);
-    body.ApplyForce(transform().forward() * forcePool, force.Mode());
-    projectile.transform().SetPosition(transform().position());
+    projectileBody_ = &body;
+    restingSteps_ = 0;
+    pushPending_ = false;
+    if (Rigidbody* source = launchFrom.Get()) {
+        // The state the source starts its next step from, bit for bit; the push waits for the
+        // lead step (WatchStep).
+        source->SyncTransform();
+        body.CopyStateFrom(*source);
+        pushPending_ = true;
+    } else {
+        body.ApplyForce(transform().forward() * forcePool, force.Mode());
+    }
+    // Moved only when it is not there already: a move teleports the body at the next step.
+    const Vec3 at = transform().position();
+    if (projectile.transform().position() != at) projectile.transform().SetPosition(at);
 }
 
 void ProjectileShooter3D::Predict() {
-    if (!Input::PointerHeld(Key)) return;
-    PredictionSystem::Simulate(prediction.iterations);
+    if (!Input::PointerHeld(Key) || Time::timeScale() <= 0) return;
+    if (!PredictionSystem::Record::Prefabs::IsRegistered(timeline)) return;
+    previewed_ = CurrentInputs();
+    hasPreviewed_ = true;
+    const int steps = (horizon.untilRest ? horizon.stepCap : prediction.iterations) + LeadSteps();
+    const bool watch = horizon.untilRest || LeadSteps() > 0;
+    if (watch) PredictionSystem::OnStep() += {this, &ProjectileShooter3D::WatchStep};
+    try {
+        PredictionSystem::Simulate(steps);
+    } catch (...) {
+        if (watch) PredictionSystem::OnStep() -= {this, &ProjectileShooter3D::WatchStep};
+        throw;
+    }
+    if (watch) PredictionSystem::OnStep() -= {this, &ProjectileShooter3D::WatchStep};
     TrajectoryPredictionDrawer::ShowAll();
-    preview::DrawPath(timeline.get(), prediction.line.Checked());
+    preview::DrawPath(timeline.get(), prediction.line.Checked(), LeadSteps());
+}
+
+void ProjectileShooter3D::WatchStep(int step) {
+    Rigidbody* body = projectileBody_.Get();
+    if (pushPending_ && step == LeadSteps()) {
+        // The release takes effect from the next step on, as the throw's own force does.
+        pushPending_ = false;
+        if (body) body->ApplyForce(transform().forward() * forcePool, force.Mode());
+        return;
+    }
+    if (!horizon.untilRest || step <= LeadSteps()) return;
+    if (!body || !body->sceneObject().activeInTree() || body->position().y < horizon.floor) {
+        // The flight ended in the run (an enemy met) or left the level: nothing more to see.
+        PredictionSystem::EndRun();
+        return;
+    }
+    const bool still =
+        body->velocity().Length() < horizon.restSpeed && body->angularVelocity().Length() < horizon.restSpeed;
+    restingSteps_ = still ? restingSteps_ + 1 : 0;
+    if (restingSteps_ >= horizon.restSteps) PredictionSystem::EndRun();
 }
 
 Routine ProjectileShooter3D::Procedure() {

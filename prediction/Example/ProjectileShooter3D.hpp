@@ -60,6 +60,25 @@ public:
         }
     };
 
+    /// How far a preview looks. By default `prediction.iterations` steps; `untilRest` runs on
+    /// until the projectile comes to rest (slower than `restSpeed` for `restSteps` steps in a
+    /// row), falls below `floor` (it left the level) or `stepCap` steps are done.
+    struct Horizon {
+        bool untilRest = false;
+        int stepCap = 300;
+        float floor = -2.0f;
+        float restSpeed = 0.05f;
+        int restSteps = 5;
+
+        void Fields(FieldVisitor& v) {
+            SC_FIELD(v, untilRest);
+            SC_FIELD(v, stepCap);
+            SC_FIELD(v, floor);
+            SC_FIELD(v, restSpeed);
+            SC_FIELD(v, restSteps);
+        }
+    };
+
     /// The button that drives the shooter: the primary pointer button.
     static constexpr int Key = 0;
 
@@ -72,10 +91,25 @@ public:
     Ref<SceneObject> prefab{"prefab"};
     ForceData force;
     PredictionProperty prediction;
+    /// Scene data, none by default: the body that the projectile stands for (the cube that is
+    /// thrown). When set, every preview shows a release in the next frame: the projectile takes
+    /// that body's present state, goes on with it for one step (the step before the release
+    /// takes effect) and is launched then; the path and Timeline()'s entries from LeadSteps() on
+    /// are the throw's. So a throw from a sliding cube is previewed as it will go. Without it
+    /// the projectile starts from rest and is launched at once.
+    Ref<Rigidbody> launchFrom{"launchFrom"};
+    /// Scene data, off by default: also preview in every frame in which the launch changed
+    /// (the strength, the shooter's pose, the motion of launchFrom), not only at the rate, so
+    /// that a release right after the aim moved throws what the path showed.
+    bool previewOnChange = false;
+    Horizon horizon;
 
     /// Empties the previewed path (the line's point count goes to 0). The registration and
     /// the trajectory drawers are left as they are.
     void ResetLine();
+
+    /// Entries of Timeline() before the launch: 1 with launchFrom, else 0.
+    int LeadSteps() const { return launchFrom.Get() ? 1 : 0; }
 
     /// The recording of the last press; kept, ended, after the release.
     const std::shared_ptr<PredictionTimeline>& Timeline() const { return timeline; }
@@ -84,9 +118,21 @@ public:
 
     void Start() override;
     void Update() override;
+    void AfterUpdate() override;
     void OnDestroyed() override;
 
 private:
+    /// What a preview was launched with, to tell whether the launch changed since.
+    struct LaunchInputs {
+        float strength = 0;
+        Vec3 position{}, sourcePosition{}, sourceVelocity{};
+        Quat rotation{};
+        bool operator==(const LaunchInputs&) const = default;
+    };
+    LaunchInputs CurrentInputs() const;
+    void Register();
+    /// Ends the run once the projectile rests or has left the level (the longer horizon).
+    void WatchStep(int step);
     /// The recording's launch callback: pushes the projectile copy along the forward axis and
     /// puts it at this shooter's position.
     void Launch(SceneObject& projectile);
@@ -95,6 +141,11 @@ private:
 
     std::shared_ptr<PredictionTimeline> timeline;
     Ref<Transform> instanceContainer_{"InstanceContainer"};
+    Ref<Rigidbody> projectileBody_{"projectile"}; // the copy launched by the current run
+    LaunchInputs previewed_;
+    bool hasPreviewed_ = false;
+    int restingSteps_ = 0;
+    bool pushPending_ = false;
 };
 
 } // namespace sc

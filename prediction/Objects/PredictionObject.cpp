@@ -44,6 +44,31 @@ PredictionObject* PredictionObject::Clone() const {
     return other_.Get();
 }
 
+SceneObject* PredictionObject::Counterpart(const SceneObject& part) const {
+    PredictionObject* other = other_.Get();
+    if (!other) return nullptr;
+    // The sibling positions from `part` up to this object, then down the partner's hierarchy.
+    int path[32];
+    int depth = 0;
+    const SceneObject* g = &part;
+    for (; g && g != &sceneObject(); g = g->parentObject()) {
+        if (depth == 32) return nullptr;
+        path[depth++] = g->transform().GetSiblingIndex();
+    }
+    if (!g) return nullptr;
+    SceneObject* at = &other->sceneObject();
+    while (depth-- > 0) {
+        const auto& children = at->children();
+        if (path[depth] < 0 || static_cast<std::size_t>(path[depth]) >= children.size()) return nullptr;
+        at = children[static_cast<std::size_t>(path[depth])].get();
+    }
+    return at;
+}
+
+PredictionObject* PredictionObject::Above(const SceneObject& part) {
+    return part.GetComponentInParent<PredictionObject>();
+}
+
 void PredictionObject::OnCreate() {
     rigidbody_ = sceneObject().GetComponent<Rigidbody>();
     rigidbody2D_ = sceneObject().GetComponent<Rigidbody2D>();

@@ -61,6 +61,14 @@ public:
     /// clone.
     PredictionObject* Clone() const;
 
+    /// The object of the partner's hierarchy that stands where `part` stands in this one (this
+    /// object's own, or a descendant, found by the positions among siblings), or null when
+    /// there is no partner, `part` is not in this hierarchy or the partner's differs there. Lets
+    /// a rule on a clone find what it mirrors.
+    SceneObject* Counterpart(const SceneObject& part) const;
+    /// The PredictionObject of the nearest object at or above `part`, or null.
+    static PredictionObject* Above(const SceneObject& part);
+
     void OnCreate() override;
     void OnEnabled() override;
     void OnDisabled() override;

@@ -129,7 +129,7 @@ TEST_F(Level01, ThePreviewedPathIsTheThrowsPath) {
     Pointer(InputEvent::Type::PointerMove, {0.4f, 0, -2.5f});
     runner.Run(5, kDt); // held still: the latest preview has the final strength
     LineRenderer& line = Get<LineRenderer>("Path Line");
-    ASSERT_EQ(line.positionCount(), 40);
+    ASSERT_GE(line.positionCount(), 40); // on until the cube rests
     const std::vector<Vec3> previewed = line.positions();
     Pointer(InputEvent::Type::PointerRelease, {0.4f, 0, -2.5f});
     EXPECT_EQ(line.positionCount(), 0) << "wiped on release";

@@ -138,7 +138,8 @@ TEST_F(LevelPreview, WhileAimingThePathIsRedrawnAtThePreviewRateAndWipedAfterThe
     // 30 per second at 50 frames per second: every other frame.
     for (std::size_t i = 1; i < runFrames.size(); ++i)
         EXPECT_EQ(runFrames[i] - runFrames[i - 1], 2u);
-    EXPECT_EQ(line->positionCount(), shooter->prediction.iterations);
+    // The level looks on until the cube rests: never shorter than the default horizon here.
+    EXPECT_GT(line->positionCount(), shooter->prediction.iterations);
 
     Release();
     EXPECT_EQ(line->positionCount(), 0) << "the throw wipes the path";
@@ -172,8 +173,9 @@ TEST_P(LevelThrow, ThePreviewMatchesTheThrowStepForStep) {
         Step(5);
     }
     Aim(c.press, c.launch, 8); // held still for a few previews
-    const std::vector<Vec3> preview = line->positions();
-    ASSERT_EQ(preview.size(), 40u);
+    std::vector<Vec3> preview = line->positions();
+    ASSERT_GE(preview.size(), 40u);
+    preview.resize(40);
     Release();
     float worst = 0;
     bool reversed = false;

@@ -1,11 +1,34 @@
 #include "tests/support/AllocationCounter.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
+// Counted where every heap block comes from: malloc, calloc and realloc (Bullet allocates
+// through its own allocator, which calls malloc; operator new below does too). Without the
+// sanitizers these are defined here over the C library's own entry points; under
+// AddressSanitizer, which owns malloc, the sanitizer's allocation hook counts instead.
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 std::atomic<long> gAllocations{0};
+
+void Count() {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+void OnMalloc(const volatile void*, std::size_t) {
+    Count();
+}
+void OnFree(const volatile void*) {}
+// Installed before main, so that what static initialisers allocate counts too.
+[[maybe_unused]] const int kHooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#endif
 
 // Out of line so the compiler does not pair the free with a new it can see.
 [[gnu::noinline]] void ReleaseBlock(void* p) noexcept {
@@ -13,12 +36,37 @@ std::atomic<long> gAllocations{0};
 }
 } // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t size) {
+    Count();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    Count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+    Count();
+    return __libc_realloc(p, size);
+}
+void free(void* p) {
+    __libc_free(p);
+}
+}
+#endif
+
 long sc::test::AllocationCount() {
     return gAllocations.load(std::memory_order_relaxed);
 }
 
+// operator new takes its blocks from malloc, where they are counted.
 void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

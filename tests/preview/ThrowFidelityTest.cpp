@@ -1,0 +1,164 @@
+// Throws as a player makes them, in every level: the cube follows the last preview the player
+// saw within 0.05 units at every one of the first 40 steps after the release. The table holds
+// the throws that the game's rules bend: into a cube of another number (it turns solid and the
+// cube bounces off), through cubes of the cube's own number (absorbed: the cube grows, rises and
+// opens the next gate, in chains), over a field's edge (the falling rule), again while the cube
+// still slides, and released in the frame right after the aim moved.
+#include "PreviewWorld.hpp"
+
+#include "Scripts/Player.hpp"
+#include "platform/render/Camera.hpp"
+#include "prediction/Example/ProjectileShooter3D.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sc::test {
+namespace {
+
+/// One throw: pressed at `press` (a ground point), dragged in five frames to `press - launch`
+/// (the throw goes along `launch`, its strength |launch| × the controller's valuePool), held
+/// still `still` frames, released, then `after` frames left to run before the next.
+struct Aim {
+    Vec3 press, launch;
+    int still = 4;
+    int after = 0;
+};
+
+/// What the measured throw does in its first 40 steps, besides absorbing.
+enum class Path { Slides, Bounces, Falls };
+
+struct ThrowCase {
+    const char* name;
+    const char* level;
+    std::vector<Aim> earlier; // throws made first, the last one still moving when it ends
+    Aim aim;
+    int absorbs = 0; // cubes the measured throw absorbs in its first 40 steps
+    Path path = Path::Slides;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThrowFidelity : public PreviewWorld, public ::testing::WithParamInterface<ThrowCase> {
+protected:
+    void SetUp() override {
+        const bool loaded = LoadFile(GetParam().level);
+        ASSERT_EQ(Errors(), 0);
+        ASSERT_TRUE(loaded);
+        player = Root("Player");
+        ASSERT_NE(player, nullptr);
+        body = player->GetComponent<Rigidbody>();
+        cube = player->GetComponent<Player>();
+        shooter = player->GetComponentInChildren<ProjectileShooter3D>();
+        ASSERT_NE(shooter, nullptr);
+        line = shooter->prediction.Line();
+        ASSERT_NE(line, nullptr);
+        camera = Camera::Main();
+        ASSERT_NE(camera, nullptr);
+        Step(30); // the cube comes to rest on the ground
+    }
+
+    Vec2 ScreenOf(Vec3 ground) const {
+        const Vec3 px = camera->WorldToScreen(ground);
+        return {px.x, px.y};
+    }
+    /// Aims relative to the cube's present place on the ground.
+    void Drag(const Aim& a) {
+        const Vec3 at = body->position();
+        const Vec3 press = Vec3{at.x, 0, at.z} + a.press;
+        Press(ScreenOf(press));
+        for (int i = 1; i <= 5; ++i)
+            Move(ScreenOf(press - a.launch * (static_cast<float>(i) / 5.0f)));
+        Step(a.still);
+    }
+
+    SceneObject* player = nullptr;
+    Rigidbody* body = nullptr;
+    Player* cube = nullptr;
+    ProjectileShooter3D* shooter = nullptr;
+    LineRenderer* line = nullptr;
+    Camera* camera = nullptr;
+};
+
+TEST_P(ThrowFidelity, TheCubeFollowsItsLastPreviewOverTheFirst40Steps) {
+    const ThrowCase& c = GetParam();
+    for (const Aim& a : c.earlier) {
+        Drag(a);
+        Release();
+        Step(a.after);
+    }
+    Drag(c.aim);
+    // The path ends early where the cube leaves the level.
+    const std::vector<Vec3> preview = line->positions();
+    ASSERT_GE(preview.size(), c.path == Path::Falls ? 10u : 40u);
+    const int before = cube->Myindex;
+    const Ref<Rigidbody> thrown(body);
+    const Ref<Player> carrier(cube);
+    Release();
+    float worst = 0;
+    int worstStep = 0;
+    bool bounced = false, fell = false;
+    Vec3 heading{};
+    for (std::size_t k = 0; k < std::min<std::size_t>(40, preview.size()); ++k) {
+        Step(); // one fixed step per frame
+        // Below height 0 the level starts over: the throw is done.
+        if (!thrown.Get()) break;
+        if (k == 0) heading = Vec3{body->velocity().x, 0, body->velocity().z};
+        bounced = bounced || Vec3::Dot(body->velocity(), heading) < 0;
+        fell = fell || body->position().y < 0.3f;
+        const float d = Vec3::Distance(body->position(), preview[k]);
+        if (d > worst) {
+            worst = d;
+            worstStep = static_cast<int>(k) + 1;
+        }
+    }
+    const int absorbed = carrier.Get() ? carrier->Myindex - before : -1;
+    std::printf("[fidelity] %-40s worst %.6f at step %d, absorbed %d\n", c.name, worst, worstStep, absorbed);
+    RecordProperty("largest_distance", std::to_string(worst));
+    EXPECT_LE(worst, 0.05f) << "at step " << worstStep;
+    if (carrier.Get()) {
+        EXPECT_EQ(absorbed, c.absorbs);
+    }
+    EXPECT_EQ(bounced, c.path == Path::Bounces) << "bounced";
+    EXPECT_EQ(fell, c.path == Path::Falls) << "fell";
+    EXPECT_EQ(Errors(), 0);
+}
+
+// Positions are relative to the cube's place; the cube starts at (0, z 0) in every level but
+// level 4, where it starts at (-2.4, -1.5).
+const ThrowCase kThrows[] = {
+    {"Level1_InTheOpen", "level_01.json", {}, {{0, 0, -1}, {-0.8f, 0, -0.9f}}},
+    {"Level1_AbsorbsCube1", "level_01.json", {}, {{0, 0, -1}, {0.8f, 0, 1.8f}}, 1},
+    {"Level1_AbsorbsCube1ThroughGate2", "level_01.json", {}, {{0, 0, -1}, {0.9f, 0, 2.6f}}, 1},
+    {"Level1_OffClosedGate2", "level_01.json", {}, {{0, 0, -1}, {-0.3f, 0, 3.0f}}, 0, Path::Bounces},
+    {"Level1_ReleasedRightAfterTheAimMoved", "level_01.json", {}, {{0, 0, -1}, {0.8f, 0, 1.8f}, 0}, 1},
+    {"Level1_AgainWhileSliding",
+     "level_01.json",
+     {{{0, 0, -1}, {-1.2f, 0, 0.2f}, 2, 4}},
+     {{0, 0, -1}, {0.6f, 0, 1.8f}, 1}},
+    {"Level2_OffCube2", "level_02.json", {}, {{0, 0, -1}, {1.3f, 0, 3.0f}}, 0, Path::Bounces},
+    {"Level2_AbsorbsCube1ThenOffGate3",
+     "level_02.json",
+     {},
+     {{0, 0, -1}, {-1.2f, 0, 2.6f}},
+     1,
+     Path::Bounces},
+    {"Level3_OverTheEdge", "level_03.json", {}, {{0, 0, -1}, {-0.2f, 0, 3.5f}}, 0, Path::Falls},
+    {"Level3_AbsorbsCube1NearTheEdge", "level_03.json", {}, {{0, 0, -1}, {-0.9f, 0, 2.4f}}, 1},
+    {"Level3_AbsorbsCube1", "level_03.json", {}, {{0, 0, -1}, {-1.6f, 0, 1.8f}}, 1},
+    {"Level3_OffCube2", "level_03.json", {}, {{0, 0, -1}, {2.0f, 0, 2.8f}}, 0, Path::Bounces},
+    {"Level4_UpTheLane", "level_04.json", {}, {{0, 0, -1}, {0, 0, 3.0f}}, 1},
+    {"Level5_OffCube2", "level_05.json", {}, {{0, 0, -1}, {-2.0f, 0, 3.0f}}, 0, Path::Bounces},
+    {"Level5_AbsorbsCube1", "level_05.json", {}, {{0, 0, -1}, {1.8f, 0, 1.8f}}, 1},
+    {"Level5_OverTheEdge", "level_05.json", {}, {{0, 0, -1}, {0.5f, 0, 3.5f}}, 0, Path::Falls},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, ThrowFidelity, ::testing::ValuesIn(kThrows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sc::test
