@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,6 +222,37 @@ TEST(SceneChecks, TheGameScenesSaveAndLoadBackTheSame) {
         }
         EXPECT_EQ(SaveSceneText(again), saved);
         EXPECT_EQ(again.rootCount(), loaded.rootCount());
+    }
+}
+
+TEST(SceneChecks, TheLevelsSaveBackMadeOfTheSameParts) {
+    Runner runner;
+    BuildList list = BuildList::Read(SC_SOURCE_DIR "/scenes");
+    auto overridePaths = [](const nlohmann::json& o) {
+        std::set<std::string> paths;
+        if (auto it = o.find("overrides"); it != o.end())
+            for (auto& [path, entry] : it->items())
+                paths.insert(path);
+        return paths;
+    };
+    // Every part a level places comes back as the same template, changed in the same objects.
+    std::function<void(const nlohmann::json&, const nlohmann::json&)> same =
+        [&](const nlohmann::json& file, const nlohmann::json& saved) {
+            ASSERT_EQ(saved.size(), file.size());
+            for (std::size_t k = 0; k < file.size(); ++k) {
+                SCOPED_TRACE(file[k].dump().substr(0, 80));
+                EXPECT_EQ(saved[k].value("template", ""), file[k].value("template", ""));
+                EXPECT_EQ(overridePaths(saved[k]), overridePaths(file[k]));
+                if (file[k].contains("children")) same(file[k]["children"], saved[k]["children"]);
+            }
+        };
+    for (int i = 1; i < list.size(); ++i) {
+        SCOPED_TRACE(list.FileOf(i).string());
+        std::ifstream in(list.FileOf(i));
+        const nlohmann::json file = nlohmann::json::parse(in);
+        Scene loaded("loaded", -1);
+        LoadSceneFile(list.FileOf(i), loaded, list.Options());
+        same(file["objects"], nlohmann::json::parse(SaveSceneText(loaded))["objects"]);
     }
 }
 

@@ -87,9 +87,11 @@ protected:
 };
 
 TEST_F(LevelPreview, TheLevelIsSetUpForAFaithfulPreview) {
-    std::ifstream in(kScenes / "level_01.json");
-    const nlohmann::json level = nlohmann::json::parse(in);
-    const nlohmann::json* launch = FindComponent(level["objects"], "Movements");
+    // The launch controller comes with the player's rig, which the level places as it is.
+    std::ifstream in(kScenes / "templates/parts/player_rig.json");
+    nlohmann::json rig = nlohmann::json::array();
+    rig.push_back(nlohmann::json::parse(in)["object"]);
+    const nlohmann::json* launch = FindComponent(rig, "Movements");
     ASSERT_NE(launch, nullptr);
     // The shooter previews a velocity change of scaleLine × strength; the throw is a force of
     // _force × strength for one fixed step.
