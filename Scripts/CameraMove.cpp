@@ -10,6 +10,4 @@ void CameraMove::Update() {
     if (Transform* followed = target.Get()) transform().SetPosition(followed->position() + offset);
 }
 
-SC_REGISTER_COMPONENT(CameraMove)
-
 } // namespace sc

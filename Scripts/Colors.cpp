@@ -2,6 +2,8 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(Colors)
+void Colors::Reflect(TypeBuilder<Colors>& t) {
+    t.Field("colors", &Colors::colors);
+}
 
 } // namespace sc

@@ -10,7 +10,7 @@ namespace sc {
 class Colors : public Behaviour {
     SC_COMPONENT(Colors, Behaviour)
 public:
-    static void Reflect(TypeBuilder<Colors>& t) { t.Field("colors", &Colors::colors); }
+    static void Reflect(TypeBuilder<Colors>& t);
 
     std::vector<Rgba> colors;
 };

@@ -37,6 +37,4 @@ void Continue::ContinueLevel() {
     Scenes::Load(target);
 }
 
-SC_REGISTER_COMPONENT(Continue)
-
 } // namespace sc

@@ -120,6 +120,4 @@ Routine Cube::OffSelect() {
     }
 }
 
-SC_REGISTER_COMPONENT(Cube)
-
 } // namespace sc

@@ -2,6 +2,7 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(CubeStartPos)
+// No scene data: the behaviour marks a position by being there.
+void CubeStartPos::Reflect(TypeBuilder<CubeStartPos>&) {}
 
 } // namespace sc

@@ -8,7 +8,7 @@ namespace sc {
 class CubeStartPos : public Behaviour {
     SC_COMPONENT(CubeStartPos, Behaviour)
 public:
-    static void Reflect(TypeBuilder<CubeStartPos>&) {}
+    static void Reflect(TypeBuilder<CubeStartPos>& t);
 
     void Start() override {}
     void Update() override {}

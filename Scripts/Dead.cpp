@@ -61,6 +61,4 @@ void Dead::ResetLevel() {
     Scenes::Load(Scenes::Active().name());
 }
 
-SC_REGISTER_COMPONENT(Dead)
-
 } // namespace sc

@@ -64,6 +64,4 @@ Task Explosion::ReloadLater() {
     LoadLevelOrLoader(Scenes::Active().buildIndex());
 }
 
-SC_REGISTER_COMPONENT(Explosion)
-
 } // namespace sc

@@ -29,6 +29,4 @@ void Finish::OnTriggerEntry(Collider& other) {
     });
 }
 
-SC_REGISTER_COMPONENT(Finish)
-
 } // namespace sc

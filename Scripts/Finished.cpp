@@ -22,6 +22,4 @@ void Finished::Active(int index) {
     }
 }
 
-SC_REGISTER_COMPONENT(Finished)
-
 } // namespace sc

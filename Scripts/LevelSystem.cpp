@@ -78,6 +78,4 @@ void LoadLevelOrLoader(int buildIndex) {
     Scenes::Load(buildIndex);
 }
 
-SC_REGISTER_COMPONENT(LevelSystem)
-
 } // namespace sc

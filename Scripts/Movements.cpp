@@ -164,6 +164,4 @@ Routine Movements::Rotating() {
     co_await NextFrame{};
 }
 
-SC_REGISTER_COMPONENT(Movements)
-
 } // namespace sc

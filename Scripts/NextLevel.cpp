@@ -67,6 +67,4 @@ Task NextLevel::RemoveCube(Cube* cube) {
         LoadLevelOrLoader(Scenes::Active().buildIndex() + 1);
 }
 
-SC_REGISTER_COMPONENT(NextLevel)
-
 } // namespace sc

@@ -82,6 +82,4 @@ Routine Player::Scaling(Vec3 scale) {
     co_await NextFrame{};
 }
 
-SC_REGISTER_COMPONENT(Player)
-
 } // namespace sc

@@ -15,6 +15,4 @@ void SelfDestruct::DestroyObject() {
     Destroy(&sceneObject());
 }
 
-SC_REGISTER_COMPONENT(SelfDestruct)
-
 } // namespace sc

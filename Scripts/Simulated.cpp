@@ -27,6 +27,4 @@ void Simulated::OnTriggerEntry(Collider& other) {
     countTouches += 1;
 }
 
-SC_REGISTER_COMPONENT(Simulated)
-
 } // namespace sc

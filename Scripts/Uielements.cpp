@@ -70,6 +70,4 @@ Routine Uielements::UiAnim() {
     }
 }
 
-SC_REGISTER_COMPONENT(Uielements)
-
 } // namespace sc

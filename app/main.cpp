@@ -6,7 +6,9 @@
 //   slingcube demo                     a headless run of the first level with a scripted throw
 //   slingcube scene check [FILES...]   validates scene and template files
 //   slingcube scene components         lists the component types scene files can use
+#include "app/GameComponents.hpp"
 #include "app/HeadlessRun.hpp"
+#include "platform/core/Reflect.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -75,6 +77,13 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e); // prints help, or the message with a usage hint
         return code == 0 ? 0 : 2;
+    }
+
+    try {
+        RegisterGameComponents(TypeRegistry::Instance());
+    } catch (const std::logic_error& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 1;
     }
 
     if (*runCmd) {

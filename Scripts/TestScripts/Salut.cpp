@@ -11,6 +11,4 @@ void Salut::Start() {
     leftSalut->Play();
 }
 
-SC_REGISTER_COMPONENT(Salut)
-
 } // namespace sc

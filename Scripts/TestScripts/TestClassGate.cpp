@@ -17,6 +17,4 @@ void TestClassGate::Activate() {
     _meshRenderer->material().SetColor(_colorWin);
 }
 
-SC_REGISTER_COMPONENT(TestClassGate)
-
 } // namespace sc

@@ -33,6 +33,4 @@ void TestFinish::NextLevel() {
     Scenes::Load(next >= Scenes::BuildCount() ? kSceneAfterTheLast : next);
 }
 
-SC_REGISTER_COMPONENT(TestFinish)
-
 } // namespace sc

@@ -30,6 +30,4 @@ void TestLists::Update() {
     }
 }
 
-SC_REGISTER_COMPONENT(TestLists)
-
 } // namespace sc

@@ -13,6 +13,4 @@ void TestMovement::Update() {
     self.SetPosition(Vec3::MoveTowards(self.position(), target->position(), speed * Time::frameStep()));
 }
 
-SC_REGISTER_COMPONENT(TestMovement)
-
 } // namespace sc

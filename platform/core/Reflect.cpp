@@ -2,6 +2,8 @@
 
 #include "platform/core/SceneObject.hpp"
 
+#include <algorithm>
+
 namespace sc {
 
 const char* EnumInfo::NameOf(int v) const {
@@ -43,6 +45,16 @@ TypeRegistry& TypeRegistry::Instance() {
     return registry;
 }
 
+bool TypeRegistry::BeginModule(std::string_view module) {
+    if (HasModule(module)) return false;
+    modules_.emplace_back(module);
+    return true;
+}
+
+bool TypeRegistry::HasModule(std::string_view module) const {
+    return std::find(modules_.begin(), modules_.end(), module) != modules_.end();
+}
+
 void TypeRegistry::Add(TypeInfo* info) {
     types_[info->name] = info;
 }
@@ -60,8 +72,7 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
 }
 
 AssetRegistry& AssetRegistry::Instance() {
-    static AssetRegistry registry;
-    return registry;
+    return TypeRegistry::Instance().assets();
 }
 
 void AssetRegistry::Add(AssetTypeInfo info) {

@@ -2,10 +2,10 @@
 // operations once, and that one declaration drives scene-file loading and saving, copying
 // objects with reference remapping, the headless run report and delayed calls by name.
 //
-// A component declares:
+// A component declares, in its header:
 //
 //     class Movements : public Behaviour {
-//         SC_COMPONENT(Movements)
+//         SC_COMPONENT(Movements, Behaviour)
 //     public:
 //         static void Reflect(TypeBuilder<Movements>& t) {
 //             t.Field("_force", &Movements::_force);            // scene data
@@ -13,7 +13,11 @@
 //             t.Method("ResetLine", &Movements::ResetLine);     // callable by name
 //         }
 //     };
-//     SC_REGISTER_COMPONENT(Movements)   // in the .cpp
+//
+// and its module's registration function (RegisterGameplayComponents for Scripts/, ...) names
+// it once, `types.Add<Movements>();`, so that scene files can name it. Registration is an
+// explicit call made at start-up, never a static initialiser: the app's RegisterGameComponents
+// calls every module's, and each module's calls those of the modules it builds on.
 //
 // Field values are walked by a FieldVisitor; leaf types have a virtual overload each, and
 // lists and records are walked through Begin/End pairs, so the visitors (JSON reader and
@@ -29,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -171,19 +176,6 @@ struct TypeInfo {
     bool IsA(const TypeInfo& other) const;
 };
 
-/// All component types known to the program, by name.
-class TypeRegistry {
-public:
-    static TypeRegistry& Instance();
-    void Add(TypeInfo* info);
-    const TypeInfo* Find(std::string_view name) const;
-    /// In name order.
-    std::vector<const TypeInfo*> All() const;
-
-private:
-    std::map<std::string, TypeInfo*, std::less<>> types_;
-};
-
 template <class T>
 class TypeBuilder {
 public:
@@ -217,6 +209,11 @@ public:
     /// `t.Field("_rigidbody", &Movements::_rigidbody).Required();`.
     TypeBuilder& Required() {
         if (!info_.fields.empty()) info_.fields.back().required = true;
+        return *this;
+    }
+    /// A base that scene files and AddComponent(type) cannot make, though C++ could.
+    TypeBuilder& Abstract() {
+        info_.create = nullptr;
         return *this;
     }
     TypeBuilder& Menu(const char* path) {
@@ -258,7 +255,7 @@ private:
 
 /// Scene assets: plain objects that are not components (materials). A scene file declares
 /// each one once by name; the scene's `assets` owns them and components share them through
-/// Ref<T>. A type is registered with SC_REGISTER_ASSET(T) in its .cpp; it must be
+/// Ref<T>. An asset type is registered by its module (`types.AddAsset<Material>()`); it must be
 /// default-constructible, name itself in `static constexpr const char* kTypeName` (how a
 /// reference field tells that it wants an asset) and have `void Fields(FieldVisitor&)` (its
 /// scene data), and may have `SetName(std::string)` (given the id the file declares it under).
@@ -272,6 +269,7 @@ struct AssetTypeInfo {
 
 class AssetRegistry {
 public:
+    /// The program's asset types: TypeRegistry::Instance().assets().
     static AssetRegistry& Instance();
     void Add(AssetTypeInfo info);
     const AssetTypeInfo* Find(std::string_view name) const;
@@ -287,7 +285,8 @@ private:
 namespace detail {
 template <class T>
 AssetTypeInfo MakeAssetTypeInfo(const char* name) {
-    static_assert(requires { T::kTypeName; }, "an asset type names itself in kTypeName");
+    static_assert(
+        requires { T::kTypeName; }, "an asset type names itself in kTypeName");
     AssetTypeInfo i;
     i.name = name;
     i.create = [] { return std::make_shared<T>(); };
@@ -307,7 +306,66 @@ TypeInfo& MakeTypeInfo(const char* name) {
     }();
     return info;
 }
+
+/// The type info of a component type declared with SC_COMPONENT, built from its Reflect the
+/// first time it is asked for. A type that C++ says is abstract cannot be created by name.
+template <class T>
+TypeInfo& ComponentTypeInfo() {
+    static TypeInfo& info = []() -> TypeInfo& {
+        TypeInfo& i = MakeTypeInfo<T>(T::kTypeName);
+        i.base = &T::ReflectBase::StaticType();
+        i.isBehaviour = i.base->isBehaviour;
+        if constexpr (!std::is_abstract_v<T>) i.create = [] { return std::make_shared<T>(); };
+        TypeBuilder<T> builder(i);
+        T::Reflect(builder);
+        return i;
+    }();
+    return info;
+}
 } // namespace detail
+
+/// The component and asset types that scene files can name, by name, and the modules that
+/// registered them. Each module library has one registration function that registers the
+/// modules it builds on, then adds its own types, one line each:
+///
+///     void RegisterUiComponents(TypeRegistry& types) {
+///         if (!types.BeginModule("sc_ui")) return;   // registered already
+///         RegisterRenderComponents(types);
+///         types.Add<Canvas, UiRect, Button>();
+///     }
+class TypeRegistry {
+public:
+    /// The program's registry, filled at start-up by the registration functions.
+    static TypeRegistry& Instance();
+
+    /// Marks `module` (its library's name, "sc_physics") as registered; false when it was
+    /// already, so that a module that several others build on registers once.
+    bool BeginModule(std::string_view module);
+    bool HasModule(std::string_view module) const;
+    /// In registration order.
+    const std::vector<std::string>& Modules() const { return modules_; }
+
+    template <class... T>
+    void Add() {
+        (Add(&T::StaticType()), ...);
+    }
+    template <class... T>
+    void AddAsset() {
+        (assets_.Add(detail::MakeAssetTypeInfo<T>(T::kTypeName)), ...);
+    }
+    void Add(TypeInfo* info);
+
+    const TypeInfo* Find(std::string_view name) const;
+    /// In name order.
+    std::vector<const TypeInfo*> All() const;
+    AssetRegistry& assets() { return assets_; }
+    const AssetRegistry& assets() const { return assets_; }
+
+private:
+    std::map<std::string, TypeInfo*, std::less<>> types_;
+    std::vector<std::string> modules_;
+    AssetRegistry assets_;
+};
 
 } // namespace sc
 
@@ -317,41 +375,11 @@ TypeInfo& MakeTypeInfo(const char* name) {
 public:                                                                                                      \
     using ReflectBase = Base;                                                                                \
     static constexpr const char* kTypeName = #SC_T_;                                                         \
-    static ::sc::TypeInfo& StaticType();                                                                     \
+    static ::sc::TypeInfo& StaticType() {                                                                    \
+        return ::sc::detail::ComponentTypeInfo<SC_T_>();                                                     \
+    }                                                                                                        \
     const ::sc::TypeInfo& Type() const override {                                                            \
         return StaticType();                                                                                 \
     }                                                                                                        \
                                                                                                              \
 private:
-
-/// In the .cpp of every reflected component: builds its type info from `Type::Reflect` and
-/// registers it before main. The type must be default-constructible. Abstract
-/// bases use SC_REGISTER_ABSTRACT.
-#define SC_REGISTER_COMPONENT(SC_T_) SC_REGISTER_IMPL(SC_T_, [] { return std::make_shared<SC_T_>(); })
-#define SC_REGISTER_ABSTRACT(SC_T_) SC_REGISTER_IMPL(SC_T_, nullptr)
-#define SC_REGISTER_ASSET(SC_T_)                                                                             \
-    namespace {                                                                                              \
-    [[maybe_unused]] const bool sc_asset_registered_##SC_T_ = [] {                                           \
-        ::sc::AssetRegistry::Instance().Add(::sc::detail::MakeAssetTypeInfo<SC_T_>(#SC_T_));                 \
-        return true;                                                                                         \
-    }();                                                                                                     \
-    }
-#define SC_REGISTER_IMPL(SC_T_, factory)                                                                     \
-    ::sc::TypeInfo& SC_T_::StaticType() {                                                                    \
-        static ::sc::TypeInfo& info = []() -> ::sc::TypeInfo& {                                              \
-            auto& i = ::sc::detail::MakeTypeInfo<SC_T_>(#SC_T_);                                             \
-            i.base = &SC_T_::ReflectBase::StaticType();                                                      \
-            i.isBehaviour = i.base->isBehaviour;                                                             \
-            i.create = factory;                                                                              \
-            ::sc::TypeBuilder<SC_T_> builder(i);                                                             \
-            SC_T_::Reflect(builder);                                                                         \
-            return i;                                                                                        \
-        }();                                                                                                 \
-        return info;                                                                                         \
-    }                                                                                                        \
-    namespace {                                                                                              \
-    [[maybe_unused]] const bool sc_registered_##SC_T_ = [] {                                                 \
-        ::sc::TypeRegistry::Instance().Add(&SC_T_::StaticType());                                            \
-        return true;                                                                                         \
-    }();                                                                                                     \
-    }

@@ -56,6 +56,4 @@ void SplineMover::Advance(float distance) {
     transform().SetPosition(at);
 }
 
-SC_REGISTER_COMPONENT(SplineMover)
-
 } // namespace sc

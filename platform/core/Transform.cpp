@@ -16,11 +16,6 @@ std::uint64_t& StampCounter() {
     return counter;
 }
 
-// Transforms are part of every object; scene files name them too.
-[[maybe_unused]] const bool transformRegistered = [] {
-    TypeRegistry::Instance().Add(&Transform::StaticType());
-    return true;
-}();
 } // namespace
 
 TypeInfo& Transform::StaticType() {

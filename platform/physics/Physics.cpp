@@ -41,13 +41,6 @@ const EnumInfo& EnumInfoOf<BodyConstraints>() {
     return info;
 }
 
-SC_REGISTER_COMPONENT(Rigidbody)
-SC_REGISTER_ABSTRACT(Collider)
-SC_REGISTER_COMPONENT(BoxCollider)
-SC_REGISTER_COMPONENT(SphereCollider)
-SC_REGISTER_COMPONENT(CapsuleCollider)
-SC_REGISTER_COMPONENT(MeshCollider)
-
 Transform* RayHit::transform() const {
     if (rigidbody && rigidbody->OwnerOrNull()) return &rigidbody->transform();
     return collider && collider->OwnerOrNull() ? &collider->transform() : nullptr;

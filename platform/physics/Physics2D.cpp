@@ -23,12 +23,6 @@ const EnumInfo& EnumInfoOf<BodyType2D>() {
     return info;
 }
 
-SC_REGISTER_COMPONENT(Rigidbody2D)
-SC_REGISTER_ABSTRACT(Collider2D)
-SC_REGISTER_COMPONENT(BoxCollider2D)
-SC_REGISTER_COMPONENT(CircleCollider2D)
-SC_REGISTER_COMPONENT(PolygonCollider2D)
-
 namespace {
 physics::PhysicsWorld2D* WorldOf(const Body2D* b) {
     return b ? &b->world->world : nullptr;

@@ -7,8 +7,6 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(Camera)
-
 namespace {
 int gScreenWidth = 1080;
 int gScreenHeight = 1920;

@@ -31,8 +31,6 @@ void Material::Fields(FieldVisitor& v) {
     }
 }
 
-SC_REGISTER_ASSET(Material)
-
 Material::Material(std::string name, Rgba color) : name_(std::move(name)), color_(color) {}
 
 std::shared_ptr<Material> Material::Create(std::string name, Rgba color) {

@@ -8,8 +8,6 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(ParticleEffect)
-
 void ParticleEffect::OnCreateInternal() {
     // Seeded from the instance so effects differ from each other but every run repeats.
     rng_ = static_cast<std::uint32_t>(InstanceId() * 2654435761u) | 1u;

@@ -5,11 +5,6 @@
 
 namespace sc {
 
-SC_REGISTER_ABSTRACT(Renderer)
-SC_REGISTER_COMPONENT(MeshRenderer)
-SC_REGISTER_COMPONENT(SpriteRenderer)
-SC_REGISTER_COMPONENT(LineRenderer)
-
 Material* Renderer::sharedMaterial() const {
     return held_ ? held_.get() : material_.Get();
 }

@@ -6,8 +6,6 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(TriggerEvent)
-
 void TriggerEvent::OnTriggerEntry(Collider& other) {
     Entered(other);
 }

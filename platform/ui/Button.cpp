@@ -5,8 +5,6 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(Button)
-
 // Clicks are found by the UI system; make sure it runs from the first frame a button exists.
 void Button::OnEnabledInternal() {
     UiSystem::Get();

@@ -5,10 +5,6 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(Canvas)
-SC_REGISTER_COMPONENT(UiRect)
-SC_REGISTER_COMPONENT(CanvasGroup)
-
 template <>
 const EnumInfo& EnumInfoOf<RenderMode>() {
     static const EnumInfo info{{{"ScreenSpaceOverlay", 0}, {"WorldSpace", 2}}};

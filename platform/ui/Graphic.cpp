@@ -7,10 +7,6 @@
 
 namespace sc {
 
-SC_REGISTER_ABSTRACT(Graphic)
-SC_REGISTER_COMPONENT(Text)
-SC_REGISTER_COMPONENT(Image)
-
 template <>
 const EnumInfo& EnumInfoOf<TextAnchor>() {
     static const EnumInfo info{{{"UpperLeft", 0},

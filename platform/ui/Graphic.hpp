@@ -24,7 +24,7 @@ class Graphic : public Component {
     SC_COMPONENT(Graphic, Component)
 public:
     static void Reflect(TypeBuilder<Graphic>& t) {
-        t.Field("color", &Graphic::color_).Field("pointerTarget", &Graphic::raycastTarget_);
+        t.Field("color", &Graphic::color_).Field("pointerTarget", &Graphic::raycastTarget_).Abstract();
     }
 
     Rgba color() const { return color_; }

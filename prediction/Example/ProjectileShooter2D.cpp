@@ -85,6 +85,4 @@ Routine ProjectileShooter2D::Procedure() {
     }
 }
 
-SC_REGISTER_COMPONENT(ProjectileShooter2D)
-
 } // namespace sc

@@ -66,6 +66,4 @@ Routine ProjectileShooter3D::Procedure() {
     }
 }
 
-SC_REGISTER_COMPONENT(ProjectileShooter3D)
-
 } // namespace sc

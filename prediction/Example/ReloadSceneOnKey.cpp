@@ -15,6 +15,4 @@ void ReloadSceneOnKey::Update() {
     Scenes::Load(scene ? scene->buildIndex() : Scenes::Active().buildIndex());
 }
 
-SC_REGISTER_COMPONENT(ReloadSceneOnKey)
-
 } // namespace sc

@@ -4,8 +4,6 @@
 
 namespace sc {
 
-SC_REGISTER_COMPONENT(PredictionObject)
-
 void PredictionObject::Reflect(TypeBuilder<PredictionObject>& t) {
     static const std::string menu = std::string(PredictionSystem::Path) + "Prediction Object";
     t.Menu(menu.c_str()).ExecutionOrder(ExectionOrder);

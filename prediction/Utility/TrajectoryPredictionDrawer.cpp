@@ -22,8 +22,6 @@ DrawerLists& Lists() {
 
 } // namespace
 
-SC_REGISTER_COMPONENT(TrajectoryPredictionDrawer)
-
 void TrajectoryPredictionDrawer::Reflect(TypeBuilder<TrajectoryPredictionDrawer>& t) {
     static const std::string menu =
         std::string(PredictionSystem::Path) + "Utility/Trajectory Prediction Drawer";

@@ -1,11 +1,15 @@
 // Every component type the program knows goes through a scene file and back with every
 // scene field changed from its default: what the reflection declares, the file can carry.
+#include "Scripts/GameplayComponents.hpp"
+#include "app/GameComponents.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace sc {
 namespace {
@@ -97,6 +101,33 @@ TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
         ++tried;
     }
     EXPECT_GT(tried, 10) << "the program's component types were not linked in";
+}
+
+TEST(GameComponents, AModuleRegistersWhatItBuildsOnOnceAndTheGameNamesAModuleLeftOut) {
+    TypeRegistry types;
+    RegisterGameplayComponents(types);
+    for (const char* module : {"sc_scripts", "sc_prediction_example", "sc_prediction_utility",
+                               "sc_prediction", "sc_ui", "sc_render", "sc_tween", "sc_physics", "sc_core"})
+        EXPECT_TRUE(types.HasModule(module)) << module;
+    EXPECT_FALSE(types.HasModule("sc_scenefile")) << "the behaviours do not build on the scene files";
+    for (const char* type :
+         {"Movements", "ProjectileShooter3D", "Button", "MeshRenderer", "BoxCollider", "Transform"})
+        EXPECT_NE(types.Find(type), nullptr) << type;
+    EXPECT_NE(types.assets().Find("Material"), nullptr);
+
+    const std::size_t count = types.All().size();
+    RegisterGameplayComponents(types);
+    EXPECT_EQ(types.All().size(), count);
+    const auto& modules = types.Modules();
+    EXPECT_EQ(std::set<std::string>(modules.begin(), modules.end()).size(), modules.size())
+        << "each module once";
+
+    // The game's check names the libraries that never registered, in the order given.
+    EXPECT_EQ(UnregisteredModules(types, "sc_core,sc_scenefile,sc_physics,sc_lines"),
+              (std::vector<std::string>{"sc_scenefile", "sc_lines"}));
+    RegisterGameComponents(types); // every library of this build: nothing is left out
+    EXPECT_TRUE(types.HasModule("sc_scenefile"));
+    EXPECT_NE(types.Find("TriggerEvent"), nullptr);
 }
 
 } // namespace

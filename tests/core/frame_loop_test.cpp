@@ -21,7 +21,6 @@ public:
         steps.push_back("next frame");
     }
 };
-SC_REGISTER_COMPONENT(Stepper)
 
 class Delayed : public Behaviour {
     SC_COMPONENT(Delayed, Behaviour)
@@ -36,7 +35,6 @@ public:
         out->push_back(watched ? "watched alive" : "watched absent");
     }
 };
-SC_REGISTER_COMPONENT(Delayed)
 
 TEST(FrameLoop, RoutineRunsFirstStepAtOnceAndWaitsInGameTime) {
     Runner runner;

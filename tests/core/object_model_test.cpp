@@ -15,7 +15,6 @@ public:
     Ref<Transform> _pivotPlayer{"_pivotPlayer"};
     void Update() override { _pivotPlayer->SetLocalScale({1, 1, 1}); }
 };
-SC_REGISTER_COMPONENT(Faulty)
 
 class ObjectModel : public testing::Test {
 protected:
@@ -164,7 +163,6 @@ public:
     Ref<SceneObject> partner{"partner"};
     void OnDestroyed() override { Destroy(partner.Get()); }
 };
-SC_REGISTER_COMPONENT(Partnered)
 
 TEST(Destruction, DeferredDestroyFromADestroyHookGoesInTheSameFlush) {
     Runner runner;

@@ -24,7 +24,6 @@ public:
     int value = 0;
     void OnCreate() override { Journal().push_back("Needed.OnCreate"); }
 };
-SC_REGISTER_COMPONENT(Needed)
 
 class Needer : public Behaviour {
     SC_COMPONENT(Needer, Behaviour)
@@ -37,7 +36,6 @@ public:
         seen = GetComponent<Needed>();
     }
 };
-SC_REGISTER_COMPONENT(Needer)
 
 // The requirement is inherited.
 class DerivedNeeder : public Needer {
@@ -45,7 +43,6 @@ class DerivedNeeder : public Needer {
 public:
     static void Reflect(TypeBuilder<DerivedNeeder>&) {}
 };
-SC_REGISTER_COMPONENT(DerivedNeeder)
 
 class RequiredComponents : public testing::Test {
 protected:
@@ -88,6 +85,8 @@ TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
         const char* name;
         std::vector<const char*> attach;
     };
+    TypeRegistry types;
+    types.Add<Needed, Needer>();
     const Case cases[] = {{"dependant only", {"Needer"}},
                           {"dependant first", {"Needer", "Needed"}},
                           {"required first", {"Needed", "Needer"}}};
@@ -96,7 +95,7 @@ TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
         auto& go = SceneObject::Create(c.name);
         go.SetActive(false);
         for (const char* type : c.attach) {
-            auto& comp = go.AddComponent(*TypeRegistry::Instance().Find(type));
+            auto& comp = go.AddComponent(*types.Find(type));
             if (auto* needed = dynamic_cast<Needed*>(&comp)) needed->value = 7;
         }
         EXPECT_EQ(CountNeeded(go), c.attach.size() == 1 ? 0 : 1) << "nothing is added before it wakes";

@@ -71,7 +71,6 @@ public:
     static inline std::vector<std::pair<std::uint64_t, float>> heights;
     void AfterUpdate() override { heights.push_back({Time::frameCount(), transform().position().y}); }
 };
-SC_REGISTER_COMPONENT(FallProbe)
 
 TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeightZero) {
     GameRun run;

@@ -27,7 +27,6 @@ public:
     static inline std::vector<Sample> samples;
     void AfterUpdate() override { samples.push_back({Time::frameCount(), transform().position().y}); }
 };
-SC_REGISTER_COMPONENT(HeightProbe)
 
 int DownLines(const Runner& r) {
     int n = 0;

@@ -19,7 +19,6 @@ public:
     void OnCollision(const Collision& c) override { hits += c.contactCount() > 0 ? 1 : 0; }
     void OnTriggerEntry(Collider&) override { ++hits; }
 };
-SC_REGISTER_COMPONENT(Bumper)
 
 namespace {
 

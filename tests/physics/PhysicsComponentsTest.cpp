@@ -45,7 +45,6 @@ public:
         if (c.contactCount() > 0) lastNormal2D = c.GetContact(0).normal;
     }
 };
-SC_REGISTER_COMPONENT(ContactProbe)
 
 namespace {
 

@@ -176,7 +176,6 @@ public:
     void On(int) { ++calls; }
 };
 int EventProbe::calls = 0;
-SC_REGISTER_COMPONENT(EventProbe)
 
 TEST(PredictionEvent, AListenerWhoseMemoryWentIsSkipped) {
     PredictionEvent<int> event;

@@ -18,7 +18,6 @@ public:
     void OnCreate() override { awakeFlags.push_back(PredictionSystem::Clone::Flag()); }
 };
 std::vector<bool> Chatter::awakeFlags;
-SC_REGISTER_COMPONENT(Chatter)
 
 // Marked to survive on clones.
 class Keepsake : public Behaviour, public IPredictionPersistantObject {
@@ -26,7 +25,6 @@ class Keepsake : public Behaviour, public IPredictionPersistantObject {
 public:
     static void Reflect(TypeBuilder<Keepsake>&) {}
 };
-SC_REGISTER_COMPONENT(Keepsake)
 
 // A type that tests add to PersistentComponents, and one derived from it.
 class Ballast : public Component {
@@ -34,14 +32,12 @@ class Ballast : public Component {
 public:
     static void Reflect(TypeBuilder<Ballast>&) {}
 };
-SC_REGISTER_COMPONENT(Ballast)
 
 class HeavyBallast : public Ballast {
     SC_COMPONENT(HeavyBallast, Ballast)
 public:
     static void Reflect(TypeBuilder<HeavyBallast>&) {}
 };
-SC_REGISTER_COMPONENT(HeavyBallast)
 
 // Game logic that cannot do without a companion component: the engine adds the companion
 // ahead of it, and refuses to destroy the companion on its own while it is there.
@@ -50,14 +46,12 @@ class Prop : public Component {
 public:
     static void Reflect(TypeBuilder<Prop>&) {}
 };
-SC_REGISTER_COMPONENT(Prop)
 
 class Needy : public Behaviour {
     SC_COMPONENT(Needy, Behaviour)
 public:
     static void Reflect(TypeBuilder<Needy>& t) { t.RequireComponent<Prop>(); }
 };
-SC_REGISTER_COMPONENT(Needy)
 
 namespace test {
 namespace {

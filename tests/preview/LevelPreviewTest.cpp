@@ -4,15 +4,26 @@
 #include "PreviewWorld.hpp"
 
 #include "Scripts/Finish.hpp"
+#include "Scripts/GameplayComponents.hpp"
 #include "Scripts/Movements.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/scenefile/SceneFileComponents.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
+#include "tests/support/TestMain.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
 #include <vector>
+
+namespace sc {
+// The level names the game's behaviours and the trigger relay.
+void RegisterProgramComponents(TypeRegistry& types) {
+    RegisterGameplayComponents(types);
+    RegisterSceneFileComponents(types);
+}
+} // namespace sc
 
 namespace sc::test {
 namespace {

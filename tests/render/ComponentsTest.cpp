@@ -223,7 +223,6 @@ public:
     }
     int calls = 0;
 };
-SC_REGISTER_COMPONENT(Marker)
 
 TEST_F(RenderComponents, DebugLinesAndShapesOnlyInTheOverlayWhichF1Toggles) {
     auto& marker = SceneObject::Create("marker").AddComponent<Marker>();

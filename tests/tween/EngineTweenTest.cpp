@@ -36,7 +36,6 @@ public:
     }
     void AfterUpdate() override { seenInAfterUpdate.push_back(transform().localPosition().x); }
 };
-SC_REGISTER_COMPONENT(StartsTween)
 
 TEST(EngineTweens, TransformTweensDriveTheirOwnProperty) {
     Runner runner;

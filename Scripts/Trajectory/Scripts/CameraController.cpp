@@ -31,6 +31,4 @@ void CameraController::AfterUpdate() {
     transform().RotateAround(pivot->position(), Vec3::Up(), offset * sensitivity * Time::frameStep());
 }
 
-SC_REGISTER_COMPONENT(CameraController)
-
 } // namespace sc

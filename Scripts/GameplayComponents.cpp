@@ -1,0 +1,65 @@
+#include "Scripts/GameplayComponents.hpp"
+
+#include "Scripts/CameraMove.hpp"
+#include "Scripts/Colors.hpp"
+#include "Scripts/Continue.hpp"
+#include "Scripts/Cube.hpp"
+#include "Scripts/CubeStartPos.hpp"
+#include "Scripts/Dead.hpp"
+#include "Scripts/Explosion.hpp"
+#include "Scripts/Finish.hpp"
+#include "Scripts/Finished.hpp"
+#include "Scripts/LevelSystem.hpp"
+#include "Scripts/Movements.hpp"
+#include "Scripts/NextLevel.hpp"
+#include "Scripts/Player.hpp"
+#include "Scripts/SelfDestruct.hpp"
+#include "Scripts/Simulated.hpp"
+#include "Scripts/TestScripts/Salut.hpp"
+#include "Scripts/TestScripts/TestClassGate.hpp"
+#include "Scripts/TestScripts/TestFinish.hpp"
+#include "Scripts/TestScripts/TestLists.hpp"
+#include "Scripts/TestScripts/TestMovement.hpp"
+#include "Scripts/Trajectory/Scripts/CameraController.hpp"
+#include "Scripts/Uielements.hpp"
+#include "platform/core/Reflect.hpp"
+#include "platform/physics/PhysicsComponents.hpp"
+#include "platform/tween/TweenComponents.hpp"
+#include "platform/ui/UiComponents.hpp"
+#include "prediction/Example/ExampleComponents.hpp"
+
+namespace sc {
+
+void RegisterGameplayComponents(TypeRegistry& types) {
+    if (!types.BeginModule("sc_scripts")) return;
+    RegisterPredictionExampleComponents(types);
+    RegisterUiComponents(types);
+    RegisterTweenComponents(types);
+    RegisterPhysicsComponents(types);
+    types.Add<Colors>();
+    types.Add<Continue>();
+    types.Add<Cube>();
+    types.Add<CubeStartPos>();
+    types.Add<Dead>();
+    types.Add<Explosion>();
+    types.Add<Finish>();
+    types.Add<Finished>();
+    types.Add<LevelSystem>();
+    types.Add<Movements>();
+    types.Add<NextLevel>();
+    types.Add<Player>();
+    types.Add<Uielements>();
+    // The camera rigs.
+    types.Add<CameraMove>();
+    types.Add<CameraController>();
+    // The behaviours of the demo and trial scenes.
+    types.Add<Salut>();
+    types.Add<SelfDestruct>();
+    types.Add<Simulated>();
+    types.Add<TestClassGate>();
+    types.Add<TestFinish>();
+    types.Add<TestLists>();
+    types.Add<TestMovement>();
+}
+
+} // namespace sc

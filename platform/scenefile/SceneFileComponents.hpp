@@ -1,0 +1,15 @@
+// The scene-file module's component types (the trigger relay), for scene files to name them.
+//
+// A new component type of this module: SC_COMPONENT(Type, Base) in its class, then one line
+// `types.Add<Type>();` in RegisterSceneFileComponents (SceneFileComponents.cpp).
+#pragma once
+
+namespace sc {
+
+class TypeRegistry;
+
+/// Registers the types of the modules this one builds on, then its own; a registry that has
+/// them already is left as it is.
+void RegisterSceneFileComponents(TypeRegistry& types);
+
+} // namespace sc

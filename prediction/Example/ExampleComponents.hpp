@@ -1,0 +1,15 @@
+// The prediction example module's component types, for scene files to name them.
+//
+// A new component type of this module: SC_COMPONENT(Type, Base) in its class, then one line
+// `types.Add<Type>();` in RegisterPredictionExampleComponents (ExampleComponents.cpp).
+#pragma once
+
+namespace sc {
+
+class TypeRegistry;
+
+/// Registers the types of the modules this one builds on, then its own; a registry that has
+/// them already is left as it is.
+void RegisterPredictionExampleComponents(TypeRegistry& types);
+
+} // namespace sc

@@ -1,5 +1,0 @@
-#include "TestBehaviours.hpp"
-
-namespace sc::test {
-SC_REGISTER_COMPONENT(Recorder)
-}

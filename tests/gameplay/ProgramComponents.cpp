@@ -1,0 +1,14 @@
+// What the scenes of this test program name: the game's behaviours and the trigger relay.
+#include "Scripts/GameplayComponents.hpp"
+#include "platform/core/Reflect.hpp"
+#include "platform/scenefile/SceneFileComponents.hpp"
+#include "tests/support/TestMain.hpp"
+
+namespace sc {
+
+void RegisterProgramComponents(TypeRegistry& types) {
+    RegisterGameplayComponents(types);
+    RegisterSceneFileComponents(types);
+}
+
+} // namespace sc
