@@ -47,7 +47,7 @@ public:
         /// Previews per second while the button is held; 0 draws none.
         int rate = 30;
         /// The line that shows the projectile's path.
-        Ref<LineRenderer> line{"line"};
+        Ref<LineRenderer> line;
 
         int Iterations() const { return iterations; }
         int Rate() const { return rate; }
@@ -69,7 +69,7 @@ public:
     /// value until the next write, and each preview reads it afresh.
     float forcePool = 0;
     /// The projectile's template; it must carry a 3D rigid body.
-    Ref<SceneObject> prefab{"prefab"};
+    Ref<SceneObject> prefab;
     ForceData force;
     PredictionProperty prediction;
 
@@ -94,7 +94,7 @@ private:
     Routine Procedure();
 
     std::shared_ptr<PredictionTimeline> timeline;
-    Ref<Transform> instanceContainer_{"InstanceContainer"};
+    Ref<Transform> instanceContainer_;
 };
 
 } // namespace sc
