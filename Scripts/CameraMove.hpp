@@ -12,7 +12,7 @@ class CameraMove : public Behaviour {
 public:
     static void Reflect(TypeBuilder<CameraMove>& t);
 
-    Ref<Transform> target{"target"};
+    Ref<Transform> target;
     /// World-space offset of this object from the target.
     Vec3 offset{};
 

@@ -50,16 +50,16 @@ public:
 
     /// The cube's own box collider (found before the first frame); while it is a trigger the
     /// cube can be absorbed, once solid the player's cube bounces off it.
-    Ref<BoxCollider> boxCollider{"boxCollider"};
-    Ref<Transform> parentChild{"parentChild"};
+    Ref<BoxCollider> boxCollider;
+    Ref<Transform> parentChild;
     CubeTypeClass cubeTypes;
     std::vector<Ref<Text>> sideofCube;
     /// Colour by number: entry n - 1 is the colour of number n.
     std::vector<Rgba> colorsList;
     /// The burst played when the cube is absorbed; it is detached so it outlives the cube.
-    Ref<ParticleEffect> effect{"effect"};
+    Ref<ParticleEffect> effect;
     float effectTime = 0.5f;
-    Ref<LevelSystem> levelSystem{"levelSystem"};
+    Ref<LevelSystem> levelSystem;
 
     int GetIndex() const { return cubeTypes.Value; }
     /// The cube's material colour from its number; the faces show the number.
@@ -81,14 +81,14 @@ private:
         return index >= 0 && static_cast<std::size_t>(index) < colorsList.size();
     }
 
-    Ref<SceneObject> _visualRadius{"_visualRadius"};
+    Ref<SceneObject> _visualRadius;
     float _speedUpdate = 0.5f;
-    Ref<MeshRenderer> _meshRenderer{"_meshRenderer"};
+    Ref<MeshRenderer> _meshRenderer;
     Vec3 _startpos{};
-    Ref<NextLevel> _nextLevel{"_nextLevel"};
-    Ref<Movements> _movements{"_movements"};
+    Ref<NextLevel> _nextLevel;
+    Ref<Movements> _movements;
     /// The gate registry of the level.
-    Ref<Finished> _finished{"_finished"};
+    Ref<Finished> _finished;
     bool select = false;
     bool selectedCorroutine = false;
 };

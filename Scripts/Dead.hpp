@@ -22,8 +22,8 @@ class Dead : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Dead>& t);
 
-    Ref<SceneObject> canvasDead{"canvasDead"};
-    Ref<Player> player{"player"};
+    Ref<SceneObject> canvasDead;
+    Ref<Player> player;
 
     /// Sets off the explosion.
     void DeadPlayer();
@@ -37,11 +37,11 @@ private:
     bool GroundBelow();
 
     /// Carries a cube without a rigid body; switched off when that cube starts to fall.
-    Ref<SplineMover> _splineMover{"_splineMover"};
+    Ref<SplineMover> _splineMover;
     /// Present: the cube falls by a force and reloads the level below height 0.
-    Ref<Rigidbody> _rb{"_rb"};
-    Ref<BoxCollider> _mycoolide{"_mycoolide"};
-    Ref<Explosion> _explosion{"_explosion"};
+    Ref<Rigidbody> _rb;
+    Ref<BoxCollider> _mycoolide;
+    Ref<Explosion> _explosion;
     bool _reportedNoLayer = false;
 };
 

@@ -38,10 +38,10 @@ private:
     Task ReloadLater();
 
     /// Colour source: the material of its `myColor` renderer.
-    Ref<Player> _player{"_player"};
-    Ref<Cube> _cubeForFixBag{"_cubeForFixBag"};
+    Ref<Player> _player;
+    Ref<Cube> _cubeForFixBag;
     /// Its world position is the centre of the explosion.
-    Ref<Transform> _pivotRoot{"_pivotRoot"};
+    Ref<Transform> _pivotRoot;
     float _explosionForceMin = 0;
     float _explosionForceMax = 0;
     /// Radius of the explosion: the force falls off to 0 at this distance from the centre.

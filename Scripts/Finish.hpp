@@ -23,7 +23,7 @@ public:
 
 private:
     Rgba _colorWin{0, 0, 0, 0};
-    Ref<MeshRenderer> _meshRenderer{"_meshRenderer"};
+    Ref<MeshRenderer> _meshRenderer;
 };
 
 } // namespace sc

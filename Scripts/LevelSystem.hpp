@@ -39,11 +39,11 @@ public:
 
     std::vector<Level> levels;
     /// A second result panel; shown to the designer with the next-level panel.
-    Ref<SceneObject> ReloadLevel{"ReloadLevel"};
+    Ref<SceneObject> ReloadLevel;
     /// The next-level panel: inactive while playing, shown on completion.
-    Ref<SceneObject> NextLevel{"NextLevel"};
+    Ref<SceneObject> NextLevel;
     /// The level caption; its scene text is the prefix of the number.
-    Ref<Text> mylevel{"mylevel"};
+    Ref<Text> mylevel;
 
     /// Switches off the current level's `objectNoActive`, in list order.
     void WorkObjectNextLevel();

@@ -33,20 +33,20 @@ public:
     /// True from the first held frame on; nothing clears it.
     bool selected = false;
     /// Selection indicator: shown on press, hidden on release.
-    Ref<SceneObject> _selectRaidus{"_selectRaidus"};
+    Ref<SceneObject> _selectRaidus;
     /// Its forward axis is the launch direction.
-    Ref<SceneObject> firePoint{"firePoint"};
-    Ref<SceneObject> ballPrefab{"ballPrefab"};
+    Ref<SceneObject> firePoint;
+    Ref<SceneObject> ballPrefab;
     float power = 0;
     float powerIteration = 0;
-    Ref<Player> _player{"_player"};
+    Ref<Player> _player;
     /// Minimum distance between two trail marks.
     float distSpawnTrail = 0;
     /// The body that is thrown.
-    Ref<Rigidbody> _rigidbody{"_rigidbody"};
-    Ref<BoxCollider> _mycollide{"_mycollide"};
+    Ref<Rigidbody> _rigidbody;
+    Ref<BoxCollider> _mycollide;
     /// Template of a trail mark; a copy must carry a sprite renderer.
-    Ref<SceneObject> prefab{"prefab"};
+    Ref<SceneObject> prefab;
     float yspawn = -2;
     /// Current launch strength, written on every held frame and kept after the release.
     float forcePool = 0;
@@ -57,7 +57,7 @@ public:
     float valuePool = 0;
     float jumpY = 0;
     /// Holder of the aim dots, turned on every held frame.
-    Ref<Transform> CanvasDots{"CanvasDots"};
+    Ref<Transform> CanvasDots;
     Vec3 OffsetRotCanv{};
     float coeffDotsY = 0;
     float posFirstFromMe = 0;
@@ -78,14 +78,14 @@ private:
     /// Turns _objectRoating about the vertical by ±100 degrees over `seconds`.
     void SpinDecoration(float seconds);
 
-    Ref<Transform> _pivotPlayer{"_pivotPlayer"};
+    Ref<Transform> _pivotPlayer;
     /// Seconds of spin per unit of force magnitude in Rotating.
     float _longRotate = 0;
-    Ref<Transform> _objectRoating{"_objectRoating"};
-    Ref<ProjectileShooter3D> _predictionShooter{"_predictionShooter"};
+    Ref<Transform> _objectRoating;
+    Ref<ProjectileShooter3D> _predictionShooter;
     /// Anchor of the aim dots; it must share their parent, since the dots are placed in world
     /// space but pulled back to its local position.
-    Ref<Transform> _centerPointTr{"_centerPointTr"};
+    Ref<Transform> _centerPointTr;
     /// Force applied per unit of forcePool.
     float _force = 3;
     /// The aim dots, from the cube outwards.
@@ -94,7 +94,7 @@ private:
     Vec3 lastTrailpos{};
     Vec3 _startPos{};
     /// Tints the trail marks; found on first use.
-    Ref<MeshRenderer> _meshRenderer{"_meshRenderer"};
+    Ref<MeshRenderer> _meshRenderer;
 };
 
 } // namespace sc

@@ -24,8 +24,8 @@ public:
 
     /// The scene (by its build-list name) that the next-level button loads.
     std::string nameNextScene;
-    Ref<SceneObject> _bannerFinish{"_bannerFinish"};
-    Ref<Button> butonNextlevel{"butonNextlevel"};
+    Ref<SceneObject> _bannerFinish;
+    Ref<Button> butonNextlevel;
     /// The level's numbered cubes, without those tagged "Enemy"; filled before the first frame.
     std::vector<Ref<Cube>> _cube;
 

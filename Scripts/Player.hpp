@@ -26,12 +26,12 @@ public:
     /// The number the cube carries: 1 before the first frame, +1 on every absorption.
     int Myindex = 1;
     std::vector<Ref<Text>> sideofCube;
-    Ref<SceneObject> last{"last"};
-    Ref<ParticleEffect> effectCollision{"effectCollision"};
-    Ref<Movements> _movem{"_movem"};
+    Ref<SceneObject> last;
+    Ref<ParticleEffect> effectCollision;
+    Ref<Movements> _movem;
     /// Its material colour is the player cube's colour.
-    Ref<MeshRenderer> myColor{"myColor"};
-    Ref<Explosion> _explosion{"_explosion"};
+    Ref<MeshRenderer> myColor;
+    Ref<Explosion> _explosion;
 
     /// Feedback of one absorption: `color` is the new number's colour, `localscale` the
     /// absorbed cube's parent scale (the pulse ends at it plus 1.2 per axis). Runs to
@@ -66,8 +66,8 @@ public:
 private:
     Routine Scaling(Vec3 scale);
 
-    Ref<Uielements> _uielements{"_uielements"};
-    Ref<Transform> _pivotPlayer{"_pivotPlayer"};
+    Ref<Uielements> _uielements;
+    Ref<Transform> _pivotPlayer;
     /// A scale, despite the name: the stored base local scale of this transform.
     Vec3 _startColor{};
     std::shared_ptr<EasedTween> _tweenerSCale;

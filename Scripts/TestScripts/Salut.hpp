@@ -11,8 +11,8 @@ class Salut : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Salut>& t);
 
-    Ref<ParticleEffect> rightSalut{"rightSalut"};
-    Ref<ParticleEffect> leftSalut{"leftSalut"};
+    Ref<ParticleEffect> rightSalut;
+    Ref<ParticleEffect> leftSalut;
 
     void Start() override;
 };

@@ -24,7 +24,7 @@ public:
 private:
     Rgba _colorWin{0, 0, 0, 0};
     /// The mesh renderer of the gate's own object, looked up before the first frame.
-    Ref<MeshRenderer> _meshRenderer{"_meshRenderer"};
+    Ref<MeshRenderer> _meshRenderer;
 };
 
 } // namespace sc

@@ -15,8 +15,8 @@ class TestFinish : public Behaviour {
 public:
     static void Reflect(TypeBuilder<TestFinish>& t);
 
-    Ref<ParticleEffect> rightSalut{"rightSalut"};
-    Ref<ParticleEffect> leftSalut{"leftSalut"};
+    Ref<ParticleEffect> rightSalut;
+    Ref<ParticleEffect> leftSalut;
 
     void OnTriggerEntry(Collider& other) override;
 
@@ -24,7 +24,7 @@ private:
     /// Called by name, 2 s after the player crossed the line.
     void NextLevel();
 
-    Ref<Text> _textLevelComplete{"_textLevelComplete"};
+    Ref<Text> _textLevelComplete;
 };
 
 } // namespace sc

@@ -11,7 +11,7 @@ class TestMovement : public Behaviour {
 public:
     static void Reflect(TypeBuilder<TestMovement>& t);
 
-    Ref<Transform> target{"target"};
+    Ref<Transform> target;
     /// Units per second.
     float speed = 1;
 

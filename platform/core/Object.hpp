@@ -48,6 +48,11 @@ public:
 
 /// Type-erased part of a reference: a weak link to an object plus the name of the field
 /// it sits in (for messages). Scene loading, copying and reports work on this.
+///
+/// A reference field of a component is named by the component's reflection (the name given
+/// to `t.Field` / `t.Runtime`) when the component is attached to its object, so the name is
+/// written once; a reference that no reflection lists (a plain struct's) may be given its
+/// name at construction, `Ref<SceneObject> prefab_{"Prefab"}`.
 class RefBase {
 public:
     RefBase() = default;
@@ -75,6 +80,9 @@ public:
         raw_ = nullptr;
     }
     const char* FieldName() const { return field_ ? field_ : "?"; }
+    /// Names the field this reference sits in; `name` must outlive it (the reflection's
+    /// names are string literals).
+    void NameField(const char* name) { field_ = name; }
 
     /// Points this reference at `o` (or at the component of the wanted type on `o` when `o`
     /// is a game object). Returns false, leaving the reference unset, when the type does not fit.

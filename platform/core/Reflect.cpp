@@ -3,6 +3,7 @@
 #include "platform/core/SceneObject.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace sc {
 
@@ -19,6 +20,50 @@ bool EnumInfo::ValueOf(std::string_view name, int& out) const {
             return true;
         }
     return false;
+}
+
+namespace {
+/// Names each reference after the innermost named field around it.
+class ReferenceNamer final : public FieldVisitor {
+public:
+    void Value(const char*, FieldKind, bool&) override {}
+    void Value(const char*, FieldKind, int&) override {}
+    void Value(const char*, FieldKind, float&) override {}
+    void Value(const char*, FieldKind, std::string&) override {}
+    void Value(const char*, FieldKind, Vec2&) override {}
+    void Value(const char*, FieldKind, Vec3&) override {}
+    void Value(const char*, FieldKind, Quat&) override {}
+    void Value(const char*, FieldKind, Rgba&) override {}
+    void Enum(const char*, FieldKind, int&, const EnumInfo&) override {}
+    void Reference(const char* name, FieldKind, RefBase& r) override {
+        if (const char* n = name ? name : enclosingList_) r.NameField(n);
+    }
+    void Event(const char*, FieldKind, SceneEvent&) override {}
+    bool BeginList(const char* name, FieldKind, std::size_t&) override {
+        // Lists nest a few deep at most; past the stack's depth the outer name stays.
+        if (depth_ < outer_.size()) outer_[depth_] = enclosingList_;
+        ++depth_;
+        if (name && depth_ <= outer_.size()) enclosingList_ = name;
+        return true;
+    }
+    void EndList() override {
+        --depth_;
+        if (depth_ < outer_.size()) enclosingList_ = outer_[depth_];
+    }
+    bool BeginRecord(const char*, FieldKind) override { return true; }
+    void EndRecord() override {}
+    bool Reads() const override { return false; }
+
+private:
+    const char* enclosingList_ = nullptr;
+    std::array<const char*, 8> outer_{}; // the names around each open list; no allocation
+    std::size_t depth_ = 0;
+};
+} // namespace
+
+void NameReferenceFields(Component& c) {
+    ReferenceNamer namer;
+    c.Type().VisitFields(c, namer);
 }
 
 void TypeInfo::VisitFields(Component& c, FieldVisitor& v) const {

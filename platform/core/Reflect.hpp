@@ -129,6 +129,11 @@ void Visit(FieldVisitor& v, const char* name, FieldKind k, T& value) {
     }
 }
 
+/// Gives every reference among the reflected fields of `c` (scene and run-time ones, inside
+/// lists and records too) the name its reflection declares, for error messages; a list's
+/// elements take the list's name. The object model does this when it attaches a component.
+void NameReferenceFields(Component& c);
+
 /// Shorthand inside a record's Fields: `SC_FIELD(v, Value);`.
 #define SC_FIELD(visitor, member) ::sc::Visit(visitor, #member, ::sc::FieldKind::Scene, member)
 #define SC_RUNTIME_FIELD(visitor, member) ::sc::Visit(visitor, #member, ::sc::FieldKind::Runtime, member)

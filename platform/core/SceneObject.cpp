@@ -81,6 +81,7 @@ void SceneObject::Attach(std::shared_ptr<Component> c) {
 void SceneObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
     c->owner_ = std::static_pointer_cast<SceneObject>(shared_from_this());
     c->ownerRaw_ = this;
+    NameReferenceFields(*c);
     if (auto* t = dynamic_cast<Transform*>(c.get()); t && !transform_) transform_ = t;
     index = std::min(index, components_.size());
     components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(index), c);

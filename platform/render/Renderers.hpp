@@ -44,7 +44,7 @@ protected:
     virtual void Register(bool on) = 0;
 
 private:
-    Ref<Material> material_{"material"};
+    Ref<Material> material_;
     std::shared_ptr<Material> held_; ///< A material this renderer keeps alive (own copy or handed over).
     bool instanced_ = false;         ///< held_ is this renderer's own material.
 };

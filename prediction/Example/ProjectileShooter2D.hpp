@@ -44,7 +44,7 @@ public:
         /// Previews per second while the button is held; 0 draws none.
         int rate = 30;
         /// The line that shows the projectile's path.
-        Ref<LineRenderer> line{"line"};
+        Ref<LineRenderer> line;
 
         int Iterations() const { return iterations; }
         int Rate() const { return rate; }
@@ -88,11 +88,11 @@ private:
     void Predict();
     Routine Procedure();
 
-    Ref<SceneObject> prefab{"prefab"};
+    Ref<SceneObject> prefab;
     ForceData force;
     PredictionProperty prediction;
     std::shared_ptr<PredictionTimeline> timeline;
-    Ref<Transform> instanceContainer_{"InstanceContainer"};
+    Ref<Transform> instanceContainer_;
 };
 
 } // namespace sc

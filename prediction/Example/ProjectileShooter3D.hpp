@@ -47,7 +47,7 @@ public:
         /// Previews per second while the button is held; 0 draws none.
         int rate = 30;
         /// The line that shows the projectile's path.
-        Ref<LineRenderer> line{"line"};
+        Ref<LineRenderer> line;
 
         int Iterations() const { return iterations; }
         int Rate() const { return rate; }
@@ -88,7 +88,7 @@ public:
     /// value until the next write, and each preview reads it afresh.
     float forcePool = 0;
     /// The projectile's template; it must carry a 3D rigid body.
-    Ref<SceneObject> prefab{"prefab"};
+    Ref<SceneObject> prefab;
     ForceData force;
     PredictionProperty prediction;
     /// Scene data, none by default: the body that the projectile stands for (the cube that is
@@ -97,7 +97,7 @@ public:
     /// takes effect) and is launched then; the path and Timeline()'s entries from LeadSteps() on
     /// are the throw's. So a throw from a sliding cube is previewed as it will go. Without it
     /// the projectile starts from rest and is launched at once.
-    Ref<Rigidbody> launchFrom{"launchFrom"};
+    Ref<Rigidbody> launchFrom;
     /// Scene data, off by default: also preview in every frame in which the launch changed
     /// (the strength, the shooter's pose, the motion of launchFrom), not only at the rate, so
     /// that a release right after the aim moved throws what the path showed.
@@ -140,7 +140,7 @@ private:
     Routine Procedure();
 
     std::shared_ptr<PredictionTimeline> timeline;
-    Ref<Transform> instanceContainer_{"InstanceContainer"};
+    Ref<Transform> instanceContainer_;
     Ref<Rigidbody> projectileBody_{"projectile"}; // the copy launched by the current run
     LaunchInputs previewed_;
     bool hasPreviewed_ = false;

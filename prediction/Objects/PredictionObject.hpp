@@ -87,10 +87,10 @@ protected:
 private:
     friend class PredictionSystem::Objects; // links the pair
 
-    Ref<Rigidbody> rigidbody_{"rigidbody"};
-    Ref<Rigidbody2D> rigidbody2D_{"rigidbody2D"};
+    Ref<Rigidbody> rigidbody_;
+    Ref<Rigidbody2D> rigidbody2D_;
     bool isClone_ = false;
-    Ref<PredictionObject> other_{"Other"};
+    Ref<PredictionObject> other_;
     // On an original: its colliders and the descendants that hold colliders, each with its
     // counterpart on the clone. Filled once when the clone is made (a copy of this behaviour
     // starts without them), walked by every run's anchoring.

@@ -29,7 +29,7 @@ public:
 
     /// Scene data: the line that shows the path. Its look is the designer's; the drawer sets
     /// only its points, its world-space flag (once) and its enabled flag.
-    Ref<LineRenderer> line{"line"};
+    Ref<LineRenderer> line;
 
     /// The watched original: the PredictionObject of this drawer's object; null on a clone.
     PredictionObject* Target() const { return target_.Get(); }
@@ -65,7 +65,7 @@ private:
     /// from `iterations`.
     void PredictionSimulateCallback(int iterations);
 
-    Ref<PredictionObject> target_{"Target"};
+    Ref<PredictionObject> target_;
     std::shared_ptr<PredictionTimeline> timeline_;
     bool isClone_ = false;
     /// Start ran to its end: the timeline and the three subscriptions are held.

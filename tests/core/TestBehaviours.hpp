@@ -26,7 +26,7 @@ public:
     }
 
     std::string label = "r";
-    Ref<SceneObject> other{"other"};
+    Ref<SceneObject> other;
     int count = 0;
 
     void Bump() { ++count; }

@@ -8,12 +8,31 @@ namespace {
 using test::CountOf;
 using test::Recorder;
 
+struct Anchor {
+    Ref<Transform> mount;
+    void Fields(FieldVisitor& v) { SC_FIELD(v, mount); }
+};
+
+/// Uses one of its references every frame: a plain one, a list element, a record's field in
+/// a list, or a run-time one. Their names come from the reflection alone.
 class Faulty : public Behaviour {
     SC_COMPONENT(Faulty, Behaviour)
 public:
-    static void Reflect(TypeBuilder<Faulty>&) {}
-    Ref<Transform> _pivotPlayer{"_pivotPlayer"};
-    void Update() override { _pivotPlayer->SetLocalScale({1, 1, 1}); }
+    static void Reflect(TypeBuilder<Faulty>& t) {
+        t.Field("_pivotPlayer", &Faulty::_pivotPlayer)
+            .Field("waypoints", &Faulty::waypoints)
+            .Field("anchors", &Faulty::anchors)
+            .Runtime("_found", &Faulty::_found);
+    }
+    int use = 0;
+    Ref<Transform> _pivotPlayer;
+    std::vector<Ref<Transform>> waypoints{2};
+    std::vector<Anchor> anchors{1};
+    Ref<Transform> _found;
+    void Update() override {
+        Ref<Transform>* const refs[] = {&_pivotPlayer, &waypoints[1], &anchors[0].mount, &_found};
+        (*refs[use])->SetLocalScale({1, 1, 1});
+    }
 };
 
 class ObjectModel : public testing::Test {
@@ -86,16 +105,41 @@ TEST_F(ObjectModel, DeferredAgainstImmediateDestruction) {
     EXPECT_EQ(runner.activeScene().rootCount(), 0);
 }
 
-TEST_F(ObjectModel, AbsentReferenceRaisesANamedErrorAndTheFrameGoesOn) {
-    auto& go = SceneObject::Create("Player");
-    go.AddComponent<Faulty>();
-    go.AddComponent<Recorder>().label = "after";
-    runner.Step(0.02f);
-    ASSERT_EQ(runner.log.lines.size(), 1u);
-    EXPECT_TRUE(runner.log.lines[0].error);
-    EXPECT_NE(runner.log.lines[0].text.find("Faulty.Update on 'Player'"), std::string::npos);
-    EXPECT_NE(runner.log.lines[0].text.find("'_pivotPlayer'"), std::string::npos);
-    EXPECT_EQ(CountOf("after.Update"), 1);
+TEST_F(ObjectModel, AbsentReferenceRaisesAnErrorNamingObjectBehaviourAndFieldAndTheFrameGoesOn) {
+    struct Case {
+        int use;
+        bool destroyed; // set, then its target destroyed
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, false, "Error in Faulty.Update on 'Player': reference '_pivotPlayer' (Transform) is not set"},
+        {1, false, "Error in Faulty.Update on 'Player': reference 'waypoints' (Transform) is not set"},
+        {2, true,
+         "Error in Faulty.Update on 'Player': reference 'mount' (Transform) points to an object that has "
+         "been "
+         "destroyed"},
+        {3, false, "Error in Faulty.Update on 'Player': reference '_found' (Transform) is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        runner.log.lines.clear();
+        journal().clear();
+        auto& go = SceneObject::Create("Player");
+        auto& faulty = go.AddComponent<Faulty>();
+        faulty.use = c.use;
+        if (c.destroyed) {
+            auto& target = SceneObject::Create("Target");
+            faulty.anchors[0].mount = &target.transform();
+            DestroyNow(&target);
+        }
+        go.AddComponent<Recorder>().label = "after";
+        runner.Step(0.02f);
+        ASSERT_EQ(runner.log.lines.size(), 1u);
+        EXPECT_TRUE(runner.log.lines[0].error);
+        EXPECT_EQ(runner.log.lines[0].text, c.message);
+        EXPECT_EQ(CountOf("after.Update"), 1);
+        DestroyNow(&go);
+    }
 }
 
 TEST_F(ObjectModel, CopyRemapsInternalReferencesAndKeepsExternalOnes) {

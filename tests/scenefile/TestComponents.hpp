@@ -59,7 +59,7 @@ public:
             .Method("Say", &Probe::Say)
             .Method("Toggle", &Probe::Toggle);
     }
-    Ref<SceneObject> target{"target"};
+    Ref<SceneObject> target;
     int total = 0;
     float scale = 1;
     std::string said;
@@ -126,12 +126,12 @@ public:
     std::vector<Vec3> points;
     Inner inner;
     std::vector<LevelRecord> levels;
-    Ref<SceneObject> other{"other"};
-    Ref<Transform> pivot{"pivot"};
-    Ref<Probe> probe{"probe"};
+    Ref<SceneObject> other;
+    Ref<Transform> pivot;
+    Ref<Probe> probe;
     std::vector<Ref<Transform>> dots;
-    Ref<TestMaterial> material{"material"};
-    Ref<SceneObject> prefab{"prefab"};
+    Ref<TestMaterial> material;
+    Ref<SceneObject> prefab;
     SceneEvent onFire;
     float forcePool = 0;
 

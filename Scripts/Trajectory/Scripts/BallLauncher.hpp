@@ -20,9 +20,9 @@ public:
     static void Reflect(TypeBuilder<BallLauncher>& t);
 
     /// The ball that is thrown.
-    Ref<Rigidbody> ball{"ball"};
+    Ref<Rigidbody> ball;
     /// What the preview flies: a copy of it is made for every preview.
-    Ref<SceneObject> subject{"subject"};
+    Ref<SceneObject> subject;
     /// Force per world unit of drag (a continuous force over one physics step).
     float forcePerUnit = 150;
     /// Upward force per unit of horizontal force.

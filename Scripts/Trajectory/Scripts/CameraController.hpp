@@ -17,7 +17,7 @@ public:
     static void Reflect(TypeBuilder<CameraController>& t);
 
     /// The point turned around.
-    Ref<Transform> pivot{"pivot"};
+    Ref<Transform> pivot;
     /// Degrees per second per unit of pointer movement.
     float sensitivity = 10;
     bool autoRotate = false;

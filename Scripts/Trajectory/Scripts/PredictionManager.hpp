@@ -45,7 +45,7 @@ public:
     /// Stepped ahead by `predict`.
     PhysicsScene predictionPhysicsScene;
     /// The line that shows the predicted path.
-    Ref<LineRenderer> lineRenderer{"lineRenderer"};
+    Ref<LineRenderer> lineRenderer;
 
     /// Previews the flight of `subject` (a scene object or template carrying a Rigidbody and a
     /// Simulated) from `currentPosition`, pushed by `force` (a continuous force over the first
@@ -66,7 +66,7 @@ private:
 
     float _speed = -2;
     /// The throw-away copy of the subject; absent between predictions.
-    Ref<SceneObject> dummy{"dummy"};
+    Ref<SceneObject> dummy;
 
     bool steppingTaken_ = false;
     bool autoStepBefore_ = true;
