@@ -107,14 +107,14 @@ TEST_F(SingletonTest, AKeptInstanceOutlivesLoadsAndTheNextScenesOwnRemovesItself
         kept = &Manager(s, "Kept");
         kept->keepAlive = true;
     });
-    LevelManager* newcomer = nullptr;
+    Ref<LevelManager> newcomer;
     other = [&](Scene& s) { newcomer = &Manager(s, "Newcomer"); };
     Scenes::Load(1);
     Step(); // the load at the end of this frame
     Step(); // the newcomer goes at the end of its first frame
     EXPECT_TRUE(Ref<LevelManager>(kept));
     EXPECT_EQ(&LevelManager::instance(), kept);
-    EXPECT_FALSE(Ref<LevelManager>(newcomer));
+    EXPECT_FALSE(newcomer);
     EXPECT_EQ(Count("Destroy duplicate instance Newcomer of Kept"), 1);
 }
 
