@@ -158,9 +158,9 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
         path = parentPath.empty() ? root->name() : parentPath + "/" + root->name();
         ReadObjectFlags(scope, j, pointer, *root, path);
         if (auto it = j.find("id"); it != j.end()) {
-            // The instance's id names the template's other objects in this file.
+            // The instance's id names the template's other objects in this file; the root
+            // is named by it alone.
             const std::string& id = it->get_ref<const std::string&>();
-            // The root is named by the instance's id alone.
             for (auto& [inner, o] : inst->ids)
                 if (o != root.get())
                     AddId(scope, id + "/" + inner, PointerChild(pointer, "id"), *o,
