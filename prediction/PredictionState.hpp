@@ -29,7 +29,7 @@ struct PredictionSystem::State final : EngineSystem {
     Record::Objects::Map recordObjects;
     Record::Prefabs::Map recordPrefabs;
 
-    PredictionEvent<int> onSimulate;
+    Event<int> onSimulate;
 };
 
 } // namespace sc

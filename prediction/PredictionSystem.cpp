@@ -89,7 +89,7 @@ ScenePhysicsMode PredictionSystem::ConvertPhysicsMode(PredictionPhysicsMode mode
 
 // --- Run -----------------------------------------------------------------------------------
 
-PredictionEvent<int>& PredictionSystem::OnSimulate() {
+Event<int>& PredictionSystem::OnSimulate() {
     return GetState().onSimulate;
 }
 
@@ -103,7 +103,7 @@ void PredictionSystem::Simulate(int iterations) {
         Record::Iterate();
     }
     Record::Finish();
-    PredictionEvent<int>& done = GetState().onSimulate;
+    Event<int>& done = GetState().onSimulate;
     if (!done.Empty()) done.Raise(iterations);
 }
 
