@@ -30,8 +30,8 @@ struct PredictionSystem::State final : EngineSystem {
     Record::Objects::Map recordObjects;
     Record::Prefabs::Map recordPrefabs;
 
-    PredictionEvent<int> onSimulate;
-    PredictionEvent<int> onStep;
+    Event<int> onSimulate;
+    Event<int> onStep;
     bool running = false;
     bool endRequested = false;
     int stepsDone = 0;

@@ -89,7 +89,7 @@ ScenePhysicsMode PredictionSystem::ConvertPhysicsMode(PredictionPhysicsMode mode
 
 // --- Run -----------------------------------------------------------------------------------
 
-PredictionEvent<int>& PredictionSystem::OnSimulate() {
+Event<int>& PredictionSystem::OnSimulate() {
     return GetState().onSimulate;
 }
 
@@ -119,11 +119,11 @@ void PredictionSystem::Simulate(int iterations) {
     }
     Record::Finish();
     state.running = false;
-    PredictionEvent<int>& finished = state.onSimulate;
+    Event<int>& finished = state.onSimulate;
     if (!finished.Empty()) finished.Raise(iterations);
 }
 
-PredictionEvent<int>& PredictionSystem::OnStep() {
+Event<int>& PredictionSystem::OnStep() {
     return GetState().onStep;
 }
 

@@ -18,13 +18,13 @@
 // scenes' physics handles).
 #pragma once
 
+#include "platform/core/Event.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 #include "prediction/PredictionErrors.hpp"
-#include "prediction/PredictionEvent.hpp"
 #include "prediction/PredictionMap.hpp"
 
 #include <cstdint>
@@ -70,10 +70,12 @@ public:
     class Record;
 
     /// Told the number of steps that the finished run was asked for.
-    using SimualateDelegate = PredictionDelegate<int>;
+    using SimualateDelegate = Callback<int>;
     /// Raised once at the end of every Simulate. Subscribe with
-    /// `PredictionSystem::OnSimulate() += {this, &Drawer::Redraw};`.
-    static PredictionEvent<int>& OnSimulate();
+    /// `PredictionSystem::OnSimulate() += {this, &Drawer::Redraw};` (unsubscribed with -= and
+    /// the same target and operation), or a lambda through its token:
+    /// `auto token = PredictionSystem::OnSimulate().Subscribe([&](int n) { ... });`.
+    static Event<int>& OnSimulate();
 
     /// One prediction run of `iterations` fixed steps (none when 0 or negative): anchor the
     /// clones, prepare the recordings, then per step advance every prediction world by the
@@ -84,7 +86,7 @@ public:
 
     /// Raised during a run after every step's recording, with the number of steps done so far
     /// (1 for the first). A listener may end the run there with EndRun.
-    static PredictionEvent<int>& OnStep();
+    static Event<int>& OnStep();
     /// Called during a run (from OnStep or a rule's hook): no step follows the current one; the
     /// recordings are finished and OnSimulate is raised as after a full run. Outside a run it
     /// does nothing.

@@ -30,7 +30,7 @@ SceneObject* Component::OwnerOrNull() const {
 
 SceneObject& Component::sceneObject() const {
     SceneObject* g = OwnerOrNull();
-    if (!g) throw AbsentRefError(std::string(Type().name) + ": its game object has been destroyed");
+    if (!g) throw AbsentRefError(std::string(Type().name) + ": its scene object has been destroyed");
     return *g;
 }
 

@@ -40,7 +40,7 @@ void DestroyNow(Object* o) {
     }
     if (auto* c = dynamic_cast<Component*>(o)) {
         if (dynamic_cast<Transform*>(c)) {
-            DevLog::Error("Destroying a Transform is not allowed; destroy its game object instead");
+            DevLog::Error("Destroying a Transform is not allowed; destroy its scene object instead");
             return;
         }
         if (SceneObject* g = c->OwnerOrNull())

@@ -3,6 +3,7 @@
 #include "platform/core/Runner.hpp"
 
 #include <cstdio>
+#include <exception>
 
 namespace sc {
 
@@ -44,6 +45,16 @@ void DevLog::Error(std::string text) {
 void DevLog::DrawLine(Vec3 from, Vec3 to, Rgba color, float duration) {
     if (Runner* r = Runner::CurrentOrNull())
         r->log.debugLines.push_back({from, to, color, r->time.time + static_cast<double>(duration)});
+}
+
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 } // namespace sc

@@ -35,6 +35,10 @@ public:
     }
 };
 
+/// Inside a handler: what the exception being handled says ("unknown exception" for one that is
+/// not a std::exception).
+std::string CurrentExceptionText();
+
 /// Where log lines go. The engine owns one; tests read `lines`.
 class LogBook {
 public:

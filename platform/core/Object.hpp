@@ -85,7 +85,7 @@ public:
     void NameField(const char* name) { field_ = name; }
 
     /// Points this reference at `o` (or at the component of the wanted type on `o` when `o`
-    /// is a game object). Returns false, leaving the reference unset, when the type does not fit.
+    /// is a scene object). Returns false, leaving the reference unset, when the type does not fit.
     virtual bool Assign(Object* o) = 0;
     /// The type name this reference accepts, for messages ("SceneObject", "Transform", "Player").
     virtual const char* TargetTypeName() const = 0;
@@ -117,7 +117,7 @@ const char* RefTypeName() {
 }
 
 /// Resolves `o` to a T: itself when it is one, or (for component types) the first T on the
-/// game object `o` / on the object of the component `o`. Defined in SceneObject.hpp.
+/// scene object `o` / on the object of the component `o`. Defined in SceneObject.hpp.
 template <class T>
 T* ResolveRef(Object* o);
 

@@ -95,17 +95,6 @@ Scene& Runner::CreateRuntimeScene(std::string name, SceneOptions params) {
     return *s;
 }
 
-int Runner::SubscribeSceneUnloaded(std::function<void(Scene&)> cb) {
-    int id = nextSubscriber_++;
-    unloadSubscribers_.push_back({id, std::move(cb)});
-    return id;
-}
-
-void Runner::UnsubscribeSceneUnloaded(int id) {
-    auto& v = unloadSubscribers_;
-    v.erase(std::remove_if(v.begin(), v.end(), [id](auto& p) { return p.first == id; }), v.end());
-}
-
 bool Runner::BuildScene(int buildIndex, std::shared_ptr<Scene>& out) {
     const BuildEntry& entry = buildList_[static_cast<std::size_t>(buildIndex)];
     auto scene = std::make_shared<Scene>(entry.name, buildIndex);
@@ -124,14 +113,8 @@ void Runner::UnloadScene(Scene& s) {
     for (auto& sys : systems_)
         sys.sys->OnSceneUnloading(s);
     s.Unload();
-    auto subscribers = unloadSubscribers_;
-    for (auto& [id, cb] : subscribers) {
-        try {
-            cb(s);
-        } catch (const std::exception& e) {
-            DevLog::Error(std::string("Scene-unloaded handler failed: ") + e.what());
-        }
-    }
+    sceneUnloaded_.RaiseEach(
+        [] { DevLog::Error("Scene-unloaded handler failed: " + CurrentExceptionText()); }, s);
 }
 
 bool Runner::LoadSceneNow(int buildIndex) {
@@ -429,14 +412,7 @@ void detail::ScheduleTask(std::coroutine_handle<> h, double ms) {
 }
 
 void detail::ReportTaskError() {
-    std::string what = "unknown exception";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    DevLog::Error("Error in delayed task: " + what);
+    DevLog::Error("Error in delayed task: " + CurrentExceptionText());
 }
 
 std::shared_ptr<Object> detail::KeepAlive(const Object& o) {

@@ -13,6 +13,7 @@
 // and the frame goes on.
 #pragma once
 
+#include "platform/core/Event.hpp"
 #include "platform/core/Input.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Prefs.hpp"
@@ -122,8 +123,8 @@ public:
     void SetActiveScene(Scene& s) { active_ = s.weak_from_this(); }
     void RequestLoad(int buildIndex);
     Scene& CreateRuntimeScene(std::string name, SceneOptions params);
-    int SubscribeSceneUnloaded(std::function<void(Scene&)> cb);
-    void UnsubscribeSceneUnloaded(int id);
+    /// Raised for every scene that unloads, after its objects went.
+    Event<Scene&>& sceneUnloaded() { return sceneUnloaded_; }
 
     // Behaviour registry and deferred work, for the object model.
     void Register(Behaviour& b);
@@ -177,8 +178,7 @@ private:
     std::weak_ptr<Scene> active_;
     int pendingLoad_ = -1;
     std::vector<SceneLoadRecord> sceneLoads_;
-    std::vector<std::pair<int, std::function<void(Scene&)>>> unloadSubscribers_;
-    int nextSubscriber_ = 1;
+    Event<Scene&> sceneUnloaded_;
 
     std::vector<Registered> registry_;
     std::vector<Registered> registryAdds_;

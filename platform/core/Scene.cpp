@@ -154,11 +154,11 @@ void Scenes::MoveObject(SceneObject& go, Scene& scene) {
     go.RefreshActivation();
 }
 
-int Scenes::SubscribeUnloaded(UnloadedCallback cb) {
-    return Runner::Current().SubscribeSceneUnloaded(std::move(cb));
+EventToken Scenes::SubscribeUnloaded(Callback<Scene&> cb) {
+    return Runner::Current().sceneUnloaded().Subscribe(std::move(cb));
 }
-void Scenes::UnsubscribeUnloaded(int id) {
-    Runner::Current().UnsubscribeSceneUnloaded(id);
+void Scenes::UnsubscribeUnloaded(EventToken token) {
+    Runner::Current().sceneUnloaded().Unsubscribe(token);
 }
 
 } // namespace sc

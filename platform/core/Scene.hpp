@@ -7,6 +7,8 @@
 // old ones go, so a scene that fails to build leaves the game where it was.
 #pragma once
 
+#include "platform/core/Event.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,10 +132,10 @@ public:
     /// Moves a root object (with its subtree and its bodies) into `scene`.
     static void MoveObject(SceneObject& go, Scene& scene);
 
-    using UnloadedCallback = std::function<void(Scene&)>;
-    /// Called for every scene that unloads, in subscription order. Returns an id.
-    static int SubscribeUnloaded(UnloadedCallback cb);
-    static void UnsubscribeUnloaded(int id);
+    /// Called for every scene that unloads, in subscription order, until unsubscribed with
+    /// the token (or the running engine goes).
+    static EventToken SubscribeUnloaded(Callback<Scene&> cb);
+    static void UnsubscribeUnloaded(EventToken token);
 };
 
 } // namespace sc

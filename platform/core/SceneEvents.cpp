@@ -53,14 +53,7 @@ void SceneEvent::Raise() {
                           "' failed: " + e.what());
         }
     }
-    auto listenersNow = listeners_;
-    for (auto& fn : listenersNow) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            DevLog::Error(std::string("Scene event listener failed: ") + e.what());
-        }
-    }
+    listeners_.RaiseEach([] { DevLog::Error("Scene event listener failed: " + CurrentExceptionText()); });
 }
 
 } // namespace sc

@@ -1,4 +1,4 @@
-// The object model: game objects with a transform, components and children; behaviours
+// The object model: scene objects with a transform, components and children; behaviours
 // with their hooks; scene events.
 //
 // Ownership: a Scene owns its root objects, an object owns its components and children.
@@ -7,6 +7,7 @@
 // becomes active whether or not the behaviour is enabled.
 #pragma once
 
+#include "platform/core/Event.hpp"
 #include "platform/core/Math.hpp"
 #include "platform/core/Object.hpp"
 #include "platform/core/Reflect.hpp"
@@ -390,20 +391,24 @@ struct EventBinding {
 
 /// A list of reactions set in the scene (bindings) and added by code (listeners). Raising it
 /// runs the bindings in order, then the listeners in subscription order. A binding whose
-/// target is gone, or whose method does not exist, is an error line; the rest still run.
+/// target is gone, or whose method does not exist, and a listener that fails are error
+/// lines; the rest still run.
 class SceneEvent {
 public:
     std::vector<EventBinding> bindings;
 
-    void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
-    void RemoveAllListeners() { listeners_.clear(); }
+    /// Listens until RemoveListener(token) or RemoveAllListeners. Listeners are code's, not
+    /// scene data: copies of the object do not take them along.
+    EventToken AddListener(Callback<> fn) { return listeners_.Subscribe(std::move(fn)); }
+    void RemoveListener(EventToken token) { listeners_.Unsubscribe(token); }
+    void RemoveAllListeners() { listeners_.Clear(); }
     void Raise();
 
 private:
-    std::vector<std::function<void()>> listeners_;
+    Event<> listeners_;
 };
 
-/// Calls the operation `method` on `target` (a component, or a game object: then its
+/// Calls the operation `method` on `target` (a component, or a scene object: then its
 /// components are searched in order, and "SetActive" is built in). False when not found.
 bool CallByName(Object& target, std::string_view method, const MethodArg& arg);
 

@@ -129,7 +129,7 @@ private:
 void ReadComponentFields(const TypeInfo& type, Component& c, JsonFieldReader& reader);
 
 /// The operation `method` that a call on `target` would run (CallByName's rules: on a
-/// game object, "SetActive" or the first component that has it). Sets `kind`; false when none.
+/// scene object, "SetActive" or the first component that has it). Sets `kind`; false when none.
 bool FindCallable(Object& target, const std::string& method, ArgKind& kind);
 /// Names of the operations callable on `target`, for messages.
 std::vector<std::string> CallableNames(Object& target);

@@ -12,8 +12,8 @@ namespace {
 // The class-wide show and hide lists live with the running engine, like the prediction
 // module's own registries, so that each engine (each test) starts with empty lists.
 struct DrawerLists final : EngineSystem {
-    PredictionEvent<> onShowAll;
-    PredictionEvent<> onHideAll;
+    Event<> onShowAll;
+    Event<> onHideAll;
 };
 
 DrawerLists& Lists() {
@@ -60,11 +60,11 @@ void TrajectoryPredictionDrawer::HideAll() {
     Lists().onHideAll.Raise();
 }
 
-PredictionEvent<>& TrajectoryPredictionDrawer::OnShowAll() {
+Event<>& TrajectoryPredictionDrawer::OnShowAll() {
     return Lists().onShowAll;
 }
 
-PredictionEvent<>& TrajectoryPredictionDrawer::OnHideAll() {
+Event<>& TrajectoryPredictionDrawer::OnHideAll() {
     return Lists().onHideAll;
 }
 

@@ -12,11 +12,11 @@
 // clone: it registers nothing, and its destruction releases nothing.
 #pragma once
 
+#include "platform/core/Event.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/render/Renderers.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
-#include "prediction/PredictionEvent.hpp"
 
 #include <memory>
 
@@ -49,8 +49,8 @@ public:
     static void HideAll();
     /// The class-wide lists behind ShowAll and HideAll (of the running engine); subscribe and
     /// unsubscribe with += and -=.
-    static PredictionEvent<>& OnShowAll();
-    static PredictionEvent<>& OnHideAll();
+    static Event<>& OnShowAll();
+    static Event<>& OnHideAll();
 
     void OnCreate() override;
     void Start() override;

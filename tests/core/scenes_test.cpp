@@ -15,7 +15,7 @@ protected:
     }
     Runner runner;
     std::vector<std::string> unloaded;
-    int unloadedId = 0;
+    EventToken unloadedId;
 };
 
 TEST_F(SceneFlow, LoadReplacesEveryOpenSceneIncludingRunTimeOnes) {

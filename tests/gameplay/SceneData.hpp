@@ -102,7 +102,7 @@ private:
 } // namespace detail
 
 /// Writes `value` into the scene or run-time field `path` of `c`; throws when no field of
-/// that name takes it. References take an Object* (a game object stands for its component).
+/// that name takes it. References take an Object* (a scene object stands for its component).
 template <class V>
 void Set(Component& c, const std::string& path, const V& value) {
     detail::FieldWriter<V> w(path, value);

@@ -146,7 +146,7 @@ struct UnloadProbe {
     };
     std::vector<Seen> seen;
     Ref<SceneObject> clone3D;
-    int id = 0;
+    EventToken id;
 
     explicit UnloadProbe(SceneObject* clone) : clone3D(clone) {
         id = Scenes::SubscribeUnloaded([this](Scene& s) {

@@ -110,9 +110,9 @@ void PredictionManager::HandBackStepping() {
 
 void PredictionManager::OnDestroyed() {
     HandBackStepping();
-    if (unloadSubscription_ != 0) {
+    if (unloadSubscription_) {
         Scenes::UnsubscribeUnloaded(unloadSubscription_);
-        unloadSubscription_ = 0;
+        unloadSubscription_ = {};
     }
 }
 

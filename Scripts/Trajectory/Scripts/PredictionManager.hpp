@@ -70,7 +70,7 @@ private:
 
     bool steppingTaken_ = false;
     bool autoStepBefore_ = true;
-    int unloadSubscription_ = 0;
+    EventToken unloadSubscription_;
 };
 
 } // namespace sc
