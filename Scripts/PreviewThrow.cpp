@@ -50,6 +50,9 @@ void PreviewThrow::OnPredictionBegin() {
     if (!inPreview_) return;
     step_ = 0;
     pulsing_ = false;
+    // Looked up once a run: the ground test runs every step.
+    groundReach_ = Layers::Number("Ground");
+    if (Scene* scene = sceneObject().scene()) world_ = PhysicsOf(*scene);
     Outcome& kept = Kept();
     kept.firstAbsorbed = nullptr;
     kept.firstAbsorbedStep = -1;
@@ -93,12 +96,11 @@ void PreviewThrow::OnPhysicsStep() {
 // colliders.
 void PreviewThrow::FallingRule() {
     Rigidbody* body = body_.Get();
-    Scene* scene = sceneObject().scene();
-    if (!body || !scene) return;
-    const int reach = Layers::Number("Ground");
+    if (!body) return;
     RayHit hit;
     const Vec3 from = transform().position() + Vec3{1, 1, 1};
-    if (reach > 0 && PhysicsOf(*scene).RayCast(from, Vec3{0, -1, 0}, hit, static_cast<float>(reach))) return;
+    if (groundReach_ > 0 && world_.RayCast(from, Vec3{0, -1, 0}, hit, static_cast<float>(groundReach_)))
+        return;
     body->SetConstraints(BodyConstraints::None);
     body->ApplyForce({0, -50, 0});
 }

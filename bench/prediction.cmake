@@ -1,6 +1,13 @@
-# PredictionSystem::Simulate(40) over N mirrored pieces and a spawned projectile against bare
-# Bullet stepping the same bodies 40 times; prints the ratio. Also the cost of one clone.
-if(TARGET sc_prediction)
+# The throw preview against bare Bullet stepping the same bodies: N mirrored pieces and a
+# spawned projectile, and the first level's own preview (with and without 1000 resting pieces).
+if(TARGET sc_prediction AND TARGET sc_scripts)
+  set(SC_PREDICTION_BENCH_LIBS sc_scripts sc_prediction_example sc_prediction_utility sc_prediction sc_scenefile
+    sc_ui sc_render sc_tween sc_physics)
   sc_add_bench(prediction_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/prediction_bench.cpp
-               LIBS sc_prediction PkgConfig::BULLET sc_allocation_counter)
+               LIBS ${SC_PREDICTION_BENCH_LIBS} PkgConfig::BULLET sc_allocation_counter)
+  target_compile_definitions(prediction_bench PRIVATE SC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Scene files name components by type: every registrar the level needs stays in the program.
+  foreach(lib ${SC_PREDICTION_BENCH_LIBS})
+    set_property(TARGET prediction_bench PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+  endforeach()
 endif()

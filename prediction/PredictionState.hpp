@@ -32,6 +32,16 @@ struct PredictionSystem::State final : EngineSystem {
 
     Event<int> onSimulate;
     Event<int> onStep;
+    struct ReachSource {
+        Rigidbody* body; // the copy's, live for the run
+        Vec3 at;
+        float extent; // half its bounds' diagonal and a margin
+        float radius;
+        float speed; // the speed the radius was made for
+    };
+    std::vector<ReachSource> reachSources; // the spawned copies' reach at the last look
+    bool reachActive = false;
+    int reachStep = 0;
     bool running = false;
     bool endRequested = false;
     int stepsDone = 0;

@@ -4,6 +4,7 @@
 #include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionState.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -108,7 +109,9 @@ void PredictionSystem::Simulate(int iterations) {
     Objects::Anchor();
     BeginRules(nullptr);
     Record::Prepare();
+    Objects::Reach(true, iterations);
     for (int i = 0; i < iterations && !state.endRequested; ++i) {
+        if (i > 0 && Objects::ReachOutdated()) Objects::Reach(false, iterations - i);
         // Read afresh every step: a callback may change the fixed step between steps.
         float step = Time::fixedStep();
         StepRules();
@@ -287,38 +290,161 @@ void PredictionSystem::Objects::Clear() {
 void PredictionSystem::Objects::Anchor() {
     const Map& pairs = GetState().objects;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        PredictionObject* original = pairs[i].key.Get();
-        PredictionObject* clone = pairs[i].value.Get();
         // Registered clones are the module's; one that went anyway is skipped, not touched.
-        if (!original || !clone) continue;
-        // A game rule may have switched the clone off in the last run (a cube absorbed in the
-        // preview); it takes part again as long as its original does.
-        SceneObject& mirror = clone->sceneObject();
-        if (const bool live = original->IsLive(); mirror.activeFlag() != live) mirror.SetActive(live);
-        AnchorColliders(*original);
-        Transform& from = original->transform();
-        Transform& to = clone->transform();
-        bool byBody = false;
-        // A body carries the pose, and copying it brings the clone's transform along. The
-        // transforms' world poses would differ from the bodies' by rounding (a quaternion, an
-        // original under a parent), and writing those would have physics teleport and wake the
-        // clone at the next step, run after run. The scale goes first: the copy applies it.
-        if (original->HasRigidbody())
-            if (Rigidbody* body = clone->rigidbody()) {
-                AnchorScale(from, to);
-                byBody = AnchorRigidbody(*original->rigidbody(), *body);
-            }
-        if (original->HasRigidbody2D())
-            if (Rigidbody2D* body = clone->rigidbody2D()) {
-                AnchorScale(from, to);
-                // The plane's depth is the transform's alone; the copy keeps the clone's.
-                Vec3 p = to.position();
-                float depth = from.position().z;
-                if (p.z != depth) to.SetPosition({p.x, p.y, depth});
-                byBody = AnchorRigidbody2D(*original->rigidbody2D(), *body) || byBody;
-            }
-        if (!byBody) AnchorTransform(from, to);
+        // One left out of the run for being out of reach is anchored when it comes back.
+        PredictionObject* original = pairs[i].key.Get();
+        if (!original || original->outOfReach_) continue;
+        if (PredictionObject* clone = pairs[i].value.Get()) AnchorPair(*original, *clone);
     }
+}
+
+void PredictionSystem::Objects::AnchorPair(PredictionObject& original, PredictionObject& clone) {
+    // A game rule may have switched the clone off in the last run (a cube absorbed in the
+    // preview); it takes part again as long as its original does.
+    SceneObject& mirror = clone.sceneObject();
+    if (const bool live = original.IsLive(); mirror.activeFlag() != live) mirror.SetActive(live);
+    AnchorColliders(original);
+    Transform& from = original.transform();
+    Transform& to = clone.transform();
+    bool byBody = false;
+    // A body carries the pose, and copying it brings the clone's transform along. The
+    // transforms' world poses would differ from the bodies' by rounding (a quaternion, an
+    // original under a parent), and writing those would have physics teleport and wake the
+    // clone at the next step, run after run. The scale goes first: the copy applies it.
+    if (original.HasRigidbody())
+        if (Rigidbody* body = clone.rigidbody()) {
+            AnchorScale(from, to);
+            byBody = AnchorRigidbody(*original.rigidbody(), *body);
+        }
+    if (original.HasRigidbody2D())
+        if (Rigidbody2D* body = clone.rigidbody2D()) {
+            AnchorScale(from, to);
+            // The plane's depth is the transform's alone; the copy keeps the clone's.
+            Vec3 p = to.position();
+            float depth = from.position().z;
+            if (p.z != depth) to.SetPosition({p.x, p.y, depth});
+            byBody = AnchorRigidbody2D(*original.rigidbody2D(), *body) || byBody;
+        }
+    if (!byBody) AnchorTransform(from, to);
+}
+
+// --- Reach: resting clones that the run's projectiles cannot meet stay out of it ----------------
+//
+// A run steps every clone in its world, and a world of many resting pieces costs by their number
+// even where the projectile never goes. So a clone whose original rests (static, or a body
+// asleep), that no timeline records and that carries no game rule, takes part only once a
+// spawned copy could meet it: at the start of the run and every few steps after (and whenever a
+// copy speeds up), each copy reaches at most |v| t + g t^2 / 2 (twice the speed term, for what
+// it knocks on) over the next steps; clones outside every such sphere are switched off until a
+// later look finds them in reach, and are then anchored as the run begins them. Runs without
+// spawned copies, and 2D clones, always step everything.
+
+namespace {
+
+constexpr int kReachSteps = 8; // steps between two looks at the copies' reach
+
+} // namespace
+
+bool PredictionSystem::Objects::Cullable(PredictionObject& original) {
+    if (original.recordings_ > 0) return false;
+    // Kept while the original stands still: a piece at rest is looked at once, its bounds made
+    // once. A body that wakes moves at its next step, and is looked at again then.
+    const std::uint64_t stamp = original.transform().ChangeStamp();
+    if (original.reachRadius_ >= 0 && original.reachStamp_ == stamp) return original.resting_;
+    ReachBounds(original);
+    original.reachStamp_ = stamp;
+    original.resting_ = false;
+    if (original.HasRigidbody2D() || original.rigidbody2D() || original.colliderLinks_.empty()) return false;
+    const Rigidbody* body = original.rigidbody();
+    original.resting_ = !body || body->IsSleeping();
+    return original.resting_;
+}
+
+void PredictionSystem::Objects::ReachBounds(PredictionObject& original) {
+    bool any = false;
+    Vec3 lo{}, hi{};
+    for (const auto& link : original.colliderLinks_)
+        if (const Collider* c = link.original.Get()) {
+            const Bounds b = c->bounds();
+            if (!any) {
+                lo = b.min;
+                hi = b.max;
+            }
+            lo = {std::min(lo.x, b.min.x), std::min(lo.y, b.min.y), std::min(lo.z, b.min.z)};
+            hi = {std::max(hi.x, b.max.x), std::max(hi.y, b.max.y), std::max(hi.z, b.max.z)};
+            any = true;
+        }
+    original.reachCenter_ = (lo + hi) * 0.5f;
+    original.reachRadius_ = any ? (hi - lo).Length() * 0.5f : 0.0f;
+}
+
+void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
+    State& state = GetState();
+    auto& sources = state.reachSources;
+    const float dt = Time::fixedStep();
+    const float t = dt * static_cast<float>(std::min(stepsLeft, kReachSteps + 1));
+    const float fall = 0.5f * Physics::gravity().Length() * t * t;
+    if (start) {
+        // The copies taking part, and their size, once a run.
+        sources.clear();
+        state.reachActive = !state.recordPrefabs.empty();
+        for (const auto& item : state.recordPrefabs) {
+            const Record::Prefabs::Entry& entry = *item.value;
+            const SceneObject* copy = entry.Instance();
+            if (!copy || !copy->activeInTree()) continue;
+            Rigidbody* body = entry.Rigidbody();
+            if (!body) {
+                // A copy that physics does not carry could be anywhere: no clone is left out.
+                state.reachActive = false;
+                break;
+            }
+            Bounds b{};
+            if (const Collider* c = copy->GetComponentInChildren<Collider>()) b = c->bounds();
+            sources.push_back({body, {}, (b.max - b.min).Length() * 0.5f + 0.5f, 0, 0});
+        }
+    }
+    for (State::ReachSource& s : sources) {
+        s.speed = s.body->velocity().Length();
+        s.at = s.body->position();
+        s.radius = 2.0f * s.speed * t + fall + s.extent;
+    }
+    const Map& pairs = state.objects;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        PredictionObject* original = pairs[i].key.Get();
+        // Later looks only bring clones in: the game stands still during a run, so what was
+        // cullable at its start still is, with the same bounds.
+        if (!start && (!original || !original->outOfReach_)) continue;
+        PredictionObject* clone = pairs[i].value.Get();
+        if (!original || !clone) continue;
+        bool inReach = true;
+        if (state.reachActive && (!start || Cullable(*original))) {
+            inReach = false;
+            for (const State::ReachSource& s : sources)
+                if (Vec3::Distance(s.at, original->reachCenter_) <= s.radius + original->reachRadius_) {
+                    inReach = true;
+                    break;
+                }
+        }
+        if (inReach && original->outOfReach_) {
+            original->outOfReach_ = false;
+            AnchorPair(*original, *clone);
+        } else if (!inReach && start && !original->outOfReach_) {
+            original->outOfReach_ = true;
+            SceneObject& mirror = clone->sceneObject();
+            if (mirror.activeFlag()) mirror.SetActive(false);
+        }
+    }
+    state.reachStep = 0;
+}
+
+bool PredictionSystem::Objects::ReachOutdated() {
+    State& state = GetState();
+    if (!state.reachActive) return false;
+    if (++state.reachStep >= kReachSteps) return true;
+    // A copy that speeds up (launched in a later step, pushed) reaches further than looked for.
+    for (const State::ReachSource& s : state.reachSources)
+        if (s.body->velocity().Length() > s.speed + 0.5f) return true;
+    return false;
 }
 
 // Every write below is skipped when the value is already there: a transform write would have
@@ -563,11 +689,17 @@ std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Objects::Add(Predi
         throw PredictionArgumentError("Cannot Record A Clone, Please Pass in the Original Object");
     auto timeline = std::make_shared<PredictionTimeline>();
     GetState().recordObjects.Add(IdentityOf(timeline.get()), timeline, Ref<PredictionObject>(&target));
+    ++target.recordings_;
     return timeline;
 }
 
 bool PredictionSystem::Record::Objects::Remove(const std::shared_ptr<PredictionTimeline>& timeline) {
-    return timeline && GetState().recordObjects.Remove(IdentityOf(timeline.get()));
+    if (!timeline) return false;
+    auto& map = GetState().recordObjects;
+    const auto* item = map.Find(IdentityOf(timeline.get()));
+    if (!item) return false;
+    if (PredictionObject* original = item->value.Get()) --original->recordings_;
+    return map.Remove(IdentityOf(timeline.get()));
 }
 
 void PredictionSystem::Record::Objects::Prepare() {
@@ -590,7 +722,10 @@ void PredictionSystem::Record::Objects::Iterate() {
 void PredictionSystem::Record::Objects::Finish() {}
 
 void PredictionSystem::Record::Objects::Clear() {
-    GetState().recordObjects.Clear();
+    auto& map = GetState().recordObjects;
+    for (const auto& item : map)
+        if (PredictionObject* original = item.value.Get()) --original->recordings_;
+    map.Clear();
 }
 
 const PredictionSystem::Record::Prefabs::Map& PredictionSystem::Record::Prefabs::Collection() {

@@ -282,6 +282,13 @@ public:
     };
 
 private:
+    friend class PredictionSystem;
+    static void AnchorPair(PredictionObject& original, PredictionObject& clone);
+    // Resting clones out of the spawned copies' reach stay out of a run (see the .cpp).
+    static bool Cullable(PredictionObject& original);
+    static void ReachBounds(PredictionObject& original);
+    static void Reach(bool start, int stepsLeft);
+    static bool ReachOutdated();
     static void LinkHierarchy(SceneObject& original, SceneObject& copy, bool root, PredictionObject& owner);
 };
 

@@ -1,6 +1,7 @@
 #include "prediction/Example/ProjectileShooter2D.hpp"
 
 #include "platform/core/Input.hpp"
+#include "platform/core/Runner.hpp"
 #include "platform/render/Camera.hpp"
 #include "prediction/Example/PreviewSupport.hpp"
 #include "prediction/PredictionSystem.hpp"
@@ -14,6 +15,7 @@ void ProjectileShooter2D::Reflect(TypeBuilder<ProjectileShooter2D>& t) {
     t.Field("prefab", &ProjectileShooter2D::prefab)
         .Field("force", &ProjectileShooter2D::force)
         .Field("prediction", &ProjectileShooter2D::prediction)
+        .Field("previewOnChange", &ProjectileShooter2D::previewOnChange)
         .Runtime("InstanceContainer", &ProjectileShooter2D::instanceContainer_);
 }
 
@@ -34,6 +36,13 @@ void ProjectileShooter2D::Update() {
     }
     if (Input::PointerReleased(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
     Shoot();
+}
+
+void ProjectileShooter2D::AfterUpdate() {
+    if (!previewOnChange || !Input::PointerHeld(Key)) return;
+    const Transform& t = transform();
+    if (hasPreviewed_ && previewedPosition_ == t.position() && previewedRotation_ == t.rotation()) return;
+    Predict();
 }
 
 void ProjectileShooter2D::OnDestroyed() {
@@ -72,7 +81,11 @@ void ProjectileShooter2D::Launch(SceneObject& projectile) {
 }
 
 void ProjectileShooter2D::Predict() {
-    if (!Input::PointerHeld(Key)) return;
+    if (!Input::PointerHeld(Key) || Time::timeScale() <= 0) return;
+    if (!PredictionSystem::Record::Prefabs::IsRegistered(timeline)) return;
+    previewedPosition_ = transform().position();
+    previewedRotation_ = transform().rotation();
+    hasPreviewed_ = true;
     PredictionSystem::Simulate(prediction.iterations);
     TrajectoryPredictionDrawer::ShowAll();
     preview::DrawPath(timeline.get(), prediction.line.Checked());

@@ -72,8 +72,14 @@ public:
     /// Holds the fired projectiles.
     Transform* InstanceContainer() const { return instanceContainer_.Get(); }
 
+    /// Scene data, off by default: also preview in every frame in which the shooter turned or
+    /// moved, not only at the rate, so that a release right after the aim moved fires what the
+    /// path showed.
+    bool previewOnChange = false;
+
     void Start() override;
     void Update() override;
+    void AfterUpdate() override;
     void OnDestroyed() override;
 
 private:
@@ -93,6 +99,10 @@ private:
     PredictionProperty prediction;
     std::shared_ptr<PredictionTimeline> timeline;
     Ref<Transform> instanceContainer_;
+    // The shooter's pose at the last preview, to tell whether the aim changed since.
+    Vec3 previewedPosition_{};
+    Quat previewedRotation_{};
+    bool hasPreviewed_ = false;
 };
 
 } // namespace sc

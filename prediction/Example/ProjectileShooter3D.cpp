@@ -74,6 +74,7 @@ ProjectileShooter3D::LaunchInputs ProjectileShooter3D::CurrentInputs() const {
 }
 
 void ProjectileShooter3D::OnDestroyed() {
+    if (watching_) PredictionSystem::OnStep() -= {this, &ProjectileShooter3D::WatchStep};
     // The registry keeps registrations until they are removed; one of a shooter that is gone
     // would be launched by every later run.
     if (timeline) PredictionSystem::Record::Prefabs::Remove(timeline);
@@ -104,20 +105,25 @@ void ProjectileShooter3D::Predict() {
     previewed_ = CurrentInputs();
     hasPreviewed_ = true;
     const int steps = (horizon.untilRest ? horizon.stepCap : prediction.iterations) + LeadSteps();
-    const bool watch = horizon.untilRest || LeadSteps() > 0;
-    if (watch) PredictionSystem::OnStep() += {this, &ProjectileShooter3D::WatchStep};
+    if (!watching_) {
+        // Once for the shooter's life: subscribing copies the event's list.
+        PredictionSystem::OnStep() += {this, &ProjectileShooter3D::WatchStep};
+        watching_ = true;
+    }
+    inRun_ = true;
     try {
         PredictionSystem::Simulate(steps);
     } catch (...) {
-        if (watch) PredictionSystem::OnStep() -= {this, &ProjectileShooter3D::WatchStep};
+        inRun_ = false;
         throw;
     }
-    if (watch) PredictionSystem::OnStep() -= {this, &ProjectileShooter3D::WatchStep};
+    inRun_ = false;
     TrajectoryPredictionDrawer::ShowAll();
     preview::DrawPath(timeline.get(), prediction.line.Checked(), LeadSteps());
 }
 
 void ProjectileShooter3D::WatchStep(int step) {
+    if (!inRun_) return; // a run that another caller asked for
     Rigidbody* body = projectileBody_.Get();
     if (pushPending_ && step == LeadSteps()) {
         // The release takes effect from the next step on, as the throw's own force does.

@@ -108,6 +108,10 @@ public:
     /// the trajectory drawers are left as they are.
     void ResetLine();
 
+    /// One preview now, as the routine makes them (nothing unless the pointer is held and a
+    /// registration stands). For tools and benchmarks that time a preview.
+    void PreviewNow() { Predict(); }
+
     /// Entries of Timeline() before the launch: 1 with launchFrom, else 0.
     int LeadSteps() const { return launchFrom.Get() ? 1 : 0; }
 
@@ -146,6 +150,8 @@ private:
     bool hasPreviewed_ = false;
     int restingSteps_ = 0;
     bool pushPending_ = false;
+    bool watching_ = false; // subscribed to the runs' steps
+    bool inRun_ = false;    // the run going on is this shooter's
 };
 
 } // namespace sc

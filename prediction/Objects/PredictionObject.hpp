@@ -85,7 +85,8 @@ protected:
     void SetIsOriginal(bool isOriginal) { isClone_ = !isOriginal; }
 
 private:
-    friend class PredictionSystem::Objects; // links the pair
+    friend class PredictionSystem::Objects;         // links the pair, anchors it, keeps its reach
+    friend class PredictionSystem::Record::Objects; // counts its recordings
 
     Ref<Rigidbody> rigidbody_;
     Ref<Rigidbody2D> rigidbody2D_;
@@ -97,6 +98,15 @@ private:
     std::vector<PredictionSystem::Objects::Link<Collider>> colliderLinks_;
     std::vector<PredictionSystem::Objects::Link<Collider2D>> collider2DLinks_;
     std::vector<PredictionSystem::Objects::Link<SceneObject>> objectLinks_;
+    // On an original: the timelines that record it (such an original is always stepped), and
+    // whether its clone sits out the current run for being out of every copy's reach, with the
+    // sphere round its colliders kept while it stands still.
+    int recordings_ = 0;
+    bool outOfReach_ = false;
+    Vec3 reachCenter_{};
+    float reachRadius_ = -1;
+    std::uint64_t reachStamp_ = 0;
+    bool resting_ = false;
 };
 
 } // namespace sc

@@ -8,6 +8,7 @@
 
 #include "Scripts/Player.hpp"
 #include "platform/render/Camera.hpp"
+#include "prediction/Example/ProjectileShooter2D.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
 
 #include <algorithm>
@@ -158,6 +159,74 @@ const ThrowCase kThrows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, ThrowFidelity, ::testing::ValuesIn(kThrows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sc::test
+
+namespace sc::test {
+namespace {
+
+// The 2D demo: the shot fired in the frame right after the pointer moved follows the path shown.
+struct Shot2D {
+    const char* name;
+    Vec2 from, to; // pointer targets in world units: pressed at `from`, moved in four frames to `to`
+    const char* target = nullptr; // an obstacle aimed at instead of `to`
+};
+
+void PrintTo(const Shot2D& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShotFidelity2D : public PreviewWorld, public ::testing::WithParamInterface<Shot2D> {};
+
+TEST_P(ShotFidelity2D, TheShotFollowsTheLastPreviewOverTheFirst40Steps) {
+    const Shot2D& c = GetParam();
+    ASSERT_TRUE(LoadFile("demos/demo_shooter_2d.json"));
+    Step(100); // the obstacles settle and fall asleep
+    const Camera* camera = Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    auto screen = [&](Vec2 w) {
+        const Vec3 px = camera->WorldToScreen({w.x, w.y, 0});
+        return Vec2{px.x, px.y};
+    };
+    Vec2 to = c.to;
+    if (c.target) {
+        SceneObject* g = Root(c.target);
+        ASSERT_NE(g, nullptr);
+        to = {g->transform().position().x, g->transform().position().y};
+    }
+    Press(screen(c.from));
+    Step(3);
+    for (int i = 1; i <= 4; ++i)
+        Move(screen(Vec2::Lerp(c.from, to, static_cast<float>(i) / 4.0f)));
+    SceneObject* shooter = Root("Shooter");
+    ASSERT_NE(shooter, nullptr);
+    const LineRenderer* line = shooter->GetComponent<ProjectileShooter2D>()->Prediction().Line();
+    const std::vector<Vec3> preview = line->positions();
+    ASSERT_EQ(preview.size(), 40u);
+    Release(); // the frame right after the last move
+    Transform* container = shooter->GetComponent<ProjectileShooter2D>()->InstanceContainer();
+    ASSERT_EQ(container->childCount(), 1);
+    const Transform& shot = *container->GetChild(0);
+    float worst = 0;
+    for (std::size_t k = 0; k < preview.size(); ++k) {
+        Step();
+        worst = std::max(worst, Vec3::Distance(shot.position(), preview[k]));
+    }
+    std::printf("[fidelity] %-40s worst %.6f\n", c.name, worst);
+    RecordProperty("largest_distance", std::to_string(worst));
+    EXPECT_LE(worst, 0.05f);
+    EXPECT_EQ(Errors(), 0);
+}
+
+const Shot2D kShots[] = {
+    {"Demo2D_ReleasedRightAfterTheAimMoved", {2, 4}, {-4.2f, 0}},
+    {"Demo2D_IntoACrateRightAfterTheAimMoved", {2, 4}, {}, "Crate A"},
+    {"Demo2D_IntoTheBoulderRightAfterTheAimMoved", {-3, 3}, {}, "Boulder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Demo, ShotFidelity2D, ::testing::ValuesIn(kShots),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
