@@ -27,11 +27,19 @@ void Continue::ContinueLevel() {
     }
     // Writers only store values >= 0, but the file can be edited by hand: a negative value
     // still lands inside the list instead of naming no scene at all.
-    int target = PrefStore::GetInt(kLevelKey) % count;
+    const int stored = PrefStore::GetInt(kLevelKey);
+    int target = stored % count;
     if (target < 0) target += count;
     if (target == 0) {
         PrefStore::SetInt(kLevelKey, kFirstLevel);
         target = kFirstLevel;
+    } else if (target != stored) {
+        // The stored level is also the index of the level's entry in its LevelSystem: left
+        // past the build list, the level loaded could never be completed. It becomes the
+        // level that is played.
+        DevLog::Line("Stored level " + std::to_string(stored) + " is not in the build list; level " +
+                     std::to_string(target) + " is stored instead");
+        PrefStore::SetInt(kLevelKey, target);
     }
     DevLog::Line("Level = " + std::to_string(target));
     Scenes::Load(target);

@@ -27,7 +27,8 @@ void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
 }
 
 void LevelSystem::Start() {
-    const int stored = PrefStore::GetInt(kLevelKey);
+    // In 64 bits: the stored level can be the largest 32-bit value, whose successor is not one.
+    const long long stored = PrefStore::GetInt(kLevelKey);
     mylevel->SetText(mylevel->text() + std::to_string(stored + 1));
     WorkObjectNextLevel();
 }
@@ -56,7 +57,8 @@ void LevelSystem::WorkObjectNextLevel() {
 void LevelSystem::ChekengNewLevel(int value) {
     Level* level = Current();
     if (!level || value != level->lastCubValue) return;
-    PrefStore::SetInt(kLevelKey, PrefStore::GetInt(kLevelKey) + 1);
+    // The entry's index is below the number of entries, so the next one still fits an int.
+    PrefStore::SetInt(kLevelKey, static_cast<int>(level - levels.data()) + 1);
     NextLevel->SetActive(true);
     Time::SetTimeScale(0);
 }

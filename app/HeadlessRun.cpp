@@ -8,16 +8,19 @@
 
 #include "app/Rendering.hpp"
 #include "app/Summary.hpp"
+#include "platform/core/JsonRead.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
 #include "platform/scenefile/RunReport.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,6 +32,20 @@
 namespace sc {
 
 namespace fs = std::filesystem;
+
+bool ParseSeed(std::string_view text, std::uint64_t& seed) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    seed = value;
+    return true;
+}
+
+std::string SeedProblem(std::string_view text) {
+    return "--seed must be a whole number from 0 to 18446744073709551615, found '" + ShownText(text, 40) +
+           "'";
+}
 
 std::string FindScenesDir(const std::string& dir) {
     if (!dir.empty()) return dir;
@@ -57,21 +74,11 @@ ScreenSize ParseScreen(const std::string& text) {
 /// The stored values a run starts from: {"level": 3, ...}. Read only, so that a run never
 /// changes its own input and repeats exactly.
 std::map<std::string, int> ReadPrefsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError(path + ": cannot be read");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(buf.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        throw UsageError(path + ": expected a JSON object of whole numbers, such as {\"level\": 2}");
     std::map<std::string, int> out;
-    for (auto& [key, value] : doc.items()) {
-        if (!value.is_number_integer() || value.get<std::int64_t>() < INT32_MIN ||
-            value.get<std::int64_t>() > INT32_MAX)
-            throw UsageError(path + ": the value of \"" + key + "\" must be a 32-bit whole number, found " +
-                             value.dump());
-        out[key] = value.get<int>();
-    }
+    PrefProblem problem;
+    if (!PrefFile::Load(path, out, problem))
+        throw UsageError(ShownText(path, 200) + (problem.line ? ":" + std::to_string(problem.line) : "") +
+                         ": " + problem.what);
     return out;
 }
 
@@ -95,11 +102,21 @@ int ResolveScene(const BuildList& list, const std::optional<std::string>& scene,
     return i;
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.flush();
-    return static_cast<bool>(f);
+/// Writes `text` to `path`; false with the reason when any part of it fails (opening,
+/// writing, or the flush at closing, which is where a full disk shows).
+bool WriteText(const std::string& path, const std::string& text, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+    if (!ok) why = std::strerror(errno);
+    if (std::fclose(f) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
 }
 
 std::string LastError(const Runner& runner) {
@@ -183,9 +200,10 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
     }
     const bool timeRendering = o.stats && renderer;
     bool shotTaken = false, shotFailed = false;
+    std::string shotError;
     auto shoot = [&] {
         shotTaken = true;
-        shotFailed = !renderer->Shoot(o.screenshotFile);
+        shotFailed = !renderer->Shoot(o.screenshotFile, shotError);
     };
     if (renderer) {
         runner.render = [&] {
@@ -223,7 +241,8 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
 
     int code = 0;
     if (!o.screenshotFile.empty() && (!shotTaken || shotFailed)) {
-        err << "slingcube " << verb << ": could not write the screenshot " << o.screenshotFile << "\n";
+        err << "slingcube " << verb << ": could not write the screenshot " << ShownText(o.screenshotFile, 200)
+            << ": " << (shotTaken ? shotError : "its frame was never rendered") << "\n";
         code = 1;
     }
     if (o.reportFile.empty()) {
@@ -233,10 +252,16 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
         std::string report = RunReportJson(runner, static_cast<std::uint64_t>(o.frames));
         if (o.reportFile == "-") {
             out << report;
-        } else if (!WriteText(o.reportFile, report)) {
-            err << "slingcube " << verb << ": could not write the report " << o.reportFile << "\n";
+        } else if (std::string why; !WriteText(o.reportFile, report, why)) {
+            err << "slingcube " << verb << ": could not write the report " << ShownText(o.reportFile, 200)
+                << ": " << why << "\n";
             code = 1;
         }
+    }
+    if (o.keepPrefs && !runner.prefs.writeError().empty()) {
+        err << "slingcube " << verb << ": could not write the preference file " << runner.prefs.writeError()
+            << "\n";
+        code = 1;
     }
     if (o.stats) {
         std::ostringstream line;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sc {
@@ -77,6 +78,12 @@ int CheckScenes(const std::vector<std::string>& files, const std::string& scenes
                 std::ostream& err);
 /// `slingcube scene components`: the registered component types with their menu paths.
 int ListComponents(std::ostream& out);
+
+/// A seed as the command line gives it: a decimal whole number from 0 to 2^64 - 1 and nothing
+/// else (no sign, no spaces, no other base). False, with `seed` unchanged, for anything else.
+bool ParseSeed(std::string_view text, std::uint64_t& seed);
+/// The message for a seed that ParseSeed refuses.
+std::string SeedProblem(std::string_view text);
 
 /// `dir` when given, else ./scenes when it holds build.json, else the source tree's scenes.
 std::string FindScenesDir(const std::string& dir);

@@ -1,12 +1,11 @@
 // Reading scripted input (see InputScript.hpp).
 #include "app/InputScript.hpp"
 
-#include "platform/scenefile/JsonLocate.hpp"
-
-#include <nlohmann/json.hpp>
+#include "platform/core/JsonRead.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -38,15 +37,30 @@ bool KeyCodeOf(std::string_view name, int& code) {
     return false;
 }
 
+namespace {
+
+/// A whole number of a JSON value as 64 bits, unsigned values read as such; false for
+/// anything else (or a value past the range of `std::int64_t`).
+bool WholeNumber(const Json& j, std::int64_t& out) {
+    if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return false;
+        out = std::int64_t(j.get<std::uint64_t>());
+        return true;
+    }
+    if (!j.is_number_integer()) return false;
+    out = j.get<std::int64_t>();
+    return true;
+}
+
+} // namespace
+
 std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::string& file,
                                             std::uint64_t lastFrame) {
     Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::size_t line = scenefile::LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0);
-        throw InputScriptError(file + ":" + std::to_string(line) + ": not valid JSON");
-    }
+    JsonReadError error;
+    JsonTopLines lines;
+    if (!ReadJson(text, root, error, &lines))
+        throw InputScriptError(file + ":" + std::to_string(error.line) + ": " + error.reason);
     if (!root.is_array())
         throw InputScriptError(file + ": expected a list of events [{\"frame\": ..., ...}, ...]");
 
@@ -55,13 +69,16 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::st
         bool hasPosition;
     };
     std::vector<Parsed> events;
+    events.reserve(root.size());
     for (std::size_t i = 0; i < root.size(); ++i) {
         const Json& e = root[i];
-        std::string where = file;
-        if (std::size_t line = scenefile::LineOfPointer(text, "/" + std::to_string(i)))
-            where += ":" + std::to_string(line);
-        where += ": event " + std::to_string(i) + ": ";
-        auto fail = [&](const std::string& what) { throw InputScriptError(where + what); };
+        // The event's line comes from the one pass of the parser: naming it costs nothing
+        // until an event is wrong.
+        auto fail = [&](const std::string& what) {
+            std::string where = file;
+            if (i < lines.elements.size()) where += ":" + std::to_string(lines.elements[i]);
+            throw InputScriptError(where + ": event " + std::to_string(i) + ": " + what);
+        };
         if (!e.is_object()) fail("expected an object {\"frame\": N, ...}");
 
         bool pointer = e.contains("pointer");
@@ -74,12 +91,15 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::st
                 pointer
                     ? std::find(std::begin(kPointerKeys), std::end(kPointerKeys), k) != std::end(kPointerKeys)
                     : std::find(std::begin(kKeyKeys), std::end(kKeyKeys), k) != std::end(kKeyKeys);
-            if (!known) fail("unknown key \"" + k + "\" in a " + (pointer ? "pointer" : "key") + " event");
+            if (!known)
+                fail("unknown key \"" + ShownText(k, 40) + "\" in a " + (pointer ? "pointer" : "key") +
+                     " event");
         }
         auto frame = e.find("frame");
         if (frame == e.end()) fail("missing \"frame\"");
-        if (!frame->is_number_integer() || frame->get<std::int64_t>() < 1)
-            fail("\"frame\" must be a whole number from 1 on, found " + frame->dump());
+        // Whole numbers from 0 on read as unsigned, all the way to 2^64 - 1.
+        if (!frame->is_number_unsigned() || frame->get<std::uint64_t>() < 1)
+            fail("\"frame\" must be a whole number from 1 on, found " + ShownJson(*frame));
         auto f = frame->get<std::uint64_t>();
         if (f > lastFrame)
             fail("frame " + std::to_string(f) + " is after the last frame of the run (" +
@@ -96,31 +116,36 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::st
             else if (k == "release")
                 p.in.event.type = InputEvent::Type::PointerRelease;
             else
-                fail("\"pointer\" must be \"press\", \"move\" or \"release\", found " + kind.dump());
+                fail("\"pointer\" must be \"press\", \"move\" or \"release\", found " + ShownJson(kind));
             bool hasX = e.contains("x"), hasY = e.contains("y");
             if (hasX != hasY) fail("give both \"x\" and \"y\", or neither");
             if (!hasX && p.in.event.type == InputEvent::Type::PointerMove)
                 fail("a move needs \"x\" and \"y\"");
             if (hasX) {
+                // A pixel position is a float: a number past its range would reach the game as
+                // infinity.
                 for (const char* axis : {"x", "y"})
-                    if (!e[axis].is_number() || !std::isfinite(e[axis].get<double>()))
-                        fail(std::string("\"") + axis + "\" must be a number of pixels, found " +
-                             e[axis].dump());
+                    if (!e[axis].is_number() || !(std::fabs(e[axis].get<double>()) <= FLT_MAX))
+                        fail(std::string("\"") + axis +
+                             "\" must be a number of pixels within the range of a float, found " +
+                             ShownJson(e[axis]));
                 p.in.event.position = {e["x"].get<float>(), e["y"].get<float>()};
                 p.hasPosition = true;
             }
             if (auto b = e.find("button"); b != e.end()) {
-                if (!b->is_number_integer() || (b->get<std::int64_t>() != 0 && b->get<std::int64_t>() != 1))
-                    fail("\"button\" must be 0 (primary) or 1 (secondary), found " + b->dump());
-                p.in.event.button = b->get<int>();
+                std::int64_t button = -1;
+                if (!WholeNumber(*b, button) || (button != 0 && button != 1))
+                    fail("\"button\" must be 0 (primary) or 1 (secondary), found " + ShownJson(*b));
+                p.in.event.button = int(button);
             }
         } else {
             const Json& k = e["key"];
             int code = 0;
-            if (k.is_number_integer() && k.get<std::int64_t>() >= 0 && k.get<std::int64_t>() <= INT32_MAX)
-                code = k.get<int>();
+            std::int64_t number = -1;
+            if (WholeNumber(k, number) && number >= 0 && number <= INT32_MAX)
+                code = int(number);
             else if (!k.is_string() || !KeyCodeOf(k.get<std::string>(), code))
-                fail("unknown key " + k.dump() + " (a name such as \"Space\" or \"R\", or a key code)");
+                fail("unknown key " + ShownJson(k) + " (a name such as \"Space\" or \"R\", or a key code)");
             p.in.event.key = code;
             auto action = e.find("action");
             std::string a = action != e.end() && action->is_string() ? action->get<std::string>() : "";

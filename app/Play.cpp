@@ -10,6 +10,7 @@
 #if SC_HAVE_RENDER
 #include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
+#include "platform/render/PngFile.hpp"
 #include "platform/render/SceneRenderer.hpp"
 #include "platform/render/Window.hpp"
 #endif
@@ -41,9 +42,15 @@ struct OffscreenRenderer::Impl {
 OffscreenRenderer::OffscreenRenderer(int width, int height) : impl_(std::make_unique<Impl>(width, height)) {}
 OffscreenRenderer::~OffscreenRenderer() = default;
 
-bool OffscreenRenderer::Shoot(const std::string& path) {
+bool OffscreenRenderer::Shoot(const std::string& path, std::string& why) {
     RenderScenes(impl_->backend, impl_->size);
-    return impl_->backend.Screenshot(path);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!impl_->backend.ReadPixels(rgba, w, h)) {
+        why = "no pixels were rendered";
+        return false;
+    }
+    return WritePngFile(path, rgba.data(), w, h, why);
 }
 
 void OffscreenRenderer::Render() {
@@ -96,10 +103,11 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     int code = 0;
     {
         Runner runner;
+        // The sink first: a recovery from a corrupt preference file is told as it happens.
+        runner.log.sink = [](const LogLine& l) { std::cerr << (l.error ? "error: " : "") << l.text << "\n"; };
         runner.prefs.Open(o.prefsFile.empty() ? PrefFile::DefaultPath() : o.prefsFile);
         Random::InitState(o.seed.value_or(
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
-        runner.log.sink = [](const LogLine& l) { std::cerr << (l.error ? "error: " : "") << l.text << "\n"; };
         list.Install(runner);
         Vec2 size{float(window->Width()), float(window->Height())};
         Screen::SetSize(window->Width(), window->Height());
@@ -144,7 +152,8 @@ OffscreenRenderer::OffscreenRenderer(int, int) {
     throw std::runtime_error("this build has no renderer");
 }
 OffscreenRenderer::~OffscreenRenderer() = default;
-bool OffscreenRenderer::Shoot(const std::string&) {
+bool OffscreenRenderer::Shoot(const std::string&, std::string& why) {
+    why = "this build has no renderer";
     return false;
 }
 void OffscreenRenderer::Render() {}

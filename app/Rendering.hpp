@@ -14,8 +14,9 @@ public:
     /// Throws std::runtime_error when no GL context can be made or the build has no renderer.
     OffscreenRenderer(int width, int height);
     ~OffscreenRenderer();
-    /// Renders the open scenes and writes them as a PNG; false when it could not.
-    bool Shoot(const std::string& path);
+    /// Renders the open scenes and writes them as a PNG; false, with the reason, when it
+    /// could not.
+    bool Shoot(const std::string& path, std::string& why);
     /// Renders the open scenes and waits until the GPU has finished them, so that a timer
     /// around the call sees the whole frame's cost.
     void Render();

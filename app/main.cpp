@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
     sceneOpt->excludes(indexOpt);
     runCmd->add_option("--frames", run.frames, "Frames to run (default 300)");
     runCmd->add_option("--dt", run.dt, "Seconds per frame (default 1/60)");
-    runCmd->add_option("--seed", run.seed, "Seed of the shared random generator (default 0)");
+    // Seeds are taken as text and read strictly: the library's number conversion would take
+    // "-1" as 2^64 - 1 and cut a seed past 64 bits without a word.
+    std::string runSeed, demoSeed, playSeedText;
+    auto* runSeedOpt =
+        runCmd->add_option("--seed", runSeed, "Seed of the shared random generator (default 0)");
     runCmd->add_option("--input", run.inputFile, "JSON list of pointer and key events by frame");
     runCmd->add_option("--prefs", run.prefsFile, "JSON object of stored values to start from (not written)");
     runCmd->add_flag("--keep-prefs", run.keepPrefs,
@@ -49,18 +53,18 @@ int main(int argc, char** argv) {
     DemoOptions demo;
     auto* demoCmd = app.add_subcommand("demo", "Headless run of the first level with a scripted throw");
     demoCmd->add_option("--frames", demo.frames, "Frames to run (default 900)");
-    demoCmd->add_option("--seed", demo.seed, "Seed of the shared random generator (default 0)");
+    auto* demoSeedOpt =
+        demoCmd->add_option("--seed", demoSeed, "Seed of the shared random generator (default 0)");
 
     PlayOptions play;
     std::string playScene;
     int playIndex = 0;
-    std::uint64_t playSeed = 0;
     auto* playCmd = app.add_subcommand("play", "Play in a window");
     auto* playSceneOpt = playCmd->add_option("--scene", playScene, "Scene name from the build list");
     auto* playIndexOpt =
         playCmd->add_option("--build-index", playIndex, "Build index of the scene (default 0)");
     playSceneOpt->excludes(playIndexOpt);
-    auto* playSeedOpt = playCmd->add_option("--seed", playSeed, "Seed of the shared random generator");
+    auto* playSeedOpt = playCmd->add_option("--seed", playSeedText, "Seed of the shared random generator");
     playCmd->add_option("--prefs", play.prefsFile, "Preference file (default: the user's)");
 
     auto* sceneCmd = app.add_subcommand("scene", "Scene-file tools");
@@ -86,7 +90,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A seed given is a decimal whole number that fits in 64 bits, and nothing else.
+    auto seedOf = [](const char* verb, CLI::Option* opt, const std::string& text, std::uint64_t& seed) {
+        if (!*opt || ParseSeed(text, seed)) return true;
+        std::cerr << "slingcube " << verb << ": " << SeedProblem(text) << "\n";
+        return false;
+    };
     if (*runCmd) {
+        if (!seedOf("run", runSeedOpt, runSeed, run.seed)) return 2;
         run.scenesDir = scenesDir;
         if (*sceneOpt) run.scene = scene;
         if (*indexOpt) run.buildIndex = buildIndex;
@@ -94,6 +105,7 @@ int main(int argc, char** argv) {
         return RunHeadless(run, std::cout, std::cerr);
     }
     if (*demoCmd) {
+        if (!seedOf("demo", demoSeedOpt, demoSeed, demo.seed)) return 2;
         demo.scenesDir = scenesDir;
         return RunDemo(demo, std::cout, std::cerr);
     }
@@ -101,6 +113,8 @@ int main(int argc, char** argv) {
         play.scenesDir = scenesDir;
         if (*playSceneOpt) play.scene = playScene;
         if (*playIndexOpt) play.buildIndex = playIndex;
+        std::uint64_t playSeed = 0;
+        if (!seedOf("play", playSeedOpt, playSeedText, playSeed)) return 2;
         if (*playSeedOpt) play.seed = playSeed;
         return Play(play, std::cout, std::cerr);
     }

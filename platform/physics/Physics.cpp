@@ -68,17 +68,19 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
 
 Rigidbody::~Rigidbody() = default;
 
+// A value the world refuses (not finite) leaves the setting as it was, as it leaves the body.
 void Rigidbody::SetMass(float m) {
-    mass_ = std::max(m, 1e-7f);
-    if (body_) WorldOf(body_)->SetMass(body_->id, mass_);
+    const float mass = std::max(m, 1e-7f);
+    if (body_ && !WorldOf(body_)->SetMass(body_->id, mass)) return;
+    mass_ = mass;
 }
 void Rigidbody::SetDrag(float d) {
+    if (body_ && !WorldOf(body_)->SetDrag(body_->id, d, angularDrag_)) return;
     drag_ = d;
-    if (body_) WorldOf(body_)->SetDrag(body_->id, drag_, angularDrag_);
 }
 void Rigidbody::SetAngularDrag(float d) {
+    if (body_ && !WorldOf(body_)->SetDrag(body_->id, drag_, d)) return;
     angularDrag_ = d;
-    if (body_) WorldOf(body_)->SetDrag(body_->id, drag_, angularDrag_);
 }
 void Rigidbody::SetUseGravity(bool on) {
     useGravity_ = on;
@@ -106,7 +108,7 @@ void Rigidbody::SetPosition(Vec3 p) {
         if (OwnerOrNull()) transform().SetPosition(p);
         return;
     }
-    WorldOf(body_)->SetPosition(body_->id, p);
+    if (!WorldOf(body_)->SetPosition(body_->id, p)) return;
     transform().SetWorldPoseFromPhysics(p, WorldOf(body_)->Rotation(body_->id));
     body_->stamp = transform().ChangeStamp();
 }
@@ -115,7 +117,7 @@ void Rigidbody::SetRotation(Quat q) {
         if (OwnerOrNull()) transform().SetRotation(q);
         return;
     }
-    WorldOf(body_)->SetRotation(body_->id, q);
+    if (!WorldOf(body_)->SetRotation(body_->id, q)) return;
     transform().SetWorldPoseFromPhysics(WorldOf(body_)->Position(body_->id), q.Normalized());
     body_->stamp = transform().ChangeStamp();
 }

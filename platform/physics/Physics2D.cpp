@@ -46,13 +46,15 @@ void Rigidbody2D::SetBodyType(BodyType2D t) {
     bodyType_ = t;
     if (body_) WorldOf(body_)->SetBodyType(body_->id, t);
 }
+// A value the world refuses (not finite) leaves the setting as it was, as it leaves the body.
 void Rigidbody2D::SetMass(float m) {
-    mass_ = std::max(m, 1e-6f);
-    if (body_) WorldOf(body_)->SetMass(body_->id, mass_);
+    const float mass = std::max(m, 1e-6f);
+    if (body_ && !WorldOf(body_)->SetMass(body_->id, mass)) return;
+    mass_ = mass;
 }
 void Rigidbody2D::SetGravityScale(float g) {
+    if (body_ && !WorldOf(body_)->SetGravityScale(body_->id, g)) return;
     gravityScale_ = g;
-    if (body_) WorldOf(body_)->SetGravityScale(body_->id, g);
 }
 void Rigidbody2D::SetFreezeRotation(bool on) {
     freezeRotation_ = on;
@@ -70,7 +72,7 @@ float Rigidbody2D::rotation() const {
 void Rigidbody2D::SetPosition(Vec2 p) {
     if (!body_) return;
     physics::PhysicsWorld2D& w = *WorldOf(body_);
-    w.SetPose(body_->id, p, w.Rotation(body_->id));
+    if (!w.SetPose(body_->id, p, w.Rotation(body_->id))) return;
     transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z},
                                         Quat::Euler(0, 0, w.Rotation(body_->id)));
     body_->stamp = transform().ChangeStamp();
@@ -79,7 +81,7 @@ void Rigidbody2D::SetRotation(float degrees) {
     if (!body_) return;
     physics::PhysicsWorld2D& w = *WorldOf(body_);
     Vec2 p = w.Position(body_->id);
-    w.SetPose(body_->id, p, degrees);
+    if (!w.SetPose(body_->id, p, degrees)) return;
     transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z}, Quat::Euler(0, 0, degrees));
     body_->stamp = transform().ChangeStamp();
 }

@@ -66,6 +66,15 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     size_t bodyCount = 0;
     uint64_t stepCount = 0;
     StepEvents2D events;
+    RefusalListener refused;
+
+    /// Tells the listener that `what` was refused for body `b` (null: the world), and what
+    /// became of it; false, for the setter to return.
+    bool Refuse(const BodyRec2D* b, const std::string& what,
+                const char* outcome = "the body keeps its last good state") {
+        if (refused) refused(b ? BodyId{b->index, b->generation} : BodyId{}, what + "; " + outcome);
+        return false;
+    }
 
     Impl() { world.SetContactListener(this); }
     ~Impl() override { world.SetContactListener(nullptr); }
@@ -192,15 +201,63 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
 PhysicsWorld2D::PhysicsWorld2D() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld2D::~PhysicsWorld2D() = default;
 
+void PhysicsWorld2D::SetRefusalListener(RefusalListener listener) {
+    impl_->refused = std::move(listener);
+}
+
 void PhysicsWorld2D::SetGravity(Vec2 g) {
+    if (!guard::Finite(g)) {
+        impl_->Refuse(nullptr, guard::Shown("a gravity", g), "the world keeps its gravity");
+        return;
+    }
     impl_->world.SetGravity(ToB2(g));
 }
 Vec2 PhysicsWorld2D::Gravity() const {
     return FromB2(impl_->world.GetGravity());
 }
 
-BodyId PhysicsWorld2D::CreateBody(const BodyDesc2D& desc) {
+namespace {
+/// `desc` with every non-finite part put back to rest at the origin (a shape to zero size),
+/// and what was put back, for the listener.
+BodyDesc2D FiniteDesc(const BodyDesc2D& desc, std::string& refused) {
+    BodyDesc2D d = desc;
+    auto note = [&](std::string what) { refused += (refused.empty() ? "" : ", ") + what; };
+    if (!guard::Finite(d.position)) note(guard::Shown("a position", d.position)), d.position = {};
+    if (!guard::Finite(d.rotation)) note(guard::Shown("a rotation", d.rotation)), d.rotation = 0;
+    if (!guard::Finite(d.velocity)) note(guard::Shown("a velocity", d.velocity)), d.velocity = {};
+    if (!guard::Finite(d.angularVelocity))
+        note(guard::Shown("an angular velocity", d.angularVelocity)), d.angularVelocity = 0;
+    if (!guard::Finite(d.mass)) note(guard::Shown("a mass", d.mass)), d.mass = 1;
+    if (!guard::Finite(d.gravityScale))
+        note(guard::Shown("a gravity scale", d.gravityScale)), d.gravityScale = 1;
+    if (!guard::Finite(d.drag) || !guard::Finite(d.angularDrag))
+        note("a drag of " + guard::Number(d.drag) + ", " + guard::Number(d.angularDrag)),
+            d.drag = 0, d.angularDrag = 0.05f;
+    for (size_t i = 0; i < d.shapes.size(); ++i) {
+        ShapeDesc2D& sh = d.shapes[i];
+        if (guard::Finite(sh)) continue;
+        note("shape " + std::to_string(i) + " with a non-finite size or placement");
+        sh.center = {};
+        sh.angle = 0;
+        sh.size = {};
+        sh.radius = sh.friction = sh.restitution = 0;
+        sh.points.clear();
+    }
+    return d;
+}
+} // namespace
+
+BodyId PhysicsWorld2D::CreateBody(const BodyDesc2D& given) {
     Impl& w = *impl_;
+    std::string refused;
+    const bool finite = guard::Finite(given.position) && guard::Finite(given.rotation) &&
+                        guard::Finite(given.velocity) && guard::Finite(given.angularVelocity) &&
+                        guard::Finite(given.mass) && guard::Finite(given.gravityScale) &&
+                        guard::Finite(given.drag) && guard::Finite(given.angularDrag) &&
+                        guard::FiniteShapes(given.shapes);
+    BodyDesc2D sanitised;
+    if (!finite) sanitised = FiniteDesc(given, refused);
+    const BodyDesc2D& desc = finite ? given : sanitised;
     uint32_t index;
     if (!w.freeSlots.empty()) {
         index = w.freeSlots.back();
@@ -234,6 +291,8 @@ BodyId PhysicsWorld2D::CreateBody(const BodyDesc2D& desc) {
     b.body = w.world.CreateBody(&bd);
     w.BuildFixtures(b);
     ++w.bodyCount;
+    if (!finite)
+        w.Refuse(&b, refused, "the new body is made with those at rest, at the origin or of no size");
     return {index, slot.generation};
 }
 
@@ -291,11 +350,13 @@ BodyDesc2D PhysicsWorld2D::Describe(BodyId id) const {
     return d;
 }
 
-void PhysicsWorld2D::SetShapes(BodyId id, std::span<const ShapeDesc2D> shapes) {
+bool PhysicsWorld2D::SetShapes(BodyId id, std::span<const ShapeDesc2D> shapes) {
     BodyRec2D* b = impl_->Get(id);
-    if (!b || impl_->world.IsLocked()) return;
+    if (!b || impl_->world.IsLocked()) return false;
+    if (!guard::FiniteShapes(shapes)) return impl_->Refuse(b, "shapes with a non-finite size or placement");
     b->shapes.assign(shapes.begin(), shapes.end());
     impl_->BuildFixtures(*b);
+    return true;
 }
 
 uint32_t PhysicsWorld2D::ShapeCount(BodyId id) const {
@@ -347,18 +408,24 @@ BodyType2D PhysicsWorld2D::GetBodyType(BodyId id) const {
     BodyRec2D* b = impl_->Get(id);
     return b ? b->type : BodyType2D::Static;
 }
-void PhysicsWorld2D::SetMass(BodyId id, float mass) {
+bool PhysicsWorld2D::SetMass(BodyId id, float mass) {
     BodyRec2D* b = impl_->Get(id);
-    if (!b) return;
+    if (!b) return false;
+    if (!guard::Finite(mass)) return impl_->Refuse(b, guard::Shown("a mass", mass));
     b->mass = std::max(mass, 1e-6f);
     impl_->ApplyMass(*b);
+    return true;
 }
 float PhysicsWorld2D::Mass(BodyId id) const {
     BodyRec2D* b = impl_->Get(id);
     return b ? b->mass : 0.0f;
 }
-void PhysicsWorld2D::SetGravityScale(BodyId id, float scale) {
-    if (BodyRec2D* b = impl_->Get(id)) b->body->SetGravityScale(scale);
+bool PhysicsWorld2D::SetGravityScale(BodyId id, float scale) {
+    BodyRec2D* b = impl_->Get(id);
+    if (!b) return false;
+    if (!guard::Finite(scale)) return impl_->Refuse(b, guard::Shown("a gravity scale", scale));
+    b->body->SetGravityScale(scale);
+    return true;
 }
 void PhysicsWorld2D::SetFreezeRotation(BodyId id, bool freeze) {
     BodyRec2D* b = impl_->Get(id);
@@ -376,11 +443,14 @@ float PhysicsWorld2D::Rotation(BodyId id) const {
     BodyRec2D* b = impl_->Get(id);
     return b ? b->body->GetAngle() * kRad2Deg : 0.0f;
 }
-void PhysicsWorld2D::SetPose(BodyId id, Vec2 position, float degrees) {
+bool PhysicsWorld2D::SetPose(BodyId id, Vec2 position, float degrees) {
     BodyRec2D* b = impl_->Get(id);
-    if (!b || impl_->world.IsLocked()) return;
+    if (!b || impl_->world.IsLocked()) return false;
+    if (!guard::Finite(position)) return impl_->Refuse(b, guard::Shown("a position", position));
+    if (!guard::Finite(degrees)) return impl_->Refuse(b, guard::Shown("a rotation", degrees));
     b->body->SetTransform(ToB2(position), degrees * kDeg2Rad);
     b->body->SetAwake(true);
+    return true;
 }
 Vec2 PhysicsWorld2D::Velocity(BodyId id) const {
     BodyRec2D* b = impl_->Get(id);
@@ -390,13 +460,20 @@ float PhysicsWorld2D::AngularVelocity(BodyId id) const {
     BodyRec2D* b = impl_->Get(id);
     return b ? b->body->GetAngularVelocity() * kRad2Deg : 0.0f;
 }
-void PhysicsWorld2D::SetVelocity(BodyId id, Vec2 v) {
+bool PhysicsWorld2D::SetVelocity(BodyId id, Vec2 v) {
     BodyRec2D* b = impl_->Get(id);
-    if (b && b->type != BodyType2D::Static) b->body->SetLinearVelocity(ToB2(v));
+    if (!b) return false;
+    if (!guard::Finite(v)) return impl_->Refuse(b, guard::Shown("a velocity", v));
+    if (b->type != BodyType2D::Static) b->body->SetLinearVelocity(ToB2(v));
+    return true;
 }
-void PhysicsWorld2D::SetAngularVelocity(BodyId id, float degreesPerSecond) {
+bool PhysicsWorld2D::SetAngularVelocity(BodyId id, float degreesPerSecond) {
     BodyRec2D* b = impl_->Get(id);
-    if (b && b->type != BodyType2D::Static) b->body->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+    if (!b) return false;
+    if (!guard::Finite(degreesPerSecond))
+        return impl_->Refuse(b, guard::Shown("an angular velocity", degreesPerSecond));
+    if (b->type != BodyType2D::Static) b->body->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+    return true;
 }
 Vec2 PhysicsWorld2D::WorldCenterOfMass(BodyId id) const {
     BodyRec2D* b = impl_->Get(id);
@@ -491,9 +568,24 @@ BodyState2D PhysicsWorld2D::GetState(BodyId id) const {
     return s;
 }
 
-void PhysicsWorld2D::SetState(BodyId id, const BodyState2D& s) {
+namespace {
+bool FiniteState(const BodyState2D& s) {
+    for (float f : s.frame)
+        if (!guard::Finite(f)) return false;
+    for (float f : s.sweep)
+        if (!guard::Finite(f)) return false;
+    for (float f : s.velocity)
+        if (!guard::Finite(f)) return false;
+    for (float f : s.force)
+        if (!guard::Finite(f)) return false;
+    return guard::Finite(s.sleepTimer);
+}
+} // namespace
+
+bool PhysicsWorld2D::SetState(BodyId id, const BodyState2D& s) {
     BodyRec2D* b = impl_->Get(id);
-    if (!b || impl_->world.IsLocked()) return;
+    if (!b || impl_->world.IsLocked()) return false;
+    if (!FiniteState(s)) return impl_->Refuse(b, "a state with a non-finite pose, velocity or force");
     b2Body& body = *b->body;
     BodyState2D now = GetState(id);
     if (std::memcmp(now.frame, s.frame, sizeof s.frame) != 0 ||
@@ -514,17 +606,20 @@ void PhysicsWorld2D::SetState(BodyId id, const BodyState2D& s) {
     }
     // The flag first: SetAwake resets the timer and, going to sleep, the motion.
     if (body.IsAwake() != (s.awake != 0)) body.SetAwake(s.awake != 0);
-    if (b->type == BodyType2D::Static) return;
+    if (b->type == BodyType2D::Static) return true;
     body.*MemberOf(BodyVelocity{}) = {s.velocity[0], s.velocity[1]};
     body.*MemberOf(BodySpin{}) = s.velocity[2];
     body.*MemberOf(BodyForce{}) = {s.force[0], s.force[1]};
     body.*MemberOf(BodyTorque{}) = s.force[2];
     body.*MemberOf(BodySleepTime{}) = s.sleepTimer;
+    return true;
 }
 
-void PhysicsWorld2D::ApplyForce(BodyId id, Vec2 v, ForceMode mode) {
+bool PhysicsWorld2D::ApplyForce(BodyId id, Vec2 v, ForceMode mode) {
     BodyRec2D* b = impl_->Get(id);
-    if (!b || b->type != BodyType2D::Dynamic) return;
+    if (!b) return false;
+    if (!guard::Finite(v)) return impl_->Refuse(b, guard::Shown("a force", v));
+    if (b->type != BodyType2D::Dynamic) return true;
     b2Body& body = *b->body;
     switch (mode) {
     case ForceMode::Force:
@@ -541,6 +636,7 @@ void PhysicsWorld2D::ApplyForce(BodyId id, Vec2 v, ForceMode mode) {
         body.SetAwake(true);
         break;
     }
+    return true;
 }
 
 bool PhysicsWorld2D::Step(float dt) {
@@ -586,6 +682,8 @@ bool PhysicsWorld2D::RayCast(Vec2 origin, Vec2 direction, WorldRayHit2D& hit, fl
     Vec2 dir = direction.Normalized();
     if (dir == Vec2{} || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, kMaxRayLength);
+    // A ray with an end that is not finite meets nothing (and never reaches the library).
+    if (!guard::Finite(origin) || !guard::Finite(dir) || !guard::Finite(origin + dir * length)) return false;
     RayCallback2D cb;
     cb.mask = layerMask;
     impl_->world.RayCast(&cb, ToB2(origin), ToB2(origin + dir * length));

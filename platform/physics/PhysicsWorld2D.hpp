@@ -2,11 +2,13 @@
 //
 // Same contract as PhysicsWorld3D: bodies by BodyId (stale after removal, calls on stale ids
 // are no-ops), one step of exactly dt per Step, events of contacts and trigger overlaps that
-// began in that step in reused storage, determinism for worlds built and stepped alike.
+// began in that step in reused storage, determinism for worlds built and stepped alike, and
+// nothing non-finite let in (setters return false on a refused value; see PhysicsGuard.hpp).
 // Angles are degrees (counter-clockwise), angular velocities degrees per second.
 // Depends on: platform/core/Math.hpp, Box2D (hidden behind the pimpl).
 #pragma once
 
+#include "platform/physics/PhysicsGuard.hpp"
 #include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
@@ -20,6 +22,9 @@ public:
     ~PhysicsWorld2D();
     PhysicsWorld2D(const PhysicsWorld2D&) = delete;
     PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+    /// Who hears of refused values (none by default: they are refused all the same).
+    void SetRefusalListener(RefusalListener listener);
 
     /// Default (0, -9.81).
     void SetGravity(Vec2 g);
@@ -36,7 +41,7 @@ public:
     void SetUserData(BodyId id, uint64_t userData);
     BodyDesc2D Describe(BodyId id) const;
 
-    void SetShapes(BodyId id, std::span<const ShapeDesc2D> shapes);
+    bool SetShapes(BodyId id, std::span<const ShapeDesc2D> shapes);
     uint32_t ShapeCount(BodyId id) const;
     void SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger);
     bool IsShapeTrigger(BodyId id, uint32_t shape) const;
@@ -45,18 +50,18 @@ public:
 
     void SetBodyType(BodyId id, BodyType2D type);
     BodyType2D GetBodyType(BodyId id) const;
-    void SetMass(BodyId id, float mass);
+    bool SetMass(BodyId id, float mass);
     float Mass(BodyId id) const;
-    void SetGravityScale(BodyId id, float scale);
+    bool SetGravityScale(BodyId id, float scale);
     void SetFreezeRotation(BodyId id, bool freeze);
 
     Vec2 Position(BodyId id) const;
     float Rotation(BodyId id) const; ///< Degrees.
-    void SetPose(BodyId id, Vec2 position, float degrees);
+    bool SetPose(BodyId id, Vec2 position, float degrees);
     Vec2 Velocity(BodyId id) const;
     float AngularVelocity(BodyId id) const; ///< Degrees per second.
-    void SetVelocity(BodyId id, Vec2 v);
-    void SetAngularVelocity(BodyId id, float degreesPerSecond);
+    bool SetVelocity(BodyId id, Vec2 v);
+    bool SetAngularVelocity(BodyId id, float degreesPerSecond);
     Vec2 WorldCenterOfMass(BodyId id) const;
     bool IsSleeping(BodyId id) const;
     /// Puts a non-static body to sleep: it stops, and stays until something wakes it.
@@ -64,11 +69,11 @@ public:
     void WakeUp(BodyId id);
     /// As PhysicsWorld3D::GetState / SetState. SetState does nothing inside a step.
     BodyState2D GetState(BodyId id) const;
-    void SetState(BodyId id, const BodyState2D& state);
+    bool SetState(BodyId id, const BodyState2D& state);
 
     /// Force accumulates until the next step; Impulse changes the velocity at once. Other
     /// modes are treated as in 3D (VelocityChange, Acceleration).
-    void ApplyForce(BodyId id, Vec2 v, ForceMode mode = ForceMode::Force);
+    bool ApplyForce(BodyId id, Vec2 v, ForceMode mode = ForceMode::Force);
 
     /// One step of dt seconds. False (and nothing happens) when dt is not a positive finite
     /// number or when called from inside a step.

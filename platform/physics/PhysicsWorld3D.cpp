@@ -290,6 +290,15 @@ struct PhysicsWorld3D::Impl {
     // BuildShapes' working lists, kept so that rebuilding a body allocates nothing once warm.
     std::vector<uint32_t> scratchMainShapes;
     std::vector<uint32_t> scratchMembers;
+    RefusalListener refused;
+
+    /// Tells the listener that `what` was refused for body `b` (null: the world), and what
+    /// became of it; false, for the setter to return.
+    bool Refuse(const BodyRec* b, const std::string& what,
+                const char* outcome = "the body keeps its last good state") {
+        if (refused) refused(b ? BodyId{b->index, b->generation} : BodyId{}, what + "; " + outcome);
+        return false;
+    }
 
     Impl() {
         gCalculateCombinedFrictionCallback = CombineFriction;
@@ -677,15 +686,60 @@ void OnManifoldEnded(btPersistentManifold* const& m) {
 PhysicsWorld3D::PhysicsWorld3D() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld3D::~PhysicsWorld3D() = default;
 
+void PhysicsWorld3D::SetRefusalListener(RefusalListener listener) {
+    impl_->refused = std::move(listener);
+}
+
 void PhysicsWorld3D::SetGravity(Vec3 g) {
+    if (!guard::Finite(g)) {
+        impl_->Refuse(nullptr, guard::Shown("a gravity", g), "the world keeps its gravity");
+        return;
+    }
     impl_->world.setGravity(ToBt(g));
 }
 Vec3 PhysicsWorld3D::Gravity() const {
     return FromBt(impl_->world.getGravity());
 }
 
-BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& desc) {
+namespace {
+/// `desc` with every non-finite part put back to rest at the origin (a shape to zero size),
+/// and what was put back, for the listener.
+BodyDesc3D FiniteDesc(const BodyDesc3D& desc, std::string& refused) {
+    BodyDesc3D d = desc;
+    auto note = [&](std::string what) { refused += (refused.empty() ? "" : ", ") + what; };
+    if (!guard::Finite(d.position)) note(guard::Shown("a position", d.position)), d.position = {};
+    if (!guard::Finite(d.rotation)) note(guard::Shown("a rotation", d.rotation)), d.rotation = {};
+    if (!guard::Finite(d.velocity)) note(guard::Shown("a velocity", d.velocity)), d.velocity = {};
+    if (!guard::Finite(d.angularVelocity))
+        note(guard::Shown("an angular velocity", d.angularVelocity)), d.angularVelocity = {};
+    if (!guard::Finite(d.mass)) note(guard::Shown("a mass", d.mass)), d.mass = 0;
+    if (!guard::Finite(d.drag) || !guard::Finite(d.angularDrag))
+        note("a drag of " + guard::Number(d.drag) + ", " + guard::Number(d.angularDrag)),
+            d.drag = 0, d.angularDrag = 0.05f;
+    for (size_t i = 0; i < d.shapes.size(); ++i) {
+        ShapeDesc3D& sh = d.shapes[i];
+        if (guard::Finite(sh)) continue;
+        note("shape " + std::to_string(i) + " with a non-finite size or placement");
+        sh.center = {};
+        sh.rotation = {};
+        sh.size = {};
+        sh.radius = sh.height = sh.friction = sh.restitution = 0;
+        sh.points.clear();
+    }
+    return d;
+}
+} // namespace
+
+BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& given) {
     Impl& w = *impl_;
+    std::string refused;
+    const bool finite = guard::Finite(given.position) && guard::Finite(given.rotation) &&
+                        guard::Finite(given.velocity) && guard::Finite(given.angularVelocity) &&
+                        guard::Finite(given.mass) && guard::Finite(given.drag) &&
+                        guard::Finite(given.angularDrag) && guard::FiniteShapes(given.shapes);
+    BodyDesc3D sanitised;
+    if (!finite) sanitised = FiniteDesc(given, refused);
+    const BodyDesc3D& desc = finite ? given : sanitised;
     uint32_t index;
     if (!w.freeSlots.empty()) {
         index = w.freeSlots.back();
@@ -733,6 +787,8 @@ BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& desc) {
     }
     w.Attach(b);
     ++w.bodyCount;
+    if (!finite)
+        w.Refuse(&b, refused, "the new body is made with those at rest, at the origin or of no size");
     return {index, slot.generation};
 }
 
@@ -806,14 +862,16 @@ BodyDesc3D PhysicsWorld3D::Describe(BodyId id) const {
     return d;
 }
 
-void PhysicsWorld3D::SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes) {
+bool PhysicsWorld3D::SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes) {
     BodyRec* b = impl_->Get(id);
-    if (!b) return;
+    if (!b) return false;
+    if (!guard::FiniteShapes(shapes)) return impl_->Refuse(b, "shapes with a non-finite size or placement");
     b->shapes.clear();
     for (const ShapeDesc3D& s : shapes)
         b->shapes.push_back(ShapeRec{s});
     impl_->Rebuild(*b);
     impl_->ApplyCompanionFlags(*b);
+    return true;
 }
 
 uint32_t PhysicsWorld3D::ShapeCount(BodyId id) const {
@@ -834,15 +892,19 @@ bool PhysicsWorld3D::IsShapeTrigger(BodyId id, uint32_t shape) const {
     return b && shape < b->shapes.size() && b->shapes[shape].desc.isTrigger;
 }
 
-void PhysicsWorld3D::SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution) {
+bool PhysicsWorld3D::SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution) {
     BodyRec* b = impl_->Get(id);
-    if (!b || shape >= b->shapes.size()) return;
+    if (!b || shape >= b->shapes.size()) return false;
+    if (!guard::Finite(friction) || !guard::Finite(restitution))
+        return impl_->Refuse(b, "a friction of " + guard::Number(friction) + " and a bounciness of " +
+                                    guard::Number(restitution));
     ShapeDesc3D& d = b->shapes[shape].desc;
-    if (d.friction == friction && d.restitution == restitution) return;
+    if (d.friction == friction && d.restitution == restitution) return true;
     d.friction = friction;
     d.restitution = restitution;
     impl_->Rebuild(*b);
     impl_->ApplyCompanionFlags(*b);
+    return true;
 }
 
 void PhysicsWorld3D::SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer) {
@@ -941,12 +1003,13 @@ bool PhysicsWorld3D::IsKinematic(BodyId id) const {
     return b && b->kinematic;
 }
 
-void PhysicsWorld3D::SetMass(BodyId id, float mass) {
+bool PhysicsWorld3D::SetMass(BodyId id, float mass) {
     BodyRec* b = impl_->Get(id);
-    if (!b) return;
+    if (!b) return false;
+    if (!guard::Finite(mass)) return impl_->Refuse(b, guard::Shown("a mass", mass));
     mass = std::max(0.0f, mass);
-    if (b->mass == mass) return;
-    ChangeMotionClass(*impl_, *b, mass, b->kinematic);
+    if (b->mass != mass) ChangeMotionClass(*impl_, *b, mass, b->kinematic);
+    return true;
 }
 float PhysicsWorld3D::Mass(BodyId id) const {
     BodyRec* b = impl_->Get(id);
@@ -965,12 +1028,15 @@ bool PhysicsWorld3D::UsesGravity(BodyId id) const {
     return b && b->useGravity;
 }
 
-void PhysicsWorld3D::SetDrag(BodyId id, float drag, float angularDrag) {
+bool PhysicsWorld3D::SetDrag(BodyId id, float drag, float angularDrag) {
     BodyRec* b = impl_->Get(id);
-    if (!b) return;
+    if (!b) return false;
+    if (!guard::Finite(drag) || !guard::Finite(angularDrag))
+        return impl_->Refuse(b, "a drag of " + guard::Number(drag) + ", " + guard::Number(angularDrag));
     b->drag = drag;
     b->angularDrag = angularDrag;
     b->rb->setDamping(DampingFromDrag(drag), DampingFromDrag(angularDrag));
+    return true;
 }
 float PhysicsWorld3D::Drag(BodyId id) const {
     BodyRec* b = impl_->Get(id);
@@ -1002,18 +1068,23 @@ Quat PhysicsWorld3D::Rotation(BodyId id) const {
     return b ? FromBt(b->Pose().getRotation()) : Quat{};
 }
 
-void PhysicsWorld3D::SetPose(BodyId id, Vec3 position, Quat rotation) {
+bool PhysicsWorld3D::SetPose(BodyId id, Vec3 position, Quat rotation) {
     BodyRec* b = impl_->Get(id);
-    if (!b) return;
+    if (!b) return false;
+    if (!guard::Finite(position)) return impl_->Refuse(b, guard::Shown("a position", position));
+    if (!guard::Finite(rotation)) return impl_->Refuse(b, guard::Shown("a rotation", rotation));
     if (!b->Dynamic()) impl_->WakeTouching(*b);
     impl_->SetBtPose(*b, btTransform(ToBt(rotation.Normalized()), ToBt(position)));
     if (b->Dynamic() || b->kinematic) b->rb->activate(true);
+    return true;
 }
-void PhysicsWorld3D::SetPosition(BodyId id, Vec3 position) {
-    if (BodyRec* b = impl_->Get(id)) SetPose(id, position, FromBt(b->Pose().getRotation()));
+bool PhysicsWorld3D::SetPosition(BodyId id, Vec3 position) {
+    BodyRec* b = impl_->Get(id);
+    return b && SetPose(id, position, FromBt(b->Pose().getRotation()));
 }
-void PhysicsWorld3D::SetRotation(BodyId id, Quat rotation) {
-    if (BodyRec* b = impl_->Get(id)) SetPose(id, FromBt(b->Pose().getOrigin()), rotation);
+bool PhysicsWorld3D::SetRotation(BodyId id, Quat rotation) {
+    BodyRec* b = impl_->Get(id);
+    return b && SetPose(id, FromBt(b->Pose().getOrigin()), rotation);
 }
 
 Vec3 PhysicsWorld3D::Velocity(BodyId id) const {
@@ -1024,17 +1095,23 @@ Vec3 PhysicsWorld3D::AngularVelocity(BodyId id) const {
     BodyRec* b = impl_->Get(id);
     return b ? FromBt(b->rb->getAngularVelocity()) : Vec3{};
 }
-void PhysicsWorld3D::SetVelocity(BodyId id, Vec3 v) {
+bool PhysicsWorld3D::SetVelocity(BodyId id, Vec3 v) {
     BodyRec* b = impl_->Get(id);
-    if (!b || !b->Dynamic()) return;
+    if (!b) return false;
+    if (!guard::Finite(v)) return impl_->Refuse(b, guard::Shown("a velocity", v));
+    if (!b->Dynamic()) return true;
     b->rb->setLinearVelocity(ToBt(v) * b->rb->getLinearFactor());
     if (v != Vec3{}) b->rb->activate(true);
+    return true;
 }
-void PhysicsWorld3D::SetAngularVelocity(BodyId id, Vec3 av) {
+bool PhysicsWorld3D::SetAngularVelocity(BodyId id, Vec3 av) {
     BodyRec* b = impl_->Get(id);
-    if (!b || !b->Dynamic()) return;
+    if (!b) return false;
+    if (!guard::Finite(av)) return impl_->Refuse(b, guard::Shown("an angular velocity", av));
+    if (!b->Dynamic()) return true;
     b->rb->setAngularVelocity(ToBt(av) * b->rb->getAngularFactor());
     if (av != Vec3{}) b->rb->activate(true);
+    return true;
 }
 
 Vec3 PhysicsWorld3D::WorldCenterOfMass(BodyId id) const {
@@ -1100,9 +1177,23 @@ BodyState3D PhysicsWorld3D::GetState(BodyId id) const {
     return s;
 }
 
-void PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
+namespace {
+/// The lanes of a state that carry numbers (not the padding of Bullet's vectors) are finite.
+bool FiniteState(const BodyState3D& s) {
+    auto lanes = [](const float* v) {
+        return guard::Finite(v[0]) && guard::Finite(v[1]) && guard::Finite(v[2]);
+    };
+    for (int row = 0; row < 4; ++row)
+        if (!lanes(s.frame + 4 * row) || !lanes(s.lastFrame + 4 * row)) return false;
+    return lanes(s.velocity) && lanes(s.angularVelocity) && lanes(s.force) && lanes(s.torque) &&
+           guard::Finite(s.sleepTimer);
+}
+} // namespace
+
+bool PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
     BodyRec* b = impl_->Get(id);
-    if (!b) return;
+    if (!b) return false;
+    if (!FiniteState(s)) return impl_->Refuse(b, "a state with a non-finite pose, velocity or force");
     btRigidBody& rb = *b->rb;
     // Each part only when it differs: writing the frames moves the body in the broadphase.
     if (std::memcmp(&rb.getWorldTransform(), s.frame, sizeof s.frame) != 0 ||
@@ -1120,11 +1211,14 @@ void PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
     }
     rb.forceActivationState(s.activation);
     rb.setDeactivationTime(s.sleepTimer);
+    return true;
 }
 
-void PhysicsWorld3D::ApplyForce(BodyId id, Vec3 v, ForceMode mode) {
+bool PhysicsWorld3D::ApplyForce(BodyId id, Vec3 v, ForceMode mode) {
     BodyRec* b = impl_->Get(id);
-    if (!b || !b->Dynamic()) return;
+    if (!b) return false;
+    if (!guard::Finite(v)) return impl_->Refuse(b, guard::Shown("a force", v));
+    if (!b->Dynamic()) return true;
     btRigidBody& rb = *b->rb;
     switch (mode) {
     case ForceMode::Force:
@@ -1141,22 +1235,29 @@ void PhysicsWorld3D::ApplyForce(BodyId id, Vec3 v, ForceMode mode) {
         break;
     }
     rb.activate(true);
+    return true;
 }
 
-void PhysicsWorld3D::ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier,
+bool PhysicsWorld3D::ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier,
                                     ForceMode mode) {
     BodyRec* b = impl_->Get(id);
-    if (!b || !b->Dynamic()) return;
+    if (!b) return false;
+    if (!guard::Finite(force) || !guard::Finite(centre) || !guard::Finite(radius) ||
+        !guard::Finite(upwardsModifier))
+        return impl_->Refuse(b, "an explosion of " + guard::Number(force) + " at " + guard::Numbers(centre) +
+                                    ", radius " + guard::Number(radius) + ", upwards " +
+                                    guard::Number(upwardsModifier));
+    if (!b->Dynamic()) return true;
     Vec3 c = centre - Vec3{0, upwardsModifier, 0};
     Vec3 d = WorldCenterOfMass(id) - c;
     float dist = d.Length();
     float scale = 1.0f;
     if (radius > 0) {
-        if (dist > radius) return;
+        if (dist > radius) return true;
         scale = 1.0f - dist / radius;
     }
     Vec3 dir = dist > 1e-6f ? d / dist : Vec3::Up();
-    ApplyForce(id, dir * (force * scale), mode);
+    return ApplyForce(id, dir * (force * scale), mode);
 }
 
 const StepEvents3D& PhysicsWorld3D::Step(float dt) {
@@ -1223,6 +1324,8 @@ bool PhysicsWorld3D::RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, fl
     Vec3 dir = direction.Normalized();
     if (dir == Vec3{} || !(maxDistance > 0)) return false;
     float length = std::min(maxDistance, kMaxRayLength);
+    // A ray with an end that is not finite meets nothing (and never reaches the library).
+    if (!guard::Finite(origin) || !guard::Finite(dir) || !guard::Finite(origin + dir * length)) return false;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     LayerRayCallback cb;
     cb.mask = layerMask;

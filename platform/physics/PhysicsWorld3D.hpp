@@ -10,9 +10,15 @@
 //   no-op returning a neutral value (zero vector, identity, false).
 // - A body's shapes may be split over two Bullet objects (solid and trigger shapes): callers
 //   never see that; shape indices are those of BodyDesc3D::shapes.
+// - Nothing non-finite enters the world (PhysicsGuard.hpp): a pose, rotation, velocity, force,
+//   explosion, state, mass, drag, shape or shape material holding a NaN or an infinity is refused (the setter
+//   returns false and the body keeps what it had) and told to the refusal listener. A body
+//   described with such values is made with them put back to rest at the origin (zero sizes
+//   for a shape), and told too.
 // Depends on: platform/core/Math.hpp, Bullet (hidden behind the pimpl).
 #pragma once
 
+#include "platform/physics/PhysicsGuard.hpp"
 #include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
@@ -26,6 +32,9 @@ public:
     ~PhysicsWorld3D();
     PhysicsWorld3D(const PhysicsWorld3D&) = delete;
     PhysicsWorld3D& operator=(const PhysicsWorld3D&) = delete;
+
+    /// Who hears of refused values (none by default: they are refused all the same).
+    void SetRefusalListener(RefusalListener listener);
 
     /// World gravity (m/s²), default (0, -9.81, 0).
     void SetGravity(Vec3 g);
@@ -49,11 +58,11 @@ public:
     BodyDesc3D Describe(BodyId id) const;
 
     // --- Shapes (changes take effect from the next step) --------------------------------
-    void SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes);
+    bool SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes);
     uint32_t ShapeCount(BodyId id) const;
     void SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger);
     bool IsShapeTrigger(BodyId id, uint32_t shape) const;
-    void SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution);
+    bool SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution);
     void SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer);
     /// World bounds of one shape / of all shapes of a body.
     Bounds3 ShapeBounds(BodyId id, uint32_t shape) const;
@@ -64,11 +73,11 @@ public:
     void SetKinematic(BodyId id, bool kinematic);
     bool IsKinematic(BodyId id) const;
     /// kg; 0 makes a non-kinematic body static.
-    void SetMass(BodyId id, float mass);
+    bool SetMass(BodyId id, float mass);
     float Mass(BodyId id) const;
     void SetUseGravity(BodyId id, bool useGravity);
     bool UsesGravity(BodyId id) const;
-    void SetDrag(BodyId id, float drag, float angularDrag);
+    bool SetDrag(BodyId id, float drag, float angularDrag);
     float Drag(BodyId id) const;
     float AngularDrag(BodyId id) const;
     /// Freeze bits (world axes); frozen velocity components are zeroed at once.
@@ -79,13 +88,13 @@ public:
     Vec3 Position(BodyId id) const;
     Quat Rotation(BodyId id) const;
     /// Teleports the body (no velocity is derived from the move) and wakes it.
-    void SetPose(BodyId id, Vec3 position, Quat rotation);
-    void SetPosition(BodyId id, Vec3 position);
-    void SetRotation(BodyId id, Quat rotation);
+    bool SetPose(BodyId id, Vec3 position, Quat rotation);
+    bool SetPosition(BodyId id, Vec3 position);
+    bool SetRotation(BodyId id, Quat rotation);
     Vec3 Velocity(BodyId id) const;
     Vec3 AngularVelocity(BodyId id) const; ///< Radians per second.
-    void SetVelocity(BodyId id, Vec3 v);
-    void SetAngularVelocity(BodyId id, Vec3 w);
+    bool SetVelocity(BodyId id, Vec3 v);
+    bool SetAngularVelocity(BodyId id, Vec3 w);
     /// World position of the centre of mass (volume-weighted centre of the solid shapes).
     Vec3 WorldCenterOfMass(BodyId id) const;
     bool IsSleeping(BodyId id) const;
@@ -96,16 +105,16 @@ public:
     /// Puts the body in `state` as taken from a body of the same shapes and settings (of this
     /// world or another): pose, motion, pending forces and sleep state all as they were there.
     /// Wakes nothing: neither the body (unless the state is awake) nor what touches it.
-    void SetState(BodyId id, const BodyState3D& state);
+    bool SetState(BodyId id, const BodyState3D& state);
 
     // --- Forces (dynamic bodies only; wake the body) ------------------------------------
     /// Force and Acceleration accumulate until the next step; Impulse and VelocityChange
     /// change the velocity at once.
-    void ApplyForce(BodyId id, Vec3 v, ForceMode mode = ForceMode::Force);
+    bool ApplyForce(BodyId id, Vec3 v, ForceMode mode = ForceMode::Force);
     /// Pushes the body away from `centre` (lowered by `upwardsModifier` on y) with `force`
     /// scaled by 1 − distance/radius, distance from the centre to the body's centre of mass;
     /// nothing beyond `radius`; radius 0 means no fall-off.
-    void ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier = 0.0f,
+    bool ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier = 0.0f,
                         ForceMode mode = ForceMode::Force);
 
     // --- Stepping and queries -----------------------------------------------------------

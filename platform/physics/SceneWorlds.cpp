@@ -60,7 +60,21 @@ std::shared_ptr<Object> Keep(Object* o) {
 
 // --- 3D ----------------------------------------------------------------------------------
 
+namespace {
+/// What a refusal line calls a body: "Rigidbody on 'Player'", "BoxCollider on 'Ground'".
+template <class Body>
+std::string BodyName(const Body* b, const Scene& scene, const char* world) {
+    if (!b || !b->object) return std::string(world) + " of scene '" + scene.name() + "'";
+    const Component* owner = b->rigidbody ? static_cast<const Component*>(b->rigidbody) : b->standalone;
+    return std::string(owner ? owner->Type().name : "a body") + " on '" + b->object->Path() + "'";
+}
+} // namespace
+
 SceneWorld3D::SceneWorld3D(Scene& s) : scene(s) {
+    world.SetRefusalListener([this](BodyId id, const std::string& what) {
+        auto* b = id.IsNull() ? nullptr : reinterpret_cast<const Body3D*>(uintptr_t(world.UserData(id)));
+        DevLog::Error(BodyName(b, scene, "the 3D physics") + ": refused " + what);
+    });
     world.SetGravity(System().gravity);
 }
 
@@ -119,11 +133,12 @@ void SceneWorld3D::Resume(Body3D& b) {
     b.suspended = false;
     b.dirty = false;
     if (!same) Rebuild(b);
-    world.SetPose(b.id, t.position(), t.rotation());
+    const bool moved = world.SetPose(b.id, t.position(), t.rotation());
     world.SetVelocity(b.id, {});
     world.SetAngularVelocity(b.id, {});
     world.SetEnabled(b.id, true);
     b.stamp = t.ChangeStamp();
+    if (!moved) WriteBack(b); // a pose the world refused: the transform shows the body's
 }
 
 BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
@@ -158,6 +173,9 @@ Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
     bodies_.push_back(std::move(owned));
     b.id = world.CreateBody(Describe(b));
     if (rb) rb->body_ = &b;
+    // A pose the world could not take: the transform shows where the body was made instead.
+    if (!physics::guard::Finite(b.transform->position()) || !physics::guard::Finite(b.transform->rotation()))
+        WriteBack(b);
     return &b;
 }
 
@@ -215,7 +233,8 @@ void SceneWorld3D::SyncBody(Body3D& b, bool teleport) {
     std::uint64_t stamp = t.ChangeStamp();
     if (stamp != b.stamp) {
         b.stamp = stamp;
-        if (teleport) world.SetPose(b.id, t.position(), t.rotation());
+        // A move to a pose the world refuses puts the transform back where the body is.
+        if (teleport && !world.SetPose(b.id, t.position(), t.rotation())) WriteBack(b);
         if (t.worldScale() != b.scale) rebuild = true;
     }
     for (uint32_t k = 0; k < b.shapeCount; ++k) {
@@ -333,6 +352,10 @@ float Rotation2D(const Transform& t) {
 }
 
 SceneWorld2D::SceneWorld2D(Scene& s) : scene(s) {
+    world.SetRefusalListener([this](BodyId id, const std::string& what) {
+        auto* b = id.IsNull() ? nullptr : reinterpret_cast<const Body2D*>(uintptr_t(world.UserData(id)));
+        DevLog::Error(BodyName(b, scene, "the 2D physics") + ": refused " + what);
+    });
     world.SetGravity(System().gravity2D);
 }
 
@@ -376,11 +399,12 @@ void SceneWorld2D::Resume(Body2D& b) {
     b.dirty = false;
     if (!same) Rebuild(b);
     Transform& t = b.object->transform();
-    world.SetPose(b.id, Position2D(t), Rotation2D(t));
+    const bool moved = world.SetPose(b.id, Position2D(t), Rotation2D(t));
     world.SetVelocity(b.id, {});
     world.SetAngularVelocity(b.id, 0);
     world.SetEnabled(b.id, true);
     b.stamp = t.ChangeStamp();
+    if (!moved) WriteBack(b); // a pose the world refused: the transform shows the body's
 }
 
 void SceneWorld2D::Rebuild(Body2D& b) {
@@ -426,6 +450,7 @@ Body2D* SceneWorld2D::Create(Rigidbody2D* rb, Collider2D* standalone) {
     b.id = world.CreateBody(d);
     b.stamp = t.ChangeStamp();
     if (rb) rb->body_ = &b;
+    if (!physics::guard::Finite(d.position) || !physics::guard::Finite(d.rotation)) WriteBack(b);
     return &b;
 }
 
@@ -466,7 +491,8 @@ void SceneWorld2D::SyncBody(Body2D& b, bool teleport) {
     std::uint64_t stamp = t.ChangeStamp();
     if (stamp != b.stamp) {
         b.stamp = stamp;
-        if (teleport) world.SetPose(b.id, Position2D(t), Rotation2D(t));
+        // A move to a pose the world refuses puts the transform back where the body is.
+        if (teleport && !world.SetPose(b.id, Position2D(t), Rotation2D(t))) WriteBack(b);
     }
     for (size_t k = 0; k < b.colliders.size(); ++k) {
         int layer = b.colliders[k]->sceneObject().layer();

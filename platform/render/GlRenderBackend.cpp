@@ -2,12 +2,12 @@
 #include "platform/render/GlRenderBackend.hpp"
 
 #include "platform/render/LeakCheck.hpp"
+#include "platform/render/PngFile.hpp"
 #include "platform/render/Window.hpp"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -464,11 +464,8 @@ bool GlRenderBackend::Screenshot(const std::string& path) {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
     if (!ReadPixels(rgba, w, h)) return false;
-    // GL's rows run bottom to top; PNG's top to bottom.
-    stbi_flip_vertically_on_write(1);
-    int ok = stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
-    stbi_flip_vertically_on_write(0);
-    return ok != 0;
+    std::string why;
+    return WritePngFile(path, rgba.data(), w, h, why);
 }
 
 void GlRenderBackend::Finish() {

@@ -161,7 +161,7 @@ TEST_F(AppRuns, BadArgumentsAndInputFilesStopBeforeTheRun) {
         {"prefs not an object", [&](RunOptions& o) { o.prefsFile = file("p.json", "[1]"); },
          "p.json: expected a JSON object of whole numbers"},
         {"prefs not a number", [&](RunOptions& o) { o.prefsFile = file("q.json", R"({"level": "two"})"); },
-         "q.json: the value of \"level\" must be a 32-bit whole number"},
+         "q.json:1: the value of \"level\" must be a 32-bit whole number"},
         {"shot frame without shot", [](RunOptions& o) { o.screenshotFrame = 3; },
          "--screenshot-frame needs --screenshot"},
         {"shot frame outside", [](RunOptions& o) { o.screenshotFile = "x.png", o.screenshotFrame = 151; },
@@ -189,6 +189,39 @@ TEST_F(AppRuns, AStartSceneThatCannotLoadFailsTheRun) {
     EXPECT_NE(err.str().find("Bad.json:2: object 'A': unknown component type 'Nope'"), std::string::npos)
         << err.str();
     EXPECT_FALSE(fs::exists(o.reportFile));
+}
+
+TEST_F(AppRuns, AWriteThatFailsEndsTheRunWithThePathAndTheReason) {
+    // A full disk under the report, a file where the preference file's folder should be.
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    File("file", "");
+    struct Case {
+        const char* what;
+        std::function<void(RunOptions&)> change;
+        std::string message;
+    } cases[] = {
+        {"report", [](RunOptions& o) { o.reportFile = "/dev/full"; },
+         "could not write the report /dev/full: No space left on device"},
+        {"prefs",
+         [&](RunOptions& o) {
+             // The game's loader stores the first level on a fresh store.
+             o.scenesDir.clear();
+             o.scene.reset();
+             o.buildIndex = 0;
+             o.prefsFile = (dir / "file" / "prefs.json").string();
+             o.keepPrefs = true;
+         },
+         "could not write the preference file " + (dir / "file" / "prefs.json").string() +
+             ": Not a directory"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o = DropRun((dir / "report.json").string());
+        o.frames = 2;
+        c.change(o);
+        EXPECT_EQ(Run(o), 1);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
 }
 
 TEST_F(AppRuns, TheDemoThrowsAndSaysWhatHappened) {
@@ -274,6 +307,10 @@ TEST(Executable, ExitCodes) {
         {"run " + data + "--scene Nowhere", 2},
         {"run " + data + "--scene Start --build-index 0", 2},
         {"run " + data + "--screen 10by10", 2},
+        {"run " + data + "--scene Start --frames 1 --seed 18446744073709551615", 0},
+        {"run " + data + "--scene Start --frames 1 --seed -1", 2},
+        {"run " + data + "--scene Start --frames 1 --seed 18446744073709551616", 2},
+        {"demo --frames 1 --seed +1", 2},
         {"frobnicate", 2},
         {"scene check " + data, 0},
         {"scene check '" + kData + "/../missing.json'", 1},

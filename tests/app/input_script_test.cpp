@@ -58,6 +58,20 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
         {R"([{"frame": 1, "key": "R", "pointer": "press", "action": "press"}])",
          "event 0: give either \"pointer\" or \"key\""},
         {R"([3])", "event 0: expected an object"},
+        // Values no field can hold: past a float, past a double, past 64 bits, or given twice.
+        {"[\n{\"frame\": 1, \"pointer\": \"move\", \"x\": 0, \"y\": 1e39}]",
+         "in.json:2: event 0: \"y\" must be a number of pixels within the range of a float, found 1e+39"},
+        {"[{\"frame\": 1,\n \"pointer\": \"move\", \"x\": 0, \"y\": 1e400}]",
+         "in.json:2: the number 1e400 is beyond the range of a double (under \"[0].y\")"},
+        {R"([{"frame": 18446744073709551615, "pointer": "press"}])",
+         "event 0: frame 18446744073709551615 is after the last frame of the run (10)"},
+        {R"([{"frame": -1, "pointer": "press"}])",
+         "event 0: \"frame\" must be a whole number from 1 on, found -1"},
+        {R"([{"frame": 1, "pointer": "press", "button": 18446744073709551617}])",
+         "event 0: \"button\" must be 0 (primary) or 1"},
+        {R"([{"frame": 1, "key": 18446744073709551615, "action": "press"}])",
+         "event 0: unknown key 18446744073709551615"},
+        {R"([{"frame": 1, "pointer": "press", "frame": 2}])", "in.json:1: the key \"frame\" is given twice"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,6 +81,23 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
         } catch (const InputScriptError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(InputScripts, ALongScriptNamesTheLineOfItsLastEvent) {
+    // Forty thousand events, one per line, the last one wrong: found in one pass over the text.
+    std::string text = "[\n";
+    const int count = 40000;
+    for (int i = 1; i < count; ++i)
+        text += "{\"frame\": " + std::to_string(i) + ", \"pointer\": \"move\", \"x\": 1, \"y\": 2},\n";
+    text += "{\"frame\": 1, \"pointer\": \"wave\"}\n]";
+    try {
+        ParseInputScript(text, "long.json", count);
+        ADD_FAILURE() << "accepted";
+    } catch (const InputScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("long.json:40001: event 39999: \"pointer\" must be"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

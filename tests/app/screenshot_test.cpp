@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,24 @@ TEST(Screenshot, ShowsThePlayerCubeInItsColourAndTheCaptionText) {
     EXPECT_GT(dark, 300);
     stbi_image_free(img);
     fs::remove(shot);
+}
+
+TEST(Screenshot, OneThatCannotBeWrittenFailsTheRunAndSaysWhy) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const fs::path err = fs::temp_directory_path() / ("sc_shot_err_" + std::to_string(::getpid()) + ".txt");
+    const std::string cmd =
+        "cd '" SC_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '" + std::string(SC_APP_EXE) +
+        "' run --frames 2 --screen 64x64 --screenshot /dev/full >/dev/null 2>'" + err.string() + "'";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("could not write the screenshot /dev/full: No space left on device"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    fs::remove(err);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace sc {
 namespace {
@@ -58,8 +60,18 @@ TEST_F(Prefs, CrashBetweenWriteAndRenameKeepsTheOldValue) {
 }
 
 TEST_F(Prefs, CorruptFileIsReportedOnceAndKeptAside) {
-    const char* bad[] = {"{\"level\": 3", "[1, 2]", "{\"level\": \"three\"}", "{\"level\": 99999999999}", ""};
-    for (const char* text : bad) {
+    const std::string bad[] = {"{\"level\": 3",
+                               "[1, 2]",
+                               "{\"level\": \"three\"}",
+                               "{\"level\": 99999999999}",
+                               "",
+                               "{\"level\": 18446744073709551615}",
+                               "{\"level\": 2147483648}",
+                               "{\"level\": -2147483649}",
+                               "{\"level\": 1e400}",
+                               "{\"level\": 1.5}",
+                               "{\"level\": 2,\n \"level\": 3}"};
+    for (const std::string& text : bad) {
         SCOPED_TRACE(text);
         runner.log.lines.clear();
         fs::remove(path + ".bad");
@@ -75,6 +87,119 @@ TEST_F(Prefs, CorruptFileIsReportedOnceAndKeptAside) {
         again.Open(path);
         EXPECT_EQ(again.GetInt("level"), 2);
     }
+}
+
+TEST_F(Prefs, TheWholeRangeOfTheStoredIntegerReadsBack) {
+    struct Case {
+        const char* text;
+        int level;
+    } cases[] = {{"{\"level\": 2147483647}", 2147483647}, {"{\"level\": -2147483648}", INT32_MIN}, {"{}", 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::map<std::string, int> values;
+        PrefProblem problem;
+        ASSERT_TRUE(PrefFile::Parse(c.text, values, problem)) << problem.what;
+        EXPECT_EQ(values["level"], c.level);
+    }
+}
+
+TEST_F(Prefs, EveryRecoveryKeepsItsOwnCopy) {
+    const char* corrupt[] = {"first", "second", "third"};
+    for (const char* text : corrupt) {
+        Write(path, text);
+        PrefFile s;
+        s.Open(path);
+    }
+    EXPECT_EQ(runner.log.Count("kept aside"), 3);
+    auto read = [](const std::string& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(path + ".bad"), "first");
+    EXPECT_EQ(read(path + ".bad.2"), "second");
+    EXPECT_EQ(read(path + ".bad.3"), "third");
+    EXPECT_TRUE(runner.log.Contains("kept aside as " + path + ".bad.3"));
+}
+
+TEST_F(Prefs, AHugeFileIsRefusedInAShortLine) {
+    // A valid object whose one value is two megabytes of text, and one just below the size
+    // limit: neither may come back whole in the message.
+    const std::string texts[] = {"{\"level\": \"" + std::string(2 << 20, '9') + "\"}",
+                                 "{\"level\": \"" + std::string(kMaxPrefFileBytes - 20, '9') + "\"}",
+                                 "{\"" + std::string(kMaxPrefFileBytes - 20, 'k') + "\": 1.5}"};
+    for (auto& text : texts) {
+        runner.log.lines.clear();
+        Write(path, text);
+        PrefFile s;
+        s.Open(path);
+        ASSERT_EQ(runner.log.lines.size(), 1u);
+        EXPECT_LT(runner.log.lines[0].text.size(), 400u) << runner.log.lines[0].text.substr(0, 400);
+        EXPECT_TRUE(runner.log.Contains("kept aside"));
+        fs::remove(path + ".bad");
+    }
+}
+
+TEST_F(Prefs, ALinkIsWrittenThroughToItsFile) {
+    fs::create_directories(dir / "real");
+    const fs::path real = dir / "real" / "prefs.json";
+    Write(real.string(), "{\"level\": 1}");
+    const fs::path links[] = {dir / "absolute.json", dir / "relative.json", dir / "chain.json"};
+    fs::create_symlink(real, links[0]);
+    fs::create_symlink("real/prefs.json", links[1]);
+    fs::create_symlink("relative.json", links[2]);
+    int level = 1;
+    for (auto& link : links) {
+        SCOPED_TRACE(link.string());
+        PrefFile s;
+        s.Open(link.string());
+        EXPECT_EQ(s.GetInt("level"), level);
+        s.SetInt("level", ++level);
+        EXPECT_TRUE(fs::is_symlink(link));
+        PrefFile direct;
+        direct.Open(real.string());
+        EXPECT_EQ(direct.GetInt("level"), level);
+    }
+    EXPECT_FALSE(fs::exists(dir / "real" / "prefs.json.tmp"));
+    EXPECT_TRUE(runner.log.lines.empty());
+
+    // A corrupt file behind a link is kept aside where it is; the link then leads to the
+    // file the next write makes.
+    Write(real.string(), "{");
+    PrefFile s;
+    s.Open(links[0].string());
+    EXPECT_TRUE(fs::exists(dir / "real" / "prefs.json.bad"));
+    s.SetInt("level", 7);
+    EXPECT_TRUE(fs::is_symlink(links[0]));
+    PrefFile direct;
+    direct.Open(real.string());
+    EXPECT_EQ(direct.GetInt("level"), 7);
+}
+
+TEST_F(Prefs, AWriteThatCannotBeDoneSaysWhy) {
+    // A loop of links, a file where a folder should be, a folder where the file should be: the
+    // values stay in memory, and each write says why it failed.
+    fs::create_symlink(dir / "b.json", dir / "a.json");
+    fs::create_symlink(dir / "a.json", dir / "b.json");
+    Write((dir / "file").string(), "");
+    fs::create_directories(dir / "folder.json");
+    struct Case {
+        fs::path path;
+        const char* why;
+    } cases[] = {{dir / "a.json", "Too many levels of symbolic links"},
+                 {dir / "file" / "prefs.json", "Not a directory"},
+                 {dir / "folder.json", "it is not a regular file"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        runner.log.lines.clear();
+        PrefFile s;
+        s.Open(c.path.string());
+        s.SetInt("level", 3);
+        EXPECT_EQ(s.GetInt("level"), 3);
+        EXPECT_EQ(s.writeError(), c.path.string() + ": " + c.why);
+        EXPECT_TRUE(runner.log.Contains("Could not write preference file " + s.writeError()));
+    }
+    EXPECT_TRUE(runner.log.Contains("folder.json is not a regular file; it is left as it is"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.json")) << "never moved aside";
 }
 
 } // namespace

@@ -60,6 +60,21 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
     EXPECT_EQ(run.Errors(), 0);
 }
 
+TEST(GameFlow, AStoredLevelPastTheLevelsPlaysALevelThatCanBeWon) {
+    // Seven with six scenes: the loader plays level 1, and level 1 is what is stored, so that
+    // its finish gate completes it.
+    GameRun run;
+    run.runner.prefs.SetInt("level", 7);
+    run.Start(0);
+    run.Step(2);
+    ASSERT_EQ(run.ActiveIndex(), 1);
+    EXPECT_EQ(run.Stored(), 1);
+    EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level 2");
+    run.Play(ReadScript(ScriptOf(1)), 60);
+    EXPECT_EQ(run.Stored(), 2) << "not won";
+    EXPECT_EQ(run.Errors(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevel, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 

@@ -24,10 +24,13 @@ TEST(Continue, ForwardsToTheStoredLevelAndNeverToItself) {
     const ContinueCase cases[] = {
         {"first run", std::nullopt, 1, 1, nullptr},
         {"a level inside the list", 2, 2, 2, "Level = 2"},
-        {"past the list, taken modulo its length", 5, 1, 5, "Level = 1"},
+        // Past the list the level played is stored: it is also the index of the level's entry
+        // in its LevelSystem, which could not be completed otherwise.
+        {"past the list, taken modulo its length", 5, 1, 1, "Level = 1"},
+        {"the largest stored value", 2147483647, 3, 3, "Level = 3"},
         {"a multiple of the length names the loader", 4, 1, 1, "Level = 1"},
         {"a new game", 0, 1, 1, "Level = 1"},
-        {"a hand-edited negative value", -3, 1, -3, "Level = 1"},
+        {"a hand-edited negative value", -3, 1, 1, "Level = 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +99,7 @@ TEST_F(LevelSystemTest, StartShowsTheNextNumberAndSwitchesOffTheLevelsObjects) {
         {std::nullopt, "Level 1", false, true, true},
         {1, "Level 2", true, false, false},
         {3, "Level 4", true, true, true}, // past the end of levels: nothing switched off
+        {2147483647, "Level 2147483648", true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
