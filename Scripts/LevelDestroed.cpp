@@ -95,11 +95,15 @@ bool LevelDestroed::TakeNearest(std::vector<Ref<Rigidbody>>& remaining) {
 }
 
 void LevelDestroed::showAllitems() {
+    ShowAll(true);
+}
+
+void LevelDestroed::ShowAll(bool reportGone) {
     const int ground = Layers::Number("Ground");
     for (std::size_t i = 0; i < _rbs.size(); ++i) {
         Rigidbody* piece = _rbs[i].Get();
         if (!piece) {
-            DevLog::Error(Describe(*this) + ": " + Entry("_rbs", i) + " is gone; skipped");
+            if (reportGone) DevLog::Error(Describe(*this) + ": " + Entry("_rbs", i) + " is gone; skipped");
             continue;
         }
         SceneObject& g = piece->sceneObject();
@@ -121,7 +125,8 @@ void LevelDestroed::Start() {
     std::reverse(_meshRenderers.begin(), _meshRenderers.end());
     std::reverse(_meshColliders.begin(), _meshColliders.end());
     StartRoutine(ShatterGround());
-    showAllitems();
+    // A piece that is gone was named when the lists were checked.
+    ShowAll(false);
 }
 
 void LevelDestroed::KeepSoundPieces() {

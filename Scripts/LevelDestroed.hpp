@@ -68,6 +68,7 @@ public:
 
 private:
     Routine ShatterGround();
+    void ShowAll(bool reportGone);
     /// Drops from `rigidbodies` every entry that breaks the pairing with `_rbs`, saying so.
     void KeepSoundPieces();
     /// Moves the piece of `remaining` nearest to `tg` to the end of `rigidbodies`; false
