@@ -3,14 +3,16 @@
 //
 // The scene is loaded in design mode (no game hooks, no physics). The command runs, then
 // design frames follow in which only the routines it started advance, until none is left
-// (at most --max-frames of them). The scene is then saved over its file as saving does
-// (ids kept, fields only where they differ from the defaults), and what changed is printed,
-// one line per change: `LevelDestroed.rigidbodies: 0 -> 214 entries`. A command that logs
-// an error, or whose routines never end, leaves the file as it was.
+// (at most --max-frames of them). What changed is printed, one line per change
+// (`LevelDestroed.rigidbodies: 0 -> 214 entries`), and the scene is saved over its file as
+// saving does: ids kept, fields only where they differ from the defaults, template instances
+// as instances with what differs from their template. A command that logs an error, or
+// whose routines never end, leaves the file as it was.
 #include "app/HeadlessRun.hpp"
 
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/scenefile/RunReport.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 
 #include <nlohmann/json.hpp>
@@ -121,76 +123,60 @@ bool AnyRoutines(const Scene& scene) {
 
 // --- What changed --------------------------------------------------------------------------
 
-/// A saved scene's objects by path, each with its components in order.
-struct SavedObject {
+// The scene before and after, as a run report describes it: every object by path with its
+// flags, its world placement and every reflected field of its components. That view is the
+// same whether an object was written out whole or as a template instance with overrides.
+
+/// A reported object, and the paths of its children in order.
+struct Reported {
     const Json* json = nullptr;
-    std::vector<std::string> children; ///< Child paths in order.
+    std::vector<std::string> children;
 };
 
-void IndexObjects(const Json& list, const std::string& parent, std::map<std::string, SavedObject>& out,
-                  std::vector<std::string>* order) {
-    for (const Json& o : list) {
-        std::string path = (parent.empty() ? "" : parent + "/") + o.value("name", std::string("?"));
-        // Two siblings of one name are told apart by their place among the namesakes.
-        for (int k = 2; out.count(path); ++k)
-            path = (parent.empty() ? "" : parent + "/") + o.value("name", std::string("?")) + " #" +
-                   std::to_string(k);
-        if (order) order->push_back(path);
-        SavedObject& saved = out[path];
-        saved.json = &o;
-        if (auto it = o.find("children"); it != o.end()) IndexObjects(*it, path, out, &saved.children);
-    }
-}
+struct ReportedScene {
+    std::map<std::string, Reported> objects;
+    std::vector<std::string> roots;
+    Json materials;
 
-/// A component's saved fields, flat: those under "fields" beside the others.
-Json FieldsOf(const Json& component) {
-    Json out = Json::object();
-    out["enabled"] = component.value("enabled", true);
-    for (auto& [key, value] : component.items()) {
-        if (key == "type") continue;
-        if (key == "fields" && value.is_object())
-            for (auto& [k, v] : value.items())
-                out[k] = v;
-        else
-            out[key] = value;
+    explicit ReportedScene(const Json& report) {
+        std::map<std::string, int> seen;
+        for (const Json& o : report.at("objects")) {
+            // Two siblings of one name are told apart by their place among the namesakes.
+            std::string path = o.value("path", std::string("?"));
+            if (int n = seen[path]++) path += " #" + std::to_string(n + 1);
+            objects[path].json = &o;
+            const std::size_t slash = path.rfind('/');
+            auto& siblings = slash == std::string::npos ? roots : objects[path.substr(0, slash)].children;
+            siblings.push_back(path);
+        }
     }
-    return out;
-}
+};
 
-std::string Entries(const Json* v) {
-    const std::size_t n = v && v->is_array() ? v->size() : 0;
+std::string Entries(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " entry" : " entries");
 }
 
-std::string ValueText(const Json* v) {
-    return v ? v->dump() : std::string("default");
-}
-
 /// "rigidbodies: 0 -> 214 entries", or empty when the field did not change.
-std::string FieldChange(const std::string& name, const Json* before, const Json* after) {
-    if ((before ? *before : Json()) == (after ? *after : Json())) return {};
-    const bool list = (before && before->is_array()) || (after && after->is_array());
-    if (!list) return name + ": " + ValueText(before) + " -> " + ValueText(after);
-    const std::size_t was = before && before->is_array() ? before->size() : 0;
-    const std::size_t now = after && after->is_array() ? after->size() : 0;
-    if (was != now) return name + ": " + std::to_string(was) + " -> " + Entries(after);
-    return name + ": " + Entries(after) + ", changed";
+std::string FieldChange(const std::string& name, const Json& before, const Json& after) {
+    if (before == after) return {};
+    if (!before.is_array() && !after.is_array()) return name + ": " + before.dump() + " -> " + after.dump();
+    const std::size_t was = before.is_array() ? before.size() : 0;
+    const std::size_t now = after.is_array() ? after.size() : 0;
+    if (was != now) return name + ": " + std::to_string(was) + " -> " + Entries(now);
+    return name + ": " + Entries(now) + ", changed";
 }
 
 class ChangeReport {
 public:
     ChangeReport(const Json& before, const Json& after, const Component& target)
-        : targetPath_(target.sceneObject().Path()), targetType_(target.Type().name) {
-        // The index points into the two documents, which outlive the report.
-        IndexObjects(before.at("objects"), "", before_, &beforeRoots_);
-        IndexObjects(after.at("objects"), "", after_, &afterRoots_);
-        for (auto& [path, saved] : after_)
-            CompareObject(path, before_.count(path) ? &before_[path] : nullptr, saved);
-        for (auto& [path, saved] : before_)
-            if (!after_.count(path)) Group("object removed", path);
-        CompareOrder("", beforeRoots_, afterRoots_);
-        if (before.value("materials", Json::object()) != after.value("materials", Json::object()))
-            lines_.push_back("materials changed");
+        : targetPath_(target.sceneObject().Path()), targetType_(target.Type().name), before_(before),
+          after_(after) {
+        for (auto& [path, now] : after_.objects)
+            if (now.json)
+                CompareObject(path, before_.objects.count(path) ? &before_.objects[path] : nullptr, now);
+        for (auto& [path, was] : before_.objects)
+            if (was.json && !after_.objects.count(path)) Group("object removed", path);
+        CompareOrder("", before_.roots, after_.roots);
     }
 
     bool empty() const { return lines_.empty() && grouped_.empty(); }
@@ -222,8 +208,8 @@ private:
         it->second.push_back(path);
     }
 
-    void CompareObject(const std::string& path, const SavedObject* was, const SavedObject& now) {
-        if (!was) {
+    void CompareObject(const std::string& path, const Reported* was, const Reported& now) {
+        if (!was || !was->json) {
             Group("object added", path);
             return;
         }
@@ -231,8 +217,8 @@ private:
         const Json& b = *now.json;
         if (a.value("active", true) != b.value("active", true))
             Group(b.value("active", true) ? "switched on" : "switched off", path);
-        for (const char* key : {"tag", "layer", "transform"})
-            if (a.value(key, Json()) != b.value(key, Json())) Group(std::string(key) + " changed", path);
+        for (const char* key : {"position", "rotation", "scale"})
+            if (a.value(key, Json()) != b.value(key, Json())) Group(std::string("moved (") + key + ")", path);
         CompareComponents(path, a.value("components", Json::array()), b.value("components", Json::array()));
         CompareOrder(path, was->children, now.children);
     }
@@ -251,23 +237,21 @@ private:
                 Group("+ " + type, path);
                 continue;
             }
-            const Json a = FieldsOf(*it->second[rank]), b = FieldsOf(c);
+            const Json& a = *it->second[rank];
             const bool own = path == targetPath_ && type == targetType_ && rank == 0;
-            std::vector<std::string> keys;
-            for (auto& [k, v] : b.items())
-                keys.push_back(k);
-            for (auto& [k, v] : a.items())
-                if (!b.contains(k)) keys.push_back(k);
-            for (const std::string& k : keys) {
-                const Json* x = a.contains(k) ? &a[k] : nullptr;
-                const Json* y = b.contains(k) ? &b[k] : nullptr;
-                std::string change = FieldChange(type + "." + k, x, y);
-                if (change.empty()) continue;
+            auto note = [&](const std::string& change) {
+                if (change.empty()) return;
                 if (own)
                     lines_.push_back(change);
                 else
                     Group(change, path);
-            }
+            };
+            note(FieldChange(type + ".enabled", a.value("enabled", Json()), c.value("enabled", Json())));
+            const Json fa = a.value("fields", Json::object()), fb = c.value("fields", Json::object());
+            for (auto& [k, v] : fb.items())
+                note(FieldChange(type + "." + k, fa.value(k, Json()), v));
+            for (auto& [k, v] : fa.items())
+                if (!fb.contains(k)) note(FieldChange(type + "." + k, v, Json()));
         }
         for (auto& [type, list] : was)
             for (std::size_t rank = seen[type]; rank < list.size(); ++rank)
@@ -276,10 +260,9 @@ private:
 
     void CompareOrder(const std::string& parent, const std::vector<std::string>& before,
                       const std::vector<std::string>& after) {
-        std::vector<std::string> kept;
+        std::vector<std::string> kept, old;
         for (const std::string& p : after)
             if (std::find(before.begin(), before.end(), p) != before.end()) kept.push_back(p);
-        std::vector<std::string> old;
         for (const std::string& p : before)
             if (std::find(after.begin(), after.end(), p) != after.end()) old.push_back(p);
         if (kept == old) return;
@@ -292,8 +275,7 @@ private:
     }
 
     std::string targetPath_, targetType_;
-    std::map<std::string, SavedObject> before_, after_;
-    std::vector<std::string> beforeRoots_, afterRoots_;
+    ReportedScene before_, after_;
     std::vector<std::string> lines_;
     std::vector<std::pair<std::string, std::vector<std::string>>> grouped_;
 };
@@ -340,7 +322,8 @@ int RunSceneCommand(const SceneCommandOptions& o, std::ostream& out, std::ostrea
         return 2;
     }
 
-    const Json before = Json::parse(SaveSceneText(scene));
+    const Json before = Json::parse(RunReportJson(runner, 0));
+    const std::string savedBefore = SaveSceneText(scene);
     const std::size_t quiet = runner.log.lines.size();
     try {
         command->run(*target);
@@ -368,7 +351,7 @@ int RunSceneCommand(const SceneCommandOptions& o, std::ostream& out, std::ostrea
         return 1;
     }
 
-    const Json after = Json::parse(SaveSceneText(scene));
+    const Json after = Json::parse(RunReportJson(runner, 0));
     const ChangeReport changes(before, after, *target);
     out << o.component << " \"" << o.command << "\" on '" << o.objectPath << "'";
     if (frames > 0) out << ", " << frames << (frames == 1 ? " design frame" : " design frames");
@@ -378,6 +361,10 @@ int RunSceneCommand(const SceneCommandOptions& o, std::ostream& out, std::ostrea
         return 0;
     }
     changes.Print(out);
+    if (SaveSceneText(scene) == savedBefore) {
+        out << "none of it is saved with the scene; " << o.file << " is left as it was\n";
+        return 0;
+    }
     try {
         SaveSceneFile(scene, file);
     } catch (const std::exception& e) {
