@@ -9,7 +9,10 @@
 #include "Scripts/Explosion.hpp"
 #include "Scripts/Finish.hpp"
 #include "Scripts/Finished.hpp"
+#include "Scripts/LevelDestroed.hpp"
 #include "Scripts/LevelSystem.hpp"
+#include "Scripts/LineMove.hpp"
+#include "Scripts/LineRendererMove.hpp"
 #include "Scripts/Movements.hpp"
 #include "Scripts/NextLevel.hpp"
 #include "Scripts/Player.hpp"
@@ -22,6 +25,7 @@
 #include "Scripts/TestScripts/TestFinish.hpp"
 #include "Scripts/TestScripts/TestLists.hpp"
 #include "Scripts/TestScripts/TestMovement.hpp"
+#include "Scripts/Trail.hpp"
 #include "Scripts/Trajectory/Scripts/BallLauncher.hpp"
 #include "Scripts/Trajectory/Scripts/Bouncer.hpp"
 #include "Scripts/Trajectory/Scripts/CameraController.hpp"
@@ -64,7 +68,10 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<Finish>();
     types.Add<Finished>();
     types.Add<GizmoDrawer>();
+    types.Add<LevelDestroed>();
     types.Add<LevelSystem>();
+    types.Add<LineMove>();
+    types.Add<LineRendererMove>();
     types.Add<Movements>();
     types.Add<NextLevel>();
     types.Add<Player>();
@@ -77,6 +84,7 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<TestFinish>();
     types.Add<TestLists>();
     types.Add<TestMovement>();
+    types.Add<Trail>();
     types.Add<Uielements>();
 }
 

@@ -1,6 +1,7 @@
 #include "app/GameComponents.hpp"
 
 #include "Scripts/GameplayComponents.hpp"
+#include "lines/LinesComponents.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"
 
@@ -14,8 +15,10 @@ namespace sc {
 
 void RegisterGameComponents(TypeRegistry& types) {
     // The gameplay module builds on every engine module and on the prediction module's
-    // examples; the scene-file module brings the trigger relay the levels wire up.
+    // examples; the scene-file module brings the trigger relay the levels wire up, the lines
+    // module the free-hand strokes of the demo scenes.
     RegisterGameplayComponents(types);
+    RegisterLinesComponents(types);
     RegisterSceneFileComponents(types);
 
     auto missing = UnregisteredModules(types, SC_GAME_MODULE_LIBRARIES);

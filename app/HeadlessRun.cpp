@@ -238,6 +238,7 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    runner.EndPlay();
 
     int code = 0;
     if (!o.screenshotFile.empty() && (!shotTaken || shotFailed)) {

@@ -85,6 +85,22 @@ bool ParseSeed(std::string_view text, std::uint64_t& seed);
 /// The message for a seed that ParseSeed refuses.
 std::string SeedProblem(std::string_view text);
 
+struct SceneCommandOptions {
+    std::string scenesDir; ///< Empty: templates resolve beside the file.
+    std::string file;
+    std::string objectPath; ///< "Root/Child".
+    std::string component;  ///< Type name.
+    std::string command;    ///< Menu text.
+    /// Design frames the command's routines may take before it is given up.
+    int maxFrames = 100000;
+};
+
+/// `slingcube scene command FILE OBJECT-PATH COMPONENT "COMMAND"`: runs the design-time
+/// command on the scene loaded in design mode, lets the routines it started finish, writes
+/// the scene back and prints what changed. 2 for a bad file, path, component or command
+/// (with what exists), 1 when the command failed or never ended (the file is left alone).
+int RunSceneCommand(const SceneCommandOptions& options, std::ostream& out, std::ostream& err);
+
 /// `dir` when given, else ./scenes when it holds build.json, else the source tree's scenes.
 std::string FindScenesDir(const std::string& dir);
 

@@ -138,6 +138,7 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                 runner.Step(dt);
                 window->Present();
             }
+            runner.EndPlay();
         }
     }
     backend.reset();

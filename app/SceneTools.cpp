@@ -73,6 +73,8 @@ int ListComponents(std::ostream& out) {
         else if (!t->create)
             line += ", abstract";
         if (!t->menuPath.empty()) line += "   menu: " + t->menuPath;
+        for (std::size_t i = 0; i < t->commands.size(); ++i)
+            line += (i == 0 ? "   commands: \"" : ", \"") + t->commands[i].menuText + "\"";
         out << line << "\n";
     }
     auto assets = AssetRegistry::Instance().All();

@@ -6,6 +6,8 @@
 //   slingcube demo                     a headless run of the first level with a scripted throw
 //   slingcube scene check [FILES...]   validates scene and template files
 //   slingcube scene components         lists the component types scene files can use
+//   slingcube scene command FILE OBJECT-PATH COMPONENT "COMMAND"
+//                                      runs a design-time command and saves the scene
 #include "app/GameComponents.hpp"
 #include "app/HeadlessRun.hpp"
 #include "platform/core/Reflect.hpp"
@@ -75,6 +77,17 @@ int main(int argc, char** argv) {
     checkCmd->add_option("files", files, "Files to check");
     auto* componentsCmd =
         sceneCmd->add_subcommand("components", "List the component types and their menu paths");
+    SceneCommandOptions command;
+    auto* commandCmd = sceneCmd->add_subcommand(
+        "command", "Run a design-time command on a scene file in design mode and save the scene");
+    commandCmd->add_option("file", command.file, "Scene file")->required();
+    commandCmd->add_option("object", command.objectPath, "Path of the object, such as \"Ground/Piece 3\"")
+        ->required();
+    commandCmd->add_option("component", command.component, "Component type on it")->required();
+    commandCmd->add_option("command", command.command, "The command's menu text, such as \"Definied\"")
+        ->required();
+    commandCmd->add_option("--max-frames", command.maxFrames,
+                           "Design frames the command's routines may take (default 100000)");
 
     try {
         app.parse(argc, argv);
@@ -120,5 +133,9 @@ int main(int argc, char** argv) {
     }
     if (*checkCmd) return CheckScenes(files, scenesDir, std::cout, std::cerr);
     if (*componentsCmd) return ListComponents(std::cout);
+    if (*commandCmd) {
+        command.scenesDir = scenesDir;
+        return RunSceneCommand(command, std::cout, std::cerr);
+    }
     return 2;
 }

@@ -6,8 +6,4 @@ if(TARGET sc_prediction AND TARGET sc_scripts)
   sc_add_bench(prediction_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/prediction_bench.cpp
                LIBS ${SC_PREDICTION_BENCH_LIBS} PkgConfig::BULLET sc_allocation_counter)
   target_compile_definitions(prediction_bench PRIVATE SC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  # Scene files name components by type: every registrar the level needs stays in the program.
-  foreach(lib ${SC_PREDICTION_BENCH_LIBS})
-    set_property(TARGET prediction_bench PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
-  endforeach()
 endif()

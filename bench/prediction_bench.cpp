@@ -17,11 +17,13 @@
 // The two sides of a case alternate which goes first from one iteration to the next and are
 // timed apart. Each case reports the mean and the median of both, their ratios and the heap
 // allocations (malloc level) of a warm preview; a table of them closes the output.
+#include "Scripts/GameplayComponents.hpp"
 #include "Scripts/Movements.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/scenefile/SceneFile.hpp"
+#include "platform/scenefile/SceneFileComponents.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionSystem.hpp"
@@ -429,6 +431,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The level's file names its components by type.
+    sc::RegisterGameplayComponents(sc::TypeRegistry::Instance());
+    sc::RegisterSceneFileComponents(sc::TypeRegistry::Instance());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -79,6 +79,14 @@ TypeInfo& Behaviour::StaticType() {
     return info;
 }
 
+namespace {
+// A scene loaded in design mode runs none of its behaviours' game hooks.
+bool GameHooksRun() {
+    Runner* r = Runner::CurrentOrNull();
+    return !r || !r->designMode();
+}
+} // namespace
+
 Behaviour::~Behaviour() {
     if (registered_)
         if (Runner* r = Runner::CurrentOrNull()) r->Unregister(*this);
@@ -89,20 +97,20 @@ void Behaviour::OnCreateInternal() {
         r->Register(*this);
         registered_ = true;
     }
-    GuardedHook(this, "OnCreate", [&] { OnCreate(); });
+    if (GameHooksRun()) GuardedHook(this, "OnCreate", [&] { OnCreate(); });
 }
 
 void Behaviour::OnEnabledInternal() {
-    GuardedHook(this, "OnEnabled", [&] { OnEnabled(); });
+    if (GameHooksRun()) GuardedHook(this, "OnEnabled", [&] { OnEnabled(); });
 }
 
 void Behaviour::OnDisabledInternal() {
-    GuardedHook(this, "OnDisabled", [&] { OnDisabled(); });
+    if (GameHooksRun()) GuardedHook(this, "OnDisabled", [&] { OnDisabled(); });
     StopRoutines();
 }
 
 void Behaviour::OnDestroyedInternal() {
-    GuardedHook(this, "OnDestroyed", [&] { OnDestroyed(); });
+    if (GameHooksRun()) GuardedHook(this, "OnDestroyed", [&] { OnDestroyed(); });
     StopRoutines();
     invokes_.clear();
     if (registered_) {

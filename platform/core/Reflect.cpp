@@ -79,6 +79,13 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
     return nullptr;
 }
 
+const CommandInfo* TypeInfo::FindCommand(std::string_view menuText) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& c : t->commands)
+            if (c.menuText == menuText) return &c;
+    return nullptr;
+}
+
 bool TypeInfo::IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)
         if (t == &other) return true;

@@ -11,6 +11,7 @@
 //             t.Field("_force", &Movements::_force);            // scene data
 //             t.Runtime("forcePool", &Movements::forcePool);    // run-time state, reported only
 //             t.Method("ResetLine", &Movements::ResetLine);     // callable by name
+//             t.Command("Reset Line", &Movements::ResetLine);   // design-time, by menu text
 //         }
 //     };
 //
@@ -148,6 +149,13 @@ struct MethodInfo {
     std::function<void(Component&, const MethodArg&)> call;
 };
 
+/// A design-time command: an operation a design tool offers by its menu text
+/// ("Definied", "Show all items") and runs on a scene loaded in design mode.
+struct CommandInfo {
+    std::string menuText;
+    std::function<void(Component&)> run;
+};
+
 struct FieldInfo {
     std::string name;
     FieldKind kind;
@@ -173,12 +181,15 @@ struct TypeInfo {
     std::function<std::shared_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<CommandInfo> commands;
 
     /// Visits every field, base type's first.
     void VisitFields(Component& c, FieldVisitor& v) const;
     /// This type's or an ancestor's operation of that name, or null.
     const MethodInfo* FindMethod(std::string_view name) const;
     bool IsA(const TypeInfo& other) const;
+    /// This type's or an ancestor's design-time command of that menu text, or null.
+    const CommandInfo* FindCommand(std::string_view menuText) const;
 };
 
 template <class T>
@@ -208,6 +219,11 @@ public:
                                                   : ArgKind::String;
         info_.methods.push_back(
             {name, kind, [fn](Component& c, const MethodArg& a) { (static_cast<T&>(c).*fn)(ArgAs<D>(a)); }});
+        return *this;
+    }
+    /// A design-time command under its menu text: `t.Command("Definied", &LevelDestroed::Definied);`.
+    TypeBuilder& Command(const char* menuText, void (T::*fn)()) {
+        info_.commands.push_back({menuText, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
     /// Marks the field declared last as required (see FieldInfo::required):

@@ -373,12 +373,26 @@ void Runner::FlushDestroys() {
     destroyScratch_.clear();
 }
 
-void Runner::Step(float dt) {
+void Runner::AdvanceClock(float dt) {
     time.frameCount++;
     time.realFrameStep = dt;
     time.realTime += dt;
     time.frameStep = dt * time.timeScale;
     time.time += time.frameStep;
+}
+
+void Runner::StepDesign(float dt) {
+    AdvanceClock(dt);
+    RunRoutines();
+    FlushDestroys();
+}
+
+void Runner::Step(float dt) {
+    if (designMode_) {
+        StepDesign(dt);
+        return;
+    }
+    AdvanceClock(dt);
     auto& lines = log.debugLines;
     lines.erase(
         std::remove_if(lines.begin(), lines.end(), [&](auto& l) { return l.until < time.time - 1e-9; }),

@@ -89,6 +89,20 @@ public:
     /// Runs `frames` frames of `dt`.
     void Run(int frames, float dt);
 
+    /// Design mode, for a scene loaded to run a design-time command on: no game hooks run
+    /// (the behaviours' creation, enable, disable, start, frame, physics-step, contact and
+    /// destruction hooks) and physics never steps. A frame (Step or StepDesign) then only
+    /// advances the clock and the stepped routines that commands started, and flushes
+    /// deferred destruction. Set it before the scene loads.
+    bool designMode() const { return designMode_; }
+    void SetDesignMode(bool on) { designMode_ = on; }
+    /// One design frame of `dt` seconds.
+    void StepDesign(float dt);
+    /// The game is playing: true from the runner's making until EndPlay (the window closed,
+    /// the headless run ended); never in design mode.
+    bool playing() const { return playing_ && !designMode_; }
+    void EndPlay() { playing_ = false; }
+
     template <class T>
     T& System() {
         for (auto& s : systems_)
@@ -158,6 +172,7 @@ private:
         double at; // game time
     };
 
+    void AdvanceClock(float dt);
     void ResumeTasks();
     void FixedSteps();
     void RunStarts();
@@ -194,6 +209,8 @@ private:
 
     std::vector<SystemSlot> systems_;
     Runner* previous_ = nullptr;
+    bool designMode_ = false;
+    bool playing_ = true;
 };
 
 /// Static access to the running engine's clock.

@@ -31,6 +31,69 @@ void PushQuad(std::vector<BlendVertex>& out, const BlendVertex& a, const BlendVe
     out.push_back(d);
 }
 
+// Where a line's ribbon crosses one of its points: both edges, the colour, and the distance
+// along the line.
+struct RibbonEdge {
+    Vec3 left, right;
+    Rgba color;
+    float run;
+};
+
+// The stretch of the ribbon between fractions fa and fb of the way from `a` to `b`.
+void PushRibbon(std::vector<BlendVertex>& out, const RibbonEdge& a, const RibbonEdge& b, float fa, float fb) {
+    auto at = [&](float f, Vec3& l, Vec3& r, Rgba& c) {
+        if (f <= 0 || f >= 1) { // the ends exactly, as a solid ribbon has them
+            const RibbonEdge& e = f <= 0 ? a : b;
+            l = e.left;
+            r = e.right;
+            c = e.color;
+            return;
+        }
+        l = a.left + (b.left - a.left) * f;
+        r = a.right + (b.right - a.right) * f;
+        c = Rgba::Lerp(a.color, b.color, f);
+    };
+    Vec3 l0, r0, l1, r1;
+    Rgba c0, c1;
+    at(fa, l0, r0, c0);
+    at(fb, l1, r1, c1);
+    PushQuad(out, MakeVertex(l0, 0, 1, c0), MakeVertex(l1, 0, 0, c1), MakeVertex(r1, 1, 0, c1),
+             MakeVertex(r0, 1, 1, c0));
+}
+
+// A dashed line's pattern: on for `dash`, off for the rest of each `period`, from the start.
+struct DashPattern {
+    float dash = 0, period = 0; ///< period 0: solid.
+
+    // At most this many dashes per line: a pattern finer than that is stretched, so a tiny
+    // gap on a long line cannot blow up the vertex count.
+    static constexpr float kMaxDashes = 2048;
+
+    static DashPattern Of(const LineItem& l, float length) {
+        if (!(l.dash > 0) || !(l.gap > 0) || !std::isfinite(l.dash + l.gap) || !(length > 0)) return {};
+        DashPattern p{l.dash, l.dash + l.gap};
+        if (length / p.period > kMaxDashes) {
+            const float stretch = length / kMaxDashes / p.period;
+            p.dash *= stretch;
+            p.period *= stretch;
+        }
+        return p;
+    }
+};
+
+// The dashes that fall between two points of a line.
+void PushDashes(std::vector<BlendVertex>& out, const RibbonEdge& a, const RibbonEdge& b,
+                const DashPattern& p) {
+    const float length = b.run - a.run;
+    if (!(length > 0)) return;
+    for (auto n = static_cast<long>(std::floor(a.run / p.period));; ++n) {
+        const float start = static_cast<float>(n) * p.period;
+        if (start >= b.run) break;
+        const float from = std::max(start, a.run), to = std::min(start + p.dash, b.run);
+        if (to > from) PushRibbon(out, a, b, (from - a.run) / length, (to - a.run) / length);
+    }
+}
+
 void FillInstance(InstanceData& d, const Mat4& world, Rgba c) {
     std::memcpy(d.world, world.m, sizeof d.world);
     d.color[0] = c.r;
@@ -169,7 +232,8 @@ void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font
         for (std::uint32_t i = 1; i < l.pointCount; ++i)
             total += Vec3::Distance(pts[i - 1], pts[i]);
         auto first = static_cast<std::uint32_t>(scratch_.size());
-        float run = 0;
+        const DashPattern dashes = DashPattern::Of(l, total);
+        float run = 0, prevRun = 0;
         Vec3 prevL, prevR;
         Rgba prevC;
         Vec3 centre;
@@ -183,12 +247,17 @@ void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font
             float w = l.startWidth + (l.endWidth - l.startWidth) * t;
             Rgba c = Rgba::Lerp(l.startColor, l.endColor, t);
             Vec3 left = pts[i] - side * (w * 0.5f), right = pts[i] + side * (w * 0.5f);
-            if (i > 0)
-                PushQuad(scratch_, MakeVertex(prevL, 0, 1, prevC), MakeVertex(left, 0, 0, c),
-                         MakeVertex(right, 1, 0, c), MakeVertex(prevR, 1, 1, prevC));
+            if (i > 0) {
+                const RibbonEdge from{prevL, prevR, prevC, prevRun}, to{left, right, c, run};
+                if (dashes.period > 0)
+                    PushDashes(scratch_, from, to, dashes);
+                else
+                    PushRibbon(scratch_, from, to, 0, 1);
+            }
             prevL = left;
             prevR = right;
             prevC = c;
+            prevRun = run;
             centre += pts[i];
         }
         EndItem(ViewDepth(centre / static_cast<float>(l.pointCount)), textures::kWhite, first);

@@ -23,6 +23,7 @@ void Material::Fields(FieldVisitor& v) {
     for (auto& [n, value] : floats_)
         list.push_back({n, value});
     Visit(v, "color", FieldKind::Scene, color_);
+    Visit(v, "shader", FieldKind::Scene, shader_);
     Visit(v, "floats", FieldKind::Scene, list);
     if (v.Reads()) {
         floats_.clear();
@@ -39,6 +40,7 @@ std::shared_ptr<Material> Material::Create(std::string name, Rgba color) {
 
 std::shared_ptr<Material> Material::Clone() const {
     auto m = Create(name_ + " (Instance)", color_);
+    m->shader_ = shader_;
     m->floats_ = floats_;
     return m;
 }

@@ -1,6 +1,6 @@
-// Materials: a colour and named float parameters ("width", "heigth", ...), shared between
-// renderers as scene assets. A renderer may take its own copy on first access (see
-// Renderer::material()), after which changes to it touch that renderer alone.
+// Materials: a colour, named float parameters ("width", "heigth", ...) and the shader that
+// draws with them, shared between renderers as scene assets. A renderer may take its own copy on first access
+// (see Renderer::material()), after which changes to it touch that renderer alone.
 #pragma once
 
 #include "platform/core/Math.hpp"
@@ -33,6 +33,14 @@ public:
     Rgba color() const { return color_; }
     void SetColor(Rgba c) { color_ = c; }
 
+    /// How renderers draw with this material. Every renderer takes its colour; besides,
+    /// kDashedStroke has line renderers draw dashes "width" world units long with gaps of
+    /// "heigth" between them (a solid line while either is 0 or less). Empty: the standard
+    /// shader, the colour alone.
+    static constexpr const char* kDashedStroke = "Dashed Stroke";
+    const std::string& shader() const { return shader_; }
+    void SetShader(std::string s) { shader_ = std::move(s); }
+
     /// Sets (or adds) a named float parameter.
     void SetFloat(std::string_view name, float value);
     /// The parameter's value, 0 when the material has none of that name.
@@ -40,12 +48,14 @@ public:
     bool HasProperty(std::string_view name) const;
     const std::vector<std::pair<std::string, float>>& floats() const { return floats_; }
 
-    /// Scene data: `{"color": [r, g, b, a], "floats": [{"name": "width", "value": 0.2}]}`.
+    /// Scene data: `{"color": [r, g, b, a], "shader": "Dashed Stroke",
+    /// "floats": [{"name": "width", "value": 0.2}]}`.
     void Fields(FieldVisitor& v);
 
 private:
     std::string name_;
     Rgba color_;
+    std::string shader_;
     std::vector<std::pair<std::string, float>> floats_;
 };
 

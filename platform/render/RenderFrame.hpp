@@ -49,6 +49,8 @@ struct LineItem {
     std::uint32_t pointCount = 0;
     float startWidth = 1, endWidth = 1; ///< World units.
     Rgba startColor, endColor;
+    /// Dash and gap lengths along the line, world units; solid unless both are above 0.
+    float dash = 0, gap = 0;
 };
 
 /// A textured quad of `size` world units, centred on the origin of `world`, in its local

@@ -124,6 +124,10 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
         Rgba tint = r->MaterialColor();
         l.startColor = Tint(r->startColor(), tint);
         l.endColor = Tint(r->endColor(), tint);
+        if (const Material* m = r->sharedMaterial(); m && m->shader() == Material::kDashedStroke) {
+            l.dash = m->GetFloat("width");
+            l.gap = m->GetFloat("heigth");
+        }
         f.lines.push_back(l);
     }
     for (ParticleEffect* ps : particleSystems) {

@@ -144,3 +144,31 @@ TEST(FrameLoop, PointerInputIsPerFrame) {
 
 } // namespace
 } // namespace sc
+
+namespace sc {
+namespace {
+
+// A scene loaded for a design-time command: the behaviours hear none of their game hooks,
+// while a routine that code starts advances one step per design frame, waits included.
+TEST(DesignMode, RunsNoGameHooksAndAdvancesOnlyTheRoutinesStarted) {
+    Runner runner;
+    runner.SetDesignMode(true);
+    test::Recorder::Journal().clear();
+    SceneObject& g = SceneObject::Create("g");
+    auto& r = g.AddComponent<test::Recorder>();
+    auto& s = g.AddComponent<Stepper>();
+    s.StartRoutine(s.Run());
+    for (int i = 0; i < 10; ++i)
+        runner.Step(0.02f); // Step in design mode is a design frame
+    g.SetActive(false);
+    g.SetActive(true);
+    EXPECT_TRUE(test::Recorder::Journal().empty()) << test::Recorder::Journal().front();
+    EXPECT_FALSE(r.started());
+    EXPECT_EQ(s.steps, (std::vector<std::string>{"first", "after 0.1 s", "next frame"}));
+    EXPECT_FALSE(runner.playing()) << "a design session is not a game being played";
+    DestroyNow(&g);
+    EXPECT_TRUE(test::Recorder::Journal().empty());
+}
+
+} // namespace
+} // namespace sc

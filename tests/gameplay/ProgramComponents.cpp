@@ -1,5 +1,7 @@
-// What the scenes of this test program name: the game's behaviours and the trigger relay.
+// What the scenes of this test program name: the game's behaviours, the strokes and the
+// trigger relay.
 #include "Scripts/GameplayComponents.hpp"
+#include "lines/LinesComponents.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"
 #include "tests/support/TestMain.hpp"
@@ -8,6 +10,7 @@ namespace sc {
 
 void RegisterProgramComponents(TypeRegistry& types) {
     RegisterGameplayComponents(types);
+    RegisterLinesComponents(types);
     RegisterSceneFileComponents(types);
 }
 

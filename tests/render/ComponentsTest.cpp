@@ -179,6 +179,36 @@ TEST_F(RenderComponents, LinesInLocalOrWorldSpaceAndTheirPointCount) {
     EXPECT_EQ(line.positionCount(), 3);
 }
 
+// The dashed-stroke shader reads the material's "width" and "heigth" as dash and gap for
+// the lines drawn with it, as they are now; any other renderer takes the material's colour.
+TEST_F(RenderComponents, ADashedStrokeMaterialDashesItsLinesAndOnlyTintsTheRest) {
+    auto stroke = Material::Create("stroke", {0.5f, 1, 1, 1});
+    stroke->SetShader(Material::kDashedStroke);
+    stroke->SetFloat("width", 0.4f);
+    stroke->SetFloat("heigth", 0.8f);
+    auto plain = Material::Create("plain");
+    plain->SetFloat("width", 0.4f);
+    plain->SetFloat("heigth", 0.8f);
+    for (auto* m : {stroke.get(), plain.get()}) {
+        auto& line = SceneObject::Create("line").AddComponent<LineRenderer>();
+        line.SetPositions({{0, 0, 0}, {5, 0, 0}});
+        line.SetSharedMaterial(m);
+    }
+    SceneObject::Create("board").AddComponent<MeshRenderer>().SetSharedMaterial(stroke);
+    Collect();
+    ASSERT_EQ(frame.lines.size(), 2u);
+    EXPECT_EQ(frame.lines[0].dash, 0.4f);
+    EXPECT_EQ(frame.lines[0].gap, 0.8f);
+    EXPECT_EQ(frame.lines[0].startColor, (Rgba{0.5f, 1, 1, 1}));
+    EXPECT_EQ(frame.lines[1].dash, 0.0f) << "the standard shader draws solid lines";
+    ASSERT_EQ(frame.meshes.size(), 1u);
+    EXPECT_EQ(frame.meshes[0].color, (Rgba{0.5f, 1, 1, 1}));
+
+    stroke->SetFloat("heigth", 0.1f); // a new look set on the shared material
+    Collect();
+    EXPECT_EQ(frame.lines[0].gap, 0.1f);
+}
+
 TEST_F(RenderComponents, ParticleBurstOutlivesItsParentAndLeavesTheGameRandomAlone) {
     auto& cube = SceneObject::Create("cube");
     cube.transform().SetPosition({1, 2, 3});

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace sc {
 namespace {
 
@@ -111,6 +114,47 @@ TEST_F(DrawListTest, LineRibbonsInterpolateWidthAndColourAlongTheLength) {
     EXPECT_EQ(builder.worldVertices[1].rgba[0], 191); // 3/4 red at a quarter of the way
     // The ribbon faces the camera (on -z): it spreads across y.
     EXPECT_NEAR(builder.worldVertices[0].x, 0, 1e-5f);
+}
+
+// A dashed line shows its dashes, from its start, across its points, and nothing in the gaps.
+TEST_F(DrawListTest, DashedLinesDrawOnlyTheirDashesAlongTheLength) {
+    Vec3 pts[] = {{0, 0, 0}, {2.5f, 0, 0}, {10, 0, 0}};
+    LineItem& l = frame.AddLine(pts, 3);
+    l.startWidth = l.endWidth = 0.2f;
+    l.startColor = l.endColor = {1, 1, 1, 1};
+    l.dash = 1;
+    l.gap = 1;
+    Build();
+    // Dashes [0, 1], [2, 2.5] + [2.5, 3], [4, 5], [6, 7], [8, 9]: six quads.
+    ASSERT_EQ(builder.worldVertices.size(), 36u);
+    std::vector<std::pair<float, float>> spans;
+    for (std::size_t q = 0; q < builder.worldVertices.size(); q += 6) {
+        float lo = 1e9f, hi = -1e9f;
+        for (std::size_t k = q; k < q + 6; ++k) {
+            lo = std::min(lo, builder.worldVertices[k].x);
+            hi = std::max(hi, builder.worldVertices[k].x);
+        }
+        spans.push_back({lo, hi});
+    }
+    const std::vector<std::pair<float, float>> dashes{{0, 1}, {2, 2.5f}, {2.5f, 3}, {4, 5}, {6, 7}, {8, 9}};
+    ASSERT_EQ(spans.size(), dashes.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_NEAR(spans[i].first, dashes[i].first, 1e-4f) << "dash " << i;
+        EXPECT_NEAR(spans[i].second, dashes[i].second, 1e-4f) << "dash " << i;
+    }
+
+    struct Pattern {
+        float dash, gap;
+        std::size_t most; // vertices
+    };
+    for (Pattern p : {Pattern{1, 0, 12}, Pattern{0, 1, 12}, Pattern{1e-6f, 1e-6f, 2048 * 6 + 12}}) {
+        SCOPED_TRACE(testing::Message() << "dash " << p.dash << ", gap " << p.gap);
+        frame.lines[0].dash = p.dash;
+        frame.lines[0].gap = p.gap;
+        Build();
+        EXPECT_LE(builder.worldVertices.size(), p.most);
+        EXPECT_GT(builder.worldVertices.size(), 0u);
+    }
 }
 
 TEST_F(DrawListTest, DegenerateLinesDrawNothingOrStayFinite) {
