@@ -9,7 +9,6 @@
 #include "app/Rendering.hpp"
 #include "app/Summary.hpp"
 #include "platform/core/JsonRead.hpp"
-#include "platform/core/Random.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
 #include "platform/scenefile/RunReport.hpp"
@@ -170,8 +169,7 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
         return 2;
     }
 
-    Runner runner;
-    Random::InitState(o.seed);
+    Runner runner(o.seed);
     if (o.keepPrefs) {
         runner.prefs.Open(o.prefsFile); // already checked above: it reads clean or is absent
     } else {

@@ -1,6 +1,5 @@
 #include "GameRun.hpp"
 
-#include "platform/core/Random.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 
@@ -72,7 +71,6 @@ std::string ThrowScript::Json() const {
 }
 
 GameRun::GameRun(const std::string& prefsFile) {
-    Random::InitState(0);
     Screen::SetSize(1080, 1920);
     if (!prefsFile.empty()) runner.prefs.Open(prefsFile);
     BuildList::Read(kScenes).Install(runner);
