@@ -6,6 +6,7 @@
 // makes the report the same for the same arguments.
 #include "app/HeadlessRun.hpp"
 
+#include "app/GameEngine.hpp"
 #include "app/Rendering.hpp"
 #include "app/Summary.hpp"
 #include "platform/core/JsonRead.hpp"
@@ -170,6 +171,7 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
     }
 
     Runner runner(o.seed);
+    PrepareGameEngine(runner);
     if (o.keepPrefs) {
         runner.prefs.Open(o.prefsFile); // already checked above: it reads clean or is absent
     } else {

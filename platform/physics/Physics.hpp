@@ -314,8 +314,10 @@ public:
     /// the collider's object (its renderer names the mesh when `mesh` is empty).
     using MeshSource =
         std::function<bool(const SceneObject& object, const std::string& mesh, std::vector<Vec3>& out)>;
-    /// Installs the running engine's source; an engine without one gives every mesh collider
-    /// the unit cube. Affects shapes built from then on.
+    /// Installs the running engine's source. Physics cannot see the meshes (they belong to the
+    /// renderer, above it), so the app installs one reading the renderer's mesh library into
+    /// each engine it makes; an engine without one gives every mesh collider the unit cube.
+    /// Affects shapes built from then on.
     static void SetMeshSource(MeshSource source);
 
 protected:
