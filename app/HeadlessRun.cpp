@@ -6,10 +6,10 @@
 // makes the report the same for the same arguments.
 #include "app/HeadlessRun.hpp"
 
+#include "app/GameEngine.hpp"
 #include "app/Rendering.hpp"
 #include "app/Summary.hpp"
 #include "platform/core/JsonRead.hpp"
-#include "platform/core/Random.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
 #include "platform/scenefile/RunReport.hpp"
@@ -170,8 +170,8 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
         return 2;
     }
 
-    Runner runner;
-    Random::InitState(o.seed);
+    Runner runner(o.seed);
+    PrepareGameEngine(runner);
     if (o.keepPrefs) {
         runner.prefs.Open(o.prefsFile); // already checked above: it reads clean or is absent
     } else {

@@ -3,7 +3,7 @@
 #include "app/HeadlessRun.hpp"
 #include "app/Rendering.hpp"
 
-#include "platform/core/Random.hpp"
+#include "app/GameEngine.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
 
@@ -102,12 +102,12 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
 
     int code = 0;
     {
-        Runner runner;
+        Runner runner(o.seed.value_or(
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+        PrepareGameEngine(runner);
         // The sink first: a recovery from a corrupt preference file is told as it happens.
         runner.log.sink = [](const LogLine& l) { std::cerr << (l.error ? "error: " : "") << l.text << "\n"; };
         runner.prefs.Open(o.prefsFile.empty() ? PrefFile::DefaultPath() : o.prefsFile);
-        Random::InitState(o.seed.value_or(
-            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
         list.Install(runner);
         Vec2 size{float(window->Width()), float(window->Height())};
         Screen::SetSize(window->Width(), window->Height());

@@ -1,6 +1,7 @@
 // `slingcube scene check` and `slingcube scene components`.
 #include "app/HeadlessRun.hpp"
 
+#include "app/GameEngine.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -19,6 +20,7 @@ int CheckScenes(const std::vector<std::string>& files, const std::string& scenes
                 std::ostream& err) {
     // Components are made (never woken) while checking; some expect an engine around them.
     Runner runner;
+    PrepareGameEngine(runner);
     const fs::path scenesDir = FindScenesDir(scenesDirOption);
     SceneFileOptions options;
     options.templatesDir = scenesDir / "templates";

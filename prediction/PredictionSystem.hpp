@@ -9,8 +9,10 @@
 //
 // All of the module's state (controllers, registries, the clone flag, the persistent types, the
 // completion event) is class-wide: it lives in an engine system of the running engine, made on
-// first use together with the load-time preparation, and goes with the engine. The app calls
-// PredictionSystem::Initialize() once after making the Runner, before the first scene loads.
+// first use together with the load-time preparation, and goes with the engine. The app runs the
+// preparation (PredictionSystem::Initialize()) on every engine it makes, before the first scene
+// loads (app/GameEngine.cpp); a program that does not finds it done at its first use of the
+// module instead.
 //
 // Everything runs on the main thread. Failures are exceptions that reach the caller
 // (PredictionErrors.hpp).

@@ -1,40 +1,45 @@
-// Layers: the named layer numbers that scenes declare and behaviours look up.
-#include "platform/core/SceneObject.hpp"
+#include "platform/core/Layers.hpp"
 
-#include <map>
+#include "platform/core/Runner.hpp"
 
 namespace sc {
 
-namespace {
-std::map<std::string, int, std::less<>>& LayerTable() {
-    static std::map<std::string, int, std::less<>> table{
-        {"Default", 0}, {"TransparentFX", 1}, {"Ignore RayCast", 2}, {"Water", 4}, {"UI", 5}};
-    return table;
+LayerTable::LayerTable()
+    : numbers_{{"Default", 0}, {"TransparentFX", 1}, {"Ignore RayCast", 2}, {"Water", 4}, {"UI", 5}} {}
+
+int LayerTable::Number(std::string_view name) const {
+    auto it = numbers_.find(name);
+    return it == numbers_.end() ? -1 : it->second;
 }
 
-} // namespace
-
-int Layers::Number(std::string_view name) {
-    auto& t = LayerTable();
-    auto it = t.find(name);
-    return it == t.end() ? -1 : it->second;
-}
-
-std::string Layers::Name(int layer) {
-    for (auto& [name, l] : LayerTable())
+std::string LayerTable::Name(int layer) const {
+    for (auto& [name, l] : numbers_)
         if (l == layer) return name;
     return {};
 }
 
-void Layers::Define(std::string_view name, int layer) {
+void LayerTable::Define(std::string_view name, int layer) {
     if (layer < 0 || layer > 31) return;
-    LayerTable()[std::string(name)] = layer;
+    numbers_[std::string(name)] = layer;
+}
+
+int Layers::Number(std::string_view name) {
+    return Runner::Current().layers.Number(name);
+}
+
+std::string Layers::Name(int layer) {
+    return Runner::Current().layers.Name(layer);
+}
+
+void Layers::Define(std::string_view name, int layer) {
+    Runner::Current().layers.Define(name, layer);
 }
 
 int Layers::Mask(std::initializer_list<std::string_view> names) {
+    const LayerTable& table = Runner::Current().layers;
     int mask = 0;
     for (auto n : names) {
-        int l = Number(n);
+        int l = table.Number(n);
         if (l >= 0) mask |= 1 << l;
     }
     return mask;

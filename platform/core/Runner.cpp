@@ -22,7 +22,7 @@ void Runner::GuardSystem(F&& f) {
     }
 }
 
-Runner::Runner() : previous_(g_current) {
+Runner::Runner(std::uint64_t seed) : random(seed), previous_(g_current) {
     g_current = this;
     persistent_ = std::make_shared<Scene>("KeepAcrossLoads", -1);
     persistent_->Activate();

@@ -1,5 +1,7 @@
 // The engine's owner and frame loop. One Runner exists while the game (or a test) runs; the
-// static facades (Time, Input, Scenes, PrefStore, Debug, Random) reach it.
+// static facades (Time, Input, Scenes, PrefStore, DevLog, Layers, Random) reach the running
+// one. Everything the engine keeps lives in it (scenes, the layer table, the random generator,
+// the modules' systems), so two runners in one process share nothing.
 //
 // One frame, Step(dt):
 //   1. input is applied for the frame;
@@ -15,8 +17,10 @@
 
 #include "platform/core/Event.hpp"
 #include "platform/core/Input.hpp"
+#include "platform/core/Layers.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Prefs.hpp"
+#include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
 
 #include <coroutine>
@@ -63,7 +67,8 @@ public:
 
 class Runner {
 public:
-    Runner();
+    /// `seed` starts the runner's random generator.
+    explicit Runner(std::uint64_t seed = 0);
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -76,6 +81,10 @@ public:
     InputState input;
     PrefFile prefs;
     LogBook log;
+    /// The layer names its scenes declared (Layers reads these).
+    LayerTable layers;
+    /// The shared random generator (Random draws from it).
+    RandomGenerator random;
     /// Called in step 5 of every frame when set (the window renders here).
     std::function<void()> render;
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/Event.hpp"
+#include "platform/core/Layers.hpp"
 #include "platform/core/Math.hpp"
 #include "platform/core/Object.hpp"
 #include "platform/core/Reflect.hpp"
@@ -35,20 +36,6 @@ struct Collision2D;
 // Engine internals, used by the object model and the runner.
 void ActivateComponentHooks(SceneObject& g, Component& c);
 void DeactivateComponentHooks(Component& c);
-
-/// Layer numbers: "Default" = 0, "Ignore RayCast" = 2; scenes declare the others ("Ground").
-class Layers {
-public:
-    static constexpr int kDefault = 0;
-    static constexpr int kIgnoreRaycast = 2;
-    /// Layer number of `name`, or -1 when no scene declared it.
-    static int Number(std::string_view name);
-    static std::string Name(int layer);
-    /// Declares (or re-declares) a named layer, 0 to 31.
-    static void Define(std::string_view name, int layer);
-    /// Mask with the bits of the named layers.
-    static int Mask(std::initializer_list<std::string_view> names);
-};
 
 class Component : public Object {
 public:

@@ -451,9 +451,11 @@ void CapsuleCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
 }
 
 namespace {
-MeshCollider::MeshSource& Source() {
-    static MeshCollider::MeshSource source;
-    return source;
+/// The running engine's mesh source, or null.
+const MeshCollider::MeshSource* Source() {
+    Runner* r = Runner::CurrentOrNull();
+    physics_detail::PhysicsSystem* s = r ? r->FindSystem<physics_detail::PhysicsSystem>() : nullptr;
+    return s && s->meshSource ? &s->meshSource : nullptr;
 }
 void UnitCube(std::vector<Vec3>& out) {
     out.clear();
@@ -463,7 +465,7 @@ void UnitCube(std::vector<Vec3>& out) {
 } // namespace
 
 void MeshCollider::SetMeshSource(MeshSource source) {
-    Source() = std::move(source);
+    physics_detail::System().meshSource = std::move(source);
 }
 
 void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
@@ -483,7 +485,8 @@ void MeshCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
     s.center = {};
     if (!points_.empty()) {
         s.points = points_;
-    } else if (!(Source() && Source()(sceneObject(), mesh_, s.points)) || s.points.empty()) {
+    } else if (const MeshSource* source = Source();
+               !(source && (*source)(sceneObject(), mesh_, s.points)) || s.points.empty()) {
         UnitCube(s.points);
     }
     for (Vec3& p : s.points)

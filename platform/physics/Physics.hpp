@@ -310,10 +310,14 @@ public:
     /// Always true: only convex hulls are supported.
     bool convex() const { return true; }
 
-    /// Resolves mesh names to vertex positions; returns false for an unknown mesh. Installed
-    /// once by the module that owns meshes (the renderer); `object` is the collider's object.
+    /// Resolves mesh names to vertex positions; returns false for an unknown mesh. `object` is
+    /// the collider's object (its renderer names the mesh when `mesh` is empty).
     using MeshSource =
         std::function<bool(const SceneObject& object, const std::string& mesh, std::vector<Vec3>& out)>;
+    /// Installs the running engine's source. Physics cannot see the meshes (they belong to the
+    /// renderer, above it), so the app installs one reading the renderer's mesh library into
+    /// each engine it makes; an engine without one gives every mesh collider the unit cube.
+    /// Affects shapes built from then on.
     static void SetMeshSource(MeshSource source);
 
 protected:

@@ -185,6 +185,20 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
 void OnManifoldStarted(btPersistentManifold* const& m);
 void OnManifoldEnded(btPersistentManifold* const& m);
 
+// Bullet's contact callbacks are variables of the process, not of a world. They are set once,
+// for every world of every engine, and hold no state of their own: each finds the world a
+// contact belongs to from its bodies' records.
+void InstallContactCallbacks() {
+    [[maybe_unused]] static const bool installed = [] {
+        gCalculateCombinedFrictionCallback = CombineFriction;
+        gCalculateCombinedRestitutionCallback = CombineRestitution;
+        gContactAddedCallback = ContactAdded;
+        gContactStartedCallback = OnManifoldStarted;
+        gContactEndedCallback = OnManifoldEnded;
+        return true;
+    }();
+}
+
 float DampingFromDrag(float drag) {
     // Bullet scales velocity by (1 - d)^dt per step; exp(-drag·dt) needs d = 1 - exp(-drag).
     if (!(drag > 0)) return 0;
@@ -301,11 +315,7 @@ struct PhysicsWorld3D::Impl {
     }
 
     Impl() {
-        gCalculateCombinedFrictionCallback = CombineFriction;
-        gCalculateCombinedRestitutionCallback = CombineRestitution;
-        gContactAddedCallback = ContactAdded;
-        gContactStartedCallback = OnManifoldStarted;
-        gContactEndedCallback = OnManifoldEnded;
+        InstallContactCallbacks();
         world.setGravity(btVector3(0, -9.81f, 0));
     }
 

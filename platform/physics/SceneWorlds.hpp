@@ -159,6 +159,8 @@ public:
 
     bool autoStep = true;
     Vec3 gravity{0, -9.81f, 0};
+    /// Where mesh colliders of this engine find the points of a named mesh; may be empty.
+    MeshCollider::MeshSource meshSource;
     Vec2 gravity2D{0, -9.81f};
 
     /// The game scenes (open ones with no private physics, and the survive-loads holder).

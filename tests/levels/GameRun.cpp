@@ -1,6 +1,6 @@
 #include "GameRun.hpp"
 
-#include "platform/core/Random.hpp"
+#include "app/GameEngine.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 
@@ -72,7 +72,7 @@ std::string ThrowScript::Json() const {
 }
 
 GameRun::GameRun(const std::string& prefsFile) {
-    Random::InitState(0);
+    PrepareGameEngine(runner);
     Screen::SetSize(1080, 1920);
     if (!prefsFile.empty()) runner.prefs.Open(prefsFile);
     BuildList::Read(kScenes).Install(runner);
