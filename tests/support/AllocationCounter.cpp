@@ -11,7 +11,11 @@
 // AddressSanitizer, which owns malloc, the sanitizer's allocation hook counts instead.
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook, declared here: GCC ships no <sanitizer/allocator_interface.h>
+// (only the compiler-rt of clang does), though its libasan exports the function.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void*));
 #endif
 
 namespace {
