@@ -233,6 +233,16 @@ TEST_F(AppRuns, TheDemoThrowsAndSaysWhatHappened) {
     EXPECT_NE(text.find("Player cube: "), std::string::npos) << text;
 }
 
+TEST_F(AppRuns, TheWholeDemoWinsTheFirstLevelAndGoesOnToTheSecond) {
+    // scenes/demo_input.json is level 1's winning throw script a frame later (the loader's
+    // frame comes first), then the panel's button: it must follow the level's camera.
+    DemoOptions d;
+    ASSERT_EQ(RunDemo(d, out, err), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Stored values: level = 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Active scene: Level 2 (build index 2)"), std::string::npos) << text;
+}
+
 TEST(SceneChecks, TheGameScenesAreValid) {
     std::ostringstream out, err;
     EXPECT_EQ(CheckScenes({}, SC_SOURCE_DIR "/scenes", out, err), 0) << err.str();

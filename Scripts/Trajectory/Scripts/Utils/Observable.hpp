@@ -2,19 +2,20 @@
 // equality) stores it and raises `propertyUpdated` with it; writing an equal value does
 // nothing at all.
 //
-// Listeners are `ChangeValue` callbacks: an operation bound to a target object, or a plain
-// function, compared by target and operation so that unsubscribing removes what was
-// subscribed. The listener list is immutable and replaced as a whole by an atomic
-// compare-and-swap, retried until it succeeds, so that subscriptions made at the same time from
-// several threads are all kept. Writing the value is not synchronised; a raise calls the list
-// as it was when the raise read it.
+// Listeners are `ChangeValue` callbacks (the engine's event callbacks): an operation bound to a
+// target object or a plain function, compared by target and operation so that unsubscribing
+// removes what was subscribed; a lambda equals no other callback, so it stays subscribed. The
+// listener list is immutable and replaced as a whole by an atomic compare-and-swap, retried
+// until it succeeds, so that subscriptions made at the same time from several threads are all
+// kept. Writing the value is not synchronised; a raise calls the list as it was when the raise
+// read it.
 #pragma once
+
+#include "platform/core/Event.hpp"
 
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,51 +24,10 @@ namespace sc {
 template <class T>
 class Observable {
 public:
-    /// A listener: `op` called on `target`, or a plain function. The target must outlive its
-    /// subscription.
-    class ChangeValue {
-    public:
-        ChangeValue() = default;
-        ChangeValue(void (*fn)(const T&)) : invoke_(fn ? &CallFree : nullptr) { Store(fn); }
-        template <class C, class U>
-        requires std::is_base_of_v<C, U> ChangeValue(U* target, void (C::*op)(const T&))
-            : target_(static_cast<C*>(target)), invoke_(&CallMember<C>) {
-            Store(op);
-        }
-
-        explicit operator bool() const { return invoke_ != nullptr; }
-        void operator()(const T& value) const {
-            if (invoke_) invoke_(*this, value);
-        }
-        /// Same target and same operation.
-        bool operator==(const ChangeValue& o) const {
-            return target_ == o.target_ && invoke_ == o.invoke_ && std::memcmp(op_, o.op_, sizeof op_) == 0;
-        }
-
-    private:
-        // A member-function pointer is at most two words on the ABIs we build for.
-        static constexpr std::size_t kOpSize = 2 * sizeof(void*);
-        template <class P>
-        void Store(P p) {
-            static_assert(sizeof(P) <= kOpSize && std::is_trivially_copyable_v<P>);
-            std::memcpy(op_, &p, sizeof(P));
-        }
-        template <class P>
-        P Load() const {
-            P p;
-            std::memcpy(&p, op_, sizeof(P));
-            return p;
-        }
-        static void CallFree(const ChangeValue& d, const T& value) { d.Load<void (*)(const T&)>()(value); }
-        template <class C>
-        static void CallMember(const ChangeValue& d, const T& value) {
-            (static_cast<C*>(d.target_)->*(d.Load<void (C::*)(const T&)>()))(value);
-        }
-
-        void* target_ = nullptr;
-        void (*invoke_)(const ChangeValue&, const T&) = nullptr;
-        alignas(void*) unsigned char op_[kOpSize] = {};
-    };
+    /// A listener: an operation bound to its target object, a plain function or a lambda; two
+    /// are equal when they name the same target and operation. The target must outlive its
+    /// subscription (an engine object that is gone is skipped).
+    using ChangeValue = Callback<const T&>;
 
     /// The listener list of one observable.
     class Event {

@@ -1,0 +1,238 @@
+// Every level's camera follows the player's cube, and what the player needs to see stays on
+// screen: through the whole winning throw script, at 1080 x 1920 and at 540 x 960, the
+// numbered cube the player can absorb next and, once it is open, the finish gate project
+// inside the screen, clear of its edges and of the caption band at the top.
+//
+// A disabled test re-records the throw scripts for the cameras as the scenes now set them up
+// (see RecordThrows below).
+#include "GameRun.hpp"
+
+#include "Scripts/CameraMove.hpp"
+#include "Scripts/Cube.hpp"
+#include "Scripts/Finish.hpp"
+#include "Scripts/Player.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/scenefile/BuildList.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace sc::test {
+namespace {
+
+constexpr int kLevels = 5;
+/// Kept clear at every edge, as a share of the screen's width and height.
+constexpr float kEdge = 0.05f;
+/// The level caption's band at the top of the screen, as a share of its height.
+constexpr float kCaptionBand = 0.12f;
+
+std::filesystem::path ScriptOf(int level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d.json", level);
+    return kThrows / name;
+}
+
+void Collect(SceneObject& g, std::vector<Ref<Cube>>& cubes, std::vector<Ref<Finish>>& gates) {
+    if (Cube* c = g.GetComponent<Cube>()) cubes.push_back(c);
+    if (Finish* f = g.GetComponent<Finish>()) gates.push_back(f);
+    for (const auto& child : g.children())
+        Collect(*child, cubes, gates);
+}
+
+/// What the player must see in the level that is being played.
+class Sights {
+public:
+    Sights() {
+        for (SceneObject* root : Scenes::Active().RootObjects())
+            Collect(*root, cubes_, gates_);
+        for (const Ref<Finish>& g : gates_)
+            if (!finish_ || g->countOpen > finish_->countOpen) finish_ = g;
+    }
+
+    /// The cube bearing the player's number, while it is still in play.
+    Cube* NextCube(const Player& player) const {
+        for (const Ref<Cube>& c : cubes_)
+            if (c && c->sceneObject().activeInTree() && c->cubeTypes.Value == player.Myindex) return c.Get();
+        return nullptr;
+    }
+    /// The gate of the highest number, once it lets the player through.
+    Finish* OpenFinish() const {
+        Finish* f = finish_.Get();
+        if (!f || !f->sceneObject().activeInTree()) return nullptr;
+        const BoxCollider* box = f->GetComponent<BoxCollider>();
+        return box && box->isTrigger() ? f : nullptr;
+    }
+
+private:
+    std::vector<Ref<Cube>> cubes_;
+    std::vector<Ref<Finish>> gates_;
+    Ref<Finish> finish_;
+};
+
+/// Where `world` falls on the screen, as shares of its width and height; false when it is
+/// behind the camera.
+bool Share(Vec3 world, Vec2& out) {
+    const Vec3 px = Camera::Main()->WorldToScreen(world);
+    out = {px.x / static_cast<float>(Screen::width()), px.y / static_cast<float>(Screen::height())};
+    return px.z > 0;
+}
+
+bool InSight(Vec3 world) {
+    Vec2 s;
+    return Share(world, s) && s.x >= kEdge && s.x <= 1 - kEdge && s.y >= kEdge && s.y <= 1 - kCaptionBand;
+}
+
+/// The script's pixels for a screen `scale` times the default one.
+std::vector<Scripted> Scaled(std::vector<Scripted> script, float scale) {
+    for (Scripted& s : script)
+        s.event.position = s.event.position * scale;
+    return script;
+}
+
+struct ScreenSize {
+    int width, height;
+};
+
+class LevelCamera : public ::testing::TestWithParam<std::tuple<int, ScreenSize>> {};
+
+TEST_P(LevelCamera, KeepsTheNextCubeAndTheOpenFinishGateInSightThroughTheWinningThrows) {
+    const auto [k, size] = GetParam();
+    GameRun run;
+    Screen::SetSize(size.width, size.height);
+    run.runner.prefs.SetInt("level", k);
+    run.Start(k);
+    ASSERT_NE(Camera::Main(), nullptr);
+    const CameraMove* rig = Camera::Main()->GetComponent<CameraMove>();
+    ASSERT_NE(rig, nullptr) << "the main camera follows with CameraMove";
+    ASSERT_EQ(rig->target.Get(), &Find("Player")->transform());
+
+    const std::vector<Scripted> script =
+        Scaled(ReadScript(ScriptOf(k)), static_cast<float>(size.width) / 1080);
+    const Sights sights;
+    std::size_t next = 0;
+    int absorbed = 0, sawFinish = 0, outOfSight = 0, notFollowing = 0;
+    for (std::uint64_t f = 1; f <= script.back().frame + 60 && run.Stored() != k + 1; ++f) {
+        for (; next < script.size() && script[next].frame == f; ++next)
+            run.runner.input.Push(script[next].event);
+        run.Step();
+        if (run.Stored() == k + 1) break; // won: the panel covers the field
+        const Player& player = Get<Player>("Player");
+        absorbed = player.Myindex - 1;
+        const Transform& camera = Camera::Main()->transform();
+        if (camera.position() != player.transform().position() + rig->offset && ++notFollowing <= 5)
+            ADD_FAILURE() << "the camera is not at its offset from the player's cube at frame " << f;
+        auto check = [&](const char* what, const Component& c) {
+            if (InSight(c.transform().position())) return;
+            Vec2 s;
+            Share(c.transform().position(), s);
+            if (++outOfSight <= 5)
+                ADD_FAILURE() << what << " '" << c.sceneObject().Path() << "' out of sight at frame " << f
+                              << ": (" << s.x << ", " << s.y << ") of the screen";
+        };
+        if (const Cube* cube = sights.NextCube(player)) check("next cube", *cube);
+        if (const Finish* gate = sights.OpenFinish()) {
+            ++sawFinish;
+            check("finish gate", *gate);
+        }
+    }
+    EXPECT_EQ(run.Stored(), k + 1) << "the throws no longer win";
+    EXPECT_GT(absorbed, 2);
+    EXPECT_GT(sawFinish, 0) << "the finish gate never opened";
+    EXPECT_EQ(outOfSight, 0);
+    EXPECT_EQ(run.Errors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCamera,
+                         ::testing::Combine(::testing::Range(1, kLevels + 1),
+                                            ::testing::Values(ScreenSize{1080, 1920}, ScreenSize{540, 960})),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(std::get<0>(info.param)) + "At" +
+                                    std::to_string(std::get<1>(info.param).width);
+                         });
+
+// --- Re-recording the throw scripts ------------------------------------------------------
+
+/// The point of the plane y = 0 under screen pixel `px` through the main camera.
+Vec3 GroundUnder(Vec2 px) {
+    const Ray ray = Camera::Main()->ScreenRay(px);
+    return ray.origin + ray.direction * (-ray.origin.y / ray.direction.y);
+}
+
+/// Plays `script` in level `k` of the scenes in `scenes` and returns, for every event, the
+/// ground point it pointed at through the camera as it stood in its frame.
+std::vector<Vec3> GroundPointsOf(int k, const std::vector<Scripted>& script,
+                                 const std::filesystem::path& scenes) {
+    GameRun run;
+    BuildList::Read(scenes).Install(run.runner);
+    run.runner.prefs.SetInt("level", k);
+    run.Start(k);
+    std::vector<Vec3> out;
+    std::size_t next = 0;
+    for (std::uint64_t f = 1; next < script.size(); ++f) {
+        const std::size_t first = next;
+        for (; next < script.size() && script[next].frame == f; ++next)
+            run.runner.input.Push(script[next].event);
+        run.Step(); // the camera's pose does not depend on the pointer of its own frame
+        for (std::size_t i = first; i < next; ++i)
+            out.push_back(GroundUnder(script[i].event.position));
+    }
+    return out;
+}
+
+/// The pixels that point at `ground` (one point per event of `script`, same frames) through
+/// the camera as it stands in each event's frame, playing the new script as it is made. Each
+/// frame with events is found by a run of its own up to it: the camera's pose in a frame
+/// does not depend on that frame's pointer, but everything after it does.
+std::vector<Scripted> Repoint(int k, const std::vector<Scripted>& script, const std::vector<Vec3>& ground) {
+    std::vector<Scripted> out;
+    for (std::size_t i = 0; i < script.size();) {
+        const std::uint64_t frame = script[i].frame;
+        GameRun run;
+        run.runner.prefs.SetInt("level", k);
+        run.Start(k);
+        run.Play(out);
+        run.Step(static_cast<int>(frame - (out.empty() ? 0 : out.back().frame)));
+        for (; i < script.size() && script[i].frame == frame; ++i) {
+            Scripted s = script[i];
+            const Vec3 px = Camera::Main()->WorldToScreen(ground[i]);
+            // Kept to a tenth of a pixel, as the script file stores it.
+            s.event.position = {std::round(px.x * 10) / 10, std::round(px.y * 10) / 10};
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+std::string Json(const std::vector<Scripted>& script) {
+    ThrowScript s;
+    s.events = script;
+    return s.Json();
+}
+
+// Re-records every level's script after a change to its camera: first play it with the
+// scenes as they were when it was recorded (SC_OLD_SCENES, a scenes folder), noting the
+// ground point of every event; then point the events at those ground points through the
+// cameras of the scenes now. Run by hand, with a copy of the scenes folder from before the change:
+//   SC_OLD_SCENES=/tmp/old-scenes levels_tests --gtest_also_run_disabled_tests
+//       --gtest_filter='LevelCameraScripts.DISABLED_RecordThrows'
+// and make scenes/demo_input.json level 1's new script a frame later, with its last two events
+// (the panel's button) kept.
+TEST(LevelCameraScripts, DISABLED_RecordThrows) {
+    const char* old = std::getenv("SC_OLD_SCENES");
+    ASSERT_NE(old, nullptr) << "set SC_OLD_SCENES to the scenes folder the scripts were recorded with";
+    for (int k = 1; k <= kLevels; ++k) {
+        const std::vector<Scripted> script = ReadScript(ScriptOf(k));
+        const std::vector<Vec3> ground = GroundPointsOf(k, script, old);
+        const std::vector<Scripted> fresh = Repoint(k, script, ground);
+        std::ofstream(ScriptOf(k)) << Json(fresh);
+        std::printf("level %d: %zu events re-recorded\n", k, fresh.size());
+    }
+}
+
+} // namespace
+} // namespace sc::test
