@@ -4,6 +4,8 @@
 #include "platform/core/Scene.hpp"
 #include "platform/physics/Physics.hpp"
 
+#include <cstdint>
+
 namespace sc {
 
 namespace {
@@ -28,7 +30,9 @@ void TestFinish::OnTriggerEntry(Collider& other) {
 }
 
 void TestFinish::NextLevel() {
-    PrefStore::SetInt(kLevelKey, PrefStore::GetInt(kLevelKey) + 1);
+    // The largest stored level has no successor in an int: it stays as it is.
+    const int stored = PrefStore::GetInt(kLevelKey);
+    PrefStore::SetInt(kLevelKey, stored == INT32_MAX ? stored : stored + 1);
     const int next = Scenes::Active().buildIndex() + 1;
     Scenes::Load(next >= Scenes::BuildCount() ? kSceneAfterTheLast : next);
 }

@@ -163,6 +163,8 @@ struct FieldInfo {
     /// The scene must set it: a scene file that leaves a required reference unset, or puts
     /// null into a required list or record of references, is refused.
     bool required = false;
+    /// A rule its value keeps in scene data (see TypeBuilder::Check); may be empty.
+    std::function<const char*(const Component&)> rule = nullptr;
 };
 
 struct TypeInfo {
@@ -230,6 +232,15 @@ public:
     /// `t.Field("_rigidbody", &Movements::_rigidbody).Required();`.
     TypeBuilder& Required() {
         if (!info_.fields.empty()) info_.fields.back().required = true;
+        return *this;
+    }
+    /// A rule for the field declared last, checked once a scene file has set all the fields:
+    /// `rule` returns why the component's value is refused, or null. The file is then refused
+    /// with that reason, naming the field:
+    /// `t.Field("mass", &Rigidbody::mass_).Check([](const Rigidbody& r) { ... });`.
+    TypeBuilder& Check(const char* (*rule)(const T&)) {
+        if (!info_.fields.empty())
+            info_.fields.back().rule = [rule](const Component& c) { return rule(static_cast<const T&>(c)); };
         return *this;
     }
     /// A base that scene files and AddComponent(type) cannot make, though C++ could.

@@ -58,7 +58,10 @@ uint8_t FreezeBits(BodyConstraints c) {
 } // namespace
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-    t.Field("mass", &Rigidbody::mass_);
+    // A world takes a dynamic body of mass 0 as a static one: in a scene that is a mistake.
+    t.Field("mass", &Rigidbody::mass_).Check([](const Rigidbody& r) -> const char* {
+        return r.isKinematic_ || r.mass_ > 0 ? nullptr : "a body that is not kinematic needs a mass above 0";
+    });
     t.Field("drag", &Rigidbody::drag_);
     t.Field("angularDrag", &Rigidbody::angularDrag_);
     t.Field("useGravity", &Rigidbody::useGravity_);
@@ -382,9 +385,20 @@ physics::ShapeDesc3D Collider::MakeShape(const Transform& bodyFrame) const {
 
 // --- Collider kinds ----------------------------------------------------------------------
 
+namespace {
+// Scene files give sizes as they are meant: a negative one is a typing mistake. (A negative
+// scale still mirrors a collider at run time.)
+const char* NoNegativeSize(Vec3 size) {
+    return size.x < 0 || size.y < 0 || size.z < 0 ? "a collider's size cannot be negative" : nullptr;
+}
+const char* NoNegativeSize(float size) {
+    return size < 0 ? "a collider's size cannot be negative" : nullptr;
+}
+} // namespace
+
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
     t.Field("center", &BoxCollider::center_);
-    t.Field("size", &BoxCollider::size_);
+    t.Field("size", &BoxCollider::size_).Check([](const BoxCollider& c) { return NoNegativeSize(c.size_); });
 }
 void BoxCollider::SetCenter(Vec3 c) {
     center_ = c;
@@ -402,7 +416,9 @@ void BoxCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
     t.Field("center", &SphereCollider::center_);
-    t.Field("radius", &SphereCollider::radius_);
+    t.Field("radius", &SphereCollider::radius_).Check([](const SphereCollider& c) {
+        return NoNegativeSize(c.radius_);
+    });
 }
 void SphereCollider::SetCenter(Vec3 c) {
     center_ = c;
@@ -420,8 +436,12 @@ void SphereCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
     t.Field("center", &CapsuleCollider::center_);
-    t.Field("radius", &CapsuleCollider::radius_);
-    t.Field("height", &CapsuleCollider::height_);
+    t.Field("radius", &CapsuleCollider::radius_).Check([](const CapsuleCollider& c) {
+        return NoNegativeSize(c.radius_);
+    });
+    t.Field("height", &CapsuleCollider::height_).Check([](const CapsuleCollider& c) {
+        return NoNegativeSize(c.height_);
+    });
     t.Field("direction", &CapsuleCollider::direction_);
 }
 void CapsuleCollider::SetCenter(Vec3 c) {

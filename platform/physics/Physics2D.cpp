@@ -33,7 +33,10 @@ physics::PhysicsWorld2D* WorldOf(const Body2D* b) {
 
 void Rigidbody2D::Reflect(TypeBuilder<Rigidbody2D>& t) {
     t.Field("bodyType", &Rigidbody2D::bodyType_);
-    t.Field("mass", &Rigidbody2D::mass_);
+    t.Field("mass", &Rigidbody2D::mass_).Check([](const Rigidbody2D& r) -> const char* {
+        return r.bodyType_ != BodyType2D::Dynamic || r.mass_ > 0 ? nullptr
+                                                                 : "a dynamic body needs a mass above 0";
+    });
     t.Field("drag", &Rigidbody2D::drag_);
     t.Field("angularDrag", &Rigidbody2D::angularDrag_);
     t.Field("gravityScale", &Rigidbody2D::gravityScale_);
@@ -336,7 +339,9 @@ physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {
 }
 
 void BoxCollider2D::Reflect(TypeBuilder<BoxCollider2D>& t) {
-    t.Field("size", &BoxCollider2D::size_);
+    t.Field("size", &BoxCollider2D::size_).Check([](const BoxCollider2D& c) -> const char* {
+        return c.size_.x < 0 || c.size_.y < 0 ? "a collider's size cannot be negative" : nullptr;
+    });
 }
 void BoxCollider2D::SetSize(Vec2 s) {
     size_ = s;
@@ -348,7 +353,9 @@ void BoxCollider2D::FillShape(physics::ShapeDesc2D& s, Vec2 scale) const {
 }
 
 void CircleCollider2D::Reflect(TypeBuilder<CircleCollider2D>& t) {
-    t.Field("radius", &CircleCollider2D::radius_);
+    t.Field("radius", &CircleCollider2D::radius_).Check([](const CircleCollider2D& c) -> const char* {
+        return c.radius_ < 0 ? "a collider's size cannot be negative" : nullptr;
+    });
 }
 void CircleCollider2D::SetRadius(float r) {
     radius_ = r;

@@ -1,6 +1,7 @@
 // Reading scenes/build.json (see BuildList.hpp).
 #include "platform/scenefile/BuildList.hpp"
 
+#include "platform/core/JsonRead.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/JsonFields.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
@@ -25,12 +26,8 @@ BuildList BuildList::Read(const fs::path& scenesDir) {
     std::string text = buf.str();
 
     Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw SceneFileError({shown, LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)},
-                             "not valid JSON: " + ParseErrorText(e));
-    }
+    JsonReadError error;
+    if (!ReadJson(text, root, error)) throw SceneFileError({shown, error.line}, error.reason);
     auto fail = [&](const std::string& pointer, const std::string& reason) {
         throw SceneFileError({shown, LineOfPointer(text, pointer)}, reason);
     };
@@ -40,7 +37,8 @@ BuildList BuildList::Read(const fs::path& scenesDir) {
     if (!root.is_object() || !root.contains("scenes") || !root["scenes"].is_array())
         fail("", "the build list holds {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}");
     for (auto& [key, value] : root.items())
-        if (key != "scenes" && key != "description") fail(PointerChild("", key), "unknown key '" + key + "'");
+        if (key != "scenes" && key != "description")
+            fail(PointerChild("", key), "unknown key '" + ShownText(key, 40) + "'");
     const Json& scenes = root["scenes"];
     if (scenes.empty()) fail("/scenes", "the build list is empty; index 0 must be the loader scene");
     fs::path canonDir = fs::weakly_canonical(scenesDir, ec);
@@ -49,13 +47,19 @@ BuildList BuildList::Read(const fs::path& scenesDir) {
         std::string ptr = PointerChild("/scenes", i);
         if (!s.is_object()) fail(ptr, "expected {\"name\": ..., \"file\": ...}");
         for (auto& [key, value] : s.items())
-            if (key != "name" && key != "file") fail(PointerChild(ptr, key), "unknown key '" + key + "'");
+            if (key != "name" && key != "file")
+                fail(PointerChild(ptr, key), "unknown key '" + ShownText(key, 40) + "'");
         if (!s.contains("name") || !s["name"].is_string() || s["name"].get<std::string>().empty())
             fail(ptr, "every scene needs a \"name\"");
         if (!s.contains("file") || !s["file"].is_string()) fail(ptr, "every scene needs a \"file\"");
         BuildListEntry e{s["name"].get<std::string>(), s["file"].get<std::string>()};
         if (list.IndexOf(e.name) >= 0)
-            fail(PointerChild(ptr, "name"), "the scene name '" + e.name + "' is listed twice");
+            fail(PointerChild(ptr, "name"), "the scene name '" + ShownText(e.name, 80) + "' is listed twice");
+        const std::string shownFile = ShownText(e.file, 80);
+        // A NUL would end the name early for the system; no control character belongs in one.
+        if (std::any_of(e.file.begin(), e.file.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' holds a control character");
         fs::path rel(e.file);
         bool confined = !e.file.empty() && rel.is_relative() && e.file.find('\\') == std::string::npos;
         for (auto& part : rel)
@@ -63,11 +67,11 @@ BuildList BuildList::Read(const fs::path& scenesDir) {
         fs::path full = fs::weakly_canonical(scenesDir / rel, ec);
         auto [dirEnd, at] = std::mismatch(canonDir.begin(), canonDir.end(), full.begin(), full.end());
         if (!confined || dirEnd != canonDir.end())
-            fail(PointerChild(ptr, "file"),
-                 "scene file '" + e.file + "' must be a relative path inside " + scenesDir.generic_string());
+            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' must be a relative path inside " +
+                                                scenesDir.generic_string());
         if (!fs::is_regular_file(full, ec))
             fail(PointerChild(ptr, "file"),
-                 "scene file '" + e.file + "' not found in " + scenesDir.generic_string());
+                 "scene file '" + shownFile + "' not found in " + scenesDir.generic_string());
         list.entries_.push_back(std::move(e));
     }
     return list;

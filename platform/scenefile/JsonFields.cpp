@@ -54,17 +54,6 @@ std::string TypeNameOf(Object& o) {
     return "object";
 }
 
-std::string ParseErrorText(const Json::parse_error& e) {
-    // The library says "[json.exception.parse_error.101] parse error at line L, column C: what";
-    // callers put the file and line in front in their own form.
-    std::string what = e.what();
-    auto col = what.find("column ");
-    auto colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
-    if (colon != std::string::npos) return what.substr(colon + 2);
-    auto bracket = what.find("] ");
-    return bracket == std::string::npos ? what : what.substr(bracket + 2);
-}
-
 std::string DescribeJson(const Json& j) {
     switch (j.type()) {
     case Json::value_t::null:
@@ -145,6 +134,12 @@ JsonFieldReader::JsonFieldReader(const Json& node, std::string pointer, ResolveR
 void JsonFieldReader::Reserve(const char* key) {
     frames_.front().taken.emplace_back(key);
     reserved_.emplace_back(key);
+}
+
+std::string JsonFieldReader::PointerOf(const char* name) const {
+    const Frame& top = frames_.front();
+    bool hidden = std::find(reserved_.begin(), reserved_.end(), name) != reserved_.end();
+    return !hidden && top.node->contains(name) ? PointerChild(top.pointer, name) : top.pointer;
 }
 
 void JsonFieldReader::Finish() {
@@ -436,6 +431,11 @@ void ReadComponentFields(const TypeInfo& type, Component& c, JsonFieldReader& re
             f.visit(c, reader);
         }
     reader.SetRequired(false);
+    // Rules last: one may depend on a field declared after its own (a mass on isKinematic).
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& f : (*it)->fields)
+            if (f.rule)
+                if (const char* why = f.rule(c)) Fault(reader.PointerOf(f.name.c_str()), f.name, why);
 }
 
 bool FindCallable(Object& target, const std::string& method, ArgKind& kind) {

@@ -43,9 +43,6 @@ OrderedJson FloatJson(float f);
 /// "SceneObject", the component's type name, the asset's type name, or "object".
 std::string TypeNameOf(Object& o);
 
-/// The parser's reason without its own prefix and position ("syntax error while parsing ...").
-std::string ParseErrorText(const Json::parse_error& e);
-
 /// What kind of JSON value a reference was given as, for messages.
 std::string DescribeJson(const Json& j);
 
@@ -78,6 +75,9 @@ public:
     void SetOverlay(bool on) { overlay_ = on; }
     /// Raises LoadFault for keys of the top object that no field took.
     void Finish();
+    /// The pointer of the top object's field `name`, or of the object when the file leaves
+    /// the field out.
+    std::string PointerOf(const char* name) const;
 
     void Value(const char* name, FieldKind k, bool& v) override;
     void Value(const char* name, FieldKind k, int& v) override;

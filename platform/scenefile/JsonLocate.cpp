@@ -93,27 +93,20 @@ public:
     bool FindMember(const std::string& key) {
         ++pos;
         std::string k;
-        bool found = false;
-        std::size_t foundAt = 0;
-        // The last duplicate wins in the parser, so keep scanning to the end of the object.
+        // Files that reach here were read strictly: every key of an object is its only one.
         while (true) {
             SkipSpace();
-            if (Peek() == '}' || AtEnd()) break;
+            if (Peek() == '}' || AtEnd()) return false;
             if (!ReadString(k)) return false;
             SkipSpace();
             if (Peek() != ':') return false;
             ++pos;
             SkipSpace();
-            if (k == key) {
-                found = true;
-                foundAt = pos;
-            }
+            if (k == key) return true;
             if (!SkipValue()) return false;
             SkipSpace();
             if (Peek() == ',') ++pos;
         }
-        if (found) pos = foundAt;
-        return found;
     }
     /// With pos at '[', moves to element `index`.
     bool FindElement(std::size_t index) {

@@ -24,7 +24,11 @@
 // (see SceneFileInstances.cpp). The template's ids are named "player/<id>" in the file.
 //
 // Loading refuses a bad file as a whole: one SceneFileError names the file, the line, the
-// object path, the component and the field, and the scene keeps nothing of the file.
+// object path, the component and the field, and the scene keeps nothing of the file. Files
+// are read strictly (platform/core/JsonRead.hpp): a key given twice in one object, a number
+// past a double and lists and objects nested deeper than kMaxJsonDepth are errors. Objects nest
+// at most kMaxObjectDepth levels of children, and templates refer to templates at most
+// kMaxTemplateDepth files deep.
 #pragma once
 
 #include <filesystem>
@@ -60,6 +64,11 @@ private:
     std::string reason_;
     std::string note_;
 };
+
+/// The deepest chain of children a scene or template file may build.
+inline constexpr std::size_t kMaxObjectDepth = 100;
+/// The longest chain of template files referring to template files.
+inline constexpr std::size_t kMaxTemplateDepth = 16;
 
 struct SceneFileOptions {
     /// Folder that {"template": path} references resolve in; a path never leaves it

@@ -17,6 +17,7 @@
 // compares the scene with.
 #include "platform/scenefile/SceneFileLoader.hpp"
 
+#include "platform/core/JsonRead.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 #include "platform/scenefile/TemplateInstance.hpp"
 
@@ -91,6 +92,8 @@ const Loader::PartFile& Loader::ReadPartFile(const TemplatePath& where) {
         const Json& root = part->file.root;
         if (!root.is_object()) Fault("", "", "a template file holds an object {\"object\": {...}}");
         CheckKeys(root, "", {"description", "layers", "materials", "object"}, "a template file");
+        if (auto it = root.find("description"); it != root.end())
+            RequireString(*it, "/description", "a text in quotes");
         auto obj = root.find("object");
         if (obj == root.end()) Fault("", "", "a template file needs an \"object\"");
         ReadLayers(scope, root);
@@ -120,7 +123,8 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
             chain += open.rel + " -> ";
         for (auto& open : templateStack_)
             if (open.key == where.key)
-                Fault(tp, "", "template '" + rel + "' includes itself (" + chain + where.rel + ")");
+                Fault(tp, "",
+                      "template '" + ShownText(rel, 80) + "' includes itself (" + chain + where.rel + ")");
 
         std::string note = "template used by " + scope.file->path;
         if (std::size_t line = LineOfPointer(scope.file->text, tp)) note += ":" + std::to_string(line);

@@ -2,6 +2,7 @@
 // and check them.
 #include "platform/scenefile/SceneFileLoader.hpp"
 
+#include "platform/core/JsonRead.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 #include "platform/scenefile/SceneFileData.hpp"
 #include "platform/scenefile/TemplateInstance.hpp"
@@ -134,6 +135,15 @@ std::shared_ptr<SceneObject> Loader::BuildObject(FileScope& scope, const Json& j
         path = parentPath.empty() ? name : parentPath + "/" + name;
         CheckKeys(j, pointer, {"id", "name", "tag", "layer", "active", "transform", "components", "children"},
                   "an object");
+        // Building, waking and walking a hierarchy recurse over it: a chain of children as deep
+        // as a file can make would run the game out of stack.
+        std::size_t depth = 0;
+        for (const SceneObject* p = parent; p; p = p->parentObject())
+            ++depth;
+        if (depth >= kMaxObjectDepth)
+            Fault(pointer, "",
+                  "children nest deeper than " + std::to_string(kMaxObjectDepth) +
+                      " levels, the most a scene file may use");
 
         auto go = std::make_shared<SceneObject>(name);
         go->Attach(std::make_shared<Transform>());
@@ -292,6 +302,16 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetTy
 
 Loader::TemplatePath Loader::FindTemplate(const std::string& rel, const std::string& pointer,
                                           const std::string& field) {
+    const std::string shownRel = ShownText(rel, 80);
+    // A NUL would end the path early for the system ("a.json\u0000../x" opens a.json), and no
+    // control character belongs in a file name.
+    if (std::any_of(rel.begin(), rel.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        Fault(pointer, field, "template path '" + shownRel + "' holds a control character");
+    // Each file of a chain of templates is read while the ones before it wait on the stack.
+    if (templateStack_.size() >= kMaxTemplateDepth)
+        Fault(pointer, field,
+              "template '" + shownRel + "' would make templates refer to templates more than " +
+                  std::to_string(kMaxTemplateDepth) + " files deep, the most scene files may use");
     fs::path relPath(rel);
     bool confined = !rel.empty() && relPath.is_relative() && !relPath.has_root_name() &&
                     rel.find('\\') == std::string::npos;
@@ -299,17 +319,23 @@ Loader::TemplatePath Loader::FindTemplate(const std::string& rel, const std::str
         if (part == "..") confined = false;
     if (!confined)
         Fault(pointer, field,
-              "template path '" + rel + "' must be a relative path inside the templates folder");
+              "template path '" + shownRel + "' must be a relative path inside the templates folder");
     std::error_code ec;
     fs::path root = fs::weakly_canonical(options_.templatesDir, ec);
+    if (ec)
+        Fault(pointer, field,
+              "the templates folder " + ShownText(options_.templatesDir.generic_string(), 200) +
+                  " cannot be followed: " + ec.message());
     fs::path full = fs::weakly_canonical(options_.templatesDir / relPath, ec);
+    // A loop of links or a name too long is the system's reason, not a way out of the folder.
+    if (ec) Fault(pointer, field, "template path '" + shownRel + "' cannot be followed: " + ec.message());
     // Links may still point outside: compare the resolved paths part by part.
     auto [rootEnd, fullAt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
     if (rootEnd != root.end())
-        Fault(pointer, field, "template path '" + rel + "' leads outside the templates folder");
+        Fault(pointer, field, "template path '" + shownRel + "' leads outside the templates folder");
     if (!fs::is_regular_file(full, ec))
         Fault(pointer, field,
-              "template file '" + rel + "' not found in " + options_.templatesDir.generic_string());
+              "template file '" + shownRel + "' not found in " + options_.templatesDir.generic_string());
     return {full.string(), full.lexically_relative(root).generic_string(),
             (options_.templatesDir / relPath).generic_string(), full};
 }
@@ -320,7 +346,8 @@ SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std
     if (auto it = templates_.find(where.key); it != templates_.end()) return *it->second;
     for (auto& open : templateStack_)
         if (open.key == where.key)
-            Fault(pointer, field, "template '" + rel + "' refers to itself through its own references");
+            Fault(pointer, field,
+                  "template '" + ShownText(rel, 80) + "' refers to itself through its own references");
 
     std::string note = "template used by " + from.file->path;
     if (std::size_t line = LineOfPointer(from.file->text, pointer)) note += ":" + std::to_string(line);
@@ -343,6 +370,8 @@ SceneObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string&
         const Json& root = file.root;
         if (!root.is_object()) Fault("", "", "a template file holds an object {\"object\": {...}}");
         CheckKeys(root, "", {"description", "layers", "materials", "object"}, "a template file");
+        if (auto it = root.find("description"); it != root.end())
+            RequireString(*it, "/description", "a text in quotes");
         auto obj = root.find("object");
         if (obj == root.end()) Fault("", "", "a template file needs an \"object\"");
         ReadLayers(scope, root);

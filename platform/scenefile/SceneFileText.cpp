@@ -1,6 +1,7 @@
 // Reading scene-file text and the messages for what is wrong in it (see SceneFileText.hpp).
 #include "platform/scenefile/SceneFileText.hpp"
 
+#include "platform/core/JsonRead.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 
 #include <algorithm>
@@ -15,18 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string FormatError(const SceneFileError::Where& w, const std::string& reason, const std::string& note) {
-    std::string out = w.file;
+    // Names come from the file: kept to one line and a readable length.
+    std::string out = ShownText(w.file, 200);
     if (w.line > 0) out += ":" + std::to_string(w.line);
     out += ": ";
     std::string ctx;
     auto add = [&](const std::string& part) { ctx += (ctx.empty() ? "" : ", ") + part; };
     if (!w.object.empty()) {
-        add("object '" + w.object + "'");
-        if (!w.component.empty()) add("component " + w.component);
+        add("object '" + ShownText(w.object, 200) + "'");
+        if (!w.component.empty()) add("component " + ShownText(w.component, 80));
     } else if (!w.component.empty()) {
-        add(w.component); // an asset: "material 'yellow'"
+        add(ShownText(w.component, 80)); // an asset: "material 'yellow'"
     }
-    if (!w.field.empty()) add("field '" + w.field + "'");
+    if (!w.field.empty()) add("field '" + ShownText(w.field, 120) + "'");
     if (!ctx.empty()) out += ctx + ": ";
     out += reason;
     if (!note.empty()) out += " (" + note + ")";
@@ -76,13 +78,10 @@ std::string ReadText(const fs::path& p) {
 
 ParsedFile Parse(std::string text, std::string shown) {
     ParsedFile f{std::move(shown), std::move(text), {}};
-    try {
-        f.root = Json::parse(f.text);
-    } catch (const Json::parse_error& e) {
-        std::string what = ParseErrorText(e);
-        std::size_t line = LineOfOffset(f.text, e.byte > 0 ? e.byte - 1 : 0);
-        throw SceneFileError({f.path, line}, "not valid JSON: " + what);
-    }
+    // Strictly: a key given twice, nesting past the limit or a number past a double is as
+    // much an error as a syntax error, with its line.
+    JsonReadError error;
+    if (!ReadJson(f.text, f.root, error)) throw SceneFileError({f.path, error.line}, error.reason);
     return f;
 }
 

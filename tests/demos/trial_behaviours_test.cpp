@@ -269,6 +269,14 @@ TEST_F(FinishLineTest, ThePlayerCrossingGoesToTheNextSceneTwoSecondsLaterAndFrom
     EXPECT_EQ(Errors(), 0);
 }
 
+TEST_F(FinishLineTest, TheLargestStoredLevelStaysWithoutOverflowing) {
+    PrefStore::SetInt("level", INT32_MAX);
+    Load(0);
+    Step(150);
+    EXPECT_EQ(runner.sceneLoads().back().buildIndex, 1);
+    EXPECT_EQ(PrefStore::GetInt("level"), INT32_MAX);
+}
+
 TEST_F(FinishLineTest, AnyOtherTagCrossesWithoutEffect) {
     tag = "Untagged";
     Load(0);

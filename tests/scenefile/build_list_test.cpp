@@ -86,6 +86,13 @@ TEST_F(BuildLists, BadListsAreRefusedWithTheirLine) {
          "the scene name 'A' is listed twice"},
         {"no name", R"({"scenes": [{"file": "Loader.json"}]})", "every scene needs a \"name\""},
         {"syntax", "{\"scenes\": [\n,]}", "build.json:2: not valid JSON"},
+        {"a key given twice",
+         "{\"scenes\": [{\"name\": \"A\", \"file\": \"Loader.json\",\n \"file\": \"Level.json\"}]}",
+         "build.json:2: the key \"file\" is given twice"},
+        {"a number past a double", "{\"description\":\n 1e400, \"scenes\": []}",
+         "build.json:2: the number 1e400 is beyond the range of a double"},
+        {"a file name with a NUL", R"({"scenes": [{"name": "A", "file": "Loader.json\u0000x"}]})",
+         "scene file 'Loader.json\\u0000x' holds a control character"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

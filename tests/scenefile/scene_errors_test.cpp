@@ -120,6 +120,47 @@ const BadFile kCases[] = {
      "material 'm', field 'color': expected a colour [r, g, b, a], found a list of 2"},
     {"unknown top-level key", R"({"objetcs": []})",
      "unknown key 'objetcs' in a scene file (did you mean 'objects'?)"},
+    // What the JSON library alone would take in silence or throw on.
+    {"a key given twice", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}",
+     "bad.json:2: the key \"name\" is given twice (under \"objects[0].name\")", true},
+    {"a number past a double",
+     "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Zoo\", \"speed\":\n 1e400}]}]}",
+     "bad.json:2: the number 1e400 is beyond the range of a double (under "
+     "\"objects[0].components[0].speed\")",
+     true},
+    {"a number past a float",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"v3": [0, 1e39, 0]}}]}]})",
+     "object 'A', component Zoo, field 'v3[1]': the number 1e+39 is out of range for a float"},
+    {"an unsigned number past 32 bits",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "count": 18446744073709551615}]}]})",
+     "field 'count': the number 18446744073709551615 is out of range for a 32-bit integer"},
+    {"a layer past 64 bits", R"({"layers": {"Ground": 18446744073709551615}, "objects": []})",
+     "layer 'Ground' needs a number from 0 to 31"},
+    // Values that a body cannot have.
+    {"a dynamic body of mass 0",
+     R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody", "mass": 0}]}]})",
+     "object 'A', component Rigidbody, field 'mass': a body that is not kinematic needs a mass above 0"},
+    {"a body of negative mass",
+     R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody", "isKinematic": false, "mass": -2}]}]})",
+     "field 'mass': a body that is not kinematic needs a mass above 0"},
+    {"a dynamic 2D body of mass 0",
+     R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "mass": 0}]}]})",
+     "component Rigidbody2D, field 'mass': a dynamic body needs a mass above 0"},
+    {"a collider of negative size",
+     "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"BoxCollider\", \"size\": [1, -1, "
+     "1]}]}]}",
+     "bad.json:2: object 'A', component BoxCollider, field 'size': a collider's size cannot be negative",
+     true},
+    {"a sphere of negative radius",
+     R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "radius": -0.5}]}]})",
+     "component SphereCollider, field 'radius': a collider's size cannot be negative"},
+    {"a circle of negative radius",
+     R"({"objects": [{"name": "A", "components": [{"type": "CircleCollider2D", "radius": -1}]}]})",
+     "component CircleCollider2D, field 'radius': a collider's size cannot be negative"},
+    // A template path that the system would read otherwise than it is written.
+    {"a template path with a NUL",
+     R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "prefab": {"template": "mark.json\u0000../../x"}}]}]})",
+     "field 'prefab': template path 'mark.json\\u0000../../x' holds a control character"},
 };
 
 TEST(SceneFileErrors, EachMistakeGivesOneMessageAndLoadsNothing) {
@@ -152,6 +193,42 @@ TEST(SceneFileErrors, EachMistakeGivesOneMessageAndLoadsNothing) {
         EXPECT_EQ(direct.rootCount(), 1);
         EXPECT_TRUE(direct.assets.empty());
     }
+}
+
+TEST(SceneFileErrors, NestingPastTheLimitsIsRefusedNamingTheLimit) {
+    // A chain of children one past the limit, and lists nested past what any file may use:
+    // either would run the loader (or the game walking the result) out of stack.
+    auto chain = [](std::size_t depth) {
+        std::string text = "{\"objects\": [";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "{\"name\": \"N\", \"children\": [";
+        text += "{\"name\": \"Leaf\"}";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "]}";
+        return text + "]}";
+    };
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {chain(kMaxObjectDepth), "children nest deeper than 100 levels, the most a scene file may use"},
+        {chain(200), "lists and objects nest deeper than 256 levels"},
+        {"{\"objects\": [], \"description\": " + std::string(10000, '[') + std::string(10000, ']') + "}",
+         "nest deeper than 256"},
+    };
+    for (auto& c : cases) {
+        Scene s("s", -1);
+        try {
+            LoadSceneText(c.text, "deep.json", s, Options());
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(s.rootCount(), 0);
+    }
+    Scene ok("ok", -1);
+    LoadSceneText(chain(kMaxObjectDepth - 1), "deep.json", ok, Options());
+    EXPECT_EQ(ok.rootCount(), 1);
 }
 
 TEST(SceneFileErrors, MessagesGiveTheLineOfTheFaultyValue) {
@@ -231,11 +308,28 @@ TEST_F(TemplateErrors, LinksOutOfTheTemplatesFolderAndCyclesAreRefused) {
         R"({"object": {"name": "L", "components": [{"type": "Zoo", "fields": {"prefab": {"template": "loop.json"}}}]}})");
     SceneFileOptions o;
     o.templatesDir = dir / "templates";
+    // A loop of links and a name past the system's limit: the system's reason, not "outside".
+    std::filesystem::create_symlink(dir / "templates" / "b.json", dir / "templates" / "a.json");
+    std::filesystem::create_symlink(dir / "templates" / "a.json", dir / "templates" / "b.json");
+    const std::string longName = std::string(300, 'n') + ".json";
+    // A template file whose description is not a text.
+    Write("templates/described.json", R"({"description": 3, "object": {"name": "D"}})");
+    // A chain of templates one file longer than the limit.
+    for (std::size_t i = 0; i <= kMaxTemplateDepth; ++i)
+        Write("templates/chain" + std::to_string(i) + ".json",
+              R"({"object": {"name": "C", "components": [{"type": "Zoo", "prefab": {"template": "chain)" +
+                  std::to_string(i + 1) + R"(.json"}}]}})");
+    Write("templates/chain" + std::to_string(kMaxTemplateDepth + 1) + ".json",
+          R"({"object": {"name": "End"}})");
     struct Case {
-        const char* tpl;
-        const char* message;
+        std::string tpl;
+        std::string message;
     } cases[] = {{"link.json", "template path 'link.json' leads outside the templates folder"},
-                 {"loop.json", "template 'loop.json' refers to itself"}};
+                 {"loop.json", "template 'loop.json' refers to itself"},
+                 {"a.json", "template path 'a.json' cannot be followed: Too many levels of symbolic links"},
+                 {longName, "cannot be followed: File name too long"},
+                 {"described.json", "described.json:1: expected a text in quotes, found the number 3"},
+                 {"chain0.json", "would make templates refer to templates more than 16 files deep"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.tpl);
         Scene s("s", -1);
@@ -243,6 +337,16 @@ TEST_F(TemplateErrors, LinksOutOfTheTemplatesFolderAndCyclesAreRefused) {
             std::string(
                 R"({"objects": [{"name": "A", "components": [{"type": "Zoo", "fields": {"prefab": {"template": ")") +
             c.tpl + "\"}}}]}]}";
+        if (c.tpl == "chain0.json") {
+            // A chain of exactly the limit's length loads.
+            const std::string last = "templates/chain" + std::to_string(kMaxTemplateDepth - 1) + ".json";
+            Write(last, R"({"object": {"name": "End"}})");
+            Scene within("within", -1);
+            EXPECT_NO_THROW(LoadSceneText(text, "scene.json", within, o));
+            Write(last,
+                  R"({"object": {"name": "C", "components": [{"type": "Zoo", "prefab": {"template": "chain)" +
+                      std::to_string(kMaxTemplateDepth) + R"(.json"}}]}})");
+        }
         try {
             LoadSceneText(text, "scene.json", s, o);
             FAIL() << "loaded";
