@@ -179,9 +179,11 @@ public:
         CompareOrder("", before_.roots, after_.roots);
     }
 
-    bool empty() const { return lines_.empty() && grouped_.empty(); }
+    bool empty() const { return own_.empty() && lines_.empty() && grouped_.empty(); }
 
     void Print(std::ostream& out) const {
+        for (const std::string& l : own_)
+            out << l << "\n";
         for (const std::string& l : lines_)
             out << l << "\n";
         for (const auto& [change, paths] : grouped_) {
@@ -242,7 +244,7 @@ private:
             auto note = [&](const std::string& change) {
                 if (change.empty()) return;
                 if (own)
-                    lines_.push_back(change);
+                    own_.push_back(change);
                 else
                     Group(change, path);
             };
@@ -276,6 +278,7 @@ private:
 
     std::string targetPath_, targetType_;
     ReportedScene before_, after_;
+    std::vector<std::string> own_; // the command's own component first
     std::vector<std::string> lines_;
     std::vector<std::pair<std::string, std::vector<std::string>>> grouped_;
 };
