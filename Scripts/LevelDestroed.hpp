@@ -37,7 +37,7 @@ public:
     static constexpr std::size_t kOrderedSiblings = 200;
 
     /// Parent of the ground pieces; "Definied" collects the pieces under it.
-    Ref<Transform> _groundParent{"_groundParent"};
+    Ref<Transform> _groundParent;
     /// Seconds of game time between two falling pieces.
     float _everyDownTime = 0;
     /// Pieces in line tinted when a piece starts to fall.
@@ -45,7 +45,7 @@ public:
     /// Every piece, in the order collected.
     std::vector<Ref<Rigidbody>> _rbs;
     /// The target whose distance orders the pieces.
-    Ref<Transform> tg{"tg"};
+    Ref<Transform> tg;
     /// The pieces by distance to `tg`, nearest first; reversed at start-up.
     std::vector<Ref<Rigidbody>> rigidbodies;
     /// Filled at start-up: entry i belongs to the piece of rigidbodies[i].

@@ -18,9 +18,9 @@ public:
     /// Least distance between two marks.
     float distSpawnTrail = 0;
     /// Template of a mark; a copy must carry a sprite renderer.
-    Ref<SceneObject> prefab{"prefab"};
+    Ref<SceneObject> prefab;
     /// The cube whose colour tints the marks.
-    Ref<Cube> cube{"cube"};
+    Ref<Cube> cube;
 
     void Start() override;
 

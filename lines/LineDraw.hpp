@@ -17,9 +17,9 @@ public:
     static void Reflect(TypeBuilder<LineDraw>& t);
 
     /// Template of a stroke; a copy must carry a line renderer.
-    Ref<SceneObject> drawingPrefab{"drawingPrefab"};
+    Ref<SceneObject> drawingPrefab;
     /// The material whose "width" and "heigth" are set at every press.
-    Ref<Material> material{"material"};
+    Ref<Material> material;
 
     /// The line of the current stroke.
     LineRenderer* stroke() const { return lineRenderer.Get(); }
@@ -33,7 +33,7 @@ private:
     /// Adds the point under the pointer to the current stroke.
     void FreeDraw();
 
-    Ref<LineRenderer> lineRenderer{"lineRenderer"};
+    Ref<LineRenderer> lineRenderer;
     Rgba randomColor{0, 0, 0, 0};
 };
 
