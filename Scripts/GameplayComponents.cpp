@@ -19,6 +19,7 @@
 #include "Scripts/PreviewCube.hpp"
 #include "Scripts/PreviewThrow.hpp"
 #include "Scripts/SelfDestruct.hpp"
+#include "Scripts/ThrowHints.hpp"
 #include "Scripts/Simulated.hpp"
 #include "Scripts/TestScripts/Salut.hpp"
 #include "Scripts/TestScripts/TestClassGate.hpp"
@@ -84,6 +85,7 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<TestFinish>();
     types.Add<TestLists>();
     types.Add<TestMovement>();
+    types.Add<ThrowHints>();
     types.Add<Trail>();
     types.Add<Uielements>();
 }

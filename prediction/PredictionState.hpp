@@ -45,6 +45,7 @@ struct PredictionSystem::State final : EngineSystem {
     bool running = false;
     bool endRequested = false;
     int stepsDone = 0;
+    float runTime = 0; // seconds the current run has stepped
 
     // The marked behaviours of every clone and spawned copy (the game's rules in the preview),
     // in the order their objects were made. Entries whose behaviour went are dropped by the

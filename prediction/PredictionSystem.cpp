@@ -1,6 +1,7 @@
 #include "prediction/PredictionSystem.hpp"
 
 #include "platform/core/Runner.hpp"
+#include "prediction/Objects/PredictionContactProbe.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionState.hpp"
 
@@ -101,6 +102,7 @@ void PredictionSystem::Simulate(int iterations) {
     state.running = true;
     state.endRequested = false;
     state.stepsDone = 0;
+    state.runTime = 0;
     struct Done {
         State& s;
         ~Done() { s.running = false; }
@@ -116,6 +118,7 @@ void PredictionSystem::Simulate(int iterations) {
         float step = Time::fixedStep();
         StepRules();
         Scenes::Simulate(step);
+        state.runTime += step;
         Record::Iterate();
         state.stepsDone = i + 1;
         if (!state.onStep.Empty()) state.onStep.Raise(i + 1);
@@ -715,7 +718,10 @@ void PredictionSystem::Record::Objects::Iterate() {
         PredictionObject* clone = original ? original->Other() : nullptr;
         if (!clone) continue;
         const Transform& t = clone->transform();
-        item.key->Add(t.position(), t.rotation());
+        PredictionTimeline& timeline = *item.key;
+        const std::size_t before = timeline.size();
+        timeline.Add(t.position(), t.rotation());
+        timeline.Stamp(before, GetState().runTime, {});
     }
 }
 
@@ -744,6 +750,8 @@ PredictionSystem::Record::Prefabs::Add(SceneObject& prefab, PredictionPhysicsMod
     auto timeline = std::make_shared<PredictionTimeline>();
     SceneObject& instance = Clone::Retrieve(prefab, mode);
     instance.SetActive(false);
+    // Notes the copy's first solid contact in every step for its timeline.
+    instance.AddComponent<PredictionContactProbe>();
     AddRules(instance, true);
     auto entry = std::make_shared<Entry>(prefab, instance, std::move(action));
     GetState().recordPrefabs.Add(IdentityOf(timeline.get()), timeline, std::move(entry));
@@ -776,8 +784,14 @@ void PredictionSystem::Record::Prefabs::Prepare() {
 }
 
 void PredictionSystem::Record::Prefabs::Iterate() {
-    for (const auto& item : GetState().recordPrefabs)
-        item.key->Add(item.value->Position(), item.value->Rotation());
+    const float time = GetState().runTime;
+    for (const auto& item : GetState().recordPrefabs) {
+        PredictionTimeline& timeline = *item.key;
+        const std::size_t before = timeline.size();
+        timeline.Add(item.value->Position(), item.value->Rotation());
+        PredictionContactProbe* probe = item.value->Probe();
+        timeline.Stamp(before, time, probe ? probe->Take() : PredictionContact{});
+    }
 }
 
 void PredictionSystem::Record::Prefabs::Finish() {
@@ -802,6 +816,11 @@ PredictionSystem::Record::Prefabs::Entry::Entry(SceneObject& prefab, SceneObject
     instance_ = &instance;
     rigidbody_ = instance.GetComponent<sc::Rigidbody>();
     rigidbody2D_ = instance.GetComponent<sc::Rigidbody2D>();
+}
+
+PredictionContactProbe* PredictionSystem::Record::Prefabs::Entry::Probe() const {
+    SceneObject* instance = instance_.Get();
+    return instance ? instance->GetComponent<PredictionContactProbe>() : nullptr;
 }
 
 void PredictionSystem::Record::Prefabs::Entry::Prepare() {

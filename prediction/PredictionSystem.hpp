@@ -39,6 +39,7 @@
 namespace sc {
 
 class PredictionObject;
+class PredictionContactProbe;
 
 /// The kind of physics world an object lives in, and so the prediction scene of its clone.
 enum class PredictionPhysicsMode : std::int32_t {
@@ -414,6 +415,8 @@ public:
     sc::Rigidbody* Rigidbody() const { return rigidbody_.Get(); }
     sc::Rigidbody2D* Rigidbody2D() const { return rigidbody2D_.Get(); }
     const LaunchAction& Action() const { return action_; }
+    /// Module-internal: notes the copy's first solid contact in each step.
+    PredictionContactProbe* Probe() const;
 
     /// The copy's current world pose.
     Vec3 Position() const { return instance_->transform().position(); }

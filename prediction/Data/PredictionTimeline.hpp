@@ -29,6 +29,15 @@ public:
     /// derived timeline can filter or transform what a run records.
     virtual void Add(Vec3 position, Quat rotation) { items_.emplace_back(position, rotation); }
 
+    /// Used by the recording after every Add: gives the coordinate just added its step's time
+    /// and contact. Nothing when the last Add kept no coordinate (`countBefore` is the count
+    /// before it).
+    void Stamp(size_type countBefore, float time, const PredictionContact& contact) {
+        if (items_.size() != countBefore + 1) return;
+        PredictionCoordinate& c = items_.back();
+        c = PredictionCoordinate(c.Position(), c.Rotation(), time, contact);
+    }
+
     // The ordinary list operations.
     int Count() const { return static_cast<int>(items_.size()); }
     size_type size() const { return items_.size(); }

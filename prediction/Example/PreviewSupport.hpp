@@ -22,11 +22,12 @@ inline float WaitFor(int rate) {
 
 /// Puts the positions of `path` from entry `from` on into `line`, one point per entry; no path
 /// gives no points. The line keeps its storage, so a warm preview allocates nothing.
-inline void DrawPath(const PredictionTimeline* path, LineRenderer& line, int from = 0) {
+/// `lift` is added to every point.
+inline void DrawPath(const PredictionTimeline* path, LineRenderer& line, int from = 0, Vec3 lift = {}) {
     const int count = path ? std::max(path->Count() - from, 0) : 0;
     line.SetPositionCount(count);
     for (int i = 0; i < count; ++i)
-        line.SetPosition(i, (*path)[static_cast<std::size_t>(i + from)].Position());
+        line.SetPosition(i, (*path)[static_cast<std::size_t>(i + from)].Position() + lift);
 }
 
 /// The rigid body of kind `Body` on `projectile` itself; a template without one is an error

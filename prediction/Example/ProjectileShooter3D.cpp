@@ -16,6 +16,7 @@ void ProjectileShooter3D::Reflect(TypeBuilder<ProjectileShooter3D>& t) {
         .Field("launchFrom", &ProjectileShooter3D::launchFrom)
         .Field("previewOnChange", &ProjectileShooter3D::previewOnChange)
         .Field("horizon", &ProjectileShooter3D::horizon)
+        .Field("pathLift", &ProjectileShooter3D::pathLift)
         .Runtime("InstanceContainer", &ProjectileShooter3D::instanceContainer_);
     t.Method("ResetLine", &ProjectileShooter3D::ResetLine);
 }
@@ -119,7 +120,7 @@ void ProjectileShooter3D::Predict() {
     }
     inRun_ = false;
     TrajectoryPredictionDrawer::ShowAll();
-    preview::DrawPath(timeline.get(), prediction.line.Checked(), LeadSteps());
+    preview::DrawPath(timeline.get(), prediction.line.Checked(), LeadSteps(), pathLift);
 }
 
 void ProjectileShooter3D::WatchStep(int step) {

@@ -103,6 +103,10 @@ public:
     /// that a release right after the aim moved throws what the path showed.
     bool previewOnChange = false;
     Horizon horizon;
+    /// Scene data, zero by default: added to every point of the drawn path (the timeline keeps
+    /// the projectile's own positions). Lifting the path over the top of the thrown cube keeps
+    /// the cube from hiding it.
+    Vec3 pathLift{};
 
     /// Empties the previewed path (the line's point count goes to 0). The registration and
     /// the trajectory drawers are left as they are.

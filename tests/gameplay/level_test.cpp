@@ -137,7 +137,7 @@ TEST_F(Level01, ThePreviewedPathIsTheThrowsPath) {
     for (std::size_t i = 0; i < previewed.size(); ++i) {
         runner.Step(kDt);
         SCOPED_TRACE(i);
-        ExpectVec(body->position(), previewed[i], 1e-4f);
+        ExpectVec(body->position(), previewed[i] - shooter->pathLift, 1e-4f); // drawn over the cube's top
     }
 }
 

@@ -396,11 +396,14 @@ TEST_F(PredictionAnchoring, AnOriginalMovedByCodeIsTakenFromWhereItWasMoved) {
     EXPECT_LT(first[9].Position().y, 4.0f);
     EXPECT_NEAR(first[9].Position().x, 1.0f, 1e-6f);
     runner.Step(kDt);
-    EXPECT_EQ(PredictionCoordinate::From(box.transform()), first[0]);
-    // After the step the body carries the move: the next run starts from it.
+    auto pose = [](const PredictionCoordinate& c) {
+        return PredictionCoordinate(c.Position(), c.Rotation());
+    };
+    EXPECT_EQ(PredictionCoordinate::From(box.transform()), pose(first[0]));
+    // After the step the body carries the move: the next run starts from it (a step later).
     PredictionSystem::Simulate(9);
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ((*line)[std::size_t(i)], first[std::size_t(i) + 1]) << i;
+        EXPECT_EQ(pose((*line)[std::size_t(i)]), pose(first[std::size_t(i) + 1])) << i;
 }
 
 TEST_F(PredictionAnchoring, A2DCloneTakesItsOriginalsBodyState) {

@@ -178,6 +178,8 @@ TEST_P(LevelThrow, ThePreviewMatchesTheThrowStepForStep) {
     std::vector<Vec3> preview = line->positions();
     ASSERT_GE(preview.size(), 40u);
     preview.resize(40);
+    for (Vec3& p : preview)
+        p = p - shooter->pathLift; // drawn over the cube's top
     Release();
     float worst = 0;
     bool reversed = false;

@@ -93,8 +93,10 @@ TEST_P(ThrowFidelity, TheCubeFollowsItsLastPreviewOverTheFirst40Steps) {
         Step(a.after);
     }
     Drag(c.aim);
-    // The path ends early where the cube leaves the level.
-    const std::vector<Vec3> preview = line->positions();
+    // The path ends early where the cube leaves the level. It is drawn lifted over the cube.
+    std::vector<Vec3> preview = line->positions();
+    for (Vec3& p : preview)
+        p = p - shooter->pathLift;
     ASSERT_GE(preview.size(), c.path == Path::Falls ? 10u : 40u);
     const int before = cube->Myindex;
     const Ref<Rigidbody> thrown(body);

@@ -1,0 +1,100 @@
+// The hints of the throw preview in the first level: the marker where the throw first meets
+// something in its way, the time until then, and the cube it will absorb lit up; all gone with
+// the throw.
+#include "PreviewWorld.hpp"
+
+#include "Scripts/Cube.hpp"
+#include "Scripts/ThrowHints.hpp"
+#include "platform/render/Camera.hpp"
+#include "prediction/Example/ProjectileShooter3D.hpp"
+
+namespace sc::test {
+namespace {
+
+class ThrowHintsLevel1 : public PreviewWorld {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadFile("level_01.json"));
+        ASSERT_EQ(Errors(), 0);
+        player = Root("Player");
+        ASSERT_NE(player, nullptr);
+        body = player->GetComponent<Rigidbody>();
+        SceneObject* pathLine = Root("Path Line");
+        ASSERT_NE(pathLine, nullptr);
+        hints = pathLine->GetComponent<ThrowHints>();
+        ASSERT_NE(hints, nullptr);
+        marker = Root("Contact Marker");
+        ASSERT_NE(marker, nullptr);
+        label = Root("Contact Time")->GetComponent<Text>();
+        Step(30);
+    }
+    void Aim(Vec3 launch) {
+        const Camera* camera = Camera::Main();
+        auto screen = [&](Vec3 g) {
+            const Vec3 px = camera->WorldToScreen(g);
+            return Vec2{px.x, px.y};
+        };
+        const Vec3 press{0, 0, -1};
+        Press(screen(press));
+        for (int i = 1; i <= 5; ++i)
+            Move(screen(press - launch * (static_cast<float>(i) / 5.0f)));
+        Step(4);
+    }
+    Rgba ColourOf(const char* cube) {
+        return Root("Cubes")
+            ->transform()
+            .Find(cube)
+            ->sceneObject()
+            .GetComponent<MeshRenderer>()
+            ->MaterialColor();
+    }
+
+    SceneObject* player = nullptr;
+    Rigidbody* body = nullptr;
+    ThrowHints* hints = nullptr;
+    SceneObject* marker = nullptr;
+    Text* label = nullptr;
+};
+
+TEST_F(ThrowHintsLevel1, TheMarkerAndTheTimeShowWhereAndWhenTheThrowMeetsTheGate) {
+    EXPECT_FALSE(marker->activeFlag()) << "nothing is shown before aiming";
+    Aim({-0.3f, 0, 3.0f}); // straight at the closed gate 2 (its near face at z = 5.8)
+    ASSERT_TRUE(marker->activeFlag());
+    EXPECT_NEAR(hints->ContactPoint().z, 5.8f, 0.05f);
+    ExpectNear(hints->ContactNormal(), {0, 0, -1}, 1e-3f);
+    ExpectNear(marker->transform().forward(), {0, 0, -1}, 1e-3f);
+    const float previewed = hints->ContactTime();
+    ASSERT_GT(previewed, 0.0f);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(previewed));
+    EXPECT_EQ(label->text(), text);
+
+    // The cube meets the gate when the preview said: its motion turns back in that step.
+    Release();
+    float met = -1;
+    for (int k = 1; k <= 60 && met < 0; ++k) {
+        Step();
+        if (body->velocity().z < 0) met = static_cast<float>(k) * Time::fixedStep();
+    }
+    EXPECT_NEAR(met, previewed, Time::fixedStep() + 1e-4f);
+    EXPECT_FALSE(marker->activeFlag()) << "the throw takes the hints away";
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(ThrowHintsLevel1, TheCubeTheThrowWillAbsorbIsLitUntilTheThrow) {
+    const Rgba before = ColourOf("Cube 1/Cube");
+    Aim({0.8f, 0, 1.8f}); // through cube 1
+    ASSERT_NE(hints->Target(), nullptr);
+    EXPECT_EQ(hints->Target()->cubeTypes.Value, 1);
+    EXPECT_NE(ColourOf("Cube 1/Cube"), before) << "lit";
+    // Aimed away, the light goes out.
+    Aim({-0.8f, 0, -0.9f});
+    EXPECT_EQ(hints->Target(), nullptr);
+    EXPECT_EQ(ColourOf("Cube 1/Cube"), before);
+    Release();
+    EXPECT_EQ(Errors(), 0);
+}
+
+} // namespace
+} // namespace sc::test
