@@ -23,9 +23,9 @@ protected:
         ASSERT_NE(pathLine, nullptr);
         hints = pathLine->GetComponent<ThrowHints>();
         ASSERT_NE(hints, nullptr);
-        marker = Root("Contact Marker");
-        ASSERT_NE(marker, nullptr);
-        label = Root("Contact Time")->GetComponent<Text>();
+        marker = &pathLine->transform().Find("Contact Marker")->sceneObject();
+        label = pathLine->transform().Find("Contact Time")->sceneObject().GetComponent<Text>();
+        ASSERT_NE(label, nullptr);
         Step(30);
     }
     void Aim(Vec3 launch) {
