@@ -44,6 +44,15 @@ public:
             throw PredictionArgumentError("An item with the same key has already been added");
         items_.push_back({identity, std::move(key), std::move(value)});
     }
+    /// Gives the key `identity` a new value; false when it is not a key.
+    bool SetValue(std::uint64_t identity, V value) {
+        for (Item& item : items_)
+            if (item.identity == identity) {
+                item.value = std::move(value);
+                return true;
+            }
+        return false;
+    }
     /// False when the identity was not a key. Keeps the order of the others.
     bool Remove(std::uint64_t identity) {
         for (std::size_t i = 0; i < items_.size(); ++i)

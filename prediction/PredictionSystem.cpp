@@ -273,6 +273,7 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     target.collider2DLinks_.clear();
     target.objectLinks_.clear();
     LinkHierarchy(target.sceneObject(), copy, true, target);
+    Snapshot(target);
     state.objects.Add(target.InstanceId(), Ref<PredictionObject>(&target), Ref<PredictionObject>(clone));
     AddRules(copy, false);
     return *clone;
@@ -301,7 +302,76 @@ void PredictionSystem::Objects::Anchor() {
     }
 }
 
-void PredictionSystem::Objects::AnchorPair(PredictionObject& original, PredictionObject& clone) {
+// What the original's hierarchy held when its clone was made: the component and child counts of
+// its root and of every descendant that holds colliders. A collider (or a child holding one)
+// added since changes one of them.
+void PredictionSystem::Objects::Snapshot(PredictionObject& original) {
+    auto& shape = original.shape_;
+    shape.clear();
+    auto add = [&](const SceneObject& g) {
+        shape.push_back(static_cast<std::uint32_t>(g.components().size()));
+        shape.push_back(static_cast<std::uint32_t>(g.children().size()));
+    };
+    add(original.sceneObject());
+    for (const auto& link : original.objectLinks_)
+        if (const SceneObject* g = link.original.Get()) add(*g);
+}
+
+bool PredictionSystem::Objects::Restructured(const PredictionObject& original) {
+    const auto& shape = original.shape_;
+    std::size_t k = 0;
+    auto same = [&](const SceneObject& g) {
+        if (k + 2 > shape.size()) return false;
+        const bool ok = shape[k] == g.components().size() && shape[k + 1] == g.children().size();
+        k += 2;
+        return ok;
+    };
+    if (!same(original.sceneObject())) return true;
+    for (const auto& link : original.objectLinks_)
+        if (const SceneObject* g = link.original.Get(); g && !same(*g)) return true;
+    return false;
+}
+
+// The original changed after its clone was made: if its colliders did, it is mirrored afresh
+// (a clone that lacks a collider would let the preview pass where the game does not).
+PredictionObject* PredictionSystem::Objects::Remirror(PredictionObject& original) {
+    State& state = GetState();
+    std::size_t colliders = 0, linked = original.colliderLinks_.size() + original.collider2DLinks_.size();
+    std::vector<SceneObject*> pending{&original.sceneObject()};
+    while (!pending.empty()) {
+        SceneObject* g = pending.back();
+        pending.pop_back();
+        for (const auto& c : g->components())
+            if (!c->IsDestroyed() && (dynamic_cast<Collider*>(c.get()) || dynamic_cast<Collider2D*>(c.get())))
+                ++colliders;
+        for (const auto& child : g->children())
+            if (!child->IsDestroyed()) pending.push_back(child.get());
+    }
+    PredictionObject* clone = original.other_.Get();
+    if (colliders == linked) {
+        Snapshot(original); // other components came or went: nothing for the clone
+        return clone;
+    }
+    if (clone) DestroyNow(&clone->sceneObject());
+    SceneObject& copy = Clone::Retrieve(original.sceneObject(), original.mode);
+    PredictionObject* fresh = copy.GetComponent<PredictionObject>();
+    original.other_ = fresh;
+    fresh->other_ = &original;
+    original.colliderLinks_.clear();
+    original.collider2DLinks_.clear();
+    original.objectLinks_.clear();
+    LinkHierarchy(original.sceneObject(), copy, true, original);
+    Snapshot(original);
+    original.reachRadius_ = -1;
+    state.objects.SetValue(original.InstanceId(), Ref<PredictionObject>(fresh));
+    AddRules(copy, false);
+    return fresh;
+}
+
+void PredictionSystem::Objects::AnchorPair(PredictionObject& original, PredictionObject& pairedClone) {
+    PredictionObject* fresh = Restructured(original) ? Remirror(original) : &pairedClone;
+    if (!fresh) return;
+    PredictionObject& clone = *fresh;
     // A game rule may have switched the clone off in the last run (a cube absorbed in the
     // preview); it takes part again as long as its original does.
     SceneObject& mirror = clone.sceneObject();

@@ -287,6 +287,10 @@ public:
 private:
     friend class PredictionSystem;
     static void AnchorPair(PredictionObject& original, PredictionObject& clone);
+    // Colliders added to an original after its clone was made are mirrored by a fresh clone.
+    static void Snapshot(PredictionObject& original);
+    static bool Restructured(const PredictionObject& original);
+    static PredictionObject* Remirror(PredictionObject& original);
     // Resting clones out of the spawned copies' reach stay out of a run (see the .cpp).
     static bool Cullable(PredictionObject& original);
     static void ReachBounds(PredictionObject& original);

@@ -8,5 +8,4 @@ void PredictionContactProbe::OnCollision2D(const Collision2D& collision) {
     contact_ = {true, {p.point.x, p.point.y, 0}, {p.normal.x, p.normal.y, 0}};
 }
 
-
 } // namespace sc

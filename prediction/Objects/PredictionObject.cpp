@@ -1,5 +1,7 @@
 #include "prediction/Objects/PredictionObject.hpp"
 
+#include "platform/core/Log.hpp"
+
 #include <string>
 
 namespace sc {
@@ -69,25 +71,56 @@ PredictionObject* PredictionObject::Above(const SceneObject& part) {
     return part.GetComponentInParent<PredictionObject>();
 }
 
+namespace {
+
+// The mode a clone of `g` can work in: the given one while the object (or a descendant) has
+// colliders of its kind, else the other kind's when it has only those. A 3D clone of 2D
+// colliders (or the reverse) would take part in nothing.
+PredictionPhysicsMode UsableMode(const SceneObject& g, PredictionPhysicsMode mode) {
+    const bool has3D = g.GetComponentInChildren<Collider>(true) != nullptr;
+    const bool has2D = g.GetComponentInChildren<Collider2D>(true) != nullptr;
+    if (mode == PredictionPhysicsMode::Physics3D && !has3D && has2D) return PredictionPhysicsMode::Physics2D;
+    if (mode == PredictionPhysicsMode::Physics2D && !has2D && has3D) return PredictionPhysicsMode::Physics3D;
+    return mode;
+}
+
+} // namespace
+
 void PredictionObject::OnCreate() {
     rigidbody_ = sceneObject().GetComponent<Rigidbody>();
     rigidbody2D_ = sceneObject().GetComponent<Rigidbody2D>();
     isClone_ = PredictionSystem::Clone::Flag();
-    if (IsOriginal()) PredictionSystem::Objects::Add(*this, mode);
+    // One per object: a second would mirror the object twice, and the preview would meet it
+    // twice. The first in the object's list stays.
+    for (const auto& c : sceneObject().components()) {
+        if (c.get() == this) break;
+        if (!c->IsDestroyed() && dynamic_cast<PredictionObject*>(c.get())) {
+            refused_ = true;
+            if (IsOriginal())
+                DevLog::Error("PredictionObject on '" + sceneObject().Path() +
+                              "': the object already has one; this one is refused");
+            Destroy(this);
+            return;
+        }
+    }
+    if (IsOriginal()) {
+        mode = UsableMode(sceneObject(), mode);
+        PredictionSystem::Objects::Add(*this, mode);
+    }
 }
 
 void PredictionObject::OnEnabled() {
-    if (IsOriginal())
+    if (IsOriginal() && !refused_)
         if (PredictionObject* clone = other_.Get()) clone->SetActive(true);
 }
 
 void PredictionObject::OnDisabled() {
-    if (IsOriginal())
+    if (IsOriginal() && !refused_)
         if (PredictionObject* clone = other_.Get()) clone->SetActive(false);
 }
 
 void PredictionObject::OnDestroyed() {
-    if (IsOriginal()) PredictionSystem::Objects::Remove(*this);
+    if (IsOriginal() && !refused_) PredictionSystem::Objects::Remove(*this);
 }
 
 void PredictionObject::Reset() {

@@ -107,6 +107,10 @@ private:
     float reachRadius_ = -1;
     std::uint64_t reachStamp_ = 0;
     bool resting_ = false;
+    bool refused_ = false; // a second PredictionObject on its object: inert, and going
+    // What the hierarchy held when the clone was made (component and child counts of the
+    // root and of every linked descendant), to tell that colliders came since.
+    std::vector<std::uint32_t> shape_;
 };
 
 } // namespace sc
