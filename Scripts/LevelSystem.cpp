@@ -1,6 +1,7 @@
 #include "Scripts/LevelSystem.hpp"
 
 #include "Scripts/Support.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Prefs.hpp"
 #include "platform/core/Runner.hpp"
@@ -13,6 +14,16 @@ namespace sc {
 namespace {
 constexpr const char* kLevelKey = "level";
 constexpr int kLoader = 0;
+
+// The level the caption names: the one the loader goes on to once this one is done. That is
+// the stored level + 1, except past the last scene of the build list, where the loader wraps
+// round to the first level: the last level's panel names level 1, not one that is not there.
+int NextLevelNumber(int stored) {
+    const int next = stored + 1, count = Scenes::BuildCount();
+    if (count < 2 || next < count) return next;
+    const int wrapped = next % count;
+    return wrapped == 0 ? 1 : wrapped;
+}
 } // namespace
 
 void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
@@ -28,7 +39,7 @@ void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
 
 void LevelSystem::Start() {
     const int stored = PrefStore::GetInt(kLevelKey);
-    mylevel->SetText(mylevel->text() + std::to_string(stored + 1));
+    mylevel->SetText(mylevel->text() + std::to_string(NextLevelNumber(stored)));
     WorkObjectNextLevel();
 }
 
@@ -57,6 +68,7 @@ void LevelSystem::ChekengNewLevel(int value) {
     Level* level = Current();
     if (!level || value != level->lastCubValue) return;
     PrefStore::SetInt(kLevelKey, PrefStore::GetInt(kLevelKey) + 1);
+    Sound::Play(SoundCue::LevelComplete);
     NextLevel->SetActive(true);
     Time::SetTimeScale(0);
 }
