@@ -15,7 +15,7 @@ TEST(InputScripts, EventsComeInFrameOrderAndPressesHappenWhereThePointerWas) {
         {"frame": 3, "key": 114, "action": "release"},
         {"frame": 4, "key": "q", "action": "press"}
     ])",
-                                   "in.json", 10);
+                                   "in.json");
     ASSERT_EQ(events.size(), 6u);
     // Stable: the two events of frame 2 keep their file order.
     EXPECT_EQ(events[0].frame, 2u);
@@ -41,8 +41,6 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
         {R"([{"pointer": "press"}])", "in.json:1: event 0: missing \"frame\""},
         {"[\n{\"frame\": 1, \"pointer\": \"press\"},\n{\"frame\": 0, \"pointer\": \"press\"}]",
          "in.json:3: event 1: \"frame\" must be a whole number from 1 on, found 0"},
-        {R"([{"frame": 11, "pointer": "press"}])",
-         "event 0: frame 11 is after the last frame of the run (10)"},
         {R"([{"frame": 1, "pointer": "tap"}])",
          "event 0: \"pointer\" must be \"press\", \"move\" or \"release\""},
         {R"([{"frame": 1, "pointer": "move"}])", "event 0: a move needs \"x\" and \"y\""},
@@ -62,7 +60,7 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            ParseInputScript(c.text, "in.json", 10);
+            ParseInputScript(c.text, "in.json");
             ADD_FAILURE() << "accepted";
         } catch (const InputScriptError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
