@@ -32,6 +32,7 @@
 #include "Scripts/Trajectory/Scripts/UIController.hpp"
 #include "Scripts/Uielements.hpp"
 #include "Scripts/Utilites/GizmoDrawer.hpp"
+#include "platform/audio/AudioComponents.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/tween/TweenComponents.hpp"
@@ -44,6 +45,7 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     if (!types.BeginModule("sc_scripts")) return;
     RegisterPredictionExampleComponents(types);
     RegisterUiComponents(types);
+    RegisterAudioComponents(types);
     RegisterTweenComponents(types);
     RegisterPhysicsComponents(types);
     types.Add<BallLauncher>();

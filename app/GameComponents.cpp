@@ -3,6 +3,7 @@
 #include "Scripts/GameplayComponents.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"
+#include "platform/tools/ToolsComponents.hpp"
 
 #include <stdexcept>
 
@@ -17,6 +18,7 @@ void RegisterGameComponents(TypeRegistry& types) {
     // examples; the scene-file module brings the trigger relay the levels wire up.
     RegisterGameplayComponents(types);
     RegisterSceneFileComponents(types);
+    RegisterToolsComponents(types); // the debug overlay
 
     auto missing = UnregisteredModules(types, SC_GAME_MODULE_LIBRARIES);
     if (missing.empty()) return;

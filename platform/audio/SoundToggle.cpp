@@ -24,6 +24,4 @@ void SoundToggle::ShowState() {
     if (Text* t = label.Get()) t->SetText(Sound::Muted() ? mutedText : soundOnText);
 }
 
-SC_REGISTER_COMPONENT(SoundToggle)
-
 } // namespace sc
