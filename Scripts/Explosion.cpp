@@ -4,6 +4,7 @@
 #include "Scripts/LevelSystem.hpp"
 #include "Scripts/Player.hpp"
 #include "Scripts/Support.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
 
@@ -26,6 +27,7 @@ void Explosion::Reflect(TypeBuilder<Explosion>& t) {
 void Explosion::ExplosionStart() {
     // A fault in the scene data ends the burst with an error line naming this behaviour; the
     // reload still follows, so the attempt never hangs on a cube that is gone.
+    Sound::Play(SoundCue::Explosion);
     RunToCompletion(*this, "ExplosionStart", [this] { Burst(); });
     ReloadLater();
 }

@@ -1,6 +1,7 @@
 #include "Scripts/Finish.hpp"
 
 #include "Scripts/Support.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/physics/Physics.hpp"
 
 namespace sc {
@@ -21,6 +22,7 @@ void Finish::Finishactive() {
     if (!_meshRenderer) _meshRenderer = GetComponent<MeshRenderer>();
     _meshRenderer->material().SetColor(_colorWin);
     RequireComponent<BoxCollider>(sceneObject(), *this, "the gate").SetIsTrigger(true);
+    Sound::Play(SoundCue::GateOpen);
 }
 
 void Finish::OnTriggerEntry(Collider& other) {

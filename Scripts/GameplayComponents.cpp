@@ -19,13 +19,13 @@
 #include "Scripts/PreviewCube.hpp"
 #include "Scripts/PreviewThrow.hpp"
 #include "Scripts/SelfDestruct.hpp"
-#include "Scripts/ThrowHints.hpp"
 #include "Scripts/Simulated.hpp"
 #include "Scripts/TestScripts/Salut.hpp"
 #include "Scripts/TestScripts/TestClassGate.hpp"
 #include "Scripts/TestScripts/TestFinish.hpp"
 #include "Scripts/TestScripts/TestLists.hpp"
 #include "Scripts/TestScripts/TestMovement.hpp"
+#include "Scripts/ThrowHints.hpp"
 #include "Scripts/Trail.hpp"
 #include "Scripts/Trajectory/Scripts/BallLauncher.hpp"
 #include "Scripts/Trajectory/Scripts/Bouncer.hpp"
@@ -37,6 +37,7 @@
 #include "Scripts/Trajectory/Scripts/UIController.hpp"
 #include "Scripts/Uielements.hpp"
 #include "Scripts/Utilites/GizmoDrawer.hpp"
+#include "platform/audio/AudioComponents.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/physics/PhysicsComponents.hpp"
 #include "platform/tween/TweenComponents.hpp"
@@ -49,6 +50,7 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     if (!types.BeginModule("sc_scripts")) return;
     RegisterPredictionExampleComponents(types);
     RegisterUiComponents(types);
+    RegisterAudioComponents(types);
     RegisterTweenComponents(types);
     RegisterPhysicsComponents(types);
     types.Add<BallLauncher>();

@@ -1,6 +1,7 @@
 #include "Scripts/LevelSystem.hpp"
 
 #include "Scripts/Support.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Prefs.hpp"
 #include "platform/core/Runner.hpp"
@@ -13,6 +14,18 @@ namespace sc {
 namespace {
 constexpr const char* kLevelKey = "level";
 constexpr int kLoader = 0;
+
+// The level the caption names: the one the loader goes on to once this one is done. That is
+// the stored level + 1, except past the last scene of the build list, where the loader wraps
+// round to the first level: the last level's panel names level 1, not one that is not there.
+// In 64 bits: the stored level can be the largest 32-bit value, whose successor is not one.
+long long NextLevelNumber(int stored) {
+    const long long next = static_cast<long long>(stored) + 1;
+    const int count = Scenes::BuildCount();
+    if (count < 2 || next < count) return next;
+    const long long wrapped = next % count;
+    return wrapped == 0 ? 1 : wrapped;
+}
 } // namespace
 
 void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
@@ -27,9 +40,8 @@ void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
 }
 
 void LevelSystem::Start() {
-    // In 64 bits: the stored level can be the largest 32-bit value, whose successor is not one.
-    const long long stored = PrefStore::GetInt(kLevelKey);
-    mylevel->SetText(mylevel->text() + std::to_string(stored + 1));
+    const int stored = PrefStore::GetInt(kLevelKey);
+    mylevel->SetText(mylevel->text() + std::to_string(NextLevelNumber(stored)));
     WorkObjectNextLevel();
 }
 
@@ -59,6 +71,7 @@ void LevelSystem::ChekengNewLevel(int value) {
     if (!level || value != level->lastCubValue) return;
     // The entry's index is below the number of entries, so the next one still fits an int.
     PrefStore::SetInt(kLevelKey, static_cast<int>(level - levels.data()) + 1);
+    Sound::Play(SoundCue::LevelComplete);
     NextLevel->SetActive(true);
     Time::SetTimeScale(0);
 }

@@ -1,7 +1,7 @@
-// The level scene's keeper of the stored level. At start-up it appends the level number to
-// the level caption and switches off the scene objects that the current level does not use;
-// a completion report with the current level's last number stores the next level, shows the
-// next-level panel and stops game time (the next level's player cube starts it again). The
+// The level scene's keeper of the stored level. At start-up it appends the next level's
+// number to the level caption (level 1 again after the last level) and switches off the scene objects that
+// the current level does not use; a completion report with the current level's last number stores the next
+// level, shows the next-level panel and stops game time (the next level's player cube starts it again). The
 // panel's button goes back to the loader, which forwards to the stored level.
 //
 // The stored level ("level" in the preference store) indexes `levels`: entry i belongs to

@@ -1,6 +1,7 @@
 #include "Scripts/Movements.hpp"
 
 #include "Scripts/Support.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/core/Input.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/render/Camera.hpp"
@@ -131,6 +132,7 @@ void Movements::Release() {
         TweenLocalPosition(*dot, home, 0.5f);
     }
     _rigidbody->ApplyForce(firePoint->transform().forward() * (_force * forcePool));
+    Sound::Play(SoundCue::Throw);
     _predictionShooter->ResetLine();
     SpinDecoration(1.0f);
 }

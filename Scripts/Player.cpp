@@ -5,6 +5,7 @@
 #include "Scripts/Movements.hpp"
 #include "Scripts/Support.hpp"
 #include "Scripts/Uielements.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/tween/EngineTweens.hpp"
 
@@ -55,6 +56,8 @@ void Player::UpdateNumber() {
 
 void Player::UpdateColor(Rgba color, Vec3 localscale) {
     RunToCompletion(*this, "UpdateColor", [&] {
+        // First, so that a fault in the scene further on does not swallow the sound.
+        Sound::Play(SoundCue::Absorb, AbsorbPitch(Myindex));
         _uielements->ShowUiText(multiplCount - 1);
         multiplCount += 1;
         effectCollision->SetStartColor({color.r, color.g, color.b, 1});

@@ -4,6 +4,7 @@
 #include "lines/LinesComponents.hpp"
 #include "platform/core/Reflect.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"
+#include "platform/tools/ToolsComponents.hpp"
 
 #include <stdexcept>
 
@@ -20,6 +21,7 @@ void RegisterGameComponents(TypeRegistry& types) {
     RegisterGameplayComponents(types);
     RegisterLinesComponents(types);
     RegisterSceneFileComponents(types);
+    RegisterToolsComponents(types); // the debug overlay
 
     auto missing = UnregisteredModules(types, SC_GAME_MODULE_LIBRARIES);
     if (missing.empty()) return;

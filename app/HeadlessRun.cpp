@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -224,6 +223,8 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
         err << "slingcube " << verb << ": " << LastError(runner) << "\n";
         return 1;
     }
+    // Runs that draw can show the debug overlay (F1 in the input script), as the window can.
+    if (renderer) AddDebugOverlay();
 
     const float dt = static_cast<float>(o.dt);
     std::vector<double> frameMs;
@@ -265,31 +266,15 @@ int RunScripted(const RunOptions& o, const std::vector<ScriptedInput>& input, co
         code = 1;
     }
     if (o.stats) {
-        std::ostringstream line;
-        line.setf(std::ios::fixed);
-        line.precision(3);
-        if (frameMs.empty()) {
-            line << "median frame time: no frames run";
-        } else {
-            std::vector<double> sorted = frameMs;
-            auto mid = sorted.begin() + static_cast<long>(sorted.size() / 2);
-            std::nth_element(sorted.begin(), mid, sorted.end());
-            const double median = *mid;
-            if (timeRendering) {
-                line << "median frame time (step + render, " << p.screen.width << "x" << p.screen.height
-                     << " offscreen GL on " << renderer->RendererName() << "): " << median << " ms over "
-                     << sorted.size() << " frames";
-                line.precision(1);
-                if (median > 0) line << ", " << 1000.0 / median << " frames per second";
-            } else {
-                // Steps alone can take well under a microsecond: significant digits, no rate.
-                line.unsetf(std::ios::floatfield);
-                line.precision(4);
-                line << "median frame time (step only, no rendering): " << median << " ms over "
-                     << sorted.size() << " frames";
-            }
-        }
-        out << line.str() << "\n";
+        if (frameMs.empty())
+            out << "median frame time: no frames run\n";
+        else if (timeRendering)
+            out << "median frame time (step + render, " << p.screen.width << "x" << p.screen.height
+                << " offscreen GL on " << renderer->RendererName()
+                << "): " << DescribeFrameTimes(SummariseFrameTimes(frameMs)) << "\n";
+        else
+            out << "median frame time (step only, no rendering): "
+                << DescribeFrameTimes(SummariseFrameTimes(frameMs), false) << "\n";
     }
     return code;
 }
@@ -298,11 +283,17 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     std::vector<ScriptedInput> input;
     if (!o.inputFile.empty()) {
         try {
-            input = ReadInputScript(o.inputFile, static_cast<std::uint64_t>(std::max(o.frames, 0)));
+            input = ReadInputScript(o.inputFile);
         } catch (const InputScriptError& e) {
             err << "slingcube run: " << e.what() << "\n";
             return 2;
         }
+        // A script longer than the run plays its first part, as a shorter recording would.
+        const std::uint64_t lastScripted = input.empty() ? 0 : input.back().frame;
+        const auto frames = static_cast<std::uint64_t>(std::max(o.frames, 0));
+        if (std::size_t left = SplitAtFrame(input, frames))
+            err << "slingcube run: " << left << " input event" << (left == 1 ? "" : "s") << " after frame "
+                << frames << " left unplayed (the script goes on to frame " << lastScripted << ")\n";
     }
     return RunScripted(o, input, "run", out, err);
 }
@@ -336,8 +327,8 @@ int RunDemo(const DemoOptions& d, std::ostream& out, std::ostream& err) {
     if (fs::exists(played, ec)) {
         try {
             // A shorter demo plays the first part of the script.
-            for (auto& e : ReadInputScript(played.string(), std::numeric_limits<std::uint64_t>::max()))
-                if (e.frame <= last) input.push_back(e);
+            input = ReadInputScript(played.string());
+            SplitAtFrame(input, last);
         } catch (const InputScriptError& e) {
             err << "slingcube demo: " << e.what() << "\n";
             return 2;

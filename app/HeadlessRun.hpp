@@ -67,9 +67,13 @@ struct PlayOptions {
     std::optional<int> buildIndex;
     std::optional<std::uint64_t> seed; ///< Default: from the clock.
     std::string prefsFile;             ///< Default: PrefFile::DefaultPath().
+    bool verbose = false;              ///< Print development log lines too (errors always print).
+    std::optional<int> frames;         ///< Quit after this many frames (default: when closed).
+    bool stats = false;                ///< Print the frame-time figures on quitting.
 };
 
-/// `slingcube play`: the game in a 540 x 960 resizable window until it is closed.
+/// `slingcube play`: the game in a 540 x 960 resizable window until it is closed. Without a
+/// display it fails at once (exit code 1) and says that `slingcube demo` plays headless.
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 /// `slingcube scene check [FILES...]`: validates the files (none: the build list, its scenes

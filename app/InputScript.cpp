@@ -54,8 +54,7 @@ bool WholeNumber(const Json& j, std::int64_t& out) {
 
 } // namespace
 
-std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::string& file,
-                                            std::uint64_t lastFrame) {
+std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::string& file) {
     Json root;
     JsonReadError error;
     JsonTopLines lines;
@@ -101,9 +100,6 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::st
         if (!frame->is_number_unsigned() || frame->get<std::uint64_t>() < 1)
             fail("\"frame\" must be a whole number from 1 on, found " + ShownJson(*frame));
         auto f = frame->get<std::uint64_t>();
-        if (f > lastFrame)
-            fail("frame " + std::to_string(f) + " is after the last frame of the run (" +
-                 std::to_string(lastFrame) + ")");
 
         Parsed p{{f, {}}, false};
         if (pointer) {
@@ -178,12 +174,20 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::st
     return out;
 }
 
-std::vector<ScriptedInput> ReadInputScript(const std::string& path, std::uint64_t lastFrame) {
+std::vector<ScriptedInput> ReadInputScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputScriptError(path + ": cannot be read");
     std::stringstream buf;
     buf << in.rdbuf();
-    return ParseInputScript(buf.str(), path, lastFrame);
+    return ParseInputScript(buf.str(), path);
+}
+
+std::size_t SplitAtFrame(std::vector<ScriptedInput>& events, std::uint64_t lastFrame) {
+    auto late = std::find_if(events.begin(), events.end(),
+                             [&](const ScriptedInput& e) { return e.frame > lastFrame; });
+    auto count = static_cast<std::size_t>(events.end() - late);
+    events.erase(late, events.end());
+    return count;
 }
 
 } // namespace sc

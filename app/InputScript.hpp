@@ -29,11 +29,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Parses a script for a run of `lastFrame` frames (an event after it is an error). The
-/// result is in frame order.
-std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::string& file,
-                                            std::uint64_t lastFrame);
-std::vector<ScriptedInput> ReadInputScript(const std::string& path, std::uint64_t lastFrame);
+/// Parses a script; the result is in frame order. A run plays the events up to its last
+/// frame (see SplitAtFrame).
+std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::string& file);
+std::vector<ScriptedInput> ReadInputScript(const std::string& path);
+
+/// Moves the events after `lastFrame` out of `events` (in frame order) and returns how many
+/// there were.
+std::size_t SplitAtFrame(std::vector<ScriptedInput>& events, std::uint64_t lastFrame);
 
 /// Key code of a key name: "Space", "Escape", "Enter", "Tab", "F1", or one letter or digit
 /// (its lower-case character code). False for an unknown name.

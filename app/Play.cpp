@@ -2,21 +2,25 @@
 // renderer. Without the render module they report that no window is available.
 #include "app/HeadlessRun.hpp"
 #include "app/Rendering.hpp"
+#include "app/Summary.hpp"
 
 #include "app/GameEngine.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
 
 #if SC_HAVE_RENDER
+#include "platform/audio/Sound.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/PngFile.hpp"
 #include "platform/render/SceneRenderer.hpp"
 #include "platform/render/Window.hpp"
+#include "platform/tools/DebugOverlay.hpp"
 #endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 
 namespace sc {
@@ -59,11 +63,15 @@ void OffscreenRenderer::Render() {
 }
 
 std::string OffscreenRenderer::RendererName() const {
-    return impl_->window.RendererName();
+    return impl_->window.RendererName() + ", " + impl_->backend.Describe();
 }
 
 void SetScreenSize(int width, int height) {
     Screen::SetSize(width, height);
+}
+
+void AddDebugOverlay() {
+    DebugOverlay::Get();
 }
 
 int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
@@ -80,6 +88,7 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             if (index < 0 || index >= list.size())
                 throw UsageError("--build-index is outside the build list");
         }
+        if (o.frames && *o.frames < 1) throw UsageError("--frames must be 1 or more");
     } catch (const SceneFileError& e) {
         err << "slingcube play: " << e.what() << "\n";
         return 2;
@@ -88,17 +97,33 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         return 2;
     }
 
+    // Without a display SDL may "open" a window on its offscreen driver and the game would
+    // run unseen until killed: say so at once instead.
+    const char* noWindowHint =
+        "; `slingcube demo` (what `make run` does without a display) plays the headless demo";
+    if (std::string why = VisibleWindowProblem(); !why.empty()) {
+        err << "slingcube play: " << why << noWindowHint << "\n";
+        return 1;
+    }
     std::unique_ptr<Window> window;
     std::unique_ptr<GlRenderBackend> backend;
     try {
         window = std::make_unique<Window>(WindowOptions{});
+        const std::string driver = window->VideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (IsHiddenVideoDriver(driver) && !(asked && driver == asked)) {
+            window.reset();
+            err << "slingcube play: SDL found no display and fell back to its '" << driver << "' driver"
+                << noWindowHint << "\n";
+            return 1;
+        }
         backend = std::make_unique<GlRenderBackend>(*window);
     } catch (const std::exception& e) {
-        err << "slingcube play: the window is not available: " << e.what() << "\n";
+        backend.reset();
+        window.reset();
+        err << "slingcube play: the window is not available: " << e.what() << noWindowHint << "\n";
         return 1;
     }
-    out << "slingcube play: " << window->RendererName() << ", " << window->Width() << "x" << window->Height()
-        << "; close the window (or press Escape) to quit\n";
 
     int code = 0;
     {
@@ -106,18 +131,36 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
         PrepareGameEngine(runner);
         // The sink first: a recovery from a corrupt preference file is told as it happens.
-        runner.log.sink = [](const LogLine& l) { std::cerr << (l.error ? "error: " : "") << l.text << "\n"; };
+        // Development lines are for whoever debugs a level; a player's terminal shows errors.
+        const bool verbose = o.verbose;
+        runner.log.sink = [verbose](const LogLine& l) {
+            if (l.error || verbose) std::cerr << (l.error ? "error: " : "") << l.text << "\n";
+        };
         runner.prefs.Open(o.prefsFile.empty() ? PrefFile::DefaultPath() : o.prefsFile);
+        std::string sound = "sound on";
+        std::string why;
+        if (auto device = OpenAudioDevice(why)) {
+            runner.System<SoundSystem>().SetOutput(std::move(device));
+        } else {
+            sound = "no sound (" + why + ")";
+            DevLog::Line("sound: no audio device (" + why + "); the game plays silently");
+        }
+        out << "slingcube play: " << window->RendererName() << ", " << window->Width() << "x"
+            << window->Height() << ", " << backend->Describe() << ", " << sound
+            << "; F1 shows the debug overlay, Escape (or closing the window) quits\n";
+
         list.Install(runner);
         Vec2 size{float(window->Width()), float(window->Height())};
         Screen::SetSize(window->Width(), window->Height());
         runner.render = [&] { RenderScenes(*backend, size); };
+        std::vector<double> frameMs;
         if (!runner.LoadSceneNow(index)) {
             code = 1;
         } else {
+            AddDebugOverlay(); // after the scene's own systems, so their order is the game's
             auto last = std::chrono::steady_clock::now();
             bool quit = false;
-            while (!quit) {
+            for (int frame = 0; !quit && (!o.frames || frame < *o.frames); ++frame) {
                 for (const WindowEvent& e : window->PollEvents()) {
                     InputEvent in;
                     if (e.type == WindowEventType::Quit ||
@@ -137,9 +180,17 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                 last = now;
                 runner.Step(dt);
                 window->Present();
+                if (o.stats)
+                    frameMs.push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now)
+                            .count());
             }
             runner.EndPlay();
         }
+        if (o.stats && !frameMs.empty())
+            out << "median frame time (step + render + present, " << window->Width() << "x"
+                << window->Height() << " window on " << window->RendererName() << ", " << backend->Describe()
+                << "): " << DescribeFrameTimes(SummariseFrameTimes(frameMs)) << "\n";
     }
     backend.reset();
     window.reset();
@@ -162,6 +213,7 @@ std::string OffscreenRenderer::RendererName() const {
     return {};
 }
 void SetScreenSize(int, int) {}
+void AddDebugOverlay() {}
 
 int Play(const PlayOptions&, std::ostream&, std::ostream& err) {
     err << "slingcube play: the window is not available in this build (no render module)\n";

@@ -30,5 +30,7 @@ private:
 
 /// Sets the screen size in pixels that cameras and screen UI use (no-op without the renderer).
 void SetScreenSize(int width, int height);
+/// Makes the running engine's debug overlay, which F1 toggles (no-op without the renderer).
+void AddDebugOverlay();
 
 } // namespace sc

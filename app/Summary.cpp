@@ -4,8 +4,11 @@
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace sc {
@@ -27,6 +30,44 @@ std::string Fixed(Vec3 v) {
 }
 
 } // namespace
+
+FrameTimes SummariseFrameTimes(std::vector<double> ms) {
+    FrameTimes t;
+    t.count = ms.size();
+    if (ms.empty()) return t;
+    std::sort(ms.begin(), ms.end());
+    t.mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    t.median = ms[ms.size() / 2];
+    // Nearest rank: the time that 95 frames in a hundred stay within.
+    const std::size_t rank = (ms.size() * 95 + 99) / 100;
+    t.p95 = ms[std::max<std::size_t>(rank, 1) - 1];
+    t.slowest = ms.back();
+    return t;
+}
+
+std::string DescribeFrameTimes(const FrameTimes& t, bool rates) {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    if (!rates) {
+        // Steps alone can take well under a microsecond: significant digits, no rate.
+        s.unsetf(std::ios::floatfield);
+        s.precision(4);
+        s << t.median << " ms over " << t.count << " frames; mean " << t.mean << " ms, 95th percentile "
+          << t.p95 << " ms, slowest " << t.slowest << " ms";
+        return s.str();
+    }
+    s.precision(3);
+    s << t.median << " ms over " << t.count << " frames, ";
+    s.precision(1);
+    s << (t.median > 0 ? 1000.0 / t.median : 0.0) << " frames per second; ";
+    s.precision(3);
+    s << "mean " << t.mean << " ms (";
+    s.precision(1);
+    s << (t.mean > 0 ? 1000.0 / t.mean : 0.0) << " frames per second), ";
+    s.precision(3);
+    s << "95th percentile " << t.p95 << " ms, slowest " << t.slowest << " ms";
+    return s.str();
+}
 
 void PrintSummary(Runner& runner, int frames, double dt, std::uint64_t seed, std::ostream& out) {
     out << frames << " frames of " << dt << " s, seed " << seed << "\n";

@@ -15,6 +15,30 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
+
+namespace {
+
+// The first word of the command line that is neither a command nor the top-level --scenes
+// option, described for an error line; "" when there is none.
+std::string FirstUnknownWord(int argc, char** argv) {
+    static const char* kCommands[] = {"run", "demo", "play", "scene"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--scenes") {
+            ++i; // its value
+            continue;
+        }
+        if (word.rfind("--scenes=", 0) == 0 || word == "-h" || word == "--help") continue;
+        for (const char* c : kCommands)
+            if (word == c) return "";
+        if (!word.empty() && word[0] == '-') return "unknown option '" + word + "'";
+        return "unknown command '" + word + "' (the commands are run, demo, play and scene)";
+    }
+    return "";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace sc;
@@ -68,6 +92,11 @@ int main(int argc, char** argv) {
     playSceneOpt->excludes(playIndexOpt);
     auto* playSeedOpt = playCmd->add_option("--seed", playSeedText, "Seed of the shared random generator");
     playCmd->add_option("--prefs", play.prefsFile, "Preference file (default: the user's)");
+    playCmd->add_flag("--verbose", play.verbose, "Print the development log lines too (errors always print)");
+    int playFrames = 0;
+    auto* playFramesOpt = playCmd->add_option("--frames", playFrames, "Quit after this many frames");
+    playCmd->add_flag("--stats", play.stats,
+                      "On quitting, print the frame times (median, mean, 95th percentile)");
 
     auto* sceneCmd = app.add_subcommand("scene", "Scene-file tools");
     sceneCmd->require_subcommand(1);
@@ -92,6 +121,13 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // Without a command CLI11 only says that one is required; name what stood in its way.
+        if (!*runCmd && !*demoCmd && !*playCmd && !*sceneCmd) {
+            if (std::string unknown = FirstUnknownWord(argc, argv); !unknown.empty()) {
+                std::cerr << "slingcube: " << unknown << "\nRun with --help for more information.\n";
+                return 2;
+            }
+        }
         int code = app.exit(e); // prints help, or the message with a usage hint
         return code == 0 ? 0 : 2;
     }
@@ -129,6 +165,7 @@ int main(int argc, char** argv) {
         std::uint64_t playSeed = 0;
         if (!seedOf("play", playSeedOpt, playSeedText, playSeed)) return 2;
         if (*playSeedOpt) play.seed = playSeed;
+        if (*playFramesOpt) play.frames = playFrames;
         return Play(play, std::cout, std::cerr);
     }
     if (*checkCmd) return CheckScenes(files, scenesDir, std::cout, std::cerr);

@@ -1,7 +1,7 @@
 # The throw preview against bare Bullet stepping the same bodies: N mirrored pieces and a
 # spawned projectile, and the first level's own preview (with and without 1000 resting pieces).
 if(TARGET sc_prediction AND TARGET sc_scripts)
-  set(SC_PREDICTION_BENCH_LIBS sc_scripts sc_prediction_example sc_prediction_utility sc_prediction sc_scenefile
+  set(SC_PREDICTION_BENCH_LIBS sc_scripts sc_audio sc_prediction_example sc_prediction_utility sc_prediction sc_scenefile
     sc_ui sc_render sc_tween sc_physics)
   sc_add_bench(prediction_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/prediction_bench.cpp
                LIBS ${SC_PREDICTION_BENCH_LIBS} PkgConfig::BULLET sc_allocation_counter)

@@ -540,6 +540,19 @@ bool PhysicsScene::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDi
     return w && w->RayCast(origin, direction, hit, maxDistance, layerMask);
 }
 
+std::size_t PhysicsScene::BodyCount() const {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return 0;
+    auto* w = s->FindExtension<SceneWorld3D>();
+    return w ? w->world.BodyCount() : 0;
+}
+
+void PhysicsScene::TouchingPoints(std::vector<physics::ContactPoint3D>& out) const {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return;
+    if (auto* w = s->FindExtension<SceneWorld3D>()) w->world.TouchingPoints(out);
+}
+
 PhysicsScene PhysicsOf(Scene& scene) {
     return PhysicsScene(scene);
 }

@@ -343,6 +343,10 @@ public:
     bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
                  int layerMask = int(physics::kDefaultRaycastLayers)) const;
     Scene* scene() const;
+    /// Bodies in the world, moving and static (0 for a scene that has no world yet).
+    std::size_t BodyCount() const;
+    /// Appends the world positions where shapes touch or overlap now, for the debug overlay.
+    void TouchingPoints(std::vector<physics::ContactPoint3D>& out) const;
 
     bool operator==(const PhysicsScene& o) const { return scene() == o.scene() && set_ == o.set_; }
 

@@ -841,6 +841,24 @@ size_t PhysicsWorld3D::BodyCount() const {
     return impl_->bodyCount;
 }
 
+void PhysicsWorld3D::TouchingPoints(std::vector<ContactPoint3D>& out) const {
+    auto& dispatcher = impl_->dispatcher;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            // Manifolds keep points a little apart too; those are not touching yet.
+            if (p.getDistance() > btScalar(0.01)) continue;
+            ContactPoint3D cp;
+            cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5));
+            cp.normal = FromBt(p.m_normalWorldOnB);
+            cp.separation = p.getDistance();
+            out.push_back(cp);
+        }
+    }
+}
+
 uint64_t PhysicsWorld3D::UserData(BodyId id) const {
     BodyRec* b = impl_->Get(id);
     return b ? b->userData : 0;

@@ -124,6 +124,9 @@ public:
     /// The dynamic bodies that were awake in the last step (so their poses may have changed),
     /// in a deterministic order. Reused storage, valid until the next step.
     const std::vector<BodyId>& MovedBodies() const;
+    /// Appends the points of every contact and overlap standing now (not only those that
+    /// began in the last step), for the debug overlay. Allocates only when `out` grows.
+    void TouchingPoints(std::vector<ContactPoint3D>& out) const;
     /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
     /// in layerMask; triggers are hit. `direction` need not be unit length.
     bool RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, float maxDistance = kInfinity,

@@ -47,6 +47,8 @@ CameraParams Camera::Params() const {
     p.farClip = farClipPlane_;
     p.orthographic = orthographic_;
     p.orthographicSize = orthographicSize_;
+    p.viewportMin = viewportMin_;
+    p.viewportMax = viewportMax_;
     return p;
 }
 

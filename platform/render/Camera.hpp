@@ -27,7 +27,9 @@ public:
             .Field("farClipPlane", &Camera::farClipPlane_)
             .Field("orthographic", &Camera::orthographic_)
             .Field("orthographicSize", &Camera::orthographicSize_)
-            .Field("backgroundColor", &Camera::backgroundColor_);
+            .Field("backgroundColor", &Camera::backgroundColor_)
+            .Field("viewportMin", &Camera::viewportMin_)
+            .Field("viewportMax", &Camera::viewportMax_);
     }
 
     /// The first enabled camera tagged "MainCamera", or null.
@@ -46,6 +48,14 @@ public:
     void SetOrthographicSize(float halfHeight) { orthographicSize_ = halfHeight; }
     Rgba backgroundColor() const { return backgroundColor_; }
     void SetBackgroundColor(Rgba c) { backgroundColor_ = c; }
+    /// The part of the screen drawn into, fractions of the screen from the bottom-left (the
+    /// whole screen by default). Screen rays and conversions follow it.
+    Vec2 viewportMin() const { return viewportMin_; }
+    Vec2 viewportMax() const { return viewportMax_; }
+    void SetViewport(Vec2 min, Vec2 max) {
+        viewportMin_ = min;
+        viewportMax_ = max;
+    }
 
     /// This camera's placement and lens.
     CameraParams Params() const;
@@ -67,6 +77,8 @@ private:
     bool orthographic_ = false;
     float orthographicSize_ = 5.0f;
     Rgba backgroundColor_{0.55f, 0.75f, 0.95f, 1};
+    Vec2 viewportMin_{0, 0};
+    Vec2 viewportMax_{1, 1};
 };
 
 } // namespace sc

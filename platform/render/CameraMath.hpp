@@ -21,7 +21,17 @@ struct CameraParams {
     float farClip = 1000.0f;   ///< World units, > nearClip.
     bool orthographic = false;
     float orthographicSize = 5.0f; ///< Half of the view height in world units (orthographic only).
+    /// The part of the screen the camera draws into, as fractions of the screen (origin
+    /// bottom-left): a HUD band can keep the scene out of its strip this way.
+    Vec2 viewportMin{0, 0};
+    Vec2 viewportMax{1, 1};
 };
+
+/// Pixel rectangle of the camera's viewport on a screen of `screenSize` pixels; never empty.
+struct ViewportPixels {
+    Vec2 min, size;
+};
+ViewportPixels ViewportOf(const CameraParams& camera, Vec2 screenSize);
 
 struct Ray {
     Vec3 origin;
@@ -31,11 +41,12 @@ struct Ray {
 
 /// World-to-view matrix of the camera (inverse of its rigid placement).
 Mat4 ViewMatrix(const CameraParams& camera);
-/// View-to-clip matrix for a target of aspect `width / height`.
+/// View-to-clip matrix for a viewport of aspect `width / height`.
 Mat4 ProjectionMatrix(const CameraParams& camera, float aspect);
 
 /// Ray from the near plane through screen pixel (x, y) of a screen of `screenSize` pixels.
-/// The z of `screenPoint` is ignored. The origin lies on the near plane.
+/// The z of `screenPoint` is ignored. The origin lies on the near plane. These conversions
+/// honour the camera's viewport: its edges are the edges of the view.
 Ray ScreenRay(const CameraParams& camera, Vec2 screenSize, Vec3 screenPoint);
 /// Screen pixel of a world point; z of the result is its depth along the camera's forward axis.
 Vec3 WorldToScreen(const CameraParams& camera, Vec2 screenSize, Vec3 worldPoint);

@@ -17,7 +17,50 @@ std::uint8_t ToByte(float v) {
 }
 
 BlendVertex MakeVertex(Vec3 p, float u, float v, Rgba c) {
-    return {p.x, p.y, p.z, u, v, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}};
+    return {p.x, p.y, p.z, u, v, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}, {0, 0, 0, 0}, 0.0f};
+}
+
+// Text style of one label, turned into what the text shader reads.
+struct TextStyle {
+    Rgba color;
+    std::uint8_t outline[4];
+    float outlineField; // outline width in distance-field units
+};
+
+TextStyle StyleOf(Rgba color, Rgba outline, float outlineWidth, const FontAtlas& font) {
+    TextStyle t{color, {0, 0, 0, 0}, 0.0f};
+    if (outline.a > 0 && outlineWidth > 0) {
+        t.outlineField = font.OutlineField(outlineWidth);
+        t.outline[0] = ToByte(outline.r);
+        t.outline[1] = ToByte(outline.g);
+        t.outline[2] = ToByte(outline.b);
+        t.outline[3] = ToByte(outline.a);
+    } else {
+        // The fill's own colour at the edge, so that no dark fringe shows without an outline.
+        t.outline[0] = ToByte(color.r);
+        t.outline[1] = ToByte(color.g);
+        t.outline[2] = ToByte(color.b);
+    }
+    return t;
+}
+
+BlendVertex MakeTextVertex(Vec3 p, float u, float v, const TextStyle& t) {
+    BlendVertex out = MakeVertex(p, u, v, t.color);
+    std::memcpy(out.outline, t.outline, sizeof out.outline);
+    out.outlineWidth = t.outlineField;
+    return out;
+}
+
+// A view-space box to clip space (orthographic, left-handed, depth to [-1, 1]).
+Mat4 OrthoBox(Vec3 lo, Vec3 hi) {
+    Mat4 r;
+    r.m[0] = 2.0f / (hi.x - lo.x);
+    r.m[5] = 2.0f / (hi.y - lo.y);
+    r.m[10] = 2.0f / (hi.z - lo.z);
+    r.m[12] = -(hi.x + lo.x) / (hi.x - lo.x);
+    r.m[13] = -(hi.y + lo.y) / (hi.y - lo.y);
+    r.m[14] = -(hi.z + lo.z) / (hi.z - lo.z);
+    return r;
 }
 
 // Two triangles a-b-c, a-c-d.
@@ -94,12 +137,16 @@ void PushDashes(std::vector<BlendVertex>& out, const RibbonEdge& a, const Ribbon
     }
 }
 
-void FillInstance(InstanceData& d, const Mat4& world, Rgba c) {
+void FillInstance(InstanceData& d, const Mat4& world, Rgba c, float pattern = 0, float unlit = 0) {
     std::memcpy(d.world, world.m, sizeof d.world);
     d.color[0] = c.r;
     d.color[1] = c.g;
     d.color[2] = c.b;
     d.color[3] = c.a;
+    d.params[0] = pattern;
+    d.params[1] = unlit;
+    d.params[2] = 0;
+    d.params[3] = 0;
 }
 
 // Merges consecutive vertex runs that share a texture into batches.
@@ -133,7 +180,8 @@ float DrawListBuilder::ViewDepth(Vec3 p) const {
 void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas& font,
                             Vec2 targetSize) {
     stats = {};
-    float aspect = targetSize.y > 0 ? targetSize.x / targetSize.y : 1.0f;
+    viewport = ViewportOf(frame.camera, targetSize);
+    float aspect = viewport.size.x / viewport.size.y;
     view = ViewMatrix(frame.camera);
     projection = ProjectionMatrix(frame.camera, aspect);
     viewProjection = projection * view;
@@ -143,9 +191,13 @@ void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library
     cameraUp_ = frame.camera.rotation * Vec3::Up();
     cameraForward_ = frame.camera.rotation * Vec3::Forward();
     orthographic_ = frame.camera.orthographic;
+    pixelsPerUnitAtDepth1_ =
+        orthographic_ ? viewport.size.y / (2.0f * std::max(frame.camera.orthographicSize, 1e-6f))
+                      : viewport.size.y / (2.0f * std::tan(frame.camera.fieldOfView * kDeg2Rad * 0.5f));
 
     instances.clear();
     meshBatches.clear();
+    outlineBatches.clear();
     debugMeshBatches.clear();
     worldVertices.clear();
     worldBatches.clear();
@@ -154,6 +206,8 @@ void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library
     uiBatches.clear();
 
     BuildMeshes(frame, library);
+    FitShadow(frame, library);
+    BuildOutlines(frame, library);
     BuildWorld(frame, font);
     if (frame.debugOverlay) BuildDebug(frame, library);
     BuildUi(frame, font, targetSize);
@@ -178,7 +232,8 @@ void DrawListBuilder::BuildMeshes(const RenderFrame& frame, const MeshLibrary& l
         bool blended = mi.color.a < kOpaqueAlpha;
         std::uint64_t key;
         if (!blended) {
-            key = static_cast<std::uint64_t>(mi.mesh);
+            key = static_cast<std::uint64_t>(mi.mesh) | (mi.pattern > 0 ? 1ull << 32 : 0) |
+                  (mi.castShadows ? 0 : 1ull << 33);
             ++opaqueCount;
         } else {
             // Larger depth first: invert an order-preserving bit pattern of the depth.
@@ -195,14 +250,105 @@ void DrawListBuilder::BuildMeshes(const RenderFrame& frame, const MeshLibrary& l
         const MeshInstance& mi = frame.meshes[sortKeys_[k].second];
         bool blended = k >= opaqueCount;
         auto index = static_cast<std::uint32_t>(instances.size());
-        FillInstance(instances.emplace_back(), mi.world, mi.color);
+        FillInstance(instances.emplace_back(), mi.world, mi.color, mi.pattern);
+        const bool pattern = mi.pattern > 0, casts = mi.castShadows && !blended;
         if (!meshBatches.empty() && meshBatches.back().mesh == mi.mesh &&
-            meshBatches.back().blended == blended)
+            meshBatches.back().blended == blended && meshBatches.back().pattern == pattern &&
+            meshBatches.back().castShadows == casts)
             ++meshBatches.back().instanceCount;
         else
-            meshBatches.push_back({mi.mesh, index, 1, blended});
+            meshBatches.push_back({mi.mesh, index, 1, blended, pattern, casts});
     }
     stats.meshInstances = static_cast<std::uint32_t>(sortKeys_.size());
+}
+
+void DrawListBuilder::BuildOutlines(const RenderFrame& frame, const MeshLibrary& library) {
+    for (const MeshInstance& mi : frame.meshes) {
+        if (mi.outlineColor.a <= 0 || !(mi.outlineWidth > 0)) continue;
+        const MeshData* data = library.Get(mi.mesh);
+        // Drawn inside out, the enlarged copy shows only around the silhouette; a mesh seen
+        // from both sides has no inside to show.
+        if (!data || data->doubleSided) continue;
+        // Grow each axis by the width on both sides, whatever the mesh's scale on it.
+        Vec3 grow;
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec3 column{mi.world.m[axis * 4], mi.world.m[axis * 4 + 1], mi.world.m[axis * 4 + 2]};
+            float length = column.Length();
+            grow[axis] = length > 1e-6f ? 1.0f + 2.0f * mi.outlineWidth / length : 1.0f;
+        }
+        auto index = static_cast<std::uint32_t>(instances.size());
+        FillInstance(instances.emplace_back(), mi.world * Mat4::Scale(grow), mi.outlineColor, 0, 1);
+        if (!outlineBatches.empty() && outlineBatches.back().mesh == mi.mesh)
+            ++outlineBatches.back().instanceCount;
+        else
+            outlineBatches.push_back({mi.mesh, index, 1, false});
+        ++stats.outlines;
+    }
+}
+
+float DrawListBuilder::ShadowTexelWorld(int shadowMapSize) const {
+    return shadowExtent_ / static_cast<float>(std::max(shadowMapSize, 1));
+}
+
+void DrawListBuilder::FitShadow(const RenderFrame& frame, const MeshLibrary& library) {
+    shadows = false;
+    if (!frame.light.shadows) return;
+    Vec3 dir = frame.light.direction.Normalized();
+    if (dir == Vec3{}) dir = Vec3::Down();
+    CameraParams light;
+    light.rotation = Quat::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+    Mat4 lightView = ViewMatrix(light);
+
+    // The light's box holds every mesh that casts a shadow: the levels are small, so one map
+    // covers the whole field at a good density.
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    std::uint32_t casters = 0;
+    for (const MeshInstance& mi : frame.meshes) {
+        if (mi.color.a < kOpaqueAlpha || !mi.castShadows) continue;
+        const MeshData* data = library.Get(mi.mesh);
+        if (!data || data->positions.empty()) continue;
+        if (meshBounds_.size() <= mi.mesh) meshBounds_.resize(mi.mesh + 1);
+        LocalBounds& b = meshBounds_[mi.mesh];
+        if (b.revision != data->revision) {
+            b.revision = data->revision;
+            b.min = b.max = data->positions[0];
+            for (Vec3 p : data->positions)
+                for (int k = 0; k < 3; ++k) {
+                    b.min[k] = std::min(b.min[k], p[k]);
+                    b.max[k] = std::max(b.max[k], p[k]);
+                }
+        }
+        Mat4 toLight = lightView * mi.world;
+        for (int c = 0; c < 8; ++c) {
+            Vec3 corner{(c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y,
+                        (c & 4) ? b.max.z : b.min.z};
+            Vec3 p = toLight.MultiplyPoint3x4(corner);
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        ++casters;
+    }
+    if (casters == 0 || !std::isfinite(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z)) return;
+    // Whole units outwards, and square: small moves of the objects keep the map's texels
+    // where they were, so shadow edges do not crawl from frame to frame.
+    for (int k = 0; k < 2; ++k) {
+        lo[k] = std::floor(lo[k]) - 1.0f;
+        hi[k] = std::ceil(hi[k]) + 1.0f;
+    }
+    float extent = std::min(std::max(hi.x - lo.x, hi.y - lo.y), 4096.0f);
+    for (int k = 0; k < 2; ++k) {
+        float mid = std::floor((lo[k] + hi[k]) * 0.5f);
+        lo[k] = mid - extent * 0.5f;
+        hi[k] = mid + extent * 0.5f;
+    }
+    lo.z -= 1.0f;
+    hi.z += 1.0f;
+    shadowExtent_ = extent;
+    lightViewProjection = OrthoBox(lo, hi) * lightView;
+    shadows = true;
+    stats.shadowCasters = casters;
 }
 
 void DrawListBuilder::EndItem(float depth, TextureId texture, std::uint32_t first) {
@@ -276,11 +422,12 @@ void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font
         glyphs_.clear();
         font.Layout(frame.String(t.text), t.fontSize, t.anchor, t.rectMin, t.rectMax, glyphs_);
         auto first = static_cast<std::uint32_t>(scratch_.size());
+        const TextStyle style = StyleOf(t.color, t.outlineColor, t.outlineWidth, font);
         for (const GlyphQuad& g : glyphs_) {
-            PushQuad(scratch_, MakeVertex(t.world.MultiplyPoint3x4({g.x0, g.y0, 0}), g.u0, g.v0, t.color),
-                     MakeVertex(t.world.MultiplyPoint3x4({g.x0, g.y1, 0}), g.u0, g.v1, t.color),
-                     MakeVertex(t.world.MultiplyPoint3x4({g.x1, g.y1, 0}), g.u1, g.v1, t.color),
-                     MakeVertex(t.world.MultiplyPoint3x4({g.x1, g.y0, 0}), g.u1, g.v0, t.color));
+            PushQuad(scratch_, MakeTextVertex(t.world.MultiplyPoint3x4({g.x0, g.y0, 0}), g.u0, g.v0, style),
+                     MakeTextVertex(t.world.MultiplyPoint3x4({g.x0, g.y1, 0}), g.u0, g.v1, style),
+                     MakeTextVertex(t.world.MultiplyPoint3x4({g.x1, g.y1, 0}), g.u1, g.v1, style),
+                     MakeTextVertex(t.world.MultiplyPoint3x4({g.x1, g.y0, 0}), g.u1, g.v0, style));
         }
         stats.glyphs += static_cast<std::uint32_t>(glyphs_.size());
         EndItem(ViewDepth(t.world.Translation()), textures::kFont, first);
@@ -300,9 +447,21 @@ void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font
 }
 
 void DrawListBuilder::BuildDebug(const RenderFrame& frame, const MeshLibrary& library) {
-    auto line = [this](Vec3 a, Vec3 b, Rgba c) {
-        debugVertices.push_back(MakeVertex(a, 0, 0, c));
-        debugVertices.push_back(MakeVertex(b, 0, 0, c));
+    // Core GL draws lines one pixel wide at most, too thin to read on a phone-sized screen:
+    // each line becomes a camera-facing ribbon of a constant width in pixels.
+    constexpr float kLinePixels = 2.5f;
+    const float nearDepth = std::max(frame.camera.nearClip, 1e-3f);
+    auto halfWidthAt = [&](Vec3 p) {
+        float depth = orthographic_ ? 1.0f : std::max(ViewDepth(p), nearDepth);
+        return 0.5f * kLinePixels * depth / pixelsPerUnitAtDepth1_;
+    };
+    auto line = [&](Vec3 a, Vec3 b, Rgba c) {
+        Vec3 toCamera = orthographic_ ? -cameraForward_ : cameraPos_ - (a + b) * 0.5f;
+        Vec3 side = Vec3::Cross(b - a, toCamera).Normalized();
+        if (side == Vec3{}) side = cameraRight_;
+        Vec3 sa = side * halfWidthAt(a), sb = side * halfWidthAt(b);
+        PushQuad(debugVertices, MakeVertex(a - sa, 0, 0, c), MakeVertex(a + sa, 0, 0, c),
+                 MakeVertex(b + sb, 0, 0, c), MakeVertex(b - sb, 0, 0, c));
     };
     for (const DebugLineItem& l : frame.debugLines)
         line(l.a, l.b, l.color);
@@ -344,6 +503,34 @@ void DrawListBuilder::BuildDebug(const RenderFrame& frame, const MeshLibrary& li
     }
 }
 
+void DrawListBuilder::UiRoundedRect(Vec2 a, Vec2 b, float radius, Rgba c) {
+    const float r = std::min({radius, (b.x - a.x) * 0.5f, (b.y - a.y) * 0.5f});
+    auto vertex = [&](float x, float y) {
+        return MakeVertex({x, y, 0}, (x - a.x) / (b.x - a.x), 1 - (y - a.y) / (b.y - a.y), c);
+    };
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        PushQuad(uiVertices, vertex(x0, y0), vertex(x0, y1), vertex(x1, y1), vertex(x1, y0));
+    };
+    // A cross of three bands and a quarter disc in each corner.
+    quad(a.x + r, a.y, b.x - r, b.y);
+    quad(a.x, a.y + r, a.x + r, b.y - r);
+    quad(b.x - r, a.y + r, b.x, b.y - r);
+    constexpr int kSegments = 8;
+    const Vec2 centres[4] = {{b.x - r, b.y - r}, {a.x + r, b.y - r}, {a.x + r, a.y + r}, {b.x - r, a.y + r}};
+    for (int corner = 0; corner < 4; ++corner) {
+        Vec2 o = centres[corner];
+        float start = static_cast<float>(corner) * 0.5f * kPi;
+        for (int k = 0; k < kSegments; ++k) {
+            float t0 = start + 0.5f * kPi * static_cast<float>(k) / kSegments;
+            float t1 = start + 0.5f * kPi * static_cast<float>(k + 1) / kSegments;
+            uiVertices.push_back(vertex(o.x, o.y));
+            uiVertices.push_back(vertex(o.x + std::cos(t1) * r, o.y + std::sin(t1) * r));
+            uiVertices.push_back(vertex(o.x + std::cos(t0) * r, o.y + std::sin(t0) * r));
+        }
+    }
+}
+
 void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas& font, Vec2 targetSize) {
     (void)targetSize;
     for (const UiItem& item : frame.ui) {
@@ -354,7 +541,9 @@ void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas& font, V
             Vec2 a = item.min, b = item.max;
             if (fill <= 0.0f || b.x <= a.x || b.y <= a.y) continue;
             Rgba c = item.color;
-            if (!item.filled || fill >= 1.0f || item.fillMethod != FillMethod::Radial360) {
+            if ((!item.filled || fill >= 1.0f) && item.cornerRadius >= 0.5f) {
+                UiRoundedRect(a, b, item.cornerRadius, c);
+            } else if (!item.filled || fill >= 1.0f || item.fillMethod != FillMethod::Radial360) {
                 float u1 = 1, v0 = 0;
                 if (item.filled && item.fillMethod == FillMethod::Horizontal) {
                     b.x = a.x + (b.x - a.x) * fill;
@@ -392,11 +581,12 @@ void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas& font, V
             texture = textures::kFont;
             glyphs_.clear();
             font.Layout(frame.String(item.text), item.fontSize, item.anchor, item.min, item.max, glyphs_);
+            const TextStyle style = StyleOf(item.color, item.outlineColor, item.outlineWidth, font);
             for (const GlyphQuad& g : glyphs_)
-                PushQuad(uiVertices, MakeVertex({g.x0, g.y0, 0}, g.u0, g.v0, item.color),
-                         MakeVertex({g.x0, g.y1, 0}, g.u0, g.v1, item.color),
-                         MakeVertex({g.x1, g.y1, 0}, g.u1, g.v1, item.color),
-                         MakeVertex({g.x1, g.y0, 0}, g.u1, g.v0, item.color));
+                PushQuad(uiVertices, MakeTextVertex({g.x0, g.y0, 0}, g.u0, g.v0, style),
+                         MakeTextVertex({g.x0, g.y1, 0}, g.u0, g.v1, style),
+                         MakeTextVertex({g.x1, g.y1, 0}, g.u1, g.v1, style),
+                         MakeTextVertex({g.x1, g.y0, 0}, g.u1, g.v0, style));
             stats.glyphs += static_cast<std::uint32_t>(glyphs_.size());
         }
         AppendBatch(uiBatches, texture, first, static_cast<std::uint32_t>(uiVertices.size()) - first);

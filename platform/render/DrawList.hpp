@@ -6,6 +6,7 @@
 // stops here. The builder keeps all its buffers between frames (cleared, not freed).
 #pragma once
 
+#include "platform/render/CameraMath.hpp"
 #include "platform/render/FontAtlas.hpp"
 #include "platform/render/Mat4.hpp"
 #include "platform/render/Mesh.hpp"
@@ -25,7 +26,9 @@ struct RenderStats {
     std::uint32_t worldBatches = 0; ///< Draws of blended world geometry.
     std::uint32_t glyphs = 0;       ///< World and screen glyph quads.
     std::uint32_t uiBatches = 0;
-    std::uint32_t debugVertices = 0; ///< Line vertices of the debug overlay.
+    std::uint32_t debugVertices = 0; ///< Triangle vertices of the debug overlay's lines.
+    std::uint32_t shadowCasters = 0; ///< Instances drawn into the shadow map (0: no shadows).
+    std::uint32_t outlines = 0;      ///< Meshes drawn with a silhouette.
     std::uint32_t unknownMeshes = 0; ///< Instances naming a mesh the library does not hold (skipped).
     std::uint32_t drawCalls = 0;     ///< Set by a backend that draws.
 };
@@ -33,18 +36,27 @@ struct RenderStats {
 struct InstanceData {
     float world[16];
     float color[4];
+    /// x: strength of the field pattern; y: 1 draws the colour unlit (silhouettes).
+    float params[4];
 };
 
 struct BlendVertex {
     float x, y, z;
     float u, v;
     std::uint8_t rgba[4];
+    /// Text only: the outline's colour and its width in distance-field units (0: none).
+    std::uint8_t outline[4];
+    float outlineWidth;
 };
 
 struct MeshBatch {
     MeshId mesh;
     std::uint32_t firstInstance, instanceCount;
     bool blended;
+    /// The instances carry the field pattern: drawn with the shader that lays it, which the
+    /// others are spared (a software rasterizer pays for every instruction of every pixel).
+    bool pattern = false;
+    bool castShadows = true;
 };
 
 struct VertexBatch {
@@ -59,14 +71,24 @@ public:
     void Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas& font, Vec2 targetSize);
 
     Mat4 view, projection, viewProjection, screenProjection;
+    /// The camera's viewport in target pixels: the scene is drawn there, the UI over the
+    /// whole target.
+    ViewportPixels viewport;
+    /// World to the shadow map's clip space (an orthographic box along the light that holds
+    /// every opaque mesh); meaningful when `shadows` is set.
+    Mat4 lightViewProjection;
+    bool shadows = false;
+    /// Edge of one shadow-map texel in world units, for a map of `shadowMapSize` texels.
+    float ShadowTexelWorld(int shadowMapSize) const;
 
-    std::vector<InstanceData> instances; ///< Scene meshes, then solid debug shapes.
-    std::vector<MeshBatch> meshBatches;  ///< Opaque batches (by mesh), then blended (back to front).
+    std::vector<InstanceData> instances;   ///< Scene meshes, silhouettes, then solid debug shapes.
+    std::vector<MeshBatch> meshBatches;    ///< Opaque batches (by mesh), then blended (back to front).
+    std::vector<MeshBatch> outlineBatches; ///< Silhouettes: enlarged meshes drawn inside out, unlit.
     std::vector<MeshBatch> debugMeshBatches;
 
     std::vector<BlendVertex> worldVertices; ///< Triangles.
     std::vector<VertexBatch> worldBatches;
-    std::vector<BlendVertex> debugVertices; ///< Line pairs.
+    std::vector<BlendVertex> debugVertices; ///< Triangles: the overlay's lines as ribbons a few pixels wide.
     std::vector<BlendVertex> uiVertices;    ///< Triangles.
     std::vector<VertexBatch> uiBatches;
 
@@ -80,6 +102,9 @@ private:
         TextureId texture;
     };
     void BuildMeshes(const RenderFrame& frame, const MeshLibrary& library);
+    void BuildOutlines(const RenderFrame& frame, const MeshLibrary& library);
+    void FitShadow(const RenderFrame& frame, const MeshLibrary& library);
+    void UiRoundedRect(Vec2 a, Vec2 b, float radius, Rgba c);
     void BuildWorld(const RenderFrame& frame, const FontAtlas& font);
     void BuildDebug(const RenderFrame& frame, const MeshLibrary& library);
     void BuildUi(const RenderFrame& frame, const FontAtlas& font, Vec2 targetSize);
@@ -90,8 +115,15 @@ private:
     std::vector<BlendItem> items_;
     std::vector<BlendVertex> scratch_;
     std::vector<GlyphQuad> glyphs_;
+    struct LocalBounds {
+        std::uint32_t revision = ~0u;
+        Vec3 min, max;
+    };
+    std::vector<LocalBounds> meshBounds_; // by mesh id
     Vec3 cameraPos_, cameraRight_, cameraUp_, cameraForward_;
     bool orthographic_ = false;
+    float pixelsPerUnitAtDepth1_ = 1; // perspective: divide by depth; orthographic: as is
+    float shadowExtent_ = 1;          // world width of the shadow box's larger side
 };
 
 } // namespace sc

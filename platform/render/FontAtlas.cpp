@@ -1,4 +1,5 @@
-// Font atlas baked with stb_truetype's packer, and text layout over it.
+// Font atlas of signed distance fields baked with stb_truetype, packed with stb_rect_pack,
+// and text layout over it.
 #include "platform/render/FontAtlas.hpp"
 
 #include <stb/stb_rect_pack.h>
@@ -16,11 +17,20 @@ namespace sc {
 namespace {
 
 struct Range {
-    int first, count;
+    std::uint32_t first, count;
 };
-// Printable ASCII, Latin-1 supplement, Cyrillic: enough for every label and log text the
-// game shows.
-constexpr std::array<Range, 3> kRanges{{{32, 95}, {160, 96}, {0x400, 256}}};
+// Printable ASCII, Latin-1 supplement, the Russian alphabet, and the few symbols the HUD
+// and the overlay show (bullet, arrows, circled arrow, notes, check and cross marks).
+constexpr std::array<Range, 8> kRanges{
+    {{32, 95}, {160, 96}, {0x400, 96}, {0x2022, 1}, {0x2190, 4}, {0x21BB, 1}, {0x266A, 2}, {0x2713, 4}}};
+
+// Distance-field encoding: 128 on the outline, one step of kDistanceStep per bake pixel,
+// reaching 0 at kPadding pixels outside, where each glyph's box ends.
+constexpr int kPadding = 8;
+constexpr unsigned char kOnEdge = 128;
+constexpr float kDistanceStep = 128.0f / kPadding;
+// Empty texels between packed glyphs, so that sampling one glyph never reads its neighbour.
+constexpr int kGap = 2;
 
 // Decodes one UTF-8 code point at text[i], advancing i; malformed bytes give U+FFFD.
 std::uint32_t NextCodePoint(std::string_view text, std::size_t& i) {
@@ -36,30 +46,35 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& i) {
     return cp;
 }
 
+struct Glyph {
+    float advance = 0;      // bake pixels
+    int x = 0, y = 0;       // atlas texel of the box's top-left
+    int w = 0, h = 0;       // box in texels (0: nothing to draw, such as a space)
+    int xoff = 0, yoff = 0; // box's top-left from the pen on the baseline, y down
+    bool present = false;   // the font has this character
+};
+
 } // namespace
 
 struct FontAtlas::Impl {
-    std::array<std::vector<stbtt_packedchar>, kRanges.size()> chars;
-    float bakeHeight = 64;
+    std::vector<Glyph> glyphs; // ranges back to back
+    float bakeHeight = 48;
     float ascent = 0, descent = 0, lineGap = 0; // pixels at bakeHeight, y up (descent < 0)
 
-    const stbtt_packedchar* Find(std::uint32_t cp, int& rangeIndex, int& charIndex) const {
-        for (std::size_t r = 0; r < kRanges.size(); ++r) {
-            auto first = static_cast<std::uint32_t>(kRanges[r].first);
-            if (cp >= first && cp < first + static_cast<std::uint32_t>(kRanges[r].count)) {
-                rangeIndex = static_cast<int>(r);
-                charIndex = static_cast<int>(cp - first);
-                return &chars[r][static_cast<std::size_t>(charIndex)];
+    const Glyph* Find(std::uint32_t cp) const {
+        std::size_t base = 0;
+        for (const Range& r : kRanges) {
+            if (cp >= r.first && cp < r.first + r.count) {
+                const Glyph& g = glyphs[base + (cp - r.first)];
+                return g.present ? &g : nullptr;
             }
+            base += r.count;
         }
         return nullptr;
     }
-
-    float Advance(std::uint32_t cp) const {
-        int r, c;
-        const stbtt_packedchar* pc = Find(cp, r, c);
-        if (!pc) pc = Find('?', r, c);
-        return pc->xadvance;
+    const Glyph& FindOrFallback(std::uint32_t cp) const {
+        const Glyph* g = Find(cp);
+        return g ? *g : *Find('?');
     }
 };
 
@@ -71,37 +86,80 @@ FontAtlas::FontAtlas(const std::string& ttfPath, float bakePixelHeight) : impl_(
     stbtt_fontinfo info;
     if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)))
         throw std::runtime_error("font file '" + ttfPath + "' is not a TrueType font");
-    impl_->bakeHeight = bakePixelHeight;
+    Impl& f = *impl_;
+    f.bakeHeight = bakePixelHeight;
     int asc, desc, gap;
     stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
-    float scale = stbtt_ScaleForPixelHeight(&info, bakePixelHeight);
-    impl_->ascent = static_cast<float>(asc) * scale;
-    impl_->descent = static_cast<float>(desc) * scale;
-    impl_->lineGap = static_cast<float>(gap) * scale;
+    const float scale = stbtt_ScaleForPixelHeight(&info, bakePixelHeight);
+    f.ascent = static_cast<float>(asc) * scale;
+    f.descent = static_cast<float>(desc) * scale;
+    f.lineGap = static_cast<float>(gap) * scale;
 
-    // 450 glyphs at 64 px fit in 2048 x 1024 with room to spare; grow once if a bigger bake
-    // height is asked for.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        width_ = 2048;
-        height_ = 1024 << attempt;
-        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-        stbtt_pack_context pack;
-        if (!stbtt_PackBegin(&pack, pixels_.data(), width_, height_, 0, 1, nullptr))
-            throw std::runtime_error("font file '" + ttfPath + "': cannot start packing");
-        stbtt_PackSetOversampling(&pack, 1, 1);
-        std::array<stbtt_pack_range, kRanges.size()> ranges{};
-        for (std::size_t r = 0; r < kRanges.size(); ++r) {
-            impl_->chars[r].assign(static_cast<std::size_t>(kRanges[r].count), stbtt_packedchar{});
-            ranges[r].font_size = bakePixelHeight;
-            ranges[r].first_unicode_codepoint_in_range = kRanges[r].first;
-            ranges[r].num_chars = kRanges[r].count;
-            ranges[r].chardata_for_range = impl_->chars[r].data();
+    // Every glyph's field first, then one packing of them all.
+    struct Baked {
+        unsigned char* field = nullptr;
+    };
+    std::vector<Baked> baked;
+    std::vector<stbrp_rect> rects;
+    for (const Range& r : kRanges) {
+        for (std::uint32_t k = 0; k < r.count; ++k) {
+            const int cp = static_cast<int>(r.first + k);
+            Glyph& g = f.glyphs.emplace_back();
+            Baked& b = baked.emplace_back();
+            const int index = stbtt_FindGlyphIndex(&info, cp);
+            if (index == 0 && cp != ' ') continue; // not in the font: drawn as '?'
+            g.present = true;
+            int advance, bearing;
+            stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
+            g.advance = static_cast<float>(advance) * scale;
+            b.field = stbtt_GetGlyphSDF(&info, scale, index, kPadding, kOnEdge, kDistanceStep, &g.w, &g.h,
+                                        &g.xoff, &g.yoff);
+            if (!b.field) {
+                g.w = g.h = 0; // an empty glyph: advance only
+                continue;
+            }
+            stbrp_rect rect{};
+            rect.id = static_cast<int>(f.glyphs.size() - 1);
+            rect.w = g.w + kGap;
+            rect.h = g.h + kGap;
+            rects.push_back(rect);
         }
-        int ok = stbtt_PackFontRanges(&pack, ttf.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
-        stbtt_PackEnd(&pack);
-        if (ok) return;
     }
-    throw std::runtime_error("font file '" + ttfPath + "': glyphs do not fit in the atlas");
+    auto freeFields = [&] {
+        for (Baked& b : baked)
+            if (b.field) stbtt_FreeSDF(b.field, nullptr);
+    };
+    if (!f.Find('?')) {
+        freeFields();
+        throw std::runtime_error("font file '" + ttfPath + "' has no '?' to stand for missing characters");
+    }
+
+    bool packed = false;
+    for (int attempt = 0; attempt < 4 && !packed; ++attempt) {
+        width_ = 1024 << (attempt / 2);
+        height_ = 1024 << ((attempt + 1) / 2);
+        std::vector<stbrp_node> nodes(static_cast<std::size_t>(width_));
+        stbrp_context pack;
+        stbrp_init_target(&pack, width_, height_, nodes.data(), static_cast<int>(nodes.size()));
+        for (stbrp_rect& r : rects)
+            r.was_packed = 0;
+        packed = stbrp_pack_rects(&pack, rects.data(), static_cast<int>(rects.size())) != 0;
+    }
+    if (!packed) {
+        freeFields();
+        throw std::runtime_error("font file '" + ttfPath + "': glyphs do not fit in the atlas");
+    }
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    for (const stbrp_rect& r : rects) {
+        Glyph& g = f.glyphs[static_cast<std::size_t>(r.id)];
+        g.x = r.x;
+        g.y = r.y;
+        const unsigned char* src = baked[static_cast<std::size_t>(r.id)].field;
+        for (int row = 0; row < g.h; ++row)
+            std::copy_n(src + static_cast<std::size_t>(row * g.w), g.w,
+                        pixels_.begin() + static_cast<std::ptrdiff_t>((g.y + row) * width_ + g.x));
+    }
+    freeFields();
 }
 
 FontAtlas::~FontAtlas() = default;
@@ -109,6 +167,17 @@ FontAtlas::~FontAtlas() = default;
 const FontAtlas& FontAtlas::Default() {
     static const FontAtlas atlas;
     return atlas;
+}
+
+float FontAtlas::OutlineField(float fractionOfLineHeight) const {
+    float field = fractionOfLineHeight * impl_->bakeHeight * kDistanceStep / 255.0f;
+    // The field runs out at the glyph box's edge (0.5 below the outline): keep a margin so
+    // that the outline's own soft edge fits too.
+    return std::clamp(field, 0.0f, 0.42f);
+}
+
+float FontAtlas::Margin(float size) const {
+    return static_cast<float>(kPadding) * size / impl_->bakeHeight;
 }
 
 Vec2 FontAtlas::Measure(std::string_view text, float size) const {
@@ -123,7 +192,7 @@ Vec2 FontAtlas::Measure(std::string_view text, float size) const {
             ++lines;
             continue;
         }
-        lineWidth += impl_->Advance(cp) * s;
+        lineWidth += impl_->FindOrFallback(cp).advance * s;
     }
     maxWidth = std::max(maxWidth, lineWidth);
     float lineHeight = (impl_->ascent - impl_->descent + impl_->lineGap) * s;
@@ -144,6 +213,7 @@ std::size_t FontAtlas::Layout(std::string_view text, float size, TextAnchor anch
                 : row == 1 ? (rectMin.y + rectMax.y + block.y) * 0.5f
                            : rectMin.y + block.y;
     float baseline = top - f.ascent * s;
+    const float invW = 1.0f / static_cast<float>(width_), invH = 1.0f / static_cast<float>(height_);
 
     std::size_t start = out.size();
     std::size_t lineStart = 0;
@@ -156,24 +226,22 @@ std::size_t FontAtlas::Layout(std::string_view text, float size, TextAnchor anch
                   : column == 1 ? (rectMin.x + rectMax.x - width) * 0.5f
                                 : rectMax.x - width;
         for (std::size_t i = 0; i < line.size();) {
-            std::uint32_t cp = NextCodePoint(line, i);
-            int r, c;
-            const stbtt_packedchar* pc = f.Find(cp, r, c);
-            if (!pc) pc = f.Find('?', r, c);
-            if (pc->x1 > pc->x0 && pc->y1 > pc->y0) {
-                // stb's offsets are y-down from the baseline; layout space is y-up.
+            const Glyph& g = f.FindOrFallback(NextCodePoint(line, i));
+            if (g.w > 0 && g.h > 0) {
+                // The quad covers the whole field, padding included, so outlines have room;
+                // stb's offsets are y-down from the baseline, layout space is y-up.
                 GlyphQuad q;
-                q.x0 = x + pc->xoff * s;
-                q.x1 = x + pc->xoff2 * s;
-                q.y0 = baseline - pc->yoff2 * s;
-                q.y1 = baseline - pc->yoff * s;
-                q.u0 = static_cast<float>(pc->x0) / static_cast<float>(width_);
-                q.u1 = static_cast<float>(pc->x1) / static_cast<float>(width_);
-                q.v0 = static_cast<float>(pc->y1) / static_cast<float>(height_); // bottom edge
-                q.v1 = static_cast<float>(pc->y0) / static_cast<float>(height_); // top edge
+                q.x0 = x + static_cast<float>(g.xoff) * s;
+                q.x1 = x + static_cast<float>(g.xoff + g.w) * s;
+                q.y0 = baseline - static_cast<float>(g.yoff + g.h) * s;
+                q.y1 = baseline - static_cast<float>(g.yoff) * s;
+                q.u0 = static_cast<float>(g.x) * invW;
+                q.u1 = static_cast<float>(g.x + g.w) * invW;
+                q.v0 = static_cast<float>(g.y + g.h) * invH; // bottom edge
+                q.v1 = static_cast<float>(g.y) * invH;       // top edge
                 out.push_back(q);
             }
-            x += pc->xadvance * s;
+            x += g.advance * s;
         }
         baseline -= lineHeight;
         lineStart = lineEnd + 1;

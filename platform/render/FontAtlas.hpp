@@ -1,5 +1,11 @@
-// Font atlas and text layout: one bitmap of glyph coverage baked with stb_truetype from a
-// TrueType file (DejaVu Sans by default), and the layout of UTF-8 strings into glyph quads.
+// Font atlas and text layout: one bitmap of glyph distance fields baked with stb_truetype
+// from a TrueType file (DejaVu Sans Bold by default), and the layout of UTF-8 strings into
+// glyph quads.
+//
+// Each texel holds the distance to the glyph's outline (128 on it, more inside, falling to
+// 0 a few bake pixels outside), so a shader draws edges crisp at any scale and outlines
+// of a chosen width from the same texels. Glyph boxes are packed apart and are 0 at their
+// borders: nothing of a box shows beyond its glyph and outline.
 //
 // The atlas is built once per process and shared (Default()); backends upload its bitmap
 // once. Layout works in any unit: `size` is the height of one line of text (ascent to
@@ -39,11 +45,12 @@ struct GlyphQuad {
 class FontAtlas {
 public:
     /// Default font file.
-    static constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-    /// Bakes printable ASCII, Latin-1 and Cyrillic from `ttfPath` at `bakePixelHeight`.
-    /// Throws std::runtime_error naming the file when it cannot be read or baked.
-    explicit FontAtlas(const std::string& ttfPath = kDefaultFontPath, float bakePixelHeight = 64.0f);
+    /// Bakes printable ASCII, Latin-1, the Russian alphabet and a few symbols from `ttfPath`
+    /// at `bakePixelHeight`. Throws std::runtime_error naming the file when it cannot be read
+    /// or baked.
+    explicit FontAtlas(const std::string& ttfPath = kDefaultFontPath, float bakePixelHeight = 48.0f);
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
@@ -53,8 +60,14 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    /// Coverage, one byte per texel, Width() x Height(), first row first.
+    /// Distance field, one byte per texel, Width() x Height(), first row first; 128 is the
+    /// glyph's edge and higher values lie inside.
     const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    /// An outline `fractionOfLineHeight` of the line height wide, in the field's units as a
+    /// shader reads them (0 to 1, the edge at 0.5); limited to what the field holds.
+    float OutlineField(float fractionOfLineHeight) const;
+    /// Width of the field around each glyph inside its quad, at line height `size`.
+    float Margin(float size) const;
 
     /// Appends the glyphs of UTF-8 `text` laid out with line height `size`, aligned by
     /// `anchor` inside [rectMin, rectMax]. Lines break at '\n'; unknown characters show as

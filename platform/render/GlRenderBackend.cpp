@@ -27,43 +27,141 @@ layout(location = 3) in vec4 aWorld1;
 layout(location = 4) in vec4 aWorld2;
 layout(location = 5) in vec4 aWorld3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec4 aParams;
 uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uNormalOffset;
 out vec3 vNormal;
 out vec4 vColor;
+out vec4 vParams;
+out vec3 vWorld;
+out vec3 vShadow;
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
-    gl_Position = uViewProjection * (world * vec4(aPosition, 1.0));
+    vec4 wp = world * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * wp;
     // Inverse transpose keeps normals perpendicular under non-uniform scale (flat ground pieces).
     vNormal = transpose(inverse(mat3(world))) * aNormal;
     vColor = aColor;
+    vParams = aParams;
+    vWorld = wp.xyz;
+    // Looked up a little off the surface, so that a face does not shadow itself.
+    vec3 lp = (uLightViewProjection * vec4(wp.xyz + normalize(vNormal) * uNormalOffset, 1.0)).xyz;
+    vShadow = lp * 0.5 + 0.5;
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
+// Built in variants (SHADOWS, PATTERN, TAPS defined ahead of it): a software rasterizer
+// runs every instruction for every pixel, taken branch or not, so what a mesh does not
+// need is left out of its program.
+const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
+in vec4 vParams;
+in vec3 vWorld;
+in vec3 vShadow;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowSpread;
 out vec4 fragColor;
+
+#if SHADOWS
+// Taps on a rotated square; each is itself a filtered 2 x 2 comparison, so the edge fades
+// over the square's width. Outside the map the border compares as lit.
+float Lit() {
+#if TAPS == 1
+    return texture(uShadowMap, vShadow);
+#else
+    vec2 a = vec2(0.35, 0.94) * uShadowSpread, b = vec2(0.94, -0.35) * uShadowSpread;
+    return 0.25 * (texture(uShadowMap, vec3(vShadow.xy + a, vShadow.z)) +
+                   texture(uShadowMap, vec3(vShadow.xy - a, vShadow.z)) +
+                   texture(uShadowMap, vec3(vShadow.xy + b, vShadow.z)) +
+                   texture(uShadowMap, vec3(vShadow.xy - b, vShadow.z)));
+#endif
+}
+#endif
+
+// 0 or 1 in a checkerboard of unit squares, averaged over the pixel's footprint so that
+// it fades to grey in the distance instead of shimmering.
+float Checker(vec2 p) {
+    vec2 w = fwidth(p) + 1e-4;
+    vec2 i = 2.0 * (abs(fract((p - 0.5 * w) * 0.5) - 0.5) - abs(fract((p + 0.5 * w) * 0.5) - 0.5)) / w;
+    return 0.5 - 0.5 * i.x * i.y;
+}
+
 void main() {
+    if (vParams.y > 0.5) { // silhouette
+        fragColor = vColor;
+        return;
+    }
     vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
     float diffuse = max(dot(n, -uLightDirection), 0.0);
-    fragColor = vec4(vColor.rgb * (uAmbient + uLightColor * diffuse), vColor.a);
+#if SHADOWS
+    diffuse *= Lit();
+#endif
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 base = vColor.rgb;
+#if PATTERN
+    if (vParams.x > 0.0) base *= 1.0 - vParams.x * Checker(vWorld.xz * 0.5) * smoothstep(0.5, 0.9, n.y);
+#endif
+    fragColor = vec4(base * (ambient + uLightColor * diffuse), vColor.a);
 }
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aWorld0;
+layout(location = 3) in vec4 aWorld1;
+layout(location = 4) in vec4 aWorld2;
+layout(location = 5) in vec4 aWorld3;
+uniform mat4 uLightViewProjection;
+void main() {
+    gl_Position = uLightViewProjection * (mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// One triangle over the whole viewport, at the far plane.
+const char* kSkyVertex = R"(#version 330 core
+out float vHeight;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vHeight = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in float vHeight;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+out vec4 fragColor;
+void main() { fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vHeight)), 1.0); }
 )";
 
 const char* kBlendVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in float aOutlineWidth;
 uniform mat4 uViewProjection;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vOutline;
+out float vOutlineWidth;
 void main() {
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
     vUv = aUv;
     vColor = aColor;
+    vOutline = aOutline;
+    vOutlineWidth = aOutlineWidth;
 }
 )";
 
@@ -73,6 +171,24 @@ in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+
+// Distance-field text: the edge at 0.5, smoothed over about one pixel whatever the scale;
+// the outline is a second edge further out.
+const char* kTextFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in float vOutlineWidth;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    float d = texture(uTexture, vUv).a;
+    float w = max(fwidth(d) * 0.7, 1e-3);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    float outer = smoothstep(0.5 - vOutlineWidth - w, 0.5 - vOutlineWidth + w, d);
+    fragColor = vec4(mix(vOutline.rgb, vColor.rgb, fill), mix(vOutline.a * outer, vColor.a, fill));
+}
 )";
 
 GLuint Compile(GLenum type, const char* source) {
@@ -127,46 +243,185 @@ void Stream(GLenum target, GLuint buffer, std::size_t& capacity, const void* dat
     if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
+// A framebuffer with a colour renderbuffer and, for drawing, a depth one.
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+
+    // False when the driver refuses the combination (some offer fewer samples than they say).
+    bool Create(int w, int h, int samples, bool withDepth) {
+        Destroy();
+        width = w;
+        height = h;
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        if (samples > 1)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (withDepth) {
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            if (samples > 1)
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+            else
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                  glGetError() == GL_NO_ERROR;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ok;
+    }
+    void Destroy() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        fbo = color = depth = 0;
+    }
+};
+
+struct Program {
+    GLuint id = 0;
+    GLint viewProj = -1;
+};
+
+// One variant of the lit mesh shader and its uniforms.
+struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProj = -1, lightViewProj = -1, normalOffset = -1, lightDir = -1, lightColor = -1,
+          ambientSky = -1, ambientGround = -1, shadowMap = -1, shadowSpread = -1;
+
+    void Build(bool shadows, bool pattern, int taps) {
+        const std::string fragment = std::string("#version 330 core\n#define SHADOWS ") +
+                                     (shadows ? "1" : "0") + "\n#define PATTERN " + (pattern ? "1" : "0") +
+                                     "\n#define TAPS " + std::to_string(taps) + "\n" + kMeshFragment;
+        id = Link(kMeshVertex, fragment.c_str());
+        auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
+        viewProj = at("uViewProjection");
+        lightViewProj = at("uLightViewProjection");
+        normalOffset = at("uNormalOffset");
+        lightDir = at("uLightDirection");
+        lightColor = at("uLightColor");
+        ambientSky = at("uAmbientSky");
+        ambientGround = at("uAmbientGround");
+        shadowMap = at("uShadowMap");
+        shadowSpread = at("uShadowSpread");
+        glUseProgram(id);
+        glUniform1i(shadowMap, 1);
+        glUseProgram(0);
+    }
+};
+
 } // namespace
 
 struct GlRenderBackend::Impl {
     Window& window;
     const MeshLibrary& meshes;
+    GlRenderOptions options;
     DrawListBuilder builder;
     int width = 1, height = 1;
     bool hasFrame = false;
 
-    GLuint meshProgram = 0, blendProgram = 0;
-    GLint meshViewProj = -1, meshLightDir = -1, meshLightColor = -1, meshAmbient = -1;
-    GLint blendViewProj = -1, blendTexture = -1;
+    AntiAliasing mode = AntiAliasing::Off;
+    int samples = 1;
+    int scale = 1; // supersampling factor per axis
+    Target draw, resolve;
+
+    MeshProgram meshPrograms[2][2]; // [shadows][pattern]
+    GLuint depthProgram = 0;
+    GLint depthLightViewProj = -1;
+    GLuint skyProgram = 0;
+    GLint skyTop = -1, skyBottom = -1;
+    Program blend, text;
+    GLint blendTexture = -1, textTexture = -1;
+
+    GLuint shadowFbo = 0, shadowMap = 0;
 
     std::vector<GpuMesh> gpuMeshes;
     GLuint instanceBuffer = 0;
     std::size_t instanceCapacity = 0;
-    GLuint blendVao = 0, blendBuffer = 0;
+    GLuint blendVao = 0, blendBuffer = 0, emptyVao = 0;
     std::size_t blendCapacity = 0;
     std::vector<GLuint> textures;
 
-    GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
+    Impl(Window& w, const MeshLibrary& m, const GlRenderOptions& o) : window(w), meshes(m), options(o) {}
 
-    Impl(Window& w, const MeshLibrary& m) : window(w), meshes(m) {}
+    // Picks the smoothing once: multisampling where the driver has it, else supersampling
+    // (a target twice the size each way, filtered down when resolved), else none.
+    void ChooseAntiAliasing() {
+        GLint maxSamples = 0, maxSize = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+        if (options.sampleLimit >= 0) maxSamples = std::min(maxSamples, options.sampleLimit);
+        mode = options.antiAliasing;
+        samples = 1;
+        scale = 1;
+        if (mode == AntiAliasing::Multisample) {
+            samples = std::min(std::max(options.samples, 2), static_cast<int>(maxSamples));
+            if (samples < 2) mode = AntiAliasing::Supersample;
+        }
+        if (mode == AntiAliasing::Supersample) {
+            samples = 1;
+            scale = 2;
+            if (2 * std::max(width, height) > maxSize) {
+                mode = AntiAliasing::Off;
+                scale = 1;
+            }
+        }
+    }
 
     void CreateTargets() {
-        if (!framebuffer) {
-            glGenFramebuffers(1, &framebuffer);
-            glGenRenderbuffers(1, &colorBuffer);
-            glGenRenderbuffers(1, &depthBuffer);
+        ChooseAntiAliasing();
+        bool ok = draw.Create(width * scale, height * scale, samples, true);
+        if (!ok && mode == AntiAliasing::Multisample) {
+            // Advertised but refused: the next best.
+            mode = AntiAliasing::Supersample;
+            samples = 1;
+            scale = 2;
+            ok = draw.Create(width * scale, height * scale, samples, true);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        if (!ok && mode != AntiAliasing::Off) {
+            mode = AntiAliasing::Off;
+            samples = 1;
+            scale = 1;
+            ok = draw.Create(width, height, 1, true);
+        }
+        if (!ok || !resolve.Create(width, height, 1, false))
             throw std::runtime_error("the render framebuffer is incomplete");
         hasFrame = false;
+    }
+
+    void CreateShadowMap() {
+        if (!options.shadows) return;
+        const int n = std::max(options.shadowMapSize, 16);
+        glGenTextures(1, &shadowMap);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, n, n, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1, 1, 1, 1}; // outside the map: lit
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) { // no shadows rather than no picture
+            glDeleteFramebuffers(1, &shadowFbo);
+            glDeleteTextures(1, &shadowMap);
+            shadowFbo = shadowMap = 0;
+        }
     }
 
     GLuint MakeTexture(int w, int h, GLenum format, const std::uint8_t* data, bool mipmaps) {
@@ -181,7 +436,7 @@ struct GlRenderBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         if (format == GL_RED) {
-            // Coverage atlas read as white with coverage in alpha, so text shares the sprite shader.
+            // One channel read as white with the value in alpha, as the shaders expect.
             GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
             glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         }
@@ -207,7 +462,10 @@ struct GlRenderBackend::Impl {
         }
         textures.push_back(MakeTexture(kSize, kSize, GL_RGBA, disc.data(), true));
         const FontAtlas& font = FontAtlas::Default();
-        textures.push_back(MakeTexture(font.Width(), font.Height(), GL_RED, font.Pixels().data(), true));
+        GLuint fontTexture = MakeTexture(font.Width(), font.Height(), GL_RED, font.Pixels().data(), true);
+        // A few levels suffice for small labels; deeper ones would blend neighbouring glyphs.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 2);
+        textures.push_back(fontTexture);
     }
 
     GpuMesh* Upload(MeshId id) {
@@ -240,7 +498,7 @@ struct GlRenderBackend::Impl {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),
                      data->indices.data(), GL_STATIC_DRAW);
-        for (GLuint a = 2; a <= 6; ++a) {
+        for (GLuint a = 2; a <= 7; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -252,11 +510,18 @@ struct GlRenderBackend::Impl {
         return &g;
     }
 
-    void DrawMeshBatches(const std::vector<MeshBatch>& batches, bool blended, std::uint32_t& drawCalls) {
+    enum class Cull { Back, Front, None };
+
+    // Draws the batches whose blended flag is `blended` and that `prepare` takes (it binds
+    // the program the batch needs and returns false to skip it); `cull` Back honours each
+    // mesh's double-sidedness, Front draws the insides (silhouettes), None draws both sides.
+    template <class Prepare>
+    void DrawMeshBatches(const std::vector<MeshBatch>& batches, bool blended, Cull cull,
+                         std::uint32_t& drawCalls, Prepare&& prepare) {
         for (const MeshBatch& b : batches) {
             if (b.blended != blended) continue;
             GpuMesh* g = Upload(b.mesh);
-            if (!g || g->indexCount == 0) continue;
+            if (!g || g->indexCount == 0 || !prepare(b)) continue;
             glBindVertexArray(g->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
             // GL 3.3 has no base-instance draw: point the instance attributes at the batch.
@@ -266,58 +531,103 @@ struct GlRenderBackend::Impl {
                                       reinterpret_cast<const void*>(base + a * 4 * sizeof(float)));
             glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                   reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
-            if (g->doubleSided)
+            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                  reinterpret_cast<const void*>(base + offsetof(InstanceData, params)));
+            if (cull == Cull::None || (cull == Cull::Back && g->doubleSided)) {
                 glDisable(GL_CULL_FACE);
-            else
+            } else {
                 glEnable(GL_CULL_FACE);
+                glCullFace(cull == Cull::Front ? GL_FRONT : GL_BACK);
+            }
             glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.instanceCount));
             ++drawCalls;
         }
+        glCullFace(GL_BACK);
         glBindVertexArray(0);
     }
 
+    // Blended vertex lists; batches of the font texture are drawn as distance-field text.
     void DrawVertices(const std::vector<BlendVertex>& vertices, const std::vector<VertexBatch>& batches,
-                      GLenum mode, const Mat4& viewProjection, std::uint32_t& drawCalls) {
+                      const Mat4& viewProjection, std::uint32_t& drawCalls) {
         if (vertices.empty()) return;
-        glUseProgram(blendProgram);
-        glUniformMatrix4fv(blendViewProj, 1, GL_FALSE, viewProjection.m);
-        glUniform1i(blendTexture, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(blendVao);
         Stream(GL_ARRAY_BUFFER, blendBuffer, blendCapacity, vertices.data(),
                vertices.size() * sizeof(BlendVertex));
+        const Program* current = nullptr;
+        auto use = [&](const Program& p) {
+            if (current == &p) return;
+            glUseProgram(p.id);
+            glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProjection.m);
+            current = &p;
+        };
         if (batches.empty()) {
+            use(blend);
             glBindTexture(GL_TEXTURE_2D, textures[textures::kWhite]);
-            glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
             ++drawCalls;
         }
         for (const VertexBatch& b : batches) {
+            use(b.texture == textures::kFont ? text : blend);
             GLuint t = b.texture < textures.size() ? textures[b.texture] : textures[textures::kWhite];
             glBindTexture(GL_TEXTURE_2D, t);
-            glDrawArrays(mode, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex),
+                         static_cast<GLsizei>(b.vertexCount));
             ++drawCalls;
         }
         glBindVertexArray(0);
     }
+
+    void DrawShadowMap(std::uint32_t& drawCalls) {
+        const int n = std::max(options.shadowMapSize, 16);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, n, n);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        // Pushed back by their slope, so that lit faces pass their own depth test.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram);
+        glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, builder.lightViewProjection.m);
+        DrawMeshBatches(builder.meshBatches, false, Cull::None, drawCalls,
+                        [](const MeshBatch& b) { return b.castShadows; });
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
 };
 
-GlRenderBackend::GlRenderBackend(Window& window, const MeshLibrary& meshes)
-    : impl_(std::make_unique<Impl>(window, meshes)) {
+GlRenderBackend::GlRenderBackend(Window& window, const MeshLibrary& meshes, const GlRenderOptions& options)
+    : impl_(std::make_unique<Impl>(window, meshes, options)) {
     Impl& s = *impl_;
     s.width = std::max(1, window.Width());
     s.height = std::max(1, window.Height());
     LeakCheckPause pause; // the driver's shader compiler keeps its caches until exit
-    s.meshProgram = Link(kMeshVertex, kMeshFragment);
-    s.meshViewProj = glGetUniformLocation(s.meshProgram, "uViewProjection");
-    s.meshLightDir = glGetUniformLocation(s.meshProgram, "uLightDirection");
-    s.meshLightColor = glGetUniformLocation(s.meshProgram, "uLightColor");
-    s.meshAmbient = glGetUniformLocation(s.meshProgram, "uAmbient");
-    s.blendProgram = Link(kBlendVertex, kBlendFragment);
-    s.blendViewProj = glGetUniformLocation(s.blendProgram, "uViewProjection");
-    s.blendTexture = glGetUniformLocation(s.blendProgram, "uTexture");
+    for (int shadows = 0; shadows < 2; ++shadows)
+        for (int pattern = 0; pattern < 2; ++pattern)
+            s.meshPrograms[shadows][pattern].Build(shadows != 0, pattern != 0,
+                                                   s.options.shadowTaps <= 1 ? 1 : 4);
+    s.depthProgram = Link(kDepthVertex, kDepthFragment);
+    s.depthLightViewProj = glGetUniformLocation(s.depthProgram, "uLightViewProjection");
+    s.skyProgram = Link(kSkyVertex, kSkyFragment);
+    s.skyTop = glGetUniformLocation(s.skyProgram, "uTop");
+    s.skyBottom = glGetUniformLocation(s.skyProgram, "uBottom");
+    s.blend.id = Link(kBlendVertex, kBlendFragment);
+    s.blend.viewProj = glGetUniformLocation(s.blend.id, "uViewProjection");
+    s.blendTexture = glGetUniformLocation(s.blend.id, "uTexture");
+    s.text.id = Link(kBlendVertex, kTextFragment);
+    s.text.viewProj = glGetUniformLocation(s.text.id, "uViewProjection");
+    s.textTexture = glGetUniformLocation(s.text.id, "uTexture");
+    glUseProgram(s.blend.id);
+    glUniform1i(s.blendTexture, 0);
+    glUseProgram(s.text.id);
+    glUniform1i(s.textTexture, 0);
+    glUseProgram(0);
 
     glGenBuffers(1, &s.instanceBuffer);
+    glGenVertexArrays(1, &s.emptyVao);
     glGenVertexArrays(1, &s.blendVao);
     glGenBuffers(1, &s.blendBuffer);
     glBindVertexArray(s.blendVao);
@@ -330,9 +640,16 @@ GlRenderBackend::GlRenderBackend(Window& window, const MeshLibrary& meshes)
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BlendVertex),
                           reinterpret_cast<const void*>(offsetof(BlendVertex, rgba)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BlendVertex),
+                          reinterpret_cast<const void*>(offsetof(BlendVertex, outline)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(BlendVertex),
+                          reinterpret_cast<const void*>(offsetof(BlendVertex, outlineWidth)));
     glBindVertexArray(0);
 
     s.CreateBuiltInTextures();
+    s.CreateShadowMap();
     s.CreateTargets();
     for (MeshId id = 0; id < meshes.Count(); ++id)
         s.Upload(id);
@@ -349,11 +666,16 @@ GlRenderBackend::~GlRenderBackend() {
     glDeleteBuffers(1, &s.instanceBuffer);
     glDeleteBuffers(1, &s.blendBuffer);
     glDeleteVertexArrays(1, &s.blendVao);
-    glDeleteProgram(s.meshProgram);
-    glDeleteProgram(s.blendProgram);
-    glDeleteFramebuffers(1, &s.framebuffer);
-    glDeleteRenderbuffers(1, &s.colorBuffer);
-    glDeleteRenderbuffers(1, &s.depthBuffer);
+    glDeleteVertexArrays(1, &s.emptyVao);
+    for (auto& row : s.meshPrograms)
+        for (MeshProgram& p : row)
+            glDeleteProgram(p.id);
+    for (GLuint p : {s.depthProgram, s.skyProgram, s.blend.id, s.text.id})
+        glDeleteProgram(p);
+    if (s.shadowFbo) glDeleteFramebuffers(1, &s.shadowFbo);
+    if (s.shadowMap) glDeleteTextures(1, &s.shadowMap);
+    s.draw.Destroy();
+    s.resolve.Destroy();
 }
 
 void GlRenderBackend::Render(const RenderFrame& frame) {
@@ -364,73 +686,128 @@ void GlRenderBackend::Render(const RenderFrame& frame) {
     const DrawListBuilder& d = s.builder;
     std::uint32_t drawCalls = 0;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-    glViewport(0, 0, s.width, s.height);
-    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    Stream(GL_ARRAY_BUFFER, s.instanceBuffer, s.instanceCapacity, d.instances.data(),
+           d.instances.size() * sizeof(InstanceData));
+
     // Triangles are wound (b - a) x (c - a) = outward normal in a left-handed world; seen
     // from outside they run clockwise on screen.
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
+    const bool shadows = d.shadows && s.shadowFbo;
+    if (shadows) s.DrawShadowMap(drawCalls);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, s.draw.fbo);
+    glViewport(0, 0, s.draw.width, s.draw.height);
+    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The scene goes into the camera's viewport, the screen UI over the whole target.
+    const float k = static_cast<float>(s.scale);
+    const auto vx = static_cast<GLint>(std::lround(d.viewport.min.x * k));
+    const auto vy = static_cast<GLint>(std::lround(d.viewport.min.y * k));
+    const auto vw = std::max<GLsizei>(1, static_cast<GLsizei>(std::lround(d.viewport.size.x * k)));
+    const auto vh = std::max<GLsizei>(1, static_cast<GLsizei>(std::lround(d.viewport.size.y * k)));
+    glViewport(vx, vy, vw, vh);
     // Colour blends over; alpha accumulates coverage, so the target stays opaque over an
     // opaque clear and screenshots carry no holes.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
 
-    Stream(GL_ARRAY_BUFFER, s.instanceBuffer, s.instanceCapacity, d.instances.data(),
-           d.instances.size() * sizeof(InstanceData));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
 
     Vec3 light = frame.light.direction.Normalized();
     if (light == Vec3{}) light = Vec3::Down();
-    float li = frame.light.intensity;
-    auto useMeshProgram = [&] {
-        glUseProgram(s.meshProgram);
-        glUniformMatrix4fv(s.meshViewProj, 1, GL_FALSE, d.viewProjection.m);
-        glUniform3f(s.meshLightDir, light.x, light.y, light.z);
-        glUniform3f(s.meshLightColor, frame.light.color.r * li, frame.light.color.g * li,
+    const float li = frame.light.intensity;
+    const int mapSize = std::max(s.options.shadowMapSize, 16);
+    // The soft edge in map units; never under a texel, which would show the map's steps.
+    const float texel = d.ShadowTexelWorld(mapSize);
+    const float spread = std::max(frame.light.shadowSoftness, texel) / (texel * static_cast<float>(mapSize));
+    const MeshProgram* current = nullptr;
+    // Binds the variant a batch needs, setting its uniforms the first time in the frame.
+    bool uniformsSet[2][2] = {};
+    auto useMeshProgram = [&](const MeshBatch& b) {
+        const int si = shadows ? 1 : 0, pi = b.pattern ? 1 : 0;
+        const MeshProgram& p = s.meshPrograms[si][pi];
+        if (current == &p) return true;
+        current = &p;
+        glUseProgram(p.id);
+        if (uniformsSet[si][pi]) return true;
+        uniformsSet[si][pi] = true;
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, d.viewProjection.m);
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, d.lightViewProjection.m);
+        glUniform1f(p.normalOffset, shadows ? 1.5f * d.ShadowTexelWorld(mapSize) : 0.0f);
+        glUniform3f(p.lightDir, light.x, light.y, light.z);
+        glUniform3f(p.lightColor, frame.light.color.r * li, frame.light.color.g * li,
                     frame.light.color.b * li);
-        glUniform3f(s.meshAmbient, frame.light.ambient.r, frame.light.ambient.g, frame.light.ambient.b);
+        glUniform3f(p.ambientSky, frame.light.ambient.r, frame.light.ambient.g, frame.light.ambient.b);
+        glUniform3f(p.ambientGround, frame.light.groundAmbient.r, frame.light.groundAmbient.g,
+                    frame.light.groundAmbient.b);
+        glUniform2f(p.shadowSpread, spread, spread);
+        return true;
     };
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? s.shadowMap : 0);
+    glActiveTexture(GL_TEXTURE0);
 
-    useMeshProgram();
-    glDisable(GL_BLEND);
-    s.DrawMeshBatches(d.meshBatches, false, drawCalls);
+    s.DrawMeshBatches(d.meshBatches, false, Impl::Cull::Back, drawCalls, useMeshProgram);
+    s.DrawMeshBatches(d.outlineBatches, false, Impl::Cull::Front, drawCalls, useMeshProgram);
+    if (frame.sky.enabled) {
+        // Behind everything, drawn last among the opaque: the depth test spares the pixels
+        // the scene already covers from the sky's shading.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(s.skyProgram);
+        current = nullptr;
+        glUniform3f(s.skyTop, frame.sky.top.r, frame.sky.top.g, frame.sky.top.b);
+        glUniform3f(s.skyBottom, frame.sky.bottom.r, frame.sky.bottom.g, frame.sky.bottom.b);
+        glBindVertexArray(s.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++drawCalls;
+    }
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    s.DrawMeshBatches(d.meshBatches, true, drawCalls);
+    s.DrawMeshBatches(d.meshBatches, true, Impl::Cull::Back, drawCalls, useMeshProgram);
 
     glDisable(GL_CULL_FACE);
-    s.DrawVertices(d.worldVertices, d.worldBatches, GL_TRIANGLES, d.viewProjection, drawCalls);
+    s.DrawVertices(d.worldVertices, d.worldBatches, d.viewProjection, drawCalls);
 
     if (frame.debugOverlay) {
         if (!d.debugMeshBatches.empty()) {
-            useMeshProgram();
+            current = nullptr;
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
-            s.DrawMeshBatches(d.debugMeshBatches, false, drawCalls);
+            s.DrawMeshBatches(d.debugMeshBatches, false, Impl::Cull::Back, drawCalls, useMeshProgram);
             glEnable(GL_BLEND);
             glDepthMask(GL_FALSE);
-            s.DrawMeshBatches(d.debugMeshBatches, true, drawCalls);
+            s.DrawMeshBatches(d.debugMeshBatches, true, Impl::Cull::Back, drawCalls, useMeshProgram);
             glDisable(GL_CULL_FACE);
         }
+        // Lines show through what stands in front of them: the overlay is for looking inside.
+        glDisable(GL_DEPTH_TEST);
         static const std::vector<VertexBatch> kNoBatches;
-        s.DrawVertices(d.debugVertices, kNoBatches, GL_LINES, d.viewProjection, drawCalls);
+        s.DrawVertices(d.debugVertices, kNoBatches, d.viewProjection, drawCalls);
     }
 
     glDisable(GL_DEPTH_TEST);
-    s.DrawVertices(d.uiVertices, d.uiBatches, GL_TRIANGLES, d.screenProjection, drawCalls);
+    glViewport(0, 0, s.draw.width, s.draw.height);
+    s.DrawVertices(d.uiVertices, d.uiBatches, d.screenProjection, drawCalls);
     glDepthMask(GL_TRUE);
 
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.draw.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolve.fbo);
+    glBlitFramebuffer(0, 0, s.draw.width, s.draw.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT,
+                      s.scale > 1 ? GL_LINEAR : GL_NEAREST);
     if (!s.window.Offscreen()) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolve.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.window.Width(), s.window.Height(),
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     s.builder.stats.drawCalls = drawCalls;
+    if (!shadows) s.builder.stats.shadowCasters = 0;
     s.hasFrame = true;
 }
 
@@ -453,7 +830,7 @@ bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, in
     width = s.width;
     height = s.height;
     rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolve.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -479,6 +856,25 @@ const RenderStats& GlRenderBackend::Stats() const {
 TextureId GlRenderBackend::AddTexture(int width, int height, const std::uint8_t* rgba) {
     impl_->textures.push_back(impl_->MakeTexture(width, height, GL_RGBA, rgba, true));
     return static_cast<TextureId>(impl_->textures.size() - 1);
+}
+
+AntiAliasing GlRenderBackend::antiAliasing() const {
+    return impl_->mode;
+}
+
+int GlRenderBackend::samples() const {
+    return impl_->samples;
+}
+
+std::string GlRenderBackend::Describe() const {
+    const Impl& s = *impl_;
+    std::string aa = s.mode == AntiAliasing::Multisample   ? std::to_string(s.samples) + "x multisampling"
+                     : s.mode == AntiAliasing::Supersample ? "2x2 supersampling"
+                                                           : "no anti-aliasing";
+    std::string shadows = s.shadowFbo
+                              ? ", soft shadows " + std::to_string(std::max(s.options.shadowMapSize, 16))
+                              : ", no shadows";
+    return aa + shadows;
 }
 
 } // namespace sc

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace sc {
 
@@ -73,9 +74,48 @@ MeshData MakeSphereMesh(int slices, int stacks) {
     return m;
 }
 
+MeshData MakeSpikesMesh() {
+    // A low ball with fourteen cones (along the axes and the diagonals), flat-shaded so that
+    // every facet catches the light on its own.
+    MeshData m = MakeSphereMesh(12, 8);
+    for (Vec3& p : m.positions)
+        p = p * 0.62f; // radius 0.31
+    auto triangle = [&](Vec3 a, Vec3 b, Vec3 c) {
+        Vec3 n = Vec3::Cross(b - a, c - a).Normalized();
+        if (Vec3::Dot(n, a + b + c) < 0) { // wound inwards: turn it round
+            std::swap(b, c);
+            n = -n;
+        }
+        auto base = static_cast<std::uint32_t>(m.positions.size());
+        for (Vec3 p : {a, b, c}) {
+            m.positions.push_back(p);
+            m.normals.push_back(n);
+        }
+        m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+    };
+    std::vector<Vec3> axes = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int c = 0; c < 8; ++c)
+        axes.push_back(
+            Vec3{(c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f, (c & 4) ? 1.0f : -1.0f}.Normalized());
+    constexpr int kSides = 5;
+    for (Vec3 axis : axes) {
+        Vec3 side = Vec3::Cross(axis, std::fabs(axis.y) > 0.9f ? Vec3::Right() : Vec3::Up()).Normalized();
+        Vec3 other = Vec3::Cross(axis, side);
+        const Vec3 tip = axis * 0.5f, centre = axis * 0.24f;
+        for (int k = 0; k < kSides; ++k) {
+            float t0 = 2.0f * kPi * static_cast<float>(k) / kSides;
+            float t1 = 2.0f * kPi * static_cast<float>(k + 1) / kSides;
+            Vec3 p0 = centre + (side * std::cos(t0) + other * std::sin(t0)) * 0.13f;
+            Vec3 p1 = centre + (side * std::cos(t1) + other * std::sin(t1)) * 0.13f;
+            triangle(p0, p1, tip);
+        }
+    }
+    return m;
+}
+
 MeshLibrary::MeshLibrary() {
-    meshes_ = {MakeCubeMesh(), MakePlaneMesh(), MakeQuadMesh(), MakeSphereMesh()};
-    names_ = {"cube", "plane", "quad", "sphere"};
+    meshes_ = {MakeCubeMesh(), MakePlaneMesh(), MakeQuadMesh(), MakeSphereMesh(), MakeSpikesMesh()};
+    names_ = {"cube", "plane", "quad", "sphere", "spikes"};
 }
 
 MeshLibrary& MeshLibrary::Shared() {

@@ -23,6 +23,7 @@ constexpr MeshId kCube = 0;   ///< 1 x 1 x 1, centred on the origin.
 constexpr MeshId kPlane = 1;  ///< 10 x 10 in x-z, facing +y, centred on the origin.
 constexpr MeshId kQuad = 2;   ///< 1 x 1 in x-y, facing -z (towards a camera looking along +z).
 constexpr MeshId kSphere = 3; ///< Radius 0.5, centred on the origin.
+constexpr MeshId kSpikes = 4; ///< A ball bristling with cones, within radius 0.5: a hazard.
 constexpr MeshId kInvalid = 0xffffffffu;
 } // namespace meshes
 
@@ -36,7 +37,7 @@ struct MeshData {
 
 class MeshLibrary {
 public:
-    /// A library holding the four built-in meshes.
+    /// A library holding the built-in meshes.
     MeshLibrary();
 
     /// The process-wide library that components and scene files register meshes in.
@@ -49,7 +50,7 @@ public:
     /// out of range or a count that is not a multiple of three.
     MeshId Add(std::string_view name, std::vector<Vec3> positions, std::vector<std::uint32_t> indices = {},
                std::vector<Vec3> normals = {});
-    /// Id of the mesh called `name` ("cube", "plane", "quad", "sphere" or a registered one);
+    /// Id of the mesh called `name` ("cube", "plane", "quad", "sphere", "spikes" or a registered one);
     /// meshes::kInvalid when unknown.
     MeshId Find(std::string_view name) const;
     /// The mesh with this id, or nullptr for an unknown id.
@@ -67,5 +68,6 @@ MeshData MakeCubeMesh();
 MeshData MakePlaneMesh();
 MeshData MakeQuadMesh();
 MeshData MakeSphereMesh(int slices = 24, int stacks = 16);
+MeshData MakeSpikesMesh();
 
 } // namespace sc

@@ -31,7 +31,14 @@ struct DirectionalLight {
     Vec3 direction{0.3f, -1.0f, 0.45f}; ///< Direction the light travels (normalised by the backend).
     Rgba color{1, 1, 1, 1};
     float intensity = 0.75f;
-    Rgba ambient{0.45f, 0.45f, 0.5f, 1};
+    Rgba ambient{0.45f, 0.45f, 0.5f, 1}; ///< Light from the sky, on surfaces facing up.
+    /// Light bounced from below, on surfaces facing down; between the two on the sides.
+    Rgba groundAmbient{0.45f, 0.45f, 0.5f, 1};
+    /// Opaque meshes cast shadows of this light onto each other (a backend that draws may
+    /// still have them switched off).
+    bool shadows = false;
+    /// Half the width of the shadows' soft edge, world units.
+    float shadowSoftness = 0.06f;
 };
 
 /// A mesh placed in the world. Colour alpha below 1 draws it blended, after opaque meshes.
@@ -39,6 +46,16 @@ struct MeshInstance {
     MeshId mesh = meshes::kCube;
     Mat4 world;
     Rgba color;
+    /// Strength (0 to 1) of a faint world-space checker on the faces that look up, so that
+    /// motion over a plain field reads.
+    float pattern = 0;
+    /// A silhouette of this colour drawn around the mesh (alpha 0: none), `outlineWidth`
+    /// world units wide. Meant for closed meshes centred on their origin (cube, sphere).
+    Rgba outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    /// Drawn into the shadow map. A floor that nothing stands under is better left out: it
+    /// receives shadows all the same, and drawing it into the map costs most of the map.
+    bool castShadows = true;
 };
 
 /// A polyline drawn as a camera-facing ribbon. Points are world positions in
@@ -83,6 +100,8 @@ struct TextItem {
     float fontSize = 1;
     TextAnchor anchor = TextAnchor::MiddleCenter;
     Rgba color;
+    Rgba outlineColor{0, 0, 0, 0}; ///< Alpha 0: no outline.
+    float outlineWidth = 0;        ///< Fraction of the line height.
 };
 
 struct DebugLineItem {
@@ -114,16 +133,26 @@ struct UiItem {
     TextureId texture = textures::kWhite;
     bool filled = false; ///< Whether fillAmount applies.
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1; ///< [0, 1]
+    float fillAmount = 1;   ///< [0, 1]
+    float cornerRadius = 0; ///< Pixels; rounds an unfilled rectangle's corners.
     // Text
     TextRef text;
     float fontSize = 32; ///< Line height in pixels.
     TextAnchor anchor = TextAnchor::MiddleCenter;
+    Rgba outlineColor{0, 0, 0, 0}; ///< Alpha 0: no outline.
+    float outlineWidth = 0;        ///< Fraction of the line height.
+};
+
+/// A vertical gradient behind the scene, over the camera's viewport.
+struct SkyGradient {
+    bool enabled = false; ///< Off: the clear colour alone.
+    Rgba top, bottom;
 };
 
 struct RenderFrame {
     CameraParams camera;
     Rgba clearColor{0.55f, 0.75f, 0.95f, 1};
+    SkyGradient sky;
     DirectionalLight light;
     bool debugOverlay = false; ///< Debug lines and shapes are drawn only when set.
 

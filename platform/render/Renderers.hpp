@@ -52,19 +52,40 @@ private:
 class MeshRenderer final : public Renderer {
     SC_COMPONENT(MeshRenderer, Renderer)
 public:
-    static void Reflect(TypeBuilder<MeshRenderer>& t) { t.Field("mesh", &MeshRenderer::mesh_); }
+    static void Reflect(TypeBuilder<MeshRenderer>& t) {
+        t.Field("mesh", &MeshRenderer::mesh_)
+            .Field("outlineColor", &MeshRenderer::outlineColor_)
+            .Field("outlineWidth", &MeshRenderer::outlineWidth_)
+            .Field("castShadows", &MeshRenderer::castShadows_);
+    }
 
-    /// Mesh name: "cube", "plane", "quad", "sphere" or one registered in the mesh library.
+    /// Mesh name: "cube", "plane", "quad", "sphere", "spikes" or one registered in the mesh
+    /// library.
     const std::string& mesh() const { return mesh_; }
     void SetMesh(std::string name);
     /// Id in MeshLibrary::Shared(); meshes::kInvalid for an unknown name.
     MeshId meshId() const;
+    /// A silhouette drawn around the mesh, `outlineWidth` world units wide, to mark an
+    /// object apart from others of its shape (alpha 0: none).
+    Rgba outlineColor() const { return outlineColor_; }
+    float outlineWidth() const { return outlineWidth_; }
+    void SetOutline(Rgba color, float width) {
+        outlineColor_ = color;
+        outlineWidth_ = width;
+    }
+    /// Whether the mesh casts shadows (it receives them either way). Off for a floor that
+    /// nothing stands under: drawing it into the shadow map would cost most of the map.
+    bool castShadows() const { return castShadows_; }
+    void SetCastShadows(bool on) { castShadows_ = on; }
 
 protected:
     void Register(bool on) override;
 
 private:
     std::string mesh_ = "cube";
+    Rgba outlineColor_{0, 0, 0, 0};
+    float outlineWidth_ = 0.06f;
+    bool castShadows_ = true;
     mutable MeshId cachedId_ = meshes::kInvalid;
     mutable std::string cachedName_;
 };

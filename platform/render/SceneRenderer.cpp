@@ -10,6 +10,8 @@
 #include "platform/render/Renderers.hpp"
 #include "platform/render/Window.hpp"
 
+#include <algorithm>
+
 namespace sc {
 
 namespace {
@@ -51,6 +53,24 @@ void CallDebugShapeSources(const SceneObject& g) {
 
 } // namespace
 
+void ApplySceneLook(RenderFrame& f) {
+    // A sun high behind the camera, a little to its left: shadows fall away from the camera
+    // and to the right, where they read against the field without hiding the numbers on
+    // the faces turned to the camera. A lit top face comes out at about full brightness.
+    f.light.direction = {0.35f, -1.0f, 0.55f};
+    f.light.color = {1.0f, 0.97f, 0.92f, 1};
+    f.light.intensity = 0.6f;
+    f.light.ambient = {0.48f, 0.5f, 0.56f, 1};        // cool light from the sky above
+    f.light.groundAmbient = {0.30f, 0.29f, 0.27f, 1}; // warm, dim light bounced from below
+    f.light.shadows = true;
+    f.light.shadowSoftness = 0.08f;
+    // The background deepens towards the top and pales towards the bottom.
+    const Rgba bg = f.clearColor;
+    f.sky.enabled = true;
+    f.sky.top = {bg.r * 0.72f, bg.g * 0.80f, std::min(bg.b * 1.02f, 1.0f), 1};
+    f.sky.bottom = Rgba::Lerp(bg, Rgba::White(), 0.35f);
+}
+
 RenderSystem& RenderSystem::Get() {
     return Runner::Current().System<RenderSystem>();
 }
@@ -91,12 +111,21 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
     } else {
         f.camera = CameraParams{};
     }
+    ApplySceneLook(f);
     f.debugOverlay = debugOverlay;
 
     for (MeshRenderer* r : meshRenderers) {
         MeshId id = r->meshId();
         if (id == meshes::kInvalid) continue;
-        f.meshes.push_back({id, WorldMatrix(r->transform()), r->MaterialColor()});
+        MeshInstance& mi = f.meshes.emplace_back();
+        mi.mesh = id;
+        mi.world = WorldMatrix(r->transform());
+        const Material* m = r->sharedMaterial();
+        mi.color = m ? m->color() : Rgba::White();
+        mi.pattern = m ? std::clamp(m->GetFloat(kPatternParameter), 0.0f, 1.0f) : 0.0f;
+        mi.outlineColor = r->outlineColor();
+        mi.outlineWidth = r->outlineWidth();
+        mi.castShadows = r->castShadows();
     }
     for (SpriteRenderer* r : spriteRenderers) {
         SpriteItem s;

@@ -68,6 +68,14 @@ private:
     std::vector<std::pair<std::string, TextureId>> textures_;
 };
 
+/// Name of the material parameter that lays the field pattern (0 to 1) on a mesh's
+/// upward faces.
+constexpr const char* kPatternParameter = "pattern";
+
+/// The game's light, shadows and sky (from the frame's clear colour), as every collected
+/// frame gets them.
+void ApplySceneLook(RenderFrame& frame);
+
 /// Collects the open scenes into the render system's frame and draws it with `backend`.
 /// Also sets the Screen size to `screenSize` (pixels). The caller presents the window.
 void RenderScenes(IRenderBackend& backend, Vec2 screenSize);

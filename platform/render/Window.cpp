@@ -180,6 +180,24 @@ std::string Window::RendererName() const {
     return std::string(r ? r : "?") + " (" + (v ? v : "?") + ")";
 }
 
+std::string Window::VideoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+std::string VisibleWindowProblem() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return "";
+    return "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
+
+bool IsHiddenVideoDriver(const std::string& videoDriver) {
+    return videoDriver == "offscreen" || videoDriver == "dummy";
+}
+
 bool ToInputEvent(const WindowEvent& e, InputEvent& out) {
     switch (e.type) {
     case WindowEventType::PointerDown:

@@ -49,6 +49,13 @@ struct WindowOptions {
 /// the app handles itself.
 bool ToInputEvent(const WindowEvent& e, InputEvent& out);
 
+/// Why a visible window cannot be had here, or "" when it can be tried: without a display
+/// (neither DISPLAY nor WAYLAND_DISPLAY set) and no video driver named in SDL_VIDEODRIVER,
+/// SDL would fall back to a window nobody sees.
+std::string VisibleWindowProblem();
+/// Whether a window on `videoDriver` is one nobody sees (offscreen or dummy drivers).
+bool IsHiddenVideoDriver(const std::string& videoDriver);
+
 class Window {
 public:
     /// Opens the window and makes its GL context current. Throws std::runtime_error with
@@ -69,6 +76,8 @@ public:
     bool Offscreen() const;
     /// Name of the GL renderer, for the log.
     std::string RendererName() const;
+    /// SDL's video driver in use ("x11", "wayland", "offscreen", ...).
+    std::string VideoDriver() const;
 
     /// Pushes a synthetic window event into SDL's queue, in window coordinates (origin
     /// top-left, as SDL reports them). For tests of the event translation.

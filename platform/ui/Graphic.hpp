@@ -44,7 +44,9 @@ public:
     static void Reflect(TypeBuilder<Text>& t) {
         t.Field("text", &Text::text_)
             .Field("fontSize", &Text::fontSize_)
-            .Field("alignment", &Text::alignment_);
+            .Field("alignment", &Text::alignment_)
+            .Field("outlineColor", &Text::outlineColor_)
+            .Field("outlineWidth", &Text::outlineWidth_);
     }
 
     const std::string& text() const { return text_; }
@@ -53,6 +55,14 @@ public:
     void SetFontSize(float s) { fontSize_ = s; }
     TextAnchor alignment() const { return alignment_; }
     void SetAlignment(TextAnchor a) { alignment_ = a; }
+    /// A rim of this colour around the glyphs (alpha 0: none), `outlineWidth` of the line
+    /// height wide; keeps numbers readable on any background.
+    Rgba outlineColor() const { return outlineColor_; }
+    float outlineWidth() const { return outlineWidth_; }
+    void SetOutline(Rgba color, float width) {
+        outlineColor_ = color;
+        outlineWidth_ = width;
+    }
 
     void OnEnabledInternal() override;
     void OnDisabledInternal() override;
@@ -61,6 +71,8 @@ private:
     std::string text_;
     float fontSize_ = 36.0f;
     TextAnchor alignment_ = TextAnchor::MiddleCenter;
+    Rgba outlineColor_{0, 0, 0, 0};
+    float outlineWidth_ = 0.08f;
 };
 
 enum class ImageType { Simple = 0, Filled = 3 };
@@ -74,7 +86,8 @@ public:
         t.Field("sprite", &Image::sprite_)
             .Field("type", &Image::type_)
             .Field("fillMethod", &Image::fillMethod_)
-            .Field("fillAmount", &Image::fillAmount_);
+            .Field("fillAmount", &Image::fillAmount_)
+            .Field("cornerRadius", &Image::cornerRadius_);
     }
 
     /// "" (plain) or "circle".
@@ -88,12 +101,16 @@ public:
     float fillAmount() const { return fillAmount_; }
     /// Clamped to [0, 1].
     void SetFillAmount(float a);
+    /// Canvas units; rounds the corners of an image drawn whole (buttons, panels).
+    float cornerRadius() const { return cornerRadius_; }
+    void SetCornerRadius(float r) { cornerRadius_ = r; }
 
 private:
     std::string sprite_;
     ImageType type_ = ImageType::Simple;
     FillMethod fillMethod_ = FillMethod::Radial360;
     float fillAmount_ = 1.0f;
+    float cornerRadius_ = 0.0f;
 };
 
 } // namespace sc

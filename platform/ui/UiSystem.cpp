@@ -119,12 +119,18 @@ void UiSystem::OnUpdate(float) {
     if (!r) return;
     const InputState& in = r->input;
     bool down = in.PointerPressed(0), up = in.PointerReleased(0);
-    if (!down && !up) return;
     auto topButton = [&]() -> Button* {
         RayCastAll(in.pointerPosition(), Screen::size(), hits_);
         return hits_.empty() ? nullptr : ButtonOf(hits_.front());
     };
     if (down) pressed_ = topButton();
+    // Drawn pressed while held down over it; dragged off, it lets go until the pointer is back.
+    Button* held = pressed_.Get();
+    if (held && !up && in.PointerHeld(0) && topButton() == held)
+        shownPressed_ = held;
+    else
+        shownPressed_.Reset();
+    if (!down && !up) return;
     if (up) {
         Button* b = pressed_.Get();
         pressed_.Reset();
@@ -141,12 +147,40 @@ void UiSystem::OnUpdate(float) {
 void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
     Layout(screenSize, nodes_);
     RenderSystem& rs = RenderSystem::Get();
-    for (const Node& n : nodes_) {
+    // The pressed look: everything under the held button shrinks about the button's centre.
+    Button* pressed = shownPressed_.Get();
+    SceneObject* pressedObject = pressed ? &pressed->sceneObject() : nullptr;
+    Vec2 pressedCentre;
+    bool pressedPlaced = false;
+    for (const Node& n : nodes_)
+        if (pressedObject && &n.graphic->sceneObject() == pressedObject) {
+            pressedCentre = (n.rect.min + n.rect.max) * 0.5f;
+            pressedPlaced = true;
+            break;
+        }
+    auto underPressed = [&](const SceneObject& g) {
+        if (!pressedPlaced) return false;
+        for (const SceneObject* p = &g; p; p = p->parentObject())
+            if (p == pressedObject) return true;
+        return false;
+    };
+    for (Node n : nodes_) {
+        float textScale = 1.0f;
+        Rgba tint = Rgba::White();
+        if (underPressed(n.graphic->sceneObject())) {
+            const float k = pressed->pressedScale();
+            n.rect.min = pressedCentre + (n.rect.min - pressedCentre) * k;
+            n.rect.max = pressedCentre + (n.rect.max - pressedCentre) * k;
+            textScale = k;
+            tint = pressed->pressedTint();
+        }
+        auto tinted = [&](Rgba c) { return Rgba{c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; };
         if (auto* img = dynamic_cast<Image*>(n.graphic)) {
             UiItem item;
             item.min = n.rect.min;
             item.max = n.rect.max;
-            item.color = Faded(img->color(), n.alpha);
+            item.color = Faded(tinted(img->color()), n.alpha);
+            item.cornerRadius = img->cornerRadius() * n.pixelScale * textScale;
             item.texture = rs.ResolveTexture(img->sprite(), nullptr);
             item.filled = img->type() == ImageType::Filled;
             item.fillMethod = img->fillMethod();
@@ -157,9 +191,11 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
             item.kind = UiItem::Kind::Text;
             item.min = n.rect.min;
             item.max = n.rect.max;
-            item.color = Faded(txt->color(), n.alpha);
-            item.fontSize = txt->fontSize() * n.pixelScale;
+            item.color = Faded(tinted(txt->color()), n.alpha);
+            item.fontSize = txt->fontSize() * n.pixelScale * textScale;
             item.anchor = txt->alignment();
+            item.outlineColor = Faded(tinted(txt->outlineColor()), n.alpha);
+            item.outlineWidth = txt->outlineWidth();
             // A label scaled to nothing (a banner between entries) draws nothing.
             if (item.color.a <= 0 || item.fontSize < 0.5f || txt->text().empty()) continue;
             item.text = frame.AddString(txt->text());
@@ -179,6 +215,8 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
         item.fontSize = t->fontSize();
         item.anchor = t->alignment();
         item.color = t->color();
+        item.outlineColor = t->outlineColor();
+        item.outlineWidth = t->outlineWidth();
         item.text = frame.AddString(t->text());
         frame.worldTexts.push_back(item);
     }

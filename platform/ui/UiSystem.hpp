@@ -50,6 +50,7 @@ private:
     std::vector<Canvas*> sorted_;
     std::vector<SceneObject*> hits_;
     Ref<Button> pressed_;
+    Ref<Button> shownPressed_; ///< Held down with the pointer over it: drawn pressed.
 };
 
 /// Objects of every UI element under `screenPosition` (screen pixels), top-most first.

@@ -153,11 +153,6 @@ TEST_F(AppRuns, BadArgumentsAndInputFilesStopBeforeTheRun) {
              o.inputFile = file("in.json", R"([{"frame": 1, "pointer": "press"}, {"frame": 2}])");
          },
          "in.json:1: event 1: give either \"pointer\" or \"key\""},
-        {"event after the run",
-         [&](RunOptions& o) {
-             o.inputFile = file("late.json", R"([{"frame": 151, "key": "R", "action": "press"}])");
-         },
-         "event 0: frame 151 is after the last frame of the run (150)"},
         {"prefs not an object", [&](RunOptions& o) { o.prefsFile = file("p.json", "[1]"); },
          "p.json: expected a JSON object of whole numbers"},
         {"prefs not a number", [&](RunOptions& o) { o.prefsFile = file("q.json", R"({"level": "two"})"); },
@@ -175,6 +170,23 @@ TEST_F(AppRuns, BadArgumentsAndInputFilesStopBeforeTheRun) {
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_FALSE(fs::exists(dir / "report.json")) << "nothing may run half-way";
     }
+}
+
+TEST_F(AppRuns, AScriptLongerThanTheRunPlaysItsFirstFramesAndSaysWhatWasLeft) {
+    RunOptions o = DropRun((dir / "report.json").string());
+    o.inputFile = File("long.json", R"([{"frame": 150, "key": "R", "action": "press"},
+                                         {"frame": 151, "key": "R", "action": "release"},
+                                         {"frame": 400, "pointer": "press", "x": 1, "y": 1}])");
+    ASSERT_EQ(Run(o), 0) << err.str();
+    EXPECT_NE(
+        err.str().find("2 input events after frame 150 left unplayed (the script goes on to frame 400)"),
+        std::string::npos)
+        << err.str();
+    EXPECT_EQ(json::parse(Read(o.reportFile))["frames"], 150);
+    // A script that ends within the run says nothing.
+    o.inputFile = File("short.json", R"([{"frame": 150, "key": "R", "action": "press"}])");
+    ASSERT_EQ(Run(o), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(AppRuns, AStartSceneThatCannotLoadFailsTheRun) {
@@ -299,10 +311,24 @@ TEST(SceneChecks, TheLevelsSaveBackMadeOfTheSameParts) {
     }
 }
 
-/// Exit code of the built executable with `args`, output discarded.
-int Exe(const std::string& args) {
-    std::string cmd = std::string("'") + SC_APP_EXE + "' " + args + " >/dev/null 2>&1";
+/// Exit code of the built executable with `args` under the environment settings `env`;
+/// its standard output and errors go to `out` and `err` when given.
+int Exe(const std::string& args, const std::string& env = "", std::string* out = nullptr,
+        std::string* err = nullptr) {
+    const fs::path o = fs::temp_directory_path() / ("sc_exe_out_" + std::to_string(::getpid()));
+    const fs::path e = fs::temp_directory_path() / ("sc_exe_err_" + std::to_string(::getpid()));
+    std::string cmd = env + " '" + SC_APP_EXE + "' " + args + " >'" + o.string() + "' 2>'" + e.string() + "'";
     int status = std::system(cmd.c_str());
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    if (out) *out = read(o);
+    if (err) *err = read(e);
+    fs::remove(o);
+    fs::remove(e);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -330,6 +356,46 @@ TEST(Executable, ExitCodes) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(Exe(c.args), c.code);
     }
+}
+
+// Without a command, what stands in its place is named.
+TEST(Executable, AnUnknownWordAtTheTopIsNamed) {
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--bogus play", "--bogus"},
+        {"--scenes '" + kData + "' --bogus", "unknown option '--bogus'"},
+        {"frobnicate", "unknown command 'frobnicate' (the commands are run, demo, play and scene)"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err;
+        EXPECT_EQ(Exe(c.args, "", nullptr, &err), 2);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+// `play` without a display says so at once and fails, instead of running unseen; given a
+// window (here a hidden one, asked for by name) it plays, and a missing audio device only
+// costs the sound. Development lines stay off the terminal unless --verbose is given.
+TEST(Executable, PlayNeedsADisplayAndNoSound) {
+    std::string out, err;
+    EXPECT_EQ(Exe("play", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", &out, &err), 1);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("slingcube demo"), std::string::npos) << err;
+
+    const fs::path prefs =
+        fs::temp_directory_path() / ("sc_play_prefs_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(prefs) << R"({"level": 2})";
+    const std::string play = "play --frames 5 --prefs '" + prefs.string() + "'";
+    const std::string hidden = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver";
+    ASSERT_EQ(Exe(play, hidden, &out, &err), 0) << err;
+    EXPECT_NE(out.find("no sound"), std::string::npos) << out;
+    EXPECT_EQ(err.find("Level = 2"), std::string::npos) << "a development line reached the terminal: " << err;
+    ASSERT_EQ(Exe(play + " --verbose", hidden, &out, &err), 0) << err;
+    EXPECT_NE(err.find("Level = 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("sound: no audio device"), std::string::npos) << err;
+    fs::remove(prefs);
 }
 
 } // namespace

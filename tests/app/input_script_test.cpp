@@ -15,7 +15,7 @@ TEST(InputScripts, EventsComeInFrameOrderAndPressesHappenWhereThePointerWas) {
         {"frame": 3, "key": 114, "action": "release"},
         {"frame": 4, "key": "q", "action": "press"}
     ])",
-                                   "in.json", 10);
+                                   "in.json");
     ASSERT_EQ(events.size(), 6u);
     // Stable: the two events of frame 2 keep their file order.
     EXPECT_EQ(events[0].frame, 2u);
@@ -41,8 +41,6 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
         {R"([{"pointer": "press"}])", "in.json:1: event 0: missing \"frame\""},
         {"[\n{\"frame\": 1, \"pointer\": \"press\"},\n{\"frame\": 0, \"pointer\": \"press\"}]",
          "in.json:3: event 1: \"frame\" must be a whole number from 1 on, found 0"},
-        {R"([{"frame": 11, "pointer": "press"}])",
-         "event 0: frame 11 is after the last frame of the run (10)"},
         {R"([{"frame": 1, "pointer": "tap"}])",
          "event 0: \"pointer\" must be \"press\", \"move\" or \"release\""},
         {R"([{"frame": 1, "pointer": "move"}])", "event 0: a move needs \"x\" and \"y\""},
@@ -63,8 +61,8 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
          "in.json:2: event 0: \"y\" must be a number of pixels within the range of a float, found 1e+39"},
         {"[{\"frame\": 1,\n \"pointer\": \"move\", \"x\": 0, \"y\": 1e400}]",
          "in.json:2: the number 1e400 is beyond the range of a double (under \"[0].y\")"},
-        {R"([{"frame": 18446744073709551615, "pointer": "press"}])",
-         "event 0: frame 18446744073709551615 is after the last frame of the run (10)"},
+        {R"([{"frame": 1.5, "pointer": "press"}])",
+         "event 0: \"frame\" must be a whole number from 1 on, found 1.5"},
         {R"([{"frame": -1, "pointer": "press"}])",
          "event 0: \"frame\" must be a whole number from 1 on, found -1"},
         {R"([{"frame": 1, "pointer": "press", "button": 18446744073709551617}])",
@@ -76,12 +74,20 @@ TEST(InputScripts, EachMistakeNamesTheFileTheEventAndWhatIsWrong) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            ParseInputScript(c.text, "in.json", 10);
+            ParseInputScript(c.text, "in.json");
             ADD_FAILURE() << "accepted";
         } catch (const InputScriptError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(InputScripts, TheLastFrameOf64BitsIsAFrame) {
+    // A run plays the frames it is given and leaves later events unplayed; reading them is
+    // no error, up to the last frame that 64 bits can count.
+    auto events = ParseInputScript(R"([{"frame": 18446744073709551615, "pointer": "press"}])", "in.json");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].frame, 18446744073709551615u);
 }
 
 TEST(InputScripts, ALongScriptNamesTheLineOfItsLastEvent) {
@@ -92,7 +98,7 @@ TEST(InputScripts, ALongScriptNamesTheLineOfItsLastEvent) {
         text += "{\"frame\": " + std::to_string(i) + ", \"pointer\": \"move\", \"x\": 1, \"y\": 2},\n";
     text += "{\"frame\": 1, \"pointer\": \"wave\"}\n]";
     try {
-        ParseInputScript(text, "long.json", count);
+        ParseInputScript(text, "long.json");
         ADD_FAILURE() << "accepted";
     } catch (const InputScriptError& e) {
         EXPECT_NE(std::string(e.what()).find("long.json:40001: event 39999: \"pointer\" must be"),

@@ -1,6 +1,8 @@
 // `run --stats` renders each frame it times (offscreen GL), or says it times the steps only
-// when there is no GL; and the render benchmark scene holds what it claims to.
+// when there is no GL, and sums the times up (median, mean, 95th percentile); and the render
+// benchmark scene holds what it claims to.
 #include "app/HeadlessRun.hpp"
+#include "app/Summary.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -68,7 +70,8 @@ TEST_F(StatsRuns, PrintsTheMedianOfRenderedFramesOrSaysItRenderedNone) {
         EXPECT_NE(out.find(c.expected), std::string::npos) << out;
         if (c.driver == "offscreen" && c.args == "--frames 3") {
             EXPECT_NE(out.find(" ms over 3 frames, "), std::string::npos) << out;
-            EXPECT_NE(out.find(" frames per second"), std::string::npos) << out;
+            EXPECT_NE(out.find(" frames per second; mean "), std::string::npos) << out;
+            EXPECT_NE(out.find(", 95th percentile "), std::string::npos) << out;
         }
         if (c.driver == "dummy") {
             EXPECT_NE(err.find("--stats times the steps only"), std::string::npos) << err;
@@ -86,6 +89,26 @@ TEST_F(StatsRuns, AScreenshotStillComesOutOfATimedRun) {
     EXPECT_GT(fs::file_size(shot), 1000u);
     // With no GL a screenshot cannot be had, and that still fails the run.
     EXPECT_EQ(Exe("dummy", kStress + "--frames 4 --screenshot '" + shot.string() + "'"), 1);
+}
+
+// The figures a heavy tail shows in: a mean above the median, and the 95th percentile the
+// time that 95 frames in a hundred stay within.
+TEST(FrameTimeFigures, MeanMedianAndPercentileOfATailedRun) {
+    std::vector<double> ms(100, 3.0);
+    for (int i = 0; i < 10; ++i)
+        ms[static_cast<std::size_t>(i * 10)] = 30.0; // one frame in ten is slow
+    ms[55] = 90.0;
+    const FrameTimes t = SummariseFrameTimes(ms);
+    EXPECT_EQ(t.count, 100u);
+    EXPECT_DOUBLE_EQ(t.median, 3.0);
+    EXPECT_DOUBLE_EQ(t.mean, (89 * 3.0 + 10 * 30.0 + 90.0) / 100);
+    EXPECT_DOUBLE_EQ(t.p95, 30.0);
+    EXPECT_DOUBLE_EQ(t.slowest, 90.0);
+    EXPECT_EQ(SummariseFrameTimes({}).count, 0u);
+    EXPECT_DOUBLE_EQ(SummariseFrameTimes({7.0}).p95, 7.0);
+    EXPECT_EQ(DescribeFrameTimes(t),
+              "3.000 ms over 100 frames, 333.3 frames per second; mean 6.570 ms (152.2 frames per second), "
+              "95th percentile 30.000 ms, slowest 90.000 ms");
 }
 
 TEST(RenderStressScene, IsValidAndHoldsTheCountsItIsMeantFor) {

@@ -14,9 +14,9 @@ namespace sc::test {
 namespace {
 
 TEST(DemoLines, StrokesDrawnWithThePointerShowTheLookOfTheLastPressAsDashes) {
-    Random::InitState(0);
     Screen::SetSize(1080, 1920);
     Runner runner;
+    Random::InitState(0);
     BuildList::Read(SC_SOURCE_DIR "/scenes/demos/lines").Install(runner);
     ASSERT_TRUE(runner.LoadSceneNow(Scenes::BuildIndexOf("Demo Lines")));
     auto push = [&](InputEvent::Type type, Vec2 at) { runner.input.Push({type, at, 0, 0}); };

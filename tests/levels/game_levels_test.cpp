@@ -6,6 +6,7 @@
 
 #include "Scripts/LevelSystem.hpp"
 #include "Scripts/Player.hpp"
+#include "platform/audio/Sound.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Renderers.hpp"
@@ -41,7 +42,9 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
 
     EXPECT_EQ(run.Stored(), k + 1) << "not won";
     EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeFlag());
-    EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level " + std::to_string(k + 1));
+    // After the last level the panel names the first one, where the game goes on.
+    EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(),
+              "Next: level " + std::to_string(k < kLevels ? k + 1 : 1));
     EXPECT_EQ(Time::timeScale(), 0.0f) << "game time stands still on the panel";
 
     const int loads = run.Loads();
@@ -78,6 +81,54 @@ TEST(GameFlow, AStoredLevelPastTheLevelsPlaysALevelThatCanBeWon) {
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevel, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
+/// The cues the game asks for, in order.
+class CueLog final : public SoundOutput {
+public:
+    struct Cue {
+        SoundCue cue;
+        float pitch;
+    };
+    std::vector<Cue>& cues;
+    explicit CueLog(std::vector<Cue>& c) : cues(c) {}
+    void Play(const SoundClip& clip, float pitch, float) override {
+        const SoundBank& bank = SoundSystem::Get().bank();
+        for (std::size_t k = 0; k < kSoundCueCount; ++k)
+            if (&bank.Clip(static_cast<SoundCue>(k)) == &clip)
+                cues.push_back({static_cast<SoundCue>(k), pitch});
+    }
+};
+
+// Winning level 1 sounds every throw, every absorption a step higher than the one before,
+// the gates as they open and the completion once; the explosion sounds on an enemy.
+TEST(GameSound, ThrowsAbsorptionsGatesAndTheFinishEachHaveTheirCue) {
+    std::vector<CueLog::Cue> cues;
+    GameRun run;
+    run.runner.System<SoundSystem>().SetOutput(std::make_unique<CueLog>(cues));
+    run.runner.prefs.SetInt("level", 1);
+    run.Start(1);
+    const auto script = ReadScript(ScriptOf(1));
+    run.Play(script, 60);
+    ASSERT_EQ(run.Stored(), 2);
+    auto count = [&](SoundCue c) {
+        return std::count_if(cues.begin(), cues.end(), [&](const CueLog::Cue& x) { return x.cue == c; });
+    };
+    const auto releases = std::count_if(script.begin(), script.end(), [](const Scripted& e) {
+        return e.event.type == InputEvent::Type::PointerRelease;
+    });
+    EXPECT_EQ(count(SoundCue::Throw), releases);
+    EXPECT_EQ(count(SoundCue::Absorb), 4) << "cubes 1 to 4";
+    EXPECT_EQ(count(SoundCue::GateOpen), 3) << "gates 2, 4 and the finish gate 5";
+    EXPECT_EQ(count(SoundCue::LevelComplete), 1);
+    EXPECT_EQ(cues.back().cue, SoundCue::LevelComplete);
+    float last = 0;
+    for (const auto& c : cues)
+        if (c.cue == SoundCue::Absorb) {
+            EXPECT_GT(c.pitch, last);
+            last = c.pitch;
+        }
+    EXPECT_EQ(count(SoundCue::Explosion), 0);
+}
+
 /// Records its object's height at the end of every frame, after the hazards had their turn.
 class FallProbe : public Behaviour {
     SC_COMPONENT(FallProbe, Behaviour)
@@ -110,7 +161,9 @@ TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeight
 }
 
 TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater) {
+    std::vector<CueLog::Cue> cues;
     GameRun run;
+    run.runner.System<SoundSystem>().SetOutput(std::make_unique<CueLog>(cues));
     run.runner.prefs.SetInt("level", 2);
     run.Start(2);
     // The winning throws up to cube 3, then straight at the enemy beside it.
@@ -128,6 +181,8 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     const double deathAt = run.runner.time.realTime;
 
     EXPECT_EQ(LinesWith(run.runner, "Смерть поэта").size(), 1u);
+    ASSERT_FALSE(cues.empty());
+    EXPECT_EQ(cues.back().cue, SoundCue::Explosion);
     EXPECT_FALSE(enemy->activeFlag());
     SceneObject* burst = Find("Explosion");
     ASSERT_NE(burst, nullptr) << "the explosion is a root object of its own now";

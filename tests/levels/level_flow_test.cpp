@@ -77,9 +77,10 @@ const char* kLevelScene = R"({"objects": [
 
 class LevelSystemTest : public ::testing::Test {
 protected:
-    /// Loads the level scene (build index 1) with `stored` as the stored level.
+    /// Loads the level scene (build index 1 of the loader and four levels) with `stored` as
+    /// the stored level.
     void Load(std::optional<int> stored) {
-        runner.SetBuildList(FlowList(2, 1, TextScene("Level 1", kLevelScene)));
+        runner.SetBuildList(FlowList(4, 1, TextScene("Level 1", kLevelScene)));
         if (stored) runner.prefs.SetInt("level", *stored);
         ASSERT_TRUE(runner.LoadSceneNow(1));
         system = &Get<LevelSystem>("Level System");
@@ -99,7 +100,12 @@ TEST_F(LevelSystemTest, StartShowsTheNextNumberAndSwitchesOffTheLevelsObjects) {
         {std::nullopt, "Level 1", false, true, true},
         {1, "Level 2", true, false, false},
         {3, "Level 4", true, true, true}, // past the end of levels: nothing switched off
-        {2147483647, "Level 2147483648", true, true, true},
+        // Done with the last scene, the loader wraps round to the first level: so does the caption.
+        {4, "Level 1", true, true, true},
+        {9, "Level 1", true, true, true},
+        {10, "Level 1", true, true, true},
+        {11, "Level 2", true, true, true},
+        {2147483647, "Level 3", true, true, true}, // the largest stored level, wrapped as any
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);

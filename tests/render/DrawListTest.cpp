@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace sc {
@@ -54,6 +55,95 @@ TEST_F(DrawListTest, OpaqueInstancesBatchByMeshWhateverTheirOrder) {
     }
     EXPECT_EQ(total, 400u);
     EXPECT_EQ(builder.meshBatches[0].instanceCount, 266u); // cubes (id 0) first
+}
+
+// Patterned meshes and meshes that cast no shadow get batches of their own, so that each
+// batch draws with the one program it needs and the shadow pass skips what casts nothing.
+TEST_F(DrawListTest, PatternAndShadowCastingSplitBatchesOfOneMesh) {
+    frame.light.shadows = true;
+    for (int i = 0; i < 6; ++i) {
+        MeshInstance mi{meshes::kCube, Mat4::Translate({float(i), 0, 0}), {1, 1, 1, 1}};
+        mi.pattern = i % 3 == 0 ? 0.1f : 0.0f;
+        mi.castShadows = i % 3 != 1;
+        frame.meshes.push_back(mi);
+    }
+    Build();
+    ASSERT_EQ(builder.meshBatches.size(), 3u);
+    for (const MeshBatch& b : builder.meshBatches) {
+        EXPECT_EQ(b.instanceCount, 2u);
+        for (std::uint32_t k = b.firstInstance; k < b.firstInstance + b.instanceCount; ++k) {
+            const int i = static_cast<int>(builder.instances[k].world[12]);
+            EXPECT_EQ(b.pattern, i % 3 == 0);
+            EXPECT_EQ(b.castShadows, i % 3 != 1);
+            EXPECT_EQ(builder.instances[k].params[0], b.pattern ? 0.1f : 0.0f);
+        }
+    }
+    EXPECT_EQ(builder.stats.shadowCasters, 4u);
+}
+
+// The light's box holds what casts shadows and nothing else: a huge floor that casts none
+// does not dilute the map, and a blended mesh is left out.
+TEST_F(DrawListTest, TheShadowBoxFitsTheCastersOnly) {
+    frame.light.shadows = true;
+    frame.light.direction = {0, -1, 0};
+    MeshInstance floor{
+        meshes::kCube, Mat4::TRS({0, -0.5f, 0}, Quat::Identity(), {500, 1, 500}), {1, 1, 1, 1}};
+    floor.castShadows = false;
+    frame.meshes.push_back(floor);
+    AddMesh(meshes::kCube, {3, 1, 2});
+    AddMesh(meshes::kCube, {-40, 1, 0}, {1, 1, 1, 0.5f});
+    Build();
+    ASSERT_TRUE(builder.shadows);
+    EXPECT_EQ(builder.stats.shadowCasters, 1u);
+    // The caster lies inside the box, and the box is a few units wide, not hundreds.
+    Vec3 c = builder.lightViewProjection.MultiplyPoint({3, 1, 2});
+    EXPECT_LT(std::fabs(c.x), 1.0f);
+    EXPECT_LT(std::fabs(c.y), 1.0f);
+    EXPECT_LT(std::fabs(c.z), 1.0f);
+    EXPECT_LT(builder.ShadowTexelWorld(1), 10.0f);
+    EXPECT_GT(std::fabs(builder.lightViewProjection.MultiplyPoint({-40, 1, 0}).x), 1.0f);
+    // No casters, or shadows not asked for: no shadow pass.
+    frame.meshes.resize(1);
+    Build();
+    EXPECT_FALSE(builder.shadows);
+}
+
+// A silhouette is the mesh grown by the width on each side, whatever the mesh's own scale.
+TEST_F(DrawListTest, OutlinesGrowEachAxisByTheWidth) {
+    MeshInstance mi{meshes::kCube, Mat4::TRS({1, 2, 3}, Quat::Identity(), {2, 1, 4}), {1, 0, 0, 1}};
+    mi.outlineColor = {1, 1, 1, 1};
+    mi.outlineWidth = 0.25f;
+    frame.meshes.push_back(mi);
+    MeshInstance plain = mi;
+    plain.outlineColor.a = 0;
+    frame.meshes.push_back(plain);
+    Build();
+    ASSERT_EQ(builder.outlineBatches.size(), 1u);
+    const InstanceData& o = builder.instances[builder.outlineBatches[0].firstInstance];
+    EXPECT_FLOAT_EQ(o.world[0], 2.5f);
+    EXPECT_FLOAT_EQ(o.world[5], 1.5f);
+    EXPECT_FLOAT_EQ(o.world[10], 4.5f);
+    EXPECT_FLOAT_EQ(o.world[12], 1.0f);
+    EXPECT_EQ(o.params[1], 1.0f); // unlit
+    EXPECT_EQ(builder.stats.outlines, 1u);
+}
+
+// Overlay lines keep their width in pixels at any distance: a ribbon twice as far away is
+// twice as wide in the world.
+TEST_F(DrawListTest, DebugLinesAreRibbonsOfAConstantPixelWidth) {
+    frame.debugOverlay = true;
+    frame.debugLines.push_back({{-1, 0, 0}, {1, 0, 0}, Rgba::White()});
+    frame.debugLines.push_back({{-1, 0, 10}, {1, 0, 10}, Rgba::White()});
+    Build();
+    ASSERT_EQ(builder.debugVertices.size(), 12u);
+    auto width = [&](std::size_t first) {
+        const BlendVertex& a = builder.debugVertices[first];
+        const BlendVertex& b = builder.debugVertices[first + 1];
+        return Vec3::Distance({a.x, a.y, a.z}, {b.x, b.y, b.z});
+    };
+    EXPECT_NEAR(width(6) / width(0), 2.0f, 1e-3f);
+    // Near 2.5 pixels on a 960-pixel-high view of 60 degrees, 10 units away.
+    EXPECT_NEAR(width(0), 2.5f * 10 * 2 * std::tan(30 * kDeg2Rad) / 960, 1e-4f);
 }
 
 TEST_F(DrawListTest, BlendedMeshesFollowOpaqueOnesFarthestFirst) {
@@ -189,7 +279,9 @@ TEST_F(DrawListTest, DebugShapesOnlyWithTheOverlay) {
     EXPECT_TRUE(builder.debugMeshBatches.empty());
     frame.debugOverlay = true;
     Build();
-    EXPECT_EQ(builder.debugVertices.size(), 2u + 24u + 3u * 32u * 2u);
+    // Every line is a ribbon of two triangles: one line, a box's 12 edges, a sphere's three
+    // circles of 32 segments.
+    EXPECT_EQ(builder.debugVertices.size(), 6u * (1u + 12u + 3u * 32u));
     ASSERT_EQ(builder.debugMeshBatches.size(), 1u);
     EXPECT_EQ(builder.debugMeshBatches[0].mesh, meshes::kCube);
     EXPECT_EQ(builder.instances[builder.debugMeshBatches[0].firstInstance].world[0], 2.0f);

@@ -12,13 +12,14 @@ struct Box {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
 };
 
-Box Bounds(const std::vector<GlyphQuad>& q) {
+// Where the glyphs' ink can be: the quads less the field's margin around each glyph.
+Box Bounds(const std::vector<GlyphQuad>& q, float margin = 0) {
     Box b;
     for (const GlyphQuad& g : q) {
-        b.x0 = std::min(b.x0, g.x0);
-        b.y0 = std::min(b.y0, g.y0);
-        b.x1 = std::max(b.x1, g.x1);
-        b.y1 = std::max(b.y1, g.y1);
+        b.x0 = std::min(b.x0, g.x0 + margin);
+        b.y0 = std::min(b.y0, g.y0 + margin);
+        b.x1 = std::max(b.x1, g.x1 - margin);
+        b.y1 = std::max(b.y1, g.y1 - margin);
     }
     return b;
 }
@@ -69,7 +70,7 @@ TEST(FontAtlas, AnchorsAlignTheBlockInsideTheRect) {
         SCOPED_TRACE(static_cast<int>(c.anchor));
         std::vector<GlyphQuad> q;
         f.Layout("42", 40, c.anchor, lo, hi, q);
-        Box b = Bounds(q);
+        Box b = Bounds(q, f.Margin(40));
         // Ink lies within the block, close to its edges (glyph side bearings are small).
         EXPECT_NEAR(b.x0, c.left, 6);
         EXPECT_LE(b.y1, c.top + 0.5f);

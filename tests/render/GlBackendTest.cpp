@@ -1,5 +1,6 @@
 // Draws known frames through the GL backend into an offscreen target and checks pixels.
 #include "platform/render/CameraMath.hpp"
+#include "platform/render/FontAtlas.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/Window.hpp"
 
@@ -238,6 +239,181 @@ TEST_F(GlBackendTest, LoadedTexturesTintSprites) {
     EXPECT_EQ(p.r, 0);
     EXPECT_GT(p.g, 250);
     EXPECT_EQ(backend->LoadTexture("/nonexistent.png"), textures::kWhite);
+}
+
+// --- The look: anti-aliasing, shadows, silhouettes, sky, viewport, text, rounded rectangles
+
+// Pixels strictly between the background (0) and full white (255) in red.
+int CountMixed(const std::vector<std::uint8_t>& px, int lo = 20, int hi = 235) {
+    int n = 0;
+    for (std::size_t i = 0; i < px.size(); i += 4)
+        n += px[i] > lo && px[i] < hi;
+    return n;
+}
+
+// A white square turned on black: its edges come out with in-between shades under
+// multisampling and under the supersampled fallback that a driver without multisampling
+// gets, and with none when smoothing is off.
+TEST_F(GlBackendTest, EdgesAreSmoothedByMultisamplingOrItsFallback) {
+    SpriteItem s;
+    s.world = Mat4::TRS({0, 0, 0}, Quat::Euler(0, 0, 20), {2, 2, 1});
+    s.color = Rgba::White();
+    frame.sprites.push_back(s);
+    GlRenderOptions msaa, noSamples, off;
+    noSamples.sampleLimit = 0; // as a driver that offers no multisampling
+    off.antiAliasing = AntiAliasing::Off;
+    struct Case {
+        const char* name;
+        GlRenderOptions options;
+        bool smoothed;
+    } cases[] = {{"multisampling", msaa, true}, {"no driver samples", noSamples, true}, {"off", off, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlRenderBackend b(*window, c.options);
+        b.Render(frame);
+        int w = 0, h = 0;
+        ASSERT_TRUE(b.ReadPixels(pixels, w, h));
+        if (c.smoothed) {
+            EXPECT_NE(b.antiAliasing(), AntiAliasing::Off) << b.Describe();
+            EXPECT_GT(CountMixed(pixels), 150);
+        } else {
+            EXPECT_EQ(b.antiAliasing(), AntiAliasing::Off);
+            EXPECT_EQ(CountMixed(pixels), 0);
+        }
+        EXPECT_GT(AtWorld({0, 0, 0}).r, 250); // the middle is solid either way
+    }
+    GlRenderBackend fallback(*window, noSamples);
+    EXPECT_EQ(fallback.antiAliasing(), AntiAliasing::Supersample);
+    EXPECT_EQ(fallback.samples(), 1);
+}
+
+// A cube over a floor, seen from straight above, lit from the left: its shadow falls to the
+// right with a soft edge, and the floor on the left stays lit; with the frame's shadows off
+// both sides are alike. The floor itself casts nothing.
+TEST_F(GlBackendTest, ACubeCastsASoftShadowOnTheFloorOnTheLightsFarSide) {
+    frame.camera.position = {0, 9, 0};
+    frame.camera.rotation = Quat::Euler(90, 0, 0);
+    frame.light.direction = {1, -1, 0};
+    frame.light.ambient = frame.light.groundAmbient = {0.3f, 0.3f, 0.3f, 1};
+    frame.light.shadows = true;
+    MeshInstance floor{
+        meshes::kCube, Mat4::TRS({0, -0.1f, 0}, Quat::Identity(), {12, 0.2f, 12}), {0.8f, 0.8f, 0.8f, 1}};
+    floor.castShadows = false;
+    frame.meshes.push_back(floor);
+    frame.meshes.push_back(
+        {meshes::kCube, Mat4::TRS({0, 1.5f, 0}, Quat::Identity(), Vec3::One()), {0.9f, 0.2f, 0.2f, 1}});
+    Draw();
+    const int shaded = AtWorld({1.6f, 0, 0}).g, lit = AtWorld({-1.6f, 0, 0}).g;
+    EXPECT_LT(shaded, lit * 0.6) << shaded << " vs " << lit;
+    EXPECT_EQ(backend->Stats().shadowCasters, 1u);
+    // Across the shadow's far edge (x = 2.5) the floor goes from dark to lit by degrees.
+    int between = 0;
+    for (float x = 2.2f; x <= 2.8f; x += 0.02f) {
+        int g = AtWorld({x, 0, 0}).g;
+        between += g > shaded + 8 && g < lit - 8;
+    }
+    EXPECT_GE(between, 2) << "a hard shadow edge";
+
+    frame.light.shadows = false;
+    Draw();
+    EXPECT_NEAR(AtWorld({1.6f, 0, 0}).g, AtWorld({-1.6f, 0, 0}).g, 2);
+    EXPECT_EQ(backend->Stats().shadowCasters, 0u);
+}
+
+// A silhouette marks a mesh apart: a rim of its colour just outside the mesh's edge.
+TEST_F(GlBackendTest, AnOutlinedMeshHasARimOfTheOutlineColour) {
+    MeshInstance cube{meshes::kCube, Mat4::Identity(), {0.1f, 0.3f, 0.9f, 1}};
+    frame.meshes.push_back(cube);
+    Draw();
+    EXPECT_EQ(AtWorld({0.56f, 0, -0.5f}).r, 0);
+    frame.meshes[0].outlineColor = {1, 1, 0, 1};
+    frame.meshes[0].outlineWidth = 0.12f;
+    Draw();
+    Pixel rim = AtWorld({0.56f, 0, -0.5f});
+    EXPECT_GT(rim.r, 200);
+    EXPECT_GT(rim.g, 200);
+    EXPECT_LT(rim.b, 60);
+    EXPECT_LT(AtWorld({0.3f, 0, -0.5f}).r, 100) << "the rim stays outside the mesh";
+    EXPECT_EQ(backend->Stats().outlines, 1u);
+}
+
+// The sky runs from its bottom colour to its top one behind the scene, and only inside the
+// camera's viewport; the screen UI still covers the whole target.
+TEST_F(GlBackendTest, TheSkyAndTheSceneStayInsideTheCameraViewport) {
+    frame.sky = {true, {1, 0, 0, 1}, {0, 0, 1, 1}};
+    frame.camera.viewportMax = {1, 0.75f};
+    SpriteItem wall; // fills the whole view
+    wall.world = Mat4::TRS({0, 0, 2}, Quat::Identity(), {40, 40, 1});
+    wall.color = {0, 1, 0, 0.5f};
+    frame.sprites.push_back(wall);
+    UiItem band;
+    band.min = {0, kH * 0.75f};
+    band.max = {kW, static_cast<float>(kH)};
+    band.color = {1, 1, 1, 1};
+    frame.ui.push_back(band);
+    Draw();
+    const Pixel low = At(5, 3), high = At(5, static_cast<int>(kH * 0.75f) - 3);
+    EXPECT_GT(low.b, high.b) << "bluer at the bottom";
+    EXPECT_GT(high.r, low.r) << "redder at the top";
+    EXPECT_GT(low.g, 100) << "the scene is drawn in the viewport";
+    const Pixel above = At(5, kH - 10);
+    EXPECT_EQ(above.r + above.g + above.b, 3 * 255) << "the band above is UI only";
+}
+
+// Distance-field text: edges are smoothed, an outline rims the glyphs, and nothing of a
+// glyph's box shows beyond the glyph and its outline.
+TEST_F(GlBackendTest, TextEdgesAreSmoothOutlinedAndFreeOfBoxes) {
+    frame.clearColor = {0.5f, 0.5f, 0.5f, 1};
+    UiItem label;
+    label.kind = UiItem::Kind::Text;
+    label.text = frame.AddString("I");
+    label.min = {0, 0};
+    label.max = {kW, kH};
+    label.fontSize = 200;
+    label.color = Rgba::White();
+    frame.ui.push_back(label);
+    Draw();
+    int mixed = 0, white = 0, dark = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        mixed += pixels[i] > 135 && pixels[i] < 245;
+        white += pixels[i] >= 245;
+        dark += pixels[i] < 120;
+    }
+    EXPECT_GT(white, 2000);
+    EXPECT_GT(mixed, 100) << "glyph edges are not smoothed";
+    EXPECT_EQ(dark, 0);
+    // The glyph's quad reaches past the ink by the field's margin; its corners are background.
+    std::vector<GlyphQuad> quads;
+    FontAtlas::Default().Layout("I", 200, TextAnchor::MiddleCenter, {0, 0}, {kW, kH}, quads);
+    ASSERT_EQ(quads.size(), 1u);
+    Pixel corner = At(static_cast<int>(quads[0].x0) + 2, static_cast<int>(quads[0].y0) + 2);
+    EXPECT_EQ(corner.r, 128);
+    EXPECT_EQ(corner.g, 128);
+
+    frame.ui[0].outlineColor = Rgba::Black();
+    frame.ui[0].outlineWidth = 0.06f;
+    Draw();
+    dark = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        dark += pixels[i] < 40;
+    EXPECT_GT(dark, 500) << "no outline around the glyph";
+    corner = At(static_cast<int>(quads[0].x0) + 2, static_cast<int>(quads[0].y0) + 2);
+    EXPECT_EQ(corner.r, 128) << "the outline stays around the glyph";
+}
+
+TEST_F(GlBackendTest, RoundedRectanglesLeaveTheirCornersOut) {
+    UiItem r;
+    r.min = {20, 20};
+    r.max = {220, 140};
+    r.color = Rgba::White();
+    r.cornerRadius = 40;
+    frame.ui.push_back(r);
+    Draw();
+    EXPECT_EQ(At(23, 23).r, 0);
+    EXPECT_EQ(At(217, 137).r, 0);
+    EXPECT_EQ(At(120, 80).r, 255);
+    EXPECT_EQ(At(22, 80).r, 255) << "the straight edges run their full length";
+    EXPECT_EQ(At(120, 22).r, 255);
 }
 
 } // namespace

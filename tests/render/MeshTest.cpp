@@ -22,6 +22,7 @@ TEST(Mesh, BuiltInShapesWindOutwardsWithinTheirBounds) {
         {meshes::kPlane, "plane", {-5, 0, -5}, {5, 0, 5}},
         {meshes::kQuad, "quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
         {meshes::kSphere, "sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {meshes::kSpikes, "spikes", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +48,7 @@ TEST(Mesh, BuiltInShapesWindOutwardsWithinTheirBounds) {
             ASSERT_GT(face.Length(), 0) << "degenerate triangle " << t / 3;
             Vec3 n = m->normals[i0] + m->normals[i1] + m->normals[i2];
             EXPECT_GT(Vec3::Dot(face, n), 0) << "triangle " << t / 3 << " winds against its normals";
-            if (c.id == meshes::kCube || c.id == meshes::kSphere) {
+            if (c.id == meshes::kCube || c.id == meshes::kSphere || c.id == meshes::kSpikes) {
                 Vec3 centroid = (a + b + cc) / 3.0f;
                 EXPECT_GT(Vec3::Dot(face, centroid), 0) << "triangle " << t / 3 << " faces inwards";
             }
@@ -61,7 +62,7 @@ TEST(Mesh, CustomVertexListGetsFlatNormalsAndReplacesByName) {
     MeshLibrary lib;
     std::vector<Vec3> tri{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
     MeshId id = lib.Add("wedge", tri);
-    EXPECT_EQ(id, 4u);
+    EXPECT_EQ(id, meshes::kSpikes + 1); // after the built-in shapes
     EXPECT_EQ(lib.Find("wedge"), id);
     EXPECT_EQ(lib.Name(id), "wedge");
     const MeshData* m = lib.Get(id);

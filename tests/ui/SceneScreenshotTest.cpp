@@ -96,7 +96,12 @@ TEST(SceneScreenshot, CubeColourWhereTheCameraSeesItAndLabelTextDrawn) {
         }
     EXPECT_GT(white, 200) << "caption missing";
     EXPECT_LT(white, kW * 75 / 2);
-    EXPECT_EQ(at(2, 2)[0], 0);
+    // The corner is the sky behind the scene: the black background paled towards the bottom
+    // of the view, the same in every channel.
+    EXPECT_EQ(at(2, 2)[0], at(2, 2)[2]);
+    EXPECT_GT(at(2, 2)[0], 40);
+    EXPECT_LT(at(2, 2)[0], 120);
+    EXPECT_LT(at(2, kH - 3)[0], at(2, 2)[0]) << "the sky deepens towards the top";
 
     stbi_image_free(img);
     std::remove(path.c_str());

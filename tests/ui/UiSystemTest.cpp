@@ -186,6 +186,46 @@ TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
     EXPECT_TRUE(runner.log.Contains("boom"));
 }
 
+// Held down with the pointer over it, a button and its label draw pressed: shrunk about the
+// button's centre and tinted. Dragged off, it lets go; released, it is drawn as before.
+TEST_F(Ui, AHeldButtonDrawsPressedWithWhatItHolds) {
+    auto& buttonObj = SceneObject::Create("button", &canvas->transform());
+    buttonObj.AddComponent<UiRect>().size = {200, 100};
+    Image& face = buttonObj.AddComponent<Image>();
+    face.SetColor({0.2f, 0.6f, 1, 1});
+    face.SetCornerRadius(30);
+    buttonObj.AddComponent<Button>();
+    auto& labelObj = SceneObject::Create("label", &buttonObj.transform());
+    Text& label = labelObj.AddComponent<Text>();
+    label.SetText("Next");
+    label.SetOutline({0, 0, 0, 1}, 0.1f);
+    const Vec2 over{270, 480}, away{20, 20};
+
+    const RenderFrame rest = Collect();
+    ASSERT_EQ(rest.ui.size(), 2u);
+    EXPECT_FLOAT_EQ(rest.ui[0].cornerRadius, 15); // canvas units at half scale
+    EXPECT_EQ(rest.ui[1].outlineColor, (Rgba{0, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(rest.ui[1].outlineWidth, 0.1f);
+
+    Press(over);
+    const RenderFrame held = Collect();
+    const Vec2 centre = (rest.ui[0].min + rest.ui[0].max) * 0.5f;
+    EXPECT_EQ((held.ui[0].min + held.ui[0].max) * 0.5f, centre);
+    EXPECT_NEAR((held.ui[0].max - held.ui[0].min).x, 0.94f * (rest.ui[0].max - rest.ui[0].min).x, 1e-3f);
+    EXPECT_LT(held.ui[0].color.b, rest.ui[0].color.b);
+    EXPECT_LT(held.ui[1].fontSize, rest.ui[1].fontSize);
+
+    runner.input.Push({InputEvent::Type::PointerMove, away, 0, 0});
+    runner.Step(0.02f);
+    EXPECT_EQ(Collect().ui[0].min, rest.ui[0].min) << "dragged off, it lets go";
+    runner.input.Push({InputEvent::Type::PointerMove, over, 0, 0});
+    runner.Step(0.02f);
+    EXPECT_NE(Collect().ui[0].min, rest.ui[0].min) << "back over it, pressed again";
+    Release(over);
+    EXPECT_EQ(Collect().ui[0].min, rest.ui[0].min);
+    EXPECT_EQ(frame.ui[0].color, rest.ui[0].color);
+}
+
 TEST_F(Ui, TextsOutsideAScreenCanvasAreWorldLabels) {
     auto& cube = SceneObject::Create("cube");
     cube.transform().SetPosition({0, 1, 5});

@@ -102,11 +102,14 @@ TEST(GizmoScreenshot, WireBoxAndSelectedSolidSphereInTheOverlay) {
     }
     EXPECT_GT(leftEdge, 0) << "left edge of the box missing";
     EXPECT_GT(rightEdge, 0) << "right edge of the box missing";
-    // Between the outline only the back face's vertical edges may show; the middle is clear.
+    // Between the outline only the back face's vertical edges may show; the middle is the
+    // background (the sky behind the scene), as at the screen's edge on the same row.
     for (int dy = -5; dy <= 5; ++dy)
         for (int dx = -10; dx <= 10; ++dx) {
             const stbi_uc* p = at(static_cast<int>(bc.x) + dx, y + dy);
-            EXPECT_EQ(p[0] + p[1] + p[2], 0) << "the box is filled at " << dx << ", " << dy;
+            const stbi_uc* sky = at(1, y + dy);
+            EXPECT_EQ(p[0] + p[1] + p[2], sky[0] + sky[1] + sky[2])
+                << "the box is filled at " << dx << ", " << dy;
         }
     EXPECT_LT(inside, 6);
 
