@@ -5,7 +5,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 APP := $(BUILD)/app/slingcube
 
-.PHONY: all setup configure build run play test bench asan-test format clean
+.PHONY: all setup configure build run play test bench asan-test fuzz soak asan-soak format clean
 
 all: build
 
@@ -34,6 +34,29 @@ asan-test: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(JOBS)
 	@ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600
+
+# The four fuzzers (build/fuzz, clang with ASan and UBSan), side by side for FUZZ_SECONDS each;
+# FUZZ_CORPUS=seeds starts them from the seeds alone, as CI does (scripts/fuzz).
+FUZZ_SECONDS ?= 300
+FUZZ_CORPUS ?=
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_CORPUS)
+
+# Random input through the loader and every level: SOAK_FRAMES frames of the release build;
+# asan-soak runs ASAN_SOAK_FRAMES frames of the sanitizer build.
+SOAK_FRAMES ?= 1000000
+ASAN_SOAK_FRAMES ?= 50000
+soak: setup
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j $(JOBS) --target slingcube
+	@build/release/app/slingcube soak --frames $(SOAK_FRAMES)
+
+asan-soak: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build build/asan -j $(JOBS) --target slingcube
+	@build/asan/app/slingcube soak --frames $(ASAN_SOAK_FRAMES)
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -61,6 +61,21 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
 /// The demo's throw: press, drag down and release near the middle of a 1080 x 1920 screen.
 std::vector<ScriptedInput> DemoThrow();
 
+struct SoakOptions {
+    std::string scenesDir;
+    std::uint64_t frames = 1000000;
+    std::uint64_t seed = 1;
+    /// Frames spent in each level before the soak goes on through the loader to the next.
+    int framesPerLevel = 3000;
+    /// Allowed growth of the heap in use from the end of the first round of levels on.
+    double memoryGrowthMb = 4;
+};
+
+/// `slingcube soak`: random pointer and key input for `frames` frames, from the loader through
+/// every level in turn. Prints the scene loads, the error lines, the time and the memory in
+/// use; 1 when an error line was logged or the heap grew past the allowance.
+int RunSoak(const SoakOptions& options, std::ostream& out, std::ostream& err);
+
 struct PlayOptions {
     std::string scenesDir;
     std::optional<std::string> scene;

@@ -4,6 +4,7 @@
 //   slingcube play                     the game in a window
 //   slingcube run [options]            a headless run with scripted input and a report
 //   slingcube demo                     a headless run of the first level with a scripted throw
+//   slingcube soak [options]           random input through the loader and every level
 //   slingcube scene check [FILES...]   validates scene and template files
 //   slingcube scene components         lists the component types scene files can use
 //   slingcube scene command FILE OBJECT-PATH COMPONENT "COMMAND"
@@ -98,6 +99,15 @@ int main(int argc, char** argv) {
     playCmd->add_flag("--stats", play.stats,
                       "On quitting, print the frame times (median, mean, 95th percentile)");
 
+    SoakOptions soak;
+    std::string soakSeed;
+    auto* soakCmd = app.add_subcommand(
+        "soak", "Random pointer and key input through the loader and every level; fails on any error line");
+    soakCmd->add_option("--frames", soak.frames, "Frames to run (default 1000000)");
+    auto* soakSeedOpt =
+        soakCmd->add_option("--seed", soakSeed, "Seed of the input and the shared generator (default 1)");
+    soakCmd->add_option("--frames-per-level", soak.framesPerLevel, "Frames in each level (default 3000)");
+
     auto* sceneCmd = app.add_subcommand("scene", "Scene-file tools");
     sceneCmd->require_subcommand(1);
     std::vector<std::string> files;
@@ -167,6 +177,11 @@ int main(int argc, char** argv) {
         if (*playSeedOpt) play.seed = playSeed;
         if (*playFramesOpt) play.frames = playFrames;
         return Play(play, std::cout, std::cerr);
+    }
+    if (*soakCmd) {
+        if (!seedOf("soak", soakSeedOpt, soakSeed, soak.seed)) return 2;
+        soak.scenesDir = scenesDir;
+        return RunSoak(soak, std::cout, std::cerr);
     }
     if (*checkCmd) return CheckScenes(files, scenesDir, std::cout, std::cerr);
     if (*componentsCmd) return ListComponents(std::cout);

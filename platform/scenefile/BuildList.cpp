@@ -23,8 +23,11 @@ BuildList BuildList::Read(const fs::path& scenesDir) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream buf;
     buf << in.rdbuf();
-    std::string text = buf.str();
+    return FromText(buf.str(), scenesDir, shown);
+}
 
+BuildList BuildList::FromText(std::string_view text, const fs::path& scenesDir, const std::string& shown) {
+    std::error_code ec;
     Json root;
     JsonReadError error;
     if (!ReadJson(text, root, error)) throw SceneFileError({shown, error.line}, error.reason);

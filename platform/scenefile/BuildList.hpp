@@ -27,6 +27,9 @@ public:
     /// Reads `scenesDir`/build.json and checks that every listed file exists inside the
     /// folder. Throws SceneFileError.
     static BuildList Read(const std::filesystem::path& scenesDir);
+    /// The same from the list's text; `shown` names it in messages.
+    static BuildList FromText(std::string_view text, const std::filesystem::path& scenesDir,
+                              const std::string& shown);
 
     const std::filesystem::path& scenesDir() const { return scenesDir_; }
     const std::vector<BuildListEntry>& entries() const { return entries_; }
