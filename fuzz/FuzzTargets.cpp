@@ -95,7 +95,7 @@ void BuildList(std::string_view data) {
 
 void InputScript(std::string_view data) {
     try {
-        (void)ParseInputScript(data, "input.json", 1000000);
+        (void)ParseInputScript(data, "input.json");
     } catch (const InputScriptError&) {
     }
 }

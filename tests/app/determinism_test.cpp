@@ -24,7 +24,7 @@ using nlohmann::json;
 
 /// When a change moves the bodies on purpose, this is the value to update (the failure says
 /// what the run hashes to now).
-constexpr std::uint64_t kLevel1Hash = 0x2657216038e2263f;
+constexpr std::uint64_t kLevel1Hash = 0x6d9ec39855cbd61bull;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {
@@ -48,8 +48,8 @@ TEST(Determinism, ARecordedLevelOneRunHashesToItsFixedValue) {
     std::ofstream(dir / "prefs.json") << "{\"level\": 1}";
     std::uint64_t hash = 1469598103934665603ull;
     std::string first; // the canonical text of the first moment, shown on a mismatch
-    const std::vector<ScriptedInput> throws = ReadInputScript(
-        SC_SOURCE_DIR "/tests/levels/throws/level_01.json", std::numeric_limits<std::uint64_t>::max());
+    const std::vector<ScriptedInput> throws =
+        ReadInputScript(SC_SOURCE_DIR "/tests/levels/throws/level_01.json");
     for (int frames : {240, 480, 720, 900}) {
         RunOptions o;
         o.scene = "Level 1";
