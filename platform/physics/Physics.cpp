@@ -162,6 +162,10 @@ void Rigidbody::SyncTransform() {
     if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
 }
 
+void Rigidbody::OnCopiedFrom(const Component& source) {
+    contactOrder_ = static_cast<const Rigidbody&>(source).contactOrder_;
+}
+
 bool Rigidbody::CopyStateFrom(const Rigidbody& other) {
     Body3D* b = body_;
     const Body3D* from = other.body_;
@@ -256,6 +260,10 @@ void Collider::Reflect(TypeBuilder<Collider>& t) {
 }
 
 Collider::~Collider() = default;
+
+void Collider::OnCopiedFrom(const Component& source) {
+    contactOrder_ = static_cast<const Collider&>(source).contactOrder_;
+}
 
 void Collider::SetIsTrigger(bool on) {
     isTrigger_ = on;

@@ -160,6 +160,12 @@ public:
     void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
+    /// Where this body's contacts stand when its world solves them: this component's own
+    /// number, or that of the one it was copied from, so that a prediction scene's copy solves
+    /// its contacts in the order its original does.
+    std::uint64_t contactOrder() const { return contactOrder_; }
+    void OnCopiedFrom(const Component& source) override;
+
     /// Engine internals: the body this component owns, or null while it has none.
     physics_detail::Body3D* body() const { return body_; }
     void RebuildShapes();
@@ -179,6 +185,7 @@ private:
     BodyConstraints constraints_ = BodyConstraints::None;
     physics_detail::Body3D* body_ = nullptr;
     bool goingAway_ = false;
+    std::uint64_t contactOrder_ = InstanceId();
 };
 
 /// Any 3D collider. Abstract: the kinds are the classes below.
@@ -208,6 +215,9 @@ public:
     /// rotation; scale is taken from this collider's own transform).
     physics::ShapeDesc3D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
+    /// As Rigidbody::contactOrder, for the static body of a collider without one.
+    std::uint64_t contactOrder() const { return contactOrder_; }
+    void OnCopiedFrom(const Component& source) override;
     /// Active and enabled, and not on its way out: a shape of its body from now on.
     bool WillTakePart() const { return !leaving_ && IsLive(); }
     physics_detail::Body3D* body() const { return body_; }
@@ -235,6 +245,7 @@ private:
     bool leaving_ = false;                   // from OnDisabledInternal until enabled again
     physics_detail::Body3D* body_ = nullptr; // own static body or the Rigidbody's
     uint32_t shapeIndex_ = 0;
+    std::uint64_t contactOrder_ = InstanceId();
 };
 
 class BoxCollider final : public Collider {

@@ -102,6 +102,10 @@ struct BodyDesc3D {
     uint8_t constraints = kFreezeNone; ///< Freeze bits, world axes.
     bool canSleep = true;
     uint64_t userData = 0;
+    /// Where this body's contacts stand when the world solves them (ascending; ties keep the
+    /// order they were found in). Two worlds holding the same bodies under the same keys solve
+    /// a body's several contacts in the same order, and so stay alike.
+    uint64_t contactOrder = 0;
     std::vector<ShapeDesc3D> shapes;
 };
 

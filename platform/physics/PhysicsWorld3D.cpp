@@ -15,6 +15,7 @@
 // the step that found it.
 #include "platform/physics/PhysicsWorld3D.hpp"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -139,6 +140,7 @@ struct BodyRec {
     float drag = 0, angularDrag = 0.05f;
     uint8_t constraints = 0;
     uint64_t userData = 0;
+    uint64_t contactOrder = 0;
     bool inWorld = false;
     bool enabled = true;
     PhysicsWorld3D::Impl* owner = nullptr;
@@ -281,12 +283,79 @@ std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc3D& s) {
 
 } // namespace
 
+// Bullet solves the contacts of a step in the order its manifolds stand in the dispatcher, and
+// that order is the world's history: a manifold that goes has the last one moved into its place.
+// It then sorts them by island numbers, which differ from world to world too. Two worlds holding
+// the same bodies (the game's and a prediction scene's) would solve a body's several contacts
+// (a cube on two pieces of ground) in different orders and drift apart. This world solves the
+// contacts that Bullet would solve, in the order of the bodies' contact-order keys, so that two
+// such worlds solve them alike; islands wake and sleep as Bullet has them do.
+class OrderedWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override {
+        btDispatcher* dispatcher = getDispatcher();
+        m_islandManager->buildIslands(dispatcher, this); // wakes islands and puts them to sleep
+        bodies_.resize(0);
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isStaticOrKinematicObject() && o->isActive()) bodies_.push_back(o);
+        }
+        // The contacts of awake islands that push back, as Bullet's islands hold them.
+        manifolds_.resize(0);
+        const int n = dispatcher->getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING)
+                continue;
+            if (!dispatcher->needsResponse(a, b)) continue;
+            manifolds_.push_back(m);
+        }
+        SortByContactOrder();
+        m_constraintSolver->prepareSolve(getNumCollisionObjects(), n);
+        if (bodies_.size() || manifolds_.size() || m_constraints.size())
+            m_constraintSolver->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(),
+                                           manifolds_.size() ? &manifolds_[0] : nullptr, manifolds_.size(),
+                                           m_constraints.size() ? &m_constraints[0] : nullptr,
+                                           m_constraints.size(), info, m_debugDrawer, dispatcher);
+        m_constraintSolver->allSolved(info, m_debugDrawer);
+    }
+
+private:
+    static std::pair<uint64_t, uint64_t> KeyOf(const btPersistentManifold* m) {
+        const auto* a = static_cast<const BodyRec*>(m->getBody0()->getUserPointer());
+        const auto* b = static_cast<const BodyRec*>(m->getBody1()->getUserPointer());
+        const uint64_t ka = a ? a->contactOrder : 0, kb = b ? b->contactOrder : 0;
+        return {std::min(ka, kb), std::max(ka, kb)};
+    }
+    // Insertion sort: stable, in place (no allocation), and quick on a list that comes nearly
+    // in order already, as it does from one step to the next.
+    void SortByContactOrder() {
+        for (int i = 1; i < manifolds_.size(); ++i) {
+            btPersistentManifold* x = manifolds_[i];
+            const auto key = KeyOf(x);
+            int j = i;
+            for (; j > 0 && key < KeyOf(manifolds_[j - 1]); --j)
+                manifolds_[j] = manifolds_[j - 1];
+            manifolds_[j] = x;
+        }
+    }
+
+    // Kept across steps, so that a warm world allocates nothing here.
+    btAlignedObjectArray<btCollisionObject*> bodies_;
+    btAlignedObjectArray<btPersistentManifold*> manifolds_;
+};
+
 struct PhysicsWorld3D::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    OrderedWorld world{&dispatcher, &broadphase, &solver, &config};
 
     struct Slot {
         uint32_t generation = 0;
@@ -773,6 +842,7 @@ BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& given) {
     b.angularDrag = desc.angularDrag;
     b.constraints = desc.constraints;
     b.userData = desc.userData;
+    b.contactOrder = desc.contactOrder;
     b.shapes.reserve(desc.shapes.size());
     for (const ShapeDesc3D& s : desc.shapes)
         b.shapes.push_back(ShapeRec{s});
@@ -884,6 +954,7 @@ BodyDesc3D PhysicsWorld3D::Describe(BodyId id) const {
     d.constraints = b->constraints;
     d.canSleep = b->canSleep;
     d.userData = b->userData;
+    d.contactOrder = b->contactOrder;
     d.shapes.reserve(b->shapes.size());
     for (const ShapeRec& s : b->shapes)
         d.shapes.push_back(s.desc);

@@ -156,6 +156,7 @@ BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
     } else {
         d.mass = 0;
     }
+    d.contactOrder = b.rigidbody ? b.rigidbody->contactOrder() : b.standalone->contactOrder();
     d.userData = reinterpret_cast<uintptr_t>(&b);
     CollectShapes(b, d.shapes);
     b.stamp = t.ChangeStamp();

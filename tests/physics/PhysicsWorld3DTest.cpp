@@ -585,6 +585,58 @@ TEST(PhysicsWorld3D, MirrorWorldAnchoredToARestingBodyPredictsTheThrow) {
     EXPECT_GT(game.Position(real).z, 1.0f);
 }
 
+// A cube sliding over a ground of tiles touches several at once. Two worlds holding the same
+// tiles, made in another order and with another past (other bodies that came and went), solve
+// those contacts in the order of the bodies' contact-order keys and so slide the cube alike.
+TEST(PhysicsWorld3D, TwoWorldsWithTheSameBodiesUnderTheSameKeysSolveContactsAlike) {
+    struct Tile {
+        Vec3 at;
+        uint64_t key;
+    };
+    std::vector<Tile> tiles;
+    for (int x = 0; x < 4; ++x)
+        for (int z = 0; z < 6; ++z)
+            tiles.push_back({{-1.5f + x, -0.5f, -0.5f + z}, uint64_t(100 + tiles.size())});
+    auto build = [&](PhysicsWorld3D& w, bool reversed, int churn) {
+        // Bodies that come and go first leave the world's lists in another order.
+        for (int i = 0; i < churn; ++i) {
+            BodyDesc3D d;
+            d.position = {float(i), 3, 0};
+            d.shapes.push_back(Box({1, 1, 1}));
+            BodyId gone = w.CreateBody(d);
+            w.Step(kDt);
+            w.RemoveBody(gone);
+        }
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const Tile& t = tiles[reversed ? tiles.size() - 1 - i : i];
+            BodyDesc3D d;
+            d.mass = 0;
+            d.position = t.at;
+            d.contactOrder = t.key;
+            d.shapes.push_back(Box({1, 1, 1}));
+            w.CreateBody(d);
+        }
+        BodyDesc3D cube;
+        cube.position = {0.1f, 0.65f, 0.2f}; // on the corner of four tiles
+        cube.contactOrder = 1;
+        cube.shapes.push_back(Box({1.3f, 1.3f, 1.3f}));
+        BodyId id = w.CreateBody(cube);
+        w.SetVelocity(id, {1.5f, 0, 4});
+        return id;
+    };
+    PhysicsWorld3D a, b;
+    BodyId ca = build(a, false, 0);
+    BodyId cb = build(b, true, 3);
+    bool same = true;
+    for (int i = 0; i < 60 && same; ++i) {
+        a.Step(kDt);
+        b.Step(kDt);
+        same = a.Position(ca) == b.Position(cb) && a.Velocity(ca) == b.Velocity(cb);
+    }
+    EXPECT_TRUE(same) << "the two cubes parted";
+    EXPECT_GT(a.Position(ca).z, 1.0f) << "it slid over the tiles";
+}
+
 TEST(PhysicsWorld3D, DescribeMovesABodyToAnotherWorld) {
     PhysicsWorld3D a, b;
     BodyDesc3D d;
