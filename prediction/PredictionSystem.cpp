@@ -542,10 +542,13 @@ void PredictionSystem::Objects::AnchorScale(const Transform& original, Transform
 // one the original's next step starts from. The copy is of the bits as held, sleep state and
 // countdown included: a rotation passed on as a quaternion would come out renormalised, one unit
 // in the last place off, and a tumbling clone would drift from its original within a few steps.
-// It wakes nothing, so a resting original never wakes its clone.
+// It wakes nothing, so a resting original never wakes its clone. A body that the game lets go
+// (a piece of ground that starts to fall) is let go in the copy too, first: the copy is of two
+// bodies that move alike.
 
 bool PredictionSystem::Objects::AnchorRigidbody(Rigidbody& original, Rigidbody& copy) {
     original.SyncTransform();
+    if (copy.isKinematic() != original.isKinematic()) copy.SetIsKinematic(original.isKinematic());
     return copy.CopyStateFrom(original);
 }
 
