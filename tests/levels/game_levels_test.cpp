@@ -21,7 +21,7 @@
 namespace sc::test {
 namespace {
 
-constexpr int kLevels = 5;
+constexpr int kLevels = 6;
 /// The centre of the next-level panel's button on the 1080 x 1920 screen.
 constexpr Vec2 kNextButton{540, 660};
 
@@ -157,6 +157,45 @@ TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeight
     EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 3");
     EXPECT_GT(LinesWith(run.runner, "down").size(), 0u);
     EXPECT_EQ(run.Stored(), 3);
+    EXPECT_EQ(run.Errors(), 0);
+}
+
+TEST(GameHazards, TheGroundBreakingAwayUnderACubeThatStaysEndsTheAttemptByTheFall) {
+    GameRun run;
+    run.runner.prefs.SetInt("level", 6);
+    run.Start(6);
+    FallProbe::heights.clear();
+    Find("Player")->AddComponent<FallProbe>();
+    ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 1200)) << "the cube never fell";
+
+    const auto& h = FallProbe::heights;
+    auto below = std::find_if(h.begin(), h.end(), [](auto& s) { return s.second < 0; });
+    ASSERT_NE(below, h.end());
+    EXPECT_EQ(run.runner.sceneLoads().back().frame, below->first) << "the falling rules reload it";
+    EXPECT_GT(below->first, 200u) << "not before the pieces between the start and the cube had gone";
+    EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 6");
+    EXPECT_EQ(run.Stored(), 6);
+    EXPECT_EQ(run.Errors(), 0);
+}
+
+TEST(GameHazards, TheGroundStandsStillWhileTheNextLevelPanelShows) {
+    GameRun run;
+    run.runner.prefs.SetInt("level", 6);
+    run.Start(6);
+    run.Play(ReadScript(ScriptOf(6)), 60);
+    ASSERT_EQ(run.Stored(), 7);
+    auto fallen = [] {
+        int n = 0;
+        for (auto& piece : Find("Ground")->children())
+            n += !piece->GetComponent<Rigidbody>()->isKinematic();
+        return n;
+    };
+    const int before = fallen();
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, static_cast<int>(Find("Ground")->children().size()))
+        << "won before the ground was gone";
+    run.Step(600);
+    EXPECT_EQ(fallen(), before);
     EXPECT_EQ(run.Errors(), 0);
 }
 

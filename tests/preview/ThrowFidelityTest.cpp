@@ -158,6 +158,8 @@ const ThrowCase kThrows[] = {
     {"Level5_OffCube2", "level_05.json", {}, {{0, 0, -1}, {-2.0f, 0, 3.0f}}, 0, Path::Bounces},
     {"Level5_AbsorbsCube1", "level_05.json", {}, {{0, 0, -1}, {1.8f, 0, 1.8f}}, 1},
     {"Level5_OverTheEdge", "level_05.json", {}, {{0, 0, -1}, {0.5f, 0, 3.5f}}, 0, Path::Falls},
+    // Over the pieces of a ground that breaks away, seams and all.
+    {"Level6_AbsorbsCube1", "level_06.json", {}, {{0, 0, -1}, {1.8f, 0, 1.8f}}, 1, Path::Bounces},
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, ThrowFidelity, ::testing::ValuesIn(kThrows),
