@@ -104,7 +104,10 @@ TEST_F(BreakingGroundPreview, AThrowOverAFallingPieceIsPreviewedFallingWithItAnd
         Move(ScreenOf(press + Vec3{0, 0, 1.6f} * (static_cast<float>(i) / 5.0f)));
     Step(2);
     ASSERT_FALSE(Falling(*under));
-    const std::vector<Vec3> preview = line->positions();
+    // The path is drawn lifted over the cube; the flight is compared with the path itself.
+    std::vector<Vec3> preview = line->positions();
+    for (Vec3& p : preview)
+        p = p - shooter->pathLift;
     ASSERT_GE(preview.size(), 10u);
     const float lowest =
         std::min_element(preview.begin(), preview.end(), [](Vec3 a, Vec3 b) { return a.y < b.y; })->y;
