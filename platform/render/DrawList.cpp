@@ -219,8 +219,10 @@ void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library
 }
 
 void DrawListBuilder::BuildMeshes(const RenderFrame& frame, const MeshLibrary& library) {
-    // Opaque instances sort by mesh so each mesh is one instanced draw; blended ones sort
-    // back to front (farthest first) and only consecutive equal meshes share a draw.
+    // Opaque instances sort by mesh so each mesh is one instanced draw, and within a mesh
+    // nearest first, so that the depth test spares the pixels of what lies behind (a ground of
+    // many pieces would otherwise be shaded over and over); blended ones sort back to front
+    // (farthest first) and only consecutive equal meshes share a draw.
     sortKeys_.clear();
     std::uint32_t opaqueCount = 0;
     for (std::uint32_t i = 0; i < frame.meshes.size(); ++i) {
@@ -230,17 +232,19 @@ void DrawListBuilder::BuildMeshes(const RenderFrame& frame, const MeshLibrary& l
             continue;
         }
         bool blended = mi.color.a < kOpaqueAlpha;
+        // An order-preserving bit pattern of the depth: smaller depths give smaller patterns.
+        float d = ViewDepth(mi.world.Translation());
+        std::uint32_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
         std::uint64_t key;
         if (!blended) {
-            key = static_cast<std::uint64_t>(mi.mesh) | (mi.pattern > 0 ? 1ull << 32 : 0) |
-                  (mi.castShadows ? 0 : 1ull << 33);
+            // Mesh, then the program it needs and whether it casts, then nearest first.
+            key = static_cast<std::uint64_t>(mi.mesh) << 34 | (mi.pattern > 0 ? 1ull << 32 : 0) |
+                  (mi.castShadows ? 0 : 1ull << 33) | bits;
             ++opaqueCount;
         } else {
-            // Larger depth first: invert an order-preserving bit pattern of the depth.
-            float d = ViewDepth(mi.world.Translation());
-            std::uint32_t bits;
-            std::memcpy(&bits, &d, sizeof bits);
-            bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+            // Larger depth first: the pattern inverted.
             key = (1ull << 63) | static_cast<std::uint64_t>(~bits) << 20;
         }
         sortKeys_.emplace_back(key, i);

@@ -146,6 +146,19 @@ TEST_F(DrawListTest, DebugLinesAreRibbonsOfAConstantPixelWidth) {
     EXPECT_NEAR(width(0), 2.5f * 10 * 2 * std::tan(30 * kDeg2Rad) / 960, 1e-4f);
 }
 
+// Nearest first within a mesh's draw, so that the depth test spares what lies behind.
+TEST_F(DrawListTest, OpaqueInstancesOfAMeshAreDrawnNearestFirst) {
+    for (float z : {20.0f, 5.0f, 40.0f, 10.0f})
+        AddMesh(meshes::kCube, {0, 0, z});
+    AddMesh(meshes::kSphere, {0, 0, 1});
+    Build();
+    ASSERT_EQ(builder.meshBatches.size(), 2u);
+    std::vector<float> cubes;
+    for (std::uint32_t k = 0; k < builder.meshBatches[0].instanceCount; ++k)
+        cubes.push_back(builder.instances[builder.meshBatches[0].firstInstance + k].world[14]);
+    EXPECT_EQ(cubes, (std::vector<float>{5, 10, 20, 40}));
+}
+
 TEST_F(DrawListTest, BlendedMeshesFollowOpaqueOnesFarthestFirst) {
     AddMesh(meshes::kCube, {0, 0, 5}, {0, 1, 0, 0.5f});
     AddMesh(meshes::kCube, {0, 0, 0}, {1, 0, 0, 1});
