@@ -1,8 +1,8 @@
 // The registries' map: keyed by object identity, walked in insertion order.
 //
 // A registry never owns what its keys name, so it keys on an identity that is never reused
-// while the entry stands (an engine object's instance id, or the address of a timeline that the
-// entry itself holds alive), never on a raw pointer into memory that may be freed. Entries are few
+// (an engine object's instance id, or the number the registry gave a timeline), never on an
+// address: nothing a Collection() hands out tells where anything lives. Entries are few
 // enough (one per original, one per recording) that a vector walked in order beats hashing and
 // gives runs a stable order.
 #pragma once

@@ -28,6 +28,7 @@ struct PredictionSystem::State final : EngineSystem {
     Clone::EvaluateComponentPersistenceDelegate evaluateComponentPersistence;
 
     Record::Objects::Map recordObjects;
+    std::uint64_t timelineSerial = 0; // the last number given to a timeline
     Record::Prefabs::Map recordPrefabs;
 
     Event<int> onSimulate;

@@ -20,10 +20,6 @@ const EnumInfo& EnumInfoOf<PredictionPhysicsMode>() {
 
 namespace {
 
-std::uint64_t IdentityOf(const PredictionTimeline* timeline) {
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(timeline));
-}
-
 // Sets the flag for the length of a scope, so that a failed copy cannot leave it standing
 // (every later original would then take itself for a clone).
 class FlagScope {
@@ -764,7 +760,8 @@ std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Objects::Add(Predi
     if (target.IsClone())
         throw PredictionArgumentError("Cannot Record A Clone, Please Pass in the Original Object");
     auto timeline = std::make_shared<PredictionTimeline>();
-    GetState().recordObjects.Add(IdentityOf(timeline.get()), timeline, Ref<PredictionObject>(&target));
+    timeline->serial_ = ++GetState().timelineSerial;
+    GetState().recordObjects.Add(timeline->serial_, timeline, Ref<PredictionObject>(&target));
     ++target.recordings_;
     return timeline;
 }
@@ -772,10 +769,10 @@ std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Objects::Add(Predi
 bool PredictionSystem::Record::Objects::Remove(const std::shared_ptr<PredictionTimeline>& timeline) {
     if (!timeline) return false;
     auto& map = GetState().recordObjects;
-    const auto* item = map.Find(IdentityOf(timeline.get()));
+    const auto* item = map.Find(timeline->serial_);
     if (!item) return false;
     if (PredictionObject* original = item->value.Get()) --original->recordings_;
-    return map.Remove(IdentityOf(timeline.get()));
+    return map.Remove(timeline->serial_);
 }
 
 void PredictionSystem::Record::Objects::Prepare() {
@@ -821,27 +818,28 @@ PredictionSystem::Record::Prefabs::Add(SceneObject& prefab, PredictionPhysicsMod
     // Refused before anything is made: every run would fail on the missing callback.
     if (!action) throw PredictionArgumentError("action");
     auto timeline = std::make_shared<PredictionTimeline>();
+    timeline->serial_ = ++GetState().timelineSerial;
     SceneObject& instance = Clone::Retrieve(prefab, mode);
     instance.SetActive(false);
     // Notes the copy's first solid contact in every step for its timeline.
     instance.AddComponent<PredictionContactProbe>();
     AddRules(instance, true);
     auto entry = std::make_shared<Entry>(prefab, instance, std::move(action));
-    GetState().recordPrefabs.Add(IdentityOf(timeline.get()), timeline, std::move(entry));
+    GetState().recordPrefabs.Add(timeline->serial_, timeline, std::move(entry));
     return timeline;
 }
 
 bool PredictionSystem::Record::Prefabs::Remove(const std::shared_ptr<PredictionTimeline>& timeline) {
     if (!timeline) return false;
     Map& map = GetState().recordPrefabs;
-    const Map::Item* item = map.Find(IdentityOf(timeline.get()));
+    const Map::Item* item = map.Find(timeline->serial_);
     if (!item) return false;
     Destroy(item->value->Instance());
-    return map.Remove(IdentityOf(timeline.get()));
+    return map.Remove(timeline->serial_);
 }
 
 bool PredictionSystem::Record::Prefabs::IsRegistered(const std::shared_ptr<PredictionTimeline>& timeline) {
-    return timeline && GetState().recordPrefabs.Contains(IdentityOf(timeline.get()));
+    return timeline && GetState().recordPrefabs.Contains(timeline->serial_);
 }
 
 // The walks below go by index and hold each entry: a launch callback that breaks the rule and

@@ -40,6 +40,8 @@ namespace sc {
 
 class PredictionObject;
 class PredictionContactProbe;
+/// Access to the module-internal operations for the module's own tests; defined there only.
+struct PredictionInternals;
 
 /// The kind of physics world an object lives in, and so the prediction scene of its clone.
 enum class PredictionPhysicsMode : std::int32_t {
@@ -141,10 +143,13 @@ public:
     /// The controller of `mode`; any other value raises PredictionNotImplementedError.
     static Controller<>& Get(PredictionPhysicsMode mode);
 
-    /// Module-internal, once per step of a run: the loaded 2D world, then the loaded 3D world,
-    /// each advanced by `time` seconds.
+private:
+    friend class PredictionSystem;
+    friend struct PredictionInternals;
+    /// Once per step of a run: the loaded 2D world, then the loaded 3D world, each advanced by
+    /// `time` seconds.
     static void Simulate(float time);
-    /// Module-internal, at load: each controller starts listening for scene unloads.
+    /// At load: each controller starts listening for scene unloads.
     static void Prepare();
 };
 
@@ -164,22 +169,24 @@ public:
 
     /// The private physics world the scene is created with.
     virtual ScenePhysicsMode LocalPhysicsMode() const = 0;
-    /// Module-internal: creates the scene, named ID(), with its private world. Raises
-    /// PredictionError "<ID> Already Loaded" when loaded; nothing changes then.
-    virtual void Load();
     /// Advances the scene's physics world by `time` seconds.
     virtual void Simulate(float time) = 0;
 
     /// Load() unless loaded.
     void Validate();
-    /// Module-internal: listen for scene unloads (never undone).
-    void Prepare();
 
 protected:
     explicit Controller(std::string id) : id_(std::move(id)) {}
     void SetID(std::string id) { id_ = std::move(id); }
+    /// Module-internal: creates the scene, named ID(), with its private world. Raises
+    /// PredictionError "<ID> Already Loaded" when loaded; nothing changes then.
+    virtual void Load();
 
 private:
+    friend class PredictionSystem;
+    friend struct PredictionInternals;
+    /// Listen for scene unloads (never undone).
+    void Prepare();
     void UnloadCallback(Scene& scene);
 
     std::string id_;
@@ -194,6 +201,7 @@ public:
     /// The world of the created scene; meaningful only while IsLoaded().
     const T& Physics() const { return physics_; }
 
+protected:
     void Load() override {
         Controller<void>::Load();
         physics_ = GetPhysicsScene(*SceneHandle().lock());
@@ -250,14 +258,27 @@ public:
     /// Unregisters `target` and destroys its clone at the end of the frame; false (and nothing
     /// destroyed) when `target` was not registered.
     static bool Remove(PredictionObject& target);
-    /// Module-internal: forgets every pair; touches no object.
-    static void Clear();
 
     /// Brings every clone to its original's present state: pose and scale, and the rigid
     /// bodies' full dynamic state (an original's body, not its transform, gives the pose then).
     /// Pairs whose original or clone is gone are skipped.
     static void Anchor();
-    /// Module-internal steps of Anchor. Each writes only what differs, so a resting clone that
+
+    /// A part of an original's hierarchy and its counterpart in the clone, paired when the clone
+    /// is made: by position in the hierarchy, and among the colliders of an object by order.
+    template <class T>
+    struct Link {
+        Ref<T> original;
+        Ref<T> copy;
+    };
+
+private:
+    friend class PredictionSystem;
+    friend class PredictionSystem::Scenes::Controller<void>;
+    friend struct PredictionInternals;
+    /// Forgets every pair; touches no object.
+    static void Clear();
+    /// The steps of Anchor. Each writes only what differs, so a resting clone that
     /// already matches its resting original is not woken.
     static void AnchorTransform(const Transform& original, Transform& copy);
     /// The local scale alone: what Anchor copies of the transform of an original whose rigid
@@ -275,17 +296,6 @@ public:
     /// pairs. Part of Anchor, ahead of the bodies (a collider that comes or goes rebuilds its
     /// body, and the body copy then starts from the original's state).
     static void AnchorColliders(PredictionObject& original);
-
-    /// A part of an original's hierarchy and its counterpart in the clone, paired when the clone
-    /// is made: by position in the hierarchy, and among the colliders of an object by order.
-    template <class T>
-    struct Link {
-        Ref<T> original;
-        Ref<T> copy;
-    };
-
-private:
-    friend class PredictionSystem;
     static void AnchorPair(PredictionObject& original, PredictionObject& clone);
     // Colliders added to an original after its clone was made are mirrored by a fresh clone.
     static void Snapshot(PredictionObject& original);
@@ -319,12 +329,15 @@ public:
     /// Optional last rule; empty at start. Changes affect later clones only.
     static EvaluateComponentPersistenceDelegate& EvaluateComponentPersistence();
 
-    /// Module-internal: a copy of `source` with its descendants, named exactly like it, placed at
+private:
+    friend class PredictionSystem;
+    friend class PredictionSystem::Objects;
+    friend class PredictionSystem::Record;
+    friend struct PredictionInternals;
+    /// A copy of `source` with its descendants, named exactly like it, placed at
     /// its world pose in the prediction scene of `mode` (created first when needed), stripped to
     /// colliders, rigid bodies, marked and persistent components. Returns its root.
     static SceneObject& Retrieve(SceneObject& source, PredictionPhysicsMode mode);
-
-private:
     static void DestoryAllNonPersistentComponents(SceneObject& object);
 };
 
@@ -338,7 +351,11 @@ public:
     class Objects;
     class Prefabs;
 
-    // Module-internal phases of a run, each Objects' first, then Prefabs'.
+private:
+    friend class PredictionSystem;
+    friend class PredictionSystem::Scenes::Controller<void>;
+    friend struct PredictionInternals;
+    // The phases of a run, each Objects' first, then Prefabs'.
     /// Once before the first step.
     static void Prepare();
     /// After every step.
@@ -365,7 +382,10 @@ public:
     /// Stops recording; the timeline keeps its entries. False when it was not registered.
     static bool Remove(const std::shared_ptr<PredictionTimeline>& timeline);
 
-    // Module-internal phases.
+private:
+    friend class PredictionSystem;
+    friend class PredictionSystem::Record;
+    // The phases of a run.
     static void Prepare();
     static void Iterate();
     static void Finish();
@@ -398,7 +418,10 @@ public:
     /// Whether `timeline` is a live registration (Remove and a prediction-scene unload end it).
     static bool IsRegistered(const std::shared_ptr<PredictionTimeline>& timeline);
 
-    // Module-internal phases. Launch actions run inside Prepare, while the registry is walked:
+private:
+    friend class PredictionSystem;
+    friend class PredictionSystem::Record;
+    // The phases of a run. Launch actions run inside Prepare, while the registry is walked:
     // they must not add or remove registrations here.
     static void Prepare();
     static void Iterate();
@@ -426,12 +449,14 @@ public:
     Vec3 Position() const { return instance_->transform().position(); }
     Quat Rotation() const { return instance_->transform().rotation(); }
 
-    /// Module-internal: back to the template's pose at rest, active, launched.
+private:
+    friend class PredictionSystem;
+    friend class PredictionSystem::Record::Prefabs;
+    /// Back to the template's pose at rest, active, launched.
     void Prepare();
-    /// Module-internal: deactivated where the run left it.
+    /// Deactivated where the run left it.
     void Finish();
 
-private:
     Ref<SceneObject> prefab_{"Prefab"};
     Ref<SceneObject> instance_{"Instance"};
     Ref<sc::Rigidbody> rigidbody_{"Rigidbody"};

@@ -9,9 +9,12 @@
 #include "prediction/Data/PredictionCoordinate.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace sc {
+
+class PredictionSystem;
 
 class PredictionTimeline {
 public:
@@ -21,8 +24,12 @@ public:
     using const_iterator = std::vector<PredictionCoordinate>::const_iterator;
 
     PredictionTimeline() = default;
-    PredictionTimeline(const PredictionTimeline&) = default;
-    PredictionTimeline& operator=(const PredictionTimeline&) = default;
+    /// A copy holds the same coordinates but is a timeline of its own: no registry knows it.
+    PredictionTimeline(const PredictionTimeline& o) : items_(o.items_) {}
+    PredictionTimeline& operator=(const PredictionTimeline& o) {
+        items_ = o.items_;
+        return *this;
+    }
     virtual ~PredictionTimeline() = default;
 
     /// Appends a coordinate made of the two values. The registries record through this, so a
@@ -71,6 +78,11 @@ public:
 
 protected:
     std::vector<PredictionCoordinate> items_;
+
+private:
+    friend class PredictionSystem;
+    // The number a registry gave it, its key there (0: none yet); never an address.
+    std::uint64_t serial_ = 0;
 };
 
 } // namespace sc

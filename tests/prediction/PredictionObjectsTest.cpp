@@ -289,7 +289,7 @@ TEST_F(PredictionClones, RemovingAnUnregisteredObjectDestroysNothing) {
     // A forgotten pair (as after an unload) touches nothing when the original goes.
     SceneObject& other = Box("Other", {0, 4, 0});
     Ref<SceneObject> otherClone(&CloneOf(other));
-    PredictionSystem::Objects::Clear();
+    PredictionInternals::ClearObjects();
     DestroyNow(&other);
     runner.Step(kDt);
     EXPECT_NE(otherClone.Get(), nullptr);

@@ -58,7 +58,7 @@ TEST_F(PredictionModes, MapToTheSceneSettingAndRefuseOtherNumbers) {
     }
     // A bad mode from scene data fails the copy, and leaves no clone flag standing behind it.
     SceneObject& g = SceneObject::Create("Template");
-    EXPECT_THROW(PredictionSystem::Clone::Retrieve(g, static_cast<Mode>(7)), PredictionNotImplementedError);
+    EXPECT_THROW(PredictionInternals::Retrieve(g, static_cast<Mode>(7)), PredictionNotImplementedError);
     EXPECT_FALSE(PredictionSystem::Clone::Flag());
 }
 
@@ -79,7 +79,7 @@ TEST_F(PredictionScenes, ControllersStartUnloadedAndSteppingWithoutScenesDoesNot
         EXPECT_TRUE(c->SceneHandle().expired());
     }
     int scenes = Scenes::OpenCount();
-    PredictionSystem::Scenes::Simulate(kDt);
+    PredictionInternals::SimulateScenes(kDt);
     PredictionSystem::Simulate(5);
     EXPECT_EQ(Scenes::OpenCount(), scenes);
     EXPECT_FALSE(c3.IsLoaded());
@@ -98,7 +98,7 @@ TEST_F(PredictionScenes, LoadCreatesAPrivateSceneOnceAndASecondLoadFails) {
 
     c3.Validate(); // loaded: nothing
     try {
-        c3.Load();
+        PredictionInternals::Load(c3);
         FAIL() << "a second Load must fail";
     } catch (const PredictionError& e) {
         EXPECT_STREQ(e.what(), "Prediction 3D Already Loaded");
@@ -108,7 +108,7 @@ TEST_F(PredictionScenes, LoadCreatesAPrivateSceneOnceAndASecondLoadFails) {
     EXPECT_FALSE(PredictionSystem::Scenes::Physics2D().IsLoaded());
 
     auto& c2 = PredictionSystem::Scenes::Physics2D();
-    c2.Load();
+    PredictionInternals::Load(c2);
     EXPECT_EQ(c2.SceneHandle().lock()->privatePhysics(), PrivatePhysics::Physics2D);
     EXPECT_TRUE(c2.Physics().IsValid());
 }
@@ -124,13 +124,13 @@ TEST_F(PredictionScenes, OnlyLoadedWorldsAreSteppedAndTheFrameLoopNeverStepsThem
     EXPECT_LT(falling3D.transform().position().y, 10.0f);
     EXPECT_EQ(clone3D.transform().position().y, 10.0f);
 
-    PredictionSystem::Scenes::Simulate(kDt);
+    PredictionInternals::SimulateScenes(kDt);
     EXPECT_LT(clone3D.transform().position().y, 10.0f);
 
     SceneObject& falling2D = Box2D("Falling 2D", {0, 10, 0});
     SceneObject& clone2D = CloneOf(falling2D);
     float y3 = clone3D.transform().position().y;
-    PredictionSystem::Scenes::Simulate(kDt);
+    PredictionInternals::SimulateScenes(kDt);
     EXPECT_LT(clone2D.transform().position().y, 10.0f);
     EXPECT_LT(clone3D.transform().position().y, y3);
 }

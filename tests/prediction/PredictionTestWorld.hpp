@@ -14,6 +14,20 @@
 #include <functional>
 #include <string>
 
+namespace sc {
+
+// The module-internal operations that the module's tests drive directly.
+struct PredictionInternals {
+    static SceneObject& Retrieve(SceneObject& source, PredictionPhysicsMode mode) {
+        return PredictionSystem::Clone::Retrieve(source, mode);
+    }
+    static void SimulateScenes(float time) { PredictionSystem::Scenes::Simulate(time); }
+    static void Load(PredictionSystem::Scenes::Controller<>& controller) { controller.Load(); }
+    static void ClearObjects() { PredictionSystem::Objects::Clear(); }
+};
+
+} // namespace sc
+
 namespace sc::test {
 
 constexpr float kDt = 0.02f;
