@@ -30,8 +30,10 @@ long long NextLevelNumber(int stored) {
 
 void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
     t.Field("levels", &LevelSystem::levels)
+        .Group("BannerResult")
         .Field("ReloadLevel", &LevelSystem::ReloadLevel)
         .Field("NextLevel", &LevelSystem::NextLevel)
+        .Group("Text")
         .Field("mylevel", &LevelSystem::mylevel);
     t.Method("WorkObjectNextLevel", &LevelSystem::WorkObjectNextLevel)
         .Method("ChekengNewLevel", &LevelSystem::ChekengNewLevel)

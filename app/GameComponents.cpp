@@ -5,6 +5,9 @@
 #include "platform/core/Reflect.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"
 #include "platform/tools/ToolsComponents.hpp"
+#if SC_HAVE_INSPECTOR
+#include "platform/inspector/InspectorComponents.hpp"
+#endif
 
 #include <stdexcept>
 
@@ -22,6 +25,9 @@ void RegisterGameComponents(TypeRegistry& types) {
     RegisterLinesComponents(types);
     RegisterSceneFileComponents(types);
     RegisterToolsComponents(types); // the debug overlay
+#if SC_HAVE_INSPECTOR
+    RegisterInspectorComponents(types);
+#endif
 
     auto missing = UnregisteredModules(types, SC_GAME_MODULE_LIBRARIES);
     if (missing.empty()) return;

@@ -85,6 +85,8 @@ struct PlayOptions {
     bool verbose = false;              ///< Print development log lines too (errors always print).
     std::optional<int> frames;         ///< Quit after this many frames (default: when closed).
     bool stats = false;                ///< Print the frame-time figures on quitting.
+    bool inspector = false;            ///< Start with the inspector showing.
+    bool edit = false;                 ///< Start with the inspector showing and the game held.
 };
 
 /// `slingcube play`: the game in a 540 x 960 resizable window until it is closed. Without a

@@ -17,6 +17,9 @@
 #include "platform/render/Window.hpp"
 #include "platform/tools/DebugOverlay.hpp"
 #endif
+#if SC_HAVE_INSPECTOR
+#include "app/GameInspector.hpp"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -147,7 +150,7 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         }
         out << "slingcube play: " << window->RendererName() << ", " << window->Width() << "x"
             << window->Height() << ", " << backend->Describe() << ", " << sound
-            << "; F1 shows the debug overlay, Escape (or closing the window) quits\n";
+            << "; F1 shows the debug overlay, F2 the inspector, Escape (or closing the window) quits\n";
 
         list.Install(runner);
         Vec2 size{float(window->Width()), float(window->Height())};
@@ -158,9 +161,21 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             code = 1;
         } else {
             AddDebugOverlay(); // after the scene's own systems, so their order is the game's
+#if SC_HAVE_INSPECTOR
+            Inspector inspector(*window, *backend, runner, GameInspectorOptions(list));
+            inspector.SetOpen(o.inspector || o.edit);
+            inspector.SetPaused(o.edit);
+#endif
             auto last = std::chrono::steady_clock::now();
             bool quit = false;
             for (int frame = 0; !quit && (!o.frames || frame < *o.frames); ++frame) {
+#if SC_HAVE_INSPECTOR
+                auto now = std::chrono::steady_clock::now();
+                // A stall (a dragged window, a debugger) must not become one huge physics step.
+                float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+                last = now;
+                quit = !WindowFrame(*window, *backend, runner, inspector, size, dt);
+#else
                 for (const WindowEvent& e : window->PollEvents()) {
                     InputEvent in;
                     if (e.type == WindowEventType::Quit ||
@@ -179,6 +194,7 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                 float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
                 last = now;
                 runner.Step(dt);
+#endif
                 window->Present();
                 if (o.stats)
                     frameMs.push_back(

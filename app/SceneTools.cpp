@@ -77,6 +77,9 @@ int ListComponents(std::ostream& out) {
         if (!t->menuPath.empty()) line += "   menu: " + t->menuPath;
         for (std::size_t i = 0; i < t->commands.size(); ++i)
             line += (i == 0 ? "   commands: \"" : ", \"") + t->commands[i].menuText + "\"";
+        const std::vector<std::string> groups = t->FieldGroups();
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            line += (i == 0 ? "   groups: \"" : ", \"") + groups[i] + "\"";
         out << line << "\n";
     }
     auto assets = AssetRegistry::Instance().All();

@@ -2,6 +2,7 @@
 // compile) picks a verb; the verbs live in sc_app.
 //
 //   slingcube play                     the game in a window
+//   slingcube play --edit SCENE        the scene in a window with the inspector, held
 //   slingcube run [options]            a headless run with scripted input and a report
 //   slingcube demo                     a headless run of the first level with a scripted throw
 //   slingcube soak [options]           random input through the loader and every level
@@ -91,6 +92,13 @@ int main(int argc, char** argv) {
     auto* playIndexOpt =
         playCmd->add_option("--build-index", playIndex, "Build index of the scene (default 0)");
     playSceneOpt->excludes(playIndexOpt);
+    std::string editScene;
+    auto* playEditOpt = playCmd->add_option(
+        "--edit", editScene,
+        "Scene name from the build list, opened with the inspector showing and the game held");
+    playEditOpt->excludes(playSceneOpt)->excludes(playIndexOpt);
+    playCmd->add_flag("--inspector", play.inspector,
+                      "Start with the inspector showing (F2 shows and hides it)");
     auto* playSeedOpt = playCmd->add_option("--seed", playSeedText, "Seed of the shared random generator");
     playCmd->add_option("--prefs", play.prefsFile, "Preference file (default: the user's)");
     playCmd->add_flag("--verbose", play.verbose, "Print the development log lines too (errors always print)");
@@ -171,6 +179,10 @@ int main(int argc, char** argv) {
     if (*playCmd) {
         play.scenesDir = scenesDir;
         if (*playSceneOpt) play.scene = playScene;
+        if (*playEditOpt) {
+            play.scene = editScene;
+            play.edit = true;
+        }
         if (*playIndexOpt) play.buildIndex = playIndex;
         std::uint64_t playSeed = 0;
         if (!seedOf("play", playSeedOpt, playSeedText, playSeed)) return 2;

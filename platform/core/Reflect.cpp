@@ -86,6 +86,13 @@ const CommandInfo* TypeInfo::FindCommand(std::string_view menuText) const {
     return nullptr;
 }
 
+std::vector<std::string> TypeInfo::FieldGroups() const {
+    std::vector<std::string> out;
+    for (const FieldInfo& f : fields)
+        if (!f.group.empty() && (out.empty() || out.back() != f.group)) out.push_back(f.group);
+    return out;
+}
+
 bool TypeInfo::IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)
         if (t == &other) return true;

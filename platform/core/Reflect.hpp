@@ -158,13 +158,15 @@ struct CommandInfo {
 
 struct FieldInfo {
     std::string name;
-    FieldKind kind;
+    FieldKind kind = FieldKind::Scene;
     std::function<void(Component&, FieldVisitor&)> visit;
     /// The scene must set it: a scene file that leaves a required reference unset, or puts
     /// null into a required list or record of references, is refused.
     bool required = false;
     /// A rule its value keeps in scene data (see TypeBuilder::Check); may be empty.
     std::function<const char*(const Component&)> rule = nullptr;
+    /// The designer's heading this field sits under (see TypeBuilder::Group), or empty.
+    std::string group;
 };
 
 struct TypeInfo {
@@ -192,6 +194,8 @@ struct TypeInfo {
     bool IsA(const TypeInfo& other) const;
     /// This type's or an ancestor's design-time command of that menu text, or null.
     const CommandInfo* FindCommand(std::string_view menuText) const;
+    /// The designer's headings of this type's own fields, in declared order.
+    std::vector<std::string> FieldGroups() const;
 };
 
 template <class T>
@@ -226,6 +230,12 @@ public:
     /// A design-time command under its menu text: `t.Command("Definied", &LevelDestroed::Definied);`.
     TypeBuilder& Command(const char* menuText, void (T::*fn)()) {
         info_.commands.push_back({menuText, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    /// Opens a designer's heading: the fields declared after it, up to the next heading, are
+    /// shown under `heading` in the inspector: `t.Group("Timers").Field("timedelete", ...)`.
+    TypeBuilder& Group(const char* heading) {
+        group_ = heading;
         return *this;
     }
     /// Marks the field declared last as required (see FieldInfo::required):
@@ -266,9 +276,14 @@ public:
 private:
     template <class M>
     TypeBuilder& Add(const char* name, FieldKind kind, M T::*member) {
-        info_.fields.push_back({name, kind, [name, kind, member](Component& c, FieldVisitor& v) {
-                                    Visit(v, name, kind, static_cast<T&>(c).*member);
-                                }});
+        FieldInfo f;
+        f.name = name;
+        f.kind = kind;
+        f.visit = [name, kind, member](Component& c, FieldVisitor& v) {
+            Visit(v, name, kind, static_cast<T&>(c).*member);
+        };
+        f.group = group_;
+        info_.fields.push_back(std::move(f));
         return *this;
     }
     template <class D>
@@ -283,6 +298,7 @@ private:
     }
 
     TypeInfo& info_;
+    std::string group_;
 };
 
 /// Scene assets: plain objects that are not components (materials). A scene file declares

@@ -799,6 +799,11 @@ void GlRenderBackend::Render(const RenderFrame& frame) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolve.fbo);
     glBlitFramebuffer(0, 0, s.draw.width, s.draw.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT,
                       s.scale > 1 ? GL_LINEAR : GL_NEAREST);
+    if (drawOver) {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.resolve.fbo);
+        glViewport(0, 0, s.width, s.height);
+        drawOver();
+    }
     if (!s.window.Offscreen()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolve.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -10,6 +10,7 @@
 
 #include "platform/render/RenderBackend.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,11 @@ public:
     int samples() const;
     /// What the backend draws with, for the log: "4x multisampling, soft shadows 2048".
     std::string Describe() const;
+
+    /// When set, called in every Render once the frame is finished and resolved, with its
+    /// target bound and its viewport set, so that a tool (the inspector) draws over the game:
+    /// into screenshots as into the window.
+    std::function<void()> drawOver;
 
 private:
     struct Impl;

@@ -92,6 +92,7 @@ const std::vector<WindowEvent>& Window::PollEvents() {
     out.clear();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (nativeEvents) nativeEvents(&e);
         WindowEvent ev;
         switch (e.type) {
         case SDL_QUIT:
@@ -247,7 +248,24 @@ void Window::InjectKey(int keyCode, bool down, bool repeat) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.sym = keyCode;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(keyCode);
     SDL_PushEvent(&e);
+}
+
+void Window::InjectText(const std::string& text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(impl_->window);
+    text.copy(e.text.text, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+}
+
+void* Window::NativeWindow() const {
+    return impl_->window;
+}
+
+void* Window::NativeContext() const {
+    return impl_->context;
 }
 
 void Window::InjectQuit() {

@@ -9,6 +9,7 @@
 #include "platform/core/Input.hpp"
 #include "platform/core/Math.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ constexpr int kSpace = 32;
 constexpr int kEscape = 27;
 constexpr int kR = 114;
 constexpr int kF1 = (1 << 30) | 58; ///< Toggles the debug overlay.
+constexpr int kF2 = (1 << 30) | 59; ///< Opens and closes the inspector.
+constexpr int kReturn = 13;
+constexpr int kBackspace = 8;
 } // namespace keys
 
 struct WindowEvent {
@@ -79,11 +83,20 @@ public:
     /// SDL's video driver in use ("x11", "wayland", "offscreen", ...).
     std::string VideoDriver() const;
 
+    /// When set, sees every native event PollEvents takes from the queue (an SDL_Event), before
+    /// it is translated; for the inspector, which lives in the platform layer too.
+    std::function<void(const void* nativeEvent)> nativeEvents;
+    /// The native window and GL context (SDL_Window*, SDL_GLContext), for the inspector.
+    void* NativeWindow() const;
+    void* NativeContext() const;
+
     /// Pushes a synthetic window event into SDL's queue, in window coordinates (origin
     /// top-left, as SDL reports them). For tests of the event translation.
     void InjectPointerButton(int sdlButton, bool down, int x, int y);
     void InjectMouseMotion(int x, int y);
     void InjectKey(int keyCode, bool down, bool repeat = false);
+    /// Typed text (UTF-8, at most 31 bytes), as a keyboard with a text input would send it.
+    void InjectText(const std::string& text);
     void InjectQuit();
 
 private:

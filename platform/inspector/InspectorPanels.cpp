@@ -1,0 +1,612 @@
+// The inspector's panels.
+#include "platform/inspector/InspectorPanels.hpp"
+
+#include "platform/core/Reflect.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Selection.hpp"
+#include "platform/render/SceneRenderer.hpp"
+#include "platform/scenefile/DesignCommand.hpp"
+#include "platform/scenefile/SceneFile.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace sc {
+
+namespace {
+
+constexpr std::size_t kKeptMessages = 200;
+const ImVec4 kHeading{0.55f, 0.8f, 1.0f, 1.0f};
+const ImVec4 kMarked{1.0f, 0.75f, 0.35f, 1.0f};
+
+void Say(std::vector<std::string>& messages, std::string line) {
+    messages.push_back(std::move(line));
+    if (messages.size() > kKeptMessages)
+        messages.erase(messages.begin(),
+                       messages.begin() + static_cast<long>(messages.size() - kKeptMessages));
+}
+
+bool IsPreviewScene(const Scene& s) {
+    return s.privatePhysics() != PrivatePhysics::None;
+}
+
+/// A reference's value, kept aside while other targets are tried on it.
+class RefSnapshot final : public RefBase {
+public:
+    explicit RefSnapshot(const RefBase& r) : RefBase(r) {}
+    bool Assign(Object*) override { return false; }
+    const char* TargetTypeName() const override { return "Object"; }
+};
+
+void CollectObjects(SceneObject& g, std::vector<SceneObject*>& out) {
+    if (g.IsDestroyed()) return;
+    out.push_back(&g);
+    for (auto& ch : g.children())
+        CollectObjects(*ch, out);
+}
+
+/// Edits the fields it visits with widgets; run-time state is shown and left alone.
+class FieldEditor final : public FieldVisitor {
+public:
+    FieldEditor(const std::string& typeName, Scene* scene, std::map<std::string, InspectorRect>& items)
+        : typeName_(typeName), scene_(scene), items_(items) {}
+
+    void Value(const char* name, FieldKind k, bool& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::Checkbox(l, &v); });
+    }
+    void Value(const char* name, FieldKind k, int& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::InputInt(l, &v, 0, 0); });
+    }
+    void Value(const char* name, FieldKind k, float& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::InputFloat(l, &v, 0, 0, "%g"); });
+    }
+    void Value(const char* name, FieldKind k, std::string& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::InputText(l, &v); });
+    }
+    void Value(const char* name, FieldKind k, Vec2& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::InputFloat2(l, &v.x, "%g"); });
+    }
+    void Value(const char* name, FieldKind k, Vec3& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::InputFloat3(l, &v.x, "%g"); });
+    }
+    void Value(const char* name, FieldKind k, Quat& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::InputFloat4(l, &v.x, "%g"); });
+    }
+    void Value(const char* name, FieldKind k, Rgba& v) override {
+        Widget(name, k, [&](const char* l) { ImGui::ColorEdit4(l, &v.r, ImGuiColorEditFlags_Float); });
+    }
+    void Enum(const char* name, FieldKind k, int& v, const EnumInfo& info) override {
+        Widget(name, k, [&](const char* l) {
+            const char* now = info.NameOf(v);
+            if (!ImGui::BeginCombo(l, now ? now : "?")) return;
+            for (const auto& [valueName, value] : info.values)
+                if (ImGui::Selectable(valueName.c_str(), value == v)) v = value;
+            ImGui::EndCombo();
+        });
+    }
+    void Reference(const char* name, FieldKind k, RefBase& r) override {
+        Widget(name, k, [&](const char* l) {
+            Object* now = r.GetObject();
+            const std::string shown = now ? now->DisplayName() : r.IsUnset() ? "None" : "Missing";
+            const std::string preview = shown + " (" + r.TargetTypeName() + ")";
+            // Assets (materials) and template files are chosen in the scene file, not here.
+            if (AssetRegistry::Instance().Find(r.TargetTypeName()) || !scene_) {
+                ImGui::BeginDisabled();
+                std::string text = preview;
+                ImGui::InputText(l, &text, ImGuiInputTextFlags_ReadOnly);
+                ImGui::EndDisabled();
+                return;
+            }
+            if (!ImGui::BeginCombo(l, preview.c_str())) return;
+            if (ImGui::Selectable("None", now == nullptr)) r.Reset();
+            // The scene's objects that fit the reference, as the scene file's loader would
+            // take them (an object, or its component of the wanted type).
+            const RefSnapshot kept(r);
+            std::vector<SceneObject*> objects;
+            for (SceneObject* root : scene_->RootObjects())
+                CollectObjects(*root, objects);
+            SceneObject* chosen = nullptr;
+            for (SceneObject* g : objects) {
+                if (!r.Assign(g)) continue;
+                Object* fits = r.GetObject();
+                static_cast<RefBase&>(r) = kept;
+                ImGui::PushID(g);
+                if (ImGui::Selectable(g->Path().c_str(), fits == now)) chosen = g;
+                ImGui::PopID();
+            }
+            if (chosen) r.Assign(chosen);
+            ImGui::EndCombo();
+        });
+    }
+    void Event(const char* name, FieldKind k, SceneEvent&) override {
+        Widget(name, k, [&](const char* l) { ImGui::LabelText(l, "scene event (set in the scene file)"); });
+    }
+    bool BeginList(const char* name, FieldKind k, std::size_t& count) override {
+        const std::string label = Label(name) + " (" + std::to_string(count) + ")";
+        const bool open = ImGui::TreeNode(Id(name).c_str(), "%s", label.c_str());
+        NoteField(name);
+        if (open) {
+            depth_.push_back(0);
+            readOnly_.push_back(k == FieldKind::Runtime || Inherited());
+        }
+        return open;
+    }
+    void EndList() override {
+        depth_.pop_back();
+        readOnly_.pop_back();
+        ImGui::TreePop();
+    }
+    bool BeginRecord(const char* name, FieldKind k) override {
+        const bool open = ImGui::TreeNode(Id(name).c_str(), "%s", Label(name).c_str());
+        NoteField(name);
+        if (open) {
+            depth_.push_back(0);
+            readOnly_.push_back(k == FieldKind::Runtime || Inherited());
+        }
+        return open;
+    }
+    void EndRecord() override {
+        depth_.pop_back();
+        readOnly_.pop_back();
+        ImGui::TreePop();
+    }
+    bool Reads() const override { return false; }
+
+private:
+    bool Inherited() const { return !readOnly_.empty() && readOnly_.back(); }
+
+    /// A field's name, or a list element's index.
+    std::string Label(const char* name) {
+        if (name) return name;
+        return "[" + std::to_string(depth_.empty() ? 0 : depth_.back()) + "]";
+    }
+    std::string Id(const char* name) {
+        const std::string label = Label(name);
+        if (!name && !depth_.empty()) ++depth_.back();
+        return label;
+    }
+    void NoteField(const char* name) {
+        if (!depth_.empty() || !name) return;
+        items_["field:" + typeName_ + "." + name] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+    }
+
+    template <class F>
+    void Widget(const char* name, FieldKind k, F&& draw) {
+        const bool readOnly = k == FieldKind::Runtime || Inherited();
+        const std::string id = Id(name);
+        ImGui::PushID(id.c_str());
+        if (readOnly) ImGui::BeginDisabled();
+        draw(id.c_str());
+        if (readOnly) ImGui::EndDisabled();
+        NoteField(name);
+        ImGui::PopID();
+    }
+
+    const std::string& typeName_;
+    Scene* scene_;
+    std::map<std::string, InspectorRect>& items_;
+    std::vector<int> depth_;     ///< Element counters of the open lists and records.
+    std::vector<bool> readOnly_; ///< Whether each open list or record is run-time state.
+};
+
+/// The type and its bases, the root first.
+std::vector<const TypeInfo*> Chain(const TypeInfo& type) {
+    std::vector<const TypeInfo*> out;
+    for (const TypeInfo* t = &type; t; t = t->base)
+        out.push_back(t);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+template <class T>
+std::weak_ptr<T> WeakOf(T& o) {
+    return std::static_pointer_cast<T>(o.weak_from_this().lock());
+}
+
+} // namespace
+
+void InspectorPanels::Note(const std::string& key) {
+    items[key] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                  {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+}
+
+void InspectorPanels::NotePanel(const char* name) {
+    const ImVec2 at = ImGui::GetWindowPos();
+    ImVec2 size = ImGui::GetWindowSize();
+    if (ImGui::IsWindowCollapsed()) size.y = ImGui::GetFrameHeight(); // its title bar alone
+    const InspectorRect r{{at.x, at.y}, {at.x + size.x, at.y + size.y}};
+    items[std::string("panel:") + name] = r;
+    panelRects.push_back(r);
+}
+
+void InspectorPanels::Build(PanelContext& ctx) {
+    items.clear();
+    panelRects.clear();
+    Hierarchy(ctx);
+    ObjectPanel();
+    GamePanel(ctx);
+    PreviewPanel(ctx);
+}
+
+void InspectorPanels::CarryOut(PanelContext& ctx) {
+    auto todo = std::move(pending_);
+    pending_.clear();
+    for (auto& action : todo) {
+        try {
+            action(ctx);
+        } catch (const std::exception& e) {
+            Say(ctx.messages, std::string("error: ") + e.what());
+        }
+    }
+}
+
+// --- Hierarchy -----------------------------------------------------------------------------
+
+void InspectorPanels::HierarchyNode(SceneObject& g, const std::string& sceneName) {
+    if (g.IsDestroyed()) return;
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    bool anyChild = false;
+    for (auto& ch : g.children())
+        anyChild = anyChild || !ch->IsDestroyed();
+    if (!anyChild) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+    if (Selection::IsSelected(g)) flags |= ImGuiTreeNodeFlags_Selected;
+    const bool dim = !g.activeInTree();
+    if (dim) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const bool open = ImGui::TreeNodeEx(&g, flags, "%s", g.name().c_str());
+    if (dim) ImGui::PopStyleColor();
+    Note("object:" + sceneName + ":" + g.Path());
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) Selection::Set(g);
+    if (open && anyChild) {
+        for (auto& ch : g.children())
+            HierarchyNode(*ch, sceneName);
+        ImGui::TreePop();
+    }
+}
+
+void InspectorPanels::Hierarchy(PanelContext& ctx) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({0, 0}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({display.x * 0.46f, display.y * 0.36f}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Hierarchy")) {
+        auto scene = [&](Scene& s, const std::string& label, bool openFirst) {
+            ImGui::PushID(&s);
+            ImGui::SetNextItemOpen(openFirst, ImGuiCond_Once);
+            const bool preview = IsPreviewScene(s);
+            if (preview) ImGui::PushStyleColor(ImGuiCol_Text, kMarked);
+            const bool open = ImGui::CollapsingHeader(label.c_str());
+            if (preview) ImGui::PopStyleColor();
+            Note("scene:" + s.name());
+            if (open)
+                for (SceneObject* root : s.RootObjects())
+                    HierarchyNode(*root, s.name());
+            ImGui::PopID();
+        };
+        Scene* active = &ctx.runner.activeScene();
+        for (const auto& s : ctx.runner.openScenes()) {
+            std::string label = s->name();
+            if (IsPreviewScene(*s)) label += "  [prediction]";
+            if (s.get() == active) label += "  (active)";
+            scene(*s, label, s.get() == active);
+        }
+        if (ctx.runner.persistentScene().rootCount() > 0)
+            scene(ctx.runner.persistentScene(), "Kept across loads", false);
+    }
+    NotePanel("Hierarchy");
+    ImGui::End();
+}
+
+// --- The selected object --------------------------------------------------------------------
+
+void InspectorPanels::ComponentSection(Component& c) {
+    const TypeInfo& type = c.Type();
+    ImGui::PushID(&c);
+    const bool open = ImGui::CollapsingHeader(type.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+    Note("component:" + type.name);
+    if (open) {
+        bool on = c.enabled();
+        if (ImGui::Checkbox("enabled", &on)) {
+            auto weak = WeakOf(c);
+            pending_.push_back([weak, on](PanelContext&) {
+                if (auto p = weak.lock(); p && !p->IsDestroyed()) p->SetEnabled(on);
+            });
+        }
+        FieldEditor editor(type.name, c.sceneObject().scene(), items);
+        bool anyRuntime = false;
+        for (const TypeInfo* t : Chain(type)) {
+            std::string group;
+            for (const FieldInfo& f : t->fields) {
+                if (f.kind == FieldKind::Runtime) {
+                    anyRuntime = true;
+                    continue;
+                }
+                if (f.group != group) {
+                    group = f.group;
+                    if (!group.empty()) {
+                        ImGui::Spacing();
+                        ImGui::TextColored(kHeading, "%s", group.c_str());
+                        Note("heading:" + type.name + "." + group);
+                        ImGui::Separator();
+                    }
+                }
+                f.visit(c, editor);
+            }
+        }
+        if (anyRuntime && ImGui::TreeNode("Run-time state")) {
+            for (const TypeInfo* t : Chain(type))
+                for (const FieldInfo& f : t->fields)
+                    if (f.kind == FieldKind::Runtime) f.visit(c, editor);
+            ImGui::TreePop();
+        }
+        for (const TypeInfo* t : Chain(type))
+            for (const CommandInfo& cmd : t->commands) {
+                if (ImGui::Button(cmd.menuText.c_str())) {
+                    auto weak = WeakOf(c);
+                    const CommandInfo* command = &cmd;
+                    pending_.push_back([weak, command](PanelContext& pc) {
+                        auto p = weak.lock();
+                        if (!p || p->IsDestroyed()) return;
+                        Component& target = *p;
+                        Scene* scene = target.sceneObject().scene();
+                        if (!scene) return;
+                        // Design-time commands act on the scene as designed: the game holds.
+                        pc.pauseRequested = true;
+                        const DesignCommandOutcome done = RunDesignCommand(
+                            pc.runner, *scene, target, *command, pc.options.commandMaxFrames);
+                        std::string head = target.Type().name + " \"" + command->menuText + "\" on '" +
+                                           target.sceneObject().Path() + "'";
+                        if (done.frames > 0)
+                            head += ", " + std::to_string(done.frames) +
+                                    (done.frames == 1 ? " design frame" : " design frames");
+                        Say(pc.messages, head);
+                        for (const LogLine& l : done.log)
+                            Say(pc.messages, (l.error ? "error: " : "") + l.text);
+                        if (done.stillRunning)
+                            Say(pc.messages, "error: \"" + command->menuText + "\" was still running after " +
+                                                 std::to_string(done.frames) + " design frames");
+                        else if (done.failed)
+                            Say(pc.messages, "error: \"" + command->menuText + "\" failed");
+                        else if (done.changes.empty())
+                            Say(pc.messages, "nothing changed");
+                        for (const std::string& l : done.changes)
+                            Say(pc.messages, l);
+                        if (!done.changes.empty() && !done.savedDataChanged)
+                            Say(pc.messages, "none of it is saved with the scene");
+                    });
+                }
+                Note("command:" + type.name + "." + cmd.menuText);
+                ImGui::SameLine();
+            }
+        ImGui::NewLine();
+    }
+    ImGui::PopID();
+}
+
+void InspectorPanels::AddComponentMenu(SceneObject& g) {
+    if (ImGui::Button("Add Component")) ImGui::OpenPopup("add component");
+    Note("button:Add Component");
+    if (!ImGui::BeginPopup("add component")) return;
+    const TypeInfo* chosen = nullptr;
+    auto all = TypeRegistry::Instance().All();
+    std::vector<const TypeInfo*> withMenu;
+    for (const TypeInfo* t : all)
+        if (t->create && !t->menuPath.empty()) withMenu.push_back(t);
+    std::sort(withMenu.begin(), withMenu.end(), [](auto* a, auto* b) { return a->menuPath < b->menuPath; });
+    // Menu paths ("Prediction System/Utility/Trajectory Prediction Drawer") become submenus.
+    for (const TypeInfo* t : withMenu) {
+        std::vector<std::string> parts;
+        for (std::size_t from = 0;;) {
+            const std::size_t slash = t->menuPath.find('/', from);
+            parts.push_back(t->menuPath.substr(from, slash == std::string::npos ? slash : slash - from));
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+        std::size_t opened = 0;
+        std::string key = "menu:";
+        while (opened + 1 < parts.size()) {
+            const bool open = ImGui::BeginMenu(parts[opened].c_str());
+            key += parts[opened];
+            Note(key);
+            key += "/";
+            if (!open) break;
+            ++opened;
+        }
+        if (opened + 1 == parts.size()) {
+            if (ImGui::MenuItem(parts.back().c_str())) chosen = t;
+            Note(key + parts.back());
+        }
+        for (std::size_t i = 0; i < opened; ++i)
+            ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("By type")) {
+        for (const TypeInfo* t : all)
+            if (t->create && t != &Transform::StaticType() && ImGui::MenuItem(t->name.c_str())) chosen = t;
+        ImGui::EndMenu();
+    }
+    ImGui::EndPopup();
+    if (!chosen) return;
+    auto weak = WeakOf(g);
+    pending_.push_back([weak, chosen](PanelContext& pc) {
+        auto p = weak.lock();
+        if (!p || p->IsDestroyed()) return;
+        p->AddComponent(*chosen);
+        Say(pc.messages, "added " + chosen->name + " to '" + p->Path() + "'");
+    });
+}
+
+void InspectorPanels::ObjectPanel() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({0, display.y * 0.36f}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({display.x * 0.46f, display.y * 0.64f}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Object")) {
+        SceneObject* g = Selection::Selected();
+        if (!g) {
+            ImGui::TextDisabled("Select an object in the hierarchy.");
+        } else {
+            std::string name = g->name();
+            if (ImGui::InputText("name", &name)) g->SetName(name);
+            Note("field:name");
+            bool active = g->activeFlag();
+            if (ImGui::Checkbox("active", &active)) {
+                auto weak = WeakOf(*g);
+                pending_.push_back([weak, active](PanelContext&) {
+                    if (auto p = weak.lock(); p && !p->IsDestroyed()) p->SetActive(active);
+                });
+            }
+            ImGui::SameLine();
+            ImGui::TextDisabled("tag %s, layer %d", g->tag().c_str(), g->layer());
+            if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
+                Transform& t = g->transform();
+                Vec3 p = t.localPosition(), e = t.localEulerAngles(), s = t.localScale();
+                if (ImGui::DragFloat3("position", &p.x, 0.05f, 0, 0, "%g")) t.SetLocalPosition(p);
+                Note("field:Transform.position");
+                if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%g")) t.SetLocalEulerAngles(e);
+                if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%g")) t.SetLocalScale(s);
+            }
+            for (const auto& c : g->components()) {
+                if (c->IsDestroyed() || dynamic_cast<Transform*>(c.get())) continue;
+                ComponentSection(*c);
+            }
+            ImGui::Separator();
+            AddComponentMenu(*g);
+        }
+    }
+    NotePanel("Object");
+    ImGui::End();
+}
+
+// --- The game --------------------------------------------------------------------------------
+
+void InspectorPanels::GamePanel(PanelContext& ctx) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.47f, 0}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({display.x * 0.53f, display.y * 0.2f}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Game")) {
+        if (ImGui::Button(ctx.paused ? "Play" : "Pause")) ctx.pauseRequested = !ctx.paused;
+        Note(ctx.paused ? "button:Play" : "button:Pause");
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!ctx.paused);
+        if (ImGui::Button("Step")) ctx.stepRequested = true;
+        ImGui::EndDisabled();
+        Note("button:Step");
+        ImGui::SameLine();
+        if (ImGui::Button("Save")) {
+            pending_.push_back([](PanelContext& pc) {
+                Scene& scene = pc.runner.activeScene();
+                const std::filesystem::path file = pc.options.sceneFile ? pc.options.sceneFile(scene) : "";
+                if (file.empty()) {
+                    Say(pc.messages, "error: '" + scene.name() + "' has no file to save to");
+                    return;
+                }
+                SaveSceneFile(scene, file);
+                Say(pc.messages, "saved '" + scene.name() + "' to " + file.generic_string());
+            });
+        }
+        Note("button:Save");
+        ImGui::SameLine();
+        if (ImGui::Button("Reload")) {
+            pending_.push_back([](PanelContext& pc) {
+                Scene& scene = pc.runner.activeScene();
+                const std::string name = scene.name();
+                const int index = scene.buildIndex();
+                // The same object is selected again in the fresh scene, found by its path.
+                SceneObject* was = Selection::Selected();
+                const std::string path = was && was->scene() == &scene ? was->Path() : "";
+                if (index < 0 || !pc.runner.LoadSceneNow(index)) {
+                    Say(pc.messages, "error: '" + name + "' could not be reloaded");
+                    return;
+                }
+                Say(pc.messages, "reloaded '" + name + "'");
+                if (path.empty()) return;
+                std::vector<SceneObject*> all;
+                for (SceneObject* root : pc.runner.activeScene().RootObjects())
+                    CollectObjects(*root, all);
+                for (SceneObject* g : all)
+                    if (g->Path() == path) {
+                        Selection::Set(*g);
+                        break;
+                    }
+            });
+        }
+        Note("button:Reload");
+        float scale = ctx.runner.time.timeScale;
+        if (ImGui::SliderFloat("time scale", &scale, 0, 4, "%.2f"))
+            ctx.runner.time.timeScale = std::max(scale, 0.0f);
+        ImGui::Checkbox("debug overlay (F1)", &RenderSystem::Get().debugOverlay);
+        ImGui::SameLine();
+        ImGui::TextDisabled("frame %llu, %.2f s", static_cast<unsigned long long>(ctx.runner.time.frameCount),
+                            ctx.runner.time.time);
+        ImGui::Separator();
+        ImGui::BeginChild("messages");
+        for (const std::string& m : ctx.messages) {
+            const bool error = m.rfind("error: ", 0) == 0;
+            if (error) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4{1, 0.45f, 0.4f, 1});
+            ImGui::TextUnformatted(m.c_str());
+            if (error) ImGui::PopStyleColor();
+        }
+        if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
+        ImGui::EndChild();
+    }
+    NotePanel("Game");
+    ImGui::End();
+}
+
+void InspectorPanels::PreviewPanel(PanelContext& ctx) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.47f, display.y * 0.72f}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({display.x * 0.53f, display.y * 0.28f}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Preview")) {
+        preview_.entries.clear();
+        preview_.source.clear();
+        if (!ctx.options.lastPreview || !ctx.options.lastPreview(preview_)) {
+            ImGui::TextDisabled("No preview has run.");
+        } else {
+            int contacts = 0;
+            for (const auto& e : preview_.entries)
+                contacts += e.contact;
+            ImGui::Text("%s: %d points, %d contacts", preview_.source.c_str(),
+                        static_cast<int>(preview_.entries.size()), contacts);
+            Note("preview:summary");
+            const ImGuiTableFlags flags =
+                ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_BordersInnerV;
+            if (ImGui::BeginTable("timeline", 4, flags)) {
+                ImGui::TableSetupScrollFreeze(0, 1);
+                ImGui::TableSetupColumn("#");
+                ImGui::TableSetupColumn("time");
+                ImGui::TableSetupColumn("position");
+                ImGui::TableSetupColumn("contact (point, normal)");
+                ImGui::TableHeadersRow();
+                ImGuiListClipper clipper;
+                clipper.Begin(static_cast<int>(preview_.entries.size()));
+                while (clipper.Step())
+                    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                        const auto& e = preview_.entries[static_cast<std::size_t>(i)];
+                        ImGui::TableNextRow();
+                        ImGui::TableNextColumn();
+                        ImGui::Text("%d", i);
+                        ImGui::TableNextColumn();
+                        ImGui::Text("%.3f", e.time);
+                        ImGui::TableNextColumn();
+                        ImGui::Text("%.2f %.2f %.2f", e.position.x, e.position.y, e.position.z);
+                        ImGui::TableNextColumn();
+                        if (e.contact)
+                            ImGui::TextColored(kMarked, "%.2f %.2f %.2f / %.2f %.2f %.2f", e.contactPoint.x,
+                                               e.contactPoint.y, e.contactPoint.z, e.contactNormal.x,
+                                               e.contactNormal.y, e.contactNormal.z);
+                    }
+                ImGui::EndTable();
+            }
+        }
+    }
+    NotePanel("Preview");
+    ImGui::End();
+}
+
+} // namespace sc

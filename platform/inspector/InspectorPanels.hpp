@@ -1,0 +1,56 @@
+// The inspector's panels, built once per frame inside the widget library's frame: the
+// hierarchy, the selected object, the game's controls and the preview's timeline. What would
+// change the scenes' structure (a save, a reload, a command, an added component) is queued and
+// carried out once the frame is built. Private to platform/inspector.
+#pragma once
+
+#include "platform/inspector/Inspector.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+class Component;
+class SceneObject;
+struct CommandInfo;
+struct TypeInfo;
+
+struct PanelContext {
+    Runner& runner;
+    const InspectorOptions& options;
+    bool paused;
+    std::vector<std::string>& messages;
+    bool stepRequested = false;
+    std::optional<bool> pauseRequested;
+};
+
+class InspectorPanels {
+public:
+    void Build(PanelContext& ctx);
+    void CarryOut(PanelContext& ctx);
+
+    /// Widgets' places in the last built frame, by key (see Inspector::ItemRect).
+    std::map<std::string, InspectorRect> items;
+    /// The panels' own rectangles in the last built frame.
+    std::vector<InspectorRect> panelRects;
+
+private:
+    void Hierarchy(PanelContext& ctx);
+    void HierarchyNode(SceneObject& g, const std::string& sceneName);
+    void ObjectPanel();
+    void ComponentSection(Component& c);
+    void AddComponentMenu(SceneObject& g);
+    void GamePanel(PanelContext& ctx);
+    void PreviewPanel(PanelContext& ctx);
+    void Note(const std::string& key);
+    void NotePanel(const char* name);
+
+    std::vector<std::function<void(PanelContext&)>> pending_;
+    PreviewTimelineView preview_;
+};
+
+} // namespace sc

@@ -1,0 +1,427 @@
+// The inspector in a hidden 540 x 960 window, driven as a designer drives it: pointer and key
+// events pushed into the window's queue, frames run by the game's own window frame.
+#include "platform/inspector/Inspector.hpp"
+#include "Scripts/LevelDestroed.hpp"
+#include "Scripts/SelfDestruct.hpp"
+#include "app/GameEngine.hpp"
+#include "app/GameInspector.hpp"
+#include "app/HeadlessRun.hpp"
+#include "platform/core/Input.hpp"
+#include "platform/core/Runner.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Selection.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/GlRenderBackend.hpp"
+#include "platform/render/PngFile.hpp"
+#include "platform/render/SceneRenderer.hpp"
+#include "platform/render/Window.hpp"
+#include "platform/scenefile/BuildList.hpp"
+#include "prediction/Objects/PredictionObject.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr int kW = 540, kH = 960;
+
+// A scene of its own: a camera, a crate with a magenta wire marker shown when it is selected,
+// and a plain floor.
+constexpr const char* kWorkshop = R"({
+  "materials": {"grey": {"color": [0.6, 0.6, 0.6, 1]}, "floor": {"color": [0.3, 0.35, 0.3, 1]}},
+  "objects": [
+    {"id": "camera", "name": "Main Camera", "tag": "MainCamera",
+     "transform": {"position": [2, 4, -7], "euler": [25, 0, 0]},
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.75, 0.95, 1]}]},
+    {"id": "floor", "name": "Floor", "transform": {"position": [0, -0.5, 0], "scale": [12, 1, 12]},
+     "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "cube", "material": {"ref": "floor"}}]},
+    {"id": "crate", "name": "Crate", "transform": {"position": [2.5, 1, 1], "scale": [2, 2, 2]},
+     "components": [{"type": "BoxCollider"},
+                    {"type": "MeshRenderer", "mesh": "cube", "material": {"ref": "grey"}},
+                    {"type": "GizmoDrawer", "color": [1, 0, 1, 1], "style": "Wired"},
+                    {"type": "SelfDestruct", "selfDestructDelay": 4}]}
+  ]
+})";
+
+fs::path FreshDir(const std::string& what) {
+    static int n = 0;
+    fs::path dir = fs::temp_directory_path() /
+                   ("sc_inspector_" + what + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+/// The window, the renderer, the engine and the inspector, as `slingcube play --edit` makes
+/// them, on a scenes folder of the test's own.
+class Session {
+public:
+    Session(const fs::path& scenes, const std::string& scene, InspectorOptions extra = {})
+        : window_(Options()), backend_(window_), list_(BuildList::Read(scenes)) {
+        PrepareGameEngine(runner_);
+        list_.Install(runner_);
+        runner_.render = [this] { RenderScenes(backend_, size_); };
+        Screen::SetSize(kW, kH);
+        if (!runner_.LoadSceneNow(list_.IndexOf(scene))) throw std::runtime_error("cannot load " + scene);
+        InspectorOptions o = GameInspectorOptions(list_);
+        if (extra.lastPreview) o.lastPreview = extra.lastPreview;
+        inspector_ = std::make_unique<Inspector>(window_, backend_, runner_, o);
+        inspector_->SetOpen(true);
+        inspector_->SetPaused(true);
+        Frames(2); // the panels find their places
+    }
+    ~Session() { inspector_.reset(); }
+
+    Inspector& inspector() { return *inspector_; }
+    Window& window() { return window_; }
+    Runner& runner() { return runner_; }
+    GlRenderBackend& backend() { return backend_; }
+    const BuildList& list() const { return list_; }
+
+    void Frames(int n = 1) {
+        for (int i = 0; i < n; ++i)
+            WindowFrame(window_, backend_, runner_, *inspector_, size_, 1.0f / 60.0f);
+    }
+
+    InspectorRect Rect(const std::string& key) {
+        auto r = inspector_->ItemRect(key);
+        if (!r) throw std::runtime_error("the inspector drew no '" + key + "'");
+        return *r;
+    }
+    /// A widget's place that a pointer can reach: inside a panel or a menu (not scrolled away).
+    Vec2 Reachable(const std::string& key) {
+        const Vec2 at = Rect(key).Center();
+        if (key.rfind("menu:", 0) == 0) return at;
+        for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"})
+            if (auto r = inspector_->ItemRect(p))
+                if (at.x >= r->min.x && at.x < r->max.x && at.y >= r->min.y && at.y < r->max.y) return at;
+        throw std::runtime_error("'" + key + "' is out of sight");
+    }
+    void MoveTo(Vec2 p) {
+        window_.InjectMouseMotion(static_cast<int>(p.x), static_cast<int>(p.y));
+        Frames();
+    }
+    void ClickAt(Vec2 p) {
+        MoveTo(p);
+        window_.InjectPointerButton(1, true, static_cast<int>(p.x), static_cast<int>(p.y));
+        Frames();
+        window_.InjectPointerButton(1, false, static_cast<int>(p.x), static_cast<int>(p.y));
+        Frames();
+    }
+    void Click(const std::string& key) { ClickAt(Reachable(key)); }
+    void Type(const std::string& text) {
+        window_.InjectText(text);
+        Frames();
+    }
+    void Press(int key) {
+        window_.InjectKey(key, true);
+        Frames();
+        window_.InjectKey(key, false);
+        Frames();
+    }
+    bool Said(const std::string& line) const {
+        const auto& m = inspector_->messages();
+        return std::find(m.begin(), m.end(), line) != m.end();
+    }
+    std::string Messages() const {
+        std::string out;
+        for (const auto& m : inspector_->messages())
+            out += m + "\n";
+        return out;
+    }
+
+private:
+    static WindowOptions Options() {
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.offscreen = true;
+        o.vsync = false;
+        o.resizable = false;
+        return o;
+    }
+
+    Window window_;
+    GlRenderBackend backend_; // before the runner and after the window, as it must be
+    Runner runner_;
+    BuildList list_;
+    std::unique_ptr<Inspector> inspector_;
+    Vec2 size_{float(kW), float(kH)};
+};
+
+fs::path WorkshopScenes() {
+    const fs::path dir = FreshDir("workshop");
+    std::ofstream(dir / "build.json") << R"({"scenes": [{"name": "Workshop", "file": "workshop.json"}]})";
+    std::ofstream(dir / "workshop.json") << kWorkshop;
+    fs::create_directories(dir / "templates");
+    return dir;
+}
+
+SceneObject* Find(Scene& scene, const std::string& path) {
+    std::vector<SceneObject*> todo = scene.RootObjects();
+    while (!todo.empty()) {
+        SceneObject* g = todo.back();
+        todo.pop_back();
+        if (g->Path() == path) return g;
+        for (auto& ch : g->children())
+            todo.push_back(ch.get());
+    }
+    return nullptr;
+}
+
+const Json* ComponentIn(const Json& objects, const std::string& name, const std::string& type) {
+    for (const Json& o : objects)
+        if (o.value("name", "") == name && o.contains("components"))
+            for (const Json& c : o.at("components"))
+                if (c.value("type", "") == type) return &c;
+    return nullptr;
+}
+
+TEST(Inspector, SelectsInTheHierarchyEditsAFieldSavesAndReloadsTheChange) {
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    s.Click("object:Workshop:Crate");
+    SceneObject* crate = Selection::Selected();
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->name(), "Crate");
+
+    for (const char* other : {"component:BoxCollider", "component:MeshRenderer", "component:GizmoDrawer"})
+        s.Click(other);
+    s.Click("field:SelfDestruct.selfDestructDelay");
+    s.Type("7.5");
+    s.Press(keys::kReturn);
+    EXPECT_FLOAT_EQ(crate->GetComponent<SelfDestruct>()->selfDestructDelay, 7.5f);
+
+    s.Click("button:Save");
+    ASSERT_TRUE(s.Said("saved 'Workshop' to " + (scenes / "workshop.json").generic_string())) << s.Messages();
+    const Json saved = Json::parse(std::ifstream(scenes / "workshop.json"));
+    const Json* written = ComponentIn(saved.at("objects"), "Crate", "SelfDestruct");
+    ASSERT_NE(written, nullptr) << saved.dump(1);
+    EXPECT_FLOAT_EQ(written->at("selfDestructDelay").get<float>(), 7.5f);
+    // The rest of the crate is written as it was loaded.
+    EXPECT_EQ(ComponentIn(saved.at("objects"), "Crate", "GizmoDrawer")->at("style"), "Wired");
+
+    s.Click("button:Reload");
+    ASSERT_TRUE(s.Said("reloaded 'Workshop'")) << s.Messages();
+    SceneObject* again = Selection::Selected();
+    ASSERT_NE(again, nullptr) << "the reloaded crate is selected again";
+    EXPECT_NE(again, crate);
+    EXPECT_FLOAT_EQ(again->GetComponent<SelfDestruct>()->selfDestructDelay, 7.5f);
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
+    // A copy of the game's scenes whose level 6 has lost its saved order.
+    const fs::path scenes = FreshDir("level6");
+    fs::copy(SC_SOURCE_DIR "/scenes", scenes, fs::copy_options::recursive);
+    Json level = Json::parse(std::ifstream(scenes / "level_06.json"));
+    for (Json& o : level.at("objects"))
+        if (o.value("name", "") == "Ground Breaker")
+            for (Json& c : o.at("components"))
+                if (c.value("type", "") == "LevelDestroed") {
+                    c.erase("_rbs");
+                    c.erase("rigidbodies");
+                }
+    std::ofstream(scenes / "level_06.json") << level.dump(1);
+
+    Session s(scenes, "Level 6");
+    s.Click("object:Level 6:Ground Breaker");
+    ASSERT_NE(Selection::Selected(), nullptr);
+    auto* breaker = Selection::Selected()->GetComponent<LevelDestroed>();
+    ASSERT_NE(breaker, nullptr);
+    EXPECT_TRUE(breaker->rigidbodies.empty());
+
+    s.Click("command:LevelDestroed.Definied");
+    EXPECT_TRUE(s.Said("LevelDestroed \"Definied\" on 'Ground Breaker', 216 design frames")) << s.Messages();
+    EXPECT_TRUE(s.Said("LevelDestroed._rbs: 0 -> 216 entries")) << s.Messages();
+    EXPECT_TRUE(s.Said("LevelDestroed.rigidbodies: 0 -> 216 entries")) << s.Messages();
+    ASSERT_EQ(breaker->rigidbodies.size(), 216u);
+    // Nearest the target first, as the command orders them.
+    const Vec3 target = breaker->tg->position();
+    EXPECT_LE(Vec3::Distance(breaker->rigidbodies.front()->transform().position(), target),
+              Vec3::Distance(breaker->rigidbodies.back()->transform().position(), target));
+    EXPECT_TRUE(s.inspector().paused());
+    EXPECT_FALSE(s.runner().designMode()) << "the game is left as it was, in game mode";
+
+    s.Click("button:Save");
+    const Json saved = Json::parse(std::ifstream(scenes / "level_06.json"));
+    const Json* written = ComponentIn(saved.at("objects"), "Ground Breaker", "LevelDestroed");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->at("rigidbodies").size(), 216u);
+    // The level stays made of its parts.
+    EXPECT_EQ(saved.at("objects").at(0).value("template", ""), "parts/camera.json");
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, HoldsStepsAndRunsTheGame) {
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    const std::uint64_t held = s.runner().time.frameCount;
+    s.Frames(5);
+    EXPECT_EQ(s.runner().time.frameCount, held) << "no game frame runs while the game is held";
+
+    const double fixedBefore = s.runner().time.fixedTime;
+    s.Click("button:Step");
+    EXPECT_EQ(s.runner().time.frameCount, held + 1);
+    EXPECT_NEAR(s.runner().time.fixedTime - fixedBefore, s.runner().time.fixedStep, 1e-6);
+
+    s.Click("button:Play");
+    EXPECT_FALSE(s.inspector().paused());
+    const std::uint64_t playing = s.runner().time.frameCount;
+    s.Frames(3);
+    EXPECT_EQ(s.runner().time.frameCount, playing + 3);
+    s.Click("button:Pause");
+    EXPECT_TRUE(s.inspector().paused());
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, PointerOverItsPanelsDoesNotReachTheGame) {
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    s.inspector().SetPaused(false);
+    const InspectorRect panel = s.Rect("panel:Hierarchy");
+    const Vec2 onPanel{panel.min.x + 20, panel.max.y - 20};
+    const Vec2 onField{kW - 60.0f, kH * 0.5f};
+    for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"}) {
+        const InspectorRect r = s.Rect(p);
+        ASSERT_FALSE(onField.x >= r.min.x && onField.x < r.max.x && onField.y >= r.min.y &&
+                     onField.y < r.max.y)
+            << p;
+    }
+
+    s.MoveTo(onPanel);
+    s.window().InjectPointerButton(1, true, int(onPanel.x), int(onPanel.y));
+    s.Frames();
+    EXPECT_FALSE(Input::PointerHeld(0)) << "a press over a panel is the inspector's";
+    s.window().InjectPointerButton(1, false, int(onPanel.x), int(onPanel.y));
+    s.Frames();
+
+    s.MoveTo(onField);
+    s.window().InjectPointerButton(1, true, int(onField.x), int(onField.y));
+    s.Frames();
+    EXPECT_TRUE(Input::PointerHeld(0)) << "a press on the field is the game's";
+    // Dragged over a panel and let go there: the game still hears the release.
+    s.MoveTo(onPanel);
+    s.window().InjectPointerButton(1, false, int(onPanel.x), int(onPanel.y));
+    s.Frames();
+    EXPECT_FALSE(Input::PointerHeld(0));
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, ShowsTheDesignersHeadingsAndScenesListsThem) {
+    const fs::path scenes = FreshDir("level1");
+    fs::copy(SC_SOURCE_DIR "/scenes", scenes, fs::copy_options::recursive);
+    Session s(scenes, "Level 1");
+    SceneObject* aim = nullptr;
+    for (SceneObject* root : s.runner().activeScene().RootObjects())
+        if (!aim) aim = Find(s.runner().activeScene(), root->name() + "/Aim");
+    ASSERT_NE(aim, nullptr);
+    Selection::Set(*aim);
+    s.Frames(2);
+    float last = -1;
+    for (const char* heading : {"Components", "Timers", "Coefficients", "Dots", "DotsScale"}) {
+        const auto r = s.inspector().ItemRect(std::string("heading:Movements.") + heading);
+        ASSERT_TRUE(r) << heading;
+        EXPECT_GT(r->min.y, last) << heading << " follows the heading before it";
+        last = r->min.y;
+    }
+    // Each heading covers the fields from its first one on.
+    EXPECT_LT(s.Rect("heading:Movements.Timers").min.y, s.Rect("field:Movements.timedelete").min.y);
+    EXPECT_GT(s.Rect("heading:Movements.Timers").min.y, s.Rect("field:Movements._force").min.y);
+
+    std::ostringstream listed;
+    ListComponents(listed);
+    const std::string text = listed.str();
+    EXPECT_NE(text.find("groups: \"Components\", \"Timers\", \"Coefficients\", \"Dots\", \"DotsScale\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("groups: \"BannerResult\", \"Text\""), std::string::npos) << text;
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, AddsAComponentThroughItsMenuPath) {
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    s.Click("object:Workshop:Crate");
+    SceneObject* crate = Selection::Selected();
+    ASSERT_NE(crate, nullptr);
+    for (const char* other : {"component:BoxCollider", "component:MeshRenderer", "component:GizmoDrawer"})
+        s.Click(other);
+    s.Click("button:Add Component");
+    s.MoveTo(s.Rect("menu:Prediction System").Center());
+    s.Frames(2);
+    s.Click("menu:Prediction System/Prediction Object");
+    EXPECT_NE(crate->GetComponent<PredictionObject>(), nullptr) << s.Messages();
+    EXPECT_TRUE(s.Said("added PredictionObject to 'Crate'")) << s.Messages();
+    fs::remove_all(scenes);
+}
+
+struct Counted {
+    int marker = 0; ///< Magenta pixels of the selected crate's marker, outside the panels.
+    int panel = 0;  ///< Pixels of the panels' dark backdrop inside the hierarchy panel.
+};
+
+Counted CountPixels(Session& s) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(s.backend().ReadPixels(rgba, w, h));
+    std::vector<InspectorRect> panels;
+    for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"})
+        if (auto r = s.inspector().ItemRect(p)) panels.push_back(*r);
+    const InspectorRect hierarchy = s.Rect("panel:Hierarchy");
+    Counted c;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            const float top = static_cast<float>(h - 1 - y); // rows come bottom-up
+            auto inside = [&](const InspectorRect& r) {
+                return x >= r.min.x && x < r.max.x && top >= r.min.y && top < r.max.y;
+            };
+            const bool onPanel = std::any_of(panels.begin(), panels.end(), inside);
+            if (!onPanel && p[0] > 190 && p[1] < 90 && p[2] > 190) ++c.marker;
+            if (inside(hierarchy) && p[0] < 40 && p[1] < 40 && p[2] < 40) ++c.panel;
+        }
+    return c;
+}
+
+TEST(Inspector, ScreenshotShowsThePanelsAndTheSelectedObjectsDebugShapes) {
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    const Counted before = CountPixels(s);
+    EXPECT_EQ(before.marker, 0) << "a marker for the selected object only";
+    const InspectorRect hierarchy = s.Rect("panel:Hierarchy");
+    const float area = (hierarchy.max.x - hierarchy.min.x) * (hierarchy.max.y - hierarchy.min.y);
+    EXPECT_GT(before.panel, area * 0.5f) << "the hierarchy panel is drawn over the game";
+
+    s.Click("object:Workshop:Crate");
+    s.Frames();
+    const Counted after = CountPixels(s);
+    EXPECT_GT(after.marker, 100) << "the crate's wire marker is drawn";
+
+    // Kept for a look at it.
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(s.backend().ReadPixels(rgba, w, h));
+    std::string why;
+    const fs::path shot = fs::temp_directory_path() / "sc_inspector_screenshot.png";
+    EXPECT_TRUE(WritePngFile(shot.string(), rgba.data(), w, h, why)) << why;
+
+    // Closed, it draws nothing over the game.
+    s.inspector().SetOpen(false);
+    s.Frames();
+    EXPECT_EQ(CountPixels(s).marker, 0);
+    fs::remove_all(scenes);
+}
+
+} // namespace
+} // namespace sc
