@@ -105,6 +105,7 @@ public:
             }
             if (!ImGui::BeginCombo(l, preview.c_str())) return;
             if (ImGui::Selectable("None", now == nullptr)) r.Reset();
+            NotePick("None");
             // The scene's objects that fit the reference, as the scene file's loader would
             // take them (an object, or its component of the wanted type).
             const RefSnapshot kept(r);
@@ -113,11 +114,14 @@ public:
                 CollectObjects(*root, objects);
             SceneObject* chosen = nullptr;
             for (SceneObject* g : objects) {
-                if (!r.Assign(g)) continue;
+                // A target that does not fit leaves the reference unset: put it back either way.
+                const bool fitting = r.Assign(g);
                 Object* fits = r.GetObject();
                 static_cast<RefBase&>(r) = kept;
+                if (!fitting) continue;
                 ImGui::PushID(g);
                 if (ImGui::Selectable(g->Path().c_str(), fits == now)) chosen = g;
+                NotePick(g->Path());
                 ImGui::PopID();
             }
             if (chosen) r.Assign(chosen);
@@ -170,6 +174,10 @@ private:
         const std::string label = Label(name);
         if (!name && !depth_.empty()) ++depth_.back();
         return label;
+    }
+    void NotePick(const std::string& what) {
+        items_["pick:" + what] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                  {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
     }
     void NoteField(const char* name) {
         if (!depth_.empty() || !name) return;
@@ -282,7 +290,7 @@ void InspectorPanels::Hierarchy(PanelContext& ctx) {
             if (preview) ImGui::PushStyleColor(ImGuiCol_Text, kMarked);
             const bool open = ImGui::CollapsingHeader(label.c_str());
             if (preview) ImGui::PopStyleColor();
-            Note("scene:" + s.name());
+            Note((preview ? "prediction scene:" : "scene:") + s.name());
             if (open)
                 for (SceneObject* root : s.RootObjects())
                     HierarchyNode(*root, s.name());

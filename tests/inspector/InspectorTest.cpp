@@ -1,6 +1,7 @@
 // The inspector in a hidden 540 x 960 window, driven as a designer drives it: pointer and key
 // events pushed into the window's queue, frames run by the game's own window frame.
 #include "platform/inspector/Inspector.hpp"
+#include "Scripts/CameraMove.hpp"
 #include "Scripts/LevelDestroed.hpp"
 #include "Scripts/SelfDestruct.hpp"
 #include "app/GameEngine.hpp"
@@ -42,7 +43,8 @@ constexpr const char* kWorkshop = R"({
   "objects": [
     {"id": "camera", "name": "Main Camera", "tag": "MainCamera",
      "transform": {"position": [2, 4, -7], "euler": [25, 0, 0]},
-     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.75, 0.95, 1]}]},
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.75, 0.95, 1]},
+                    {"type": "CameraMove", "target": {"ref": "crate"}, "offset": [-0.5, 3, -8]}]},
     {"id": "floor", "name": "Floor", "transform": {"position": [0, -0.5, 0], "scale": [12, 1, 12]},
      "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "cube", "material": {"ref": "floor"}}]},
     {"id": "crate", "name": "Crate", "transform": {"position": [2.5, 1, 1], "scale": [2, 2, 2]},
@@ -101,7 +103,7 @@ public:
     /// A widget's place that a pointer can reach: inside a panel or a menu (not scrolled away).
     Vec2 Reachable(const std::string& key) {
         const Vec2 at = Rect(key).Center();
-        if (key.rfind("menu:", 0) == 0) return at;
+        if (key.rfind("menu:", 0) == 0 || key.rfind("pick:", 0) == 0) return at;
         for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"})
             if (auto r = inspector_->ItemRect(p))
                 if (at.x >= r->min.x && at.x < r->max.x && at.y >= r->min.y && at.y < r->max.y) return at;
@@ -220,6 +222,70 @@ TEST(Inspector, SelectsInTheHierarchyEditsAFieldSavesAndReloadsTheChange) {
     fs::remove_all(scenes);
 }
 
+TEST(Inspector, PicksAReferenceAmongTheScenesObjects) {
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    s.Click("object:Workshop:Main Camera");
+    auto* follow = Selection::Selected()->GetComponent<CameraMove>();
+    ASSERT_NE(follow, nullptr);
+    ASSERT_EQ(&follow->target->sceneObject(), Find(s.runner().activeScene(), "Crate"));
+
+    s.Click("field:CameraMove.target");
+    s.Frames(); // the list finds its place under the field
+    s.Click("pick:Floor");
+    ASSERT_TRUE(follow->target);
+    EXPECT_EQ(follow->target->sceneObject().name(), "Floor");
+    s.Click("button:Save");
+    const Json saved = Json::parse(std::ifstream(scenes / "workshop.json"));
+    EXPECT_EQ(ComponentIn(saved.at("objects"), "Main Camera", "CameraMove")->at("target"),
+              Json({{"ref", "floor"}}));
+
+    s.Click("field:CameraMove.target");
+    s.Frames();
+    s.Click("pick:None");
+    EXPECT_TRUE(follow->target.IsUnset());
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, ShowsTheLastPreviewsTimeline) {
+    const fs::path scenes = FreshDir("preview");
+    fs::copy(SC_SOURCE_DIR "/scenes", scenes, fs::copy_options::recursive);
+    Session s(scenes, "Level 1");
+    PreviewTimelineView view;
+    const InspectorOptions options = GameInspectorOptions(s.list());
+    EXPECT_FALSE(options.lastPreview(view)) << "no preview before the first aim";
+
+    s.inspector().SetPaused(false);
+    s.Frames(30);
+    // Level 1's first throw, at half the screen: pressed on the field, dragged back and held.
+    s.MoveTo({270, 299});
+    s.window().InjectPointerButton(1, true, 270, 299);
+    s.Frames();
+    for (int i = 1; i <= 5; ++i)
+        s.MoveTo({270 - 7.6f * i, 299 + 11.0f * i});
+    s.Frames(2);
+    ASSERT_TRUE(options.lastPreview(view));
+    EXPECT_NE(view.source.find("ProjectileShooter3D on '"), std::string::npos) << view.source;
+    ASSERT_GT(view.entries.size(), 10u);
+    for (std::size_t i = 1; i < view.entries.size(); ++i)
+        ASSERT_GE(view.entries[i].time, view.entries[i - 1].time) << i;
+    EXPECT_TRUE(std::any_of(view.entries.begin(), view.entries.end(), [](auto& e) { return e.contact; }))
+        << "the throw lands on the ground";
+
+    // Thrown, then the panel opens from its title bar and shows the last preview.
+    s.window().InjectPointerButton(1, false, 232, 354);
+    s.Frames();
+    s.inspector().SetPaused(true);
+    const InspectorRect title = s.Rect("panel:Preview");
+    EXPECT_FALSE(s.inspector().ItemRect("preview:summary"));
+    s.ClickAt({title.min.x + 8, (title.min.y + title.max.y) * 0.5f});
+    s.Frames(); // a panel opens in the frame after the click
+    EXPECT_GT(s.Rect("panel:Preview").max.y - s.Rect("panel:Preview").min.y, 100) << "opened";
+    EXPECT_TRUE(options.lastPreview(view));
+    EXPECT_TRUE(s.inspector().ItemRect("preview:summary"));
+    fs::remove_all(scenes);
+}
+
 TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
     // A copy of the game's scenes whose level 6 has lost its saved order.
     const fs::path scenes = FreshDir("level6");
@@ -318,10 +384,20 @@ TEST(Inspector, PointerOverItsPanelsDoesNotReachTheGame) {
     fs::remove_all(scenes);
 }
 
-TEST(Inspector, ShowsTheDesignersHeadingsAndScenesListsThem) {
+TEST(Inspector, ShowsEveryOpenSceneAndTheDesignersHeadingsWhichScenesListsToo) {
     const fs::path scenes = FreshDir("level1");
     fs::copy(SC_SOURCE_DIR "/scenes", scenes, fs::copy_options::recursive);
     Session s(scenes, "Level 1");
+    // The hierarchy holds every open scene, the preview's own marked as such.
+    int previewScenes = 0;
+    for (const auto& scene : s.runner().openScenes()) {
+        const bool preview = scene->privatePhysics() != PrivatePhysics::None;
+        previewScenes += preview;
+        EXPECT_TRUE(s.inspector().ItemRect((preview ? "prediction scene:" : "scene:") + scene->name()))
+            << scene->name();
+    }
+    EXPECT_GT(previewScenes, 0);
+
     SceneObject* aim = nullptr;
     for (SceneObject* root : s.runner().activeScene().RootObjects())
         if (!aim) aim = Find(s.runner().activeScene(), root->name() + "/Aim");
