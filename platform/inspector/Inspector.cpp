@@ -123,6 +123,8 @@ struct Inspector::Impl {
     float wheel = 0;
     bool wantedPointer = false;  ///< The widgets wanted the pointer in the last frame.
     bool wantedKeyboard = false; ///< They took typed text in the last frame.
+    /// The scenes open when the game last ran a frame: no longer as they were loaded.
+    std::vector<std::uint64_t> played;
 
     InspectorPanels panels;
 
@@ -209,6 +211,10 @@ void Inspector::SetOpen(bool on) {
     if (on == open_) return;
     open_ = on;
     Attach(on);
+    // Opened on a game that has run: its scenes are no longer as they were loaded.
+    if (on && impl_->runner.time.frameCount > 0)
+        for (const auto& scene : impl_->runner.openScenes())
+            impl_->played.push_back(scene->handle());
     // A closed inspector holds nothing: the game runs on.
     if (!on) {
         paused_ = false;
@@ -266,9 +272,15 @@ bool Inspector::HandleEvent(const WindowEvent& e) {
 }
 
 std::optional<float> Inspector::TakeGameStep(float realDt) {
-    if (!paused_) return realDt;
-    if (!stepPending_) return std::nullopt;
+    if (!open_) return realDt;
+    if (paused_ && !stepPending_) return std::nullopt;
     stepPending_ = false;
+    // The scenes the game is about to run in are no longer as they were loaded.
+    std::vector<std::uint64_t>& played = impl_->played;
+    played.clear();
+    for (const auto& scene : impl_->runner.openScenes())
+        played.push_back(scene->handle());
+    if (!paused_) return realDt;
     const float scale = impl_->runner.time.timeScale;
     const float fixed = impl_->runner.time.fixedStep;
     // One fixed step of game time; with time stopped the frame runs without one.
@@ -292,7 +304,9 @@ void Inspector::BuildFrame() {
     s.pressedSinceFrame = false;
     ImGui::NewFrame();
 
-    PanelContext ctx{s.runner, s.options, paused_, messages_, false, std::nullopt};
+    PanelContext ctx{s.runner, s.options, paused_, messages_, false, std::nullopt, [&s](const Scene& scene) {
+                         return std::find(s.played.begin(), s.played.end(), scene.handle()) != s.played.end();
+                     }};
     s.panels.Build(ctx);
     if (ctx.stepRequested) StepOnce();
     if (ctx.pauseRequested) SetPaused(*ctx.pauseRequested);

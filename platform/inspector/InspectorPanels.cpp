@@ -363,6 +363,15 @@ void InspectorPanels::ComponentSection(Component& c) {
                         Component& target = *p;
                         Scene* scene = target.sceneObject().scene();
                         if (!scene) return;
+                        // A command orders the scene as designed; once the game has run in it,
+                        // its routines and moved pieces would be taken for the command's.
+                        if (pc.played && pc.played(*scene)) {
+                            Say(pc.messages,
+                                "error: \"" + command->menuText + "\" runs on '" + scene->name() +
+                                    "' as it is loaded, before the game runs in it: Pause, Reload, "
+                                    "then run it");
+                            return;
+                        }
                         // Design-time commands act on the scene as designed: the game holds.
                         pc.pauseRequested = true;
                         const DesignCommandOutcome done = RunDesignCommand(

@@ -26,6 +26,8 @@ struct PanelContext {
     std::vector<std::string>& messages;
     bool stepRequested = false;
     std::optional<bool> pauseRequested;
+    /// Whether the game has run frames in `scene` since it was loaded.
+    std::function<bool(const Scene&)> played;
 };
 
 class InspectorPanels {

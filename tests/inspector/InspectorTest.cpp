@@ -326,6 +326,20 @@ TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
     EXPECT_EQ(written->at("rigidbodies").size(), 216u);
     // The level stays made of its parts.
     EXPECT_EQ(saved.at("objects").at(0).value("template", ""), "parts/camera.json");
+
+    // Once the game has run in the level, its pieces are no longer as designed: refused until
+    // the level is loaded again.
+    s.Click("button:Play");
+    s.Frames(3);
+    s.Click("button:Pause");
+    s.Click("command:LevelDestroed.Show all items");
+    EXPECT_TRUE(
+        s.Said("error: \"Show all items\" runs on 'Level 6' as it is loaded, before the game runs in it: "
+               "Pause, Reload, then run it"))
+        << s.Messages();
+    s.Click("button:Reload");
+    s.Click("command:LevelDestroed.Stop Definied");
+    EXPECT_TRUE(s.Said("LevelDestroed \"Stop Definied\" on 'Ground Breaker'")) << s.Messages();
     fs::remove_all(scenes);
 }
 
