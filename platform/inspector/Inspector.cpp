@@ -241,8 +241,8 @@ bool Inspector::HandleEvent(const WindowEvent& e) {
     const float h = static_cast<float>(s.window.Height());
     switch (e.type) {
     case WindowEventType::PointerDown: {
-        if (e.button != 0) return s.OverPanels(s.pointer);
         s.pointer = {e.position.x, h - 1.0f - e.position.y};
+        if (e.button != 0) return s.OverPanels(s.pointer); // the widgets use the primary one
         const bool mine = s.OverPanels(s.pointer);
         s.pointerDown = true;
         s.pressedSinceFrame = true;
@@ -255,8 +255,8 @@ bool Inspector::HandleEvent(const WindowEvent& e) {
         if (s.pressInGame) return false;
         return s.pressOnInspector || s.OverPanels(s.pointer);
     case WindowEventType::PointerUp: {
-        if (e.button != 0) return s.OverPanels(s.pointer);
         s.pointer = {e.position.x, h - 1.0f - e.position.y};
+        if (e.button != 0) return s.OverPanels(s.pointer);
         s.pointerDown = false;
         // A press the game took ends in the game, wherever it is let go.
         const bool mine = !s.pressInGame;
