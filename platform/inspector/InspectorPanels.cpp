@@ -13,6 +13,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -54,32 +55,37 @@ void CollectObjects(SceneObject& g, std::vector<SceneObject*>& out) {
 /// Edits the fields it visits with widgets; run-time state is shown and left alone.
 class FieldEditor final : public FieldVisitor {
 public:
-    FieldEditor(const std::string& typeName, Scene* scene, std::map<std::string, InspectorRect>& items)
-        : typeName_(typeName), scene_(scene), items_(items) {}
+    FieldEditor(Component& component, Scene* scene, std::map<std::string, InspectorRect>& items,
+                std::vector<std::string>& messages)
+        : component_(component), typeName_(component.Type().name), scene_(scene), items_(items),
+          messages_(messages) {}
+
+    /// The field about to be visited, whose rule an edit must keep.
+    void SetField(const FieldInfo& f) { field_ = &f; }
 
     void Value(const char* name, FieldKind k, bool& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::Checkbox(l, &v); });
+        Kept(name, k, v, [&](const char* l) { ImGui::Checkbox(l, &v); });
     }
     void Value(const char* name, FieldKind k, int& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::InputInt(l, &v, 0, 0); });
+        Kept(name, k, v, [&](const char* l) { ImGui::InputInt(l, &v, 0, 0); });
     }
     void Value(const char* name, FieldKind k, float& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::InputFloat(l, &v, 0, 0, "%g"); });
+        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat(l, &v, 0, 0, "%g"); });
     }
     void Value(const char* name, FieldKind k, std::string& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::InputText(l, &v); });
+        Kept(name, k, v, [&](const char* l) { ImGui::InputText(l, &v); });
     }
     void Value(const char* name, FieldKind k, Vec2& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::InputFloat2(l, &v.x, "%g"); });
+        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat2(l, &v.x, "%g"); });
     }
     void Value(const char* name, FieldKind k, Vec3& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::InputFloat3(l, &v.x, "%g"); });
+        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat3(l, &v.x, "%g"); });
     }
     void Value(const char* name, FieldKind k, Quat& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::InputFloat4(l, &v.x, "%g"); });
+        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat4(l, &v.x, "%g"); });
     }
     void Value(const char* name, FieldKind k, Rgba& v) override {
-        Widget(name, k, [&](const char* l) { ImGui::ColorEdit4(l, &v.r, ImGuiColorEditFlags_Float); });
+        Kept(name, k, v, [&](const char* l) { ImGui::ColorEdit4(l, &v.r, ImGuiColorEditFlags_Float); });
     }
     void Enum(const char* name, FieldKind k, int& v, const EnumInfo& info) override {
         Widget(name, k, [&](const char* l) {
@@ -185,6 +191,36 @@ private:
                                                      {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
     }
 
+    static bool Finite(float f) { return std::isfinite(f); }
+    static bool Finite(const Vec2& v) { return Finite(v.x) && Finite(v.y); }
+    static bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+    static bool Finite(const Quat& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z) && Finite(v.w); }
+    static bool Finite(const Rgba& v) { return Finite(v.r) && Finite(v.g) && Finite(v.b) && Finite(v.a); }
+    template <class T>
+    static bool Finite(const T&) {
+        return true;
+    }
+
+    /// An edit that a scene file could not hold (a number past a float) or that breaks the
+    /// field's rule (a negative size, a body without mass) is undone and told, so that what is
+    /// saved loads again.
+    template <class T, class F>
+    void Kept(const char* name, FieldKind k, T& v, F&& draw) {
+        const T before = v;
+        Widget(name, k, draw);
+        if (v == before) return;
+        const char* why = !Finite(v)               ? "not a finite number"
+                          : field_ && field_->rule ? field_->rule(component_)
+                                                   : nullptr;
+        if (!why) return;
+        v = before;
+        const std::string line = "error: " + typeName_ + "." +
+                                 (field_ ? field_->name : std::string(name ? name : "?")) + " on '" +
+                                 component_.sceneObject().Path() + "' keeps its value: " + why;
+        // The widget offers its text again when it lets go: one line for the one edit.
+        if (messages_.empty() || messages_.back() != line) Say(messages_, line);
+    }
+
     template <class F>
     void Widget(const char* name, FieldKind k, F&& draw) {
         const bool readOnly = k == FieldKind::Runtime || Inherited();
@@ -197,9 +233,12 @@ private:
         ImGui::PopID();
     }
 
+    Component& component_;
     const std::string& typeName_;
     Scene* scene_;
     std::map<std::string, InspectorRect>& items_;
+    std::vector<std::string>& messages_;
+    const FieldInfo* field_ = nullptr;
     std::vector<int> depth_;     ///< Element counters of the open lists and records.
     std::vector<bool> readOnly_; ///< Whether each open list or record is run-time state.
 };
@@ -238,7 +277,7 @@ void InspectorPanels::Build(PanelContext& ctx) {
     items.clear();
     panelRects.clear();
     Hierarchy(ctx);
-    ObjectPanel();
+    ObjectPanel(ctx);
     GamePanel(ctx);
     PreviewPanel(ctx);
 }
@@ -312,7 +351,7 @@ void InspectorPanels::Hierarchy(PanelContext& ctx) {
 
 // --- The selected object --------------------------------------------------------------------
 
-void InspectorPanels::ComponentSection(Component& c) {
+void InspectorPanels::ComponentSection(PanelContext& ctx, Component& c) {
     const TypeInfo& type = c.Type();
     ImGui::PushID(&c);
     const bool open = ImGui::CollapsingHeader(type.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
@@ -325,7 +364,7 @@ void InspectorPanels::ComponentSection(Component& c) {
                 if (auto p = weak.lock(); p && !p->IsDestroyed()) p->SetEnabled(on);
             });
         }
-        FieldEditor editor(type.name, c.sceneObject().scene(), items);
+        FieldEditor editor(c, c.sceneObject().scene(), items, ctx.messages);
         bool anyRuntime = false;
         for (const TypeInfo* t : Chain(type)) {
             std::string group;
@@ -343,13 +382,17 @@ void InspectorPanels::ComponentSection(Component& c) {
                         ImGui::Separator();
                     }
                 }
+                editor.SetField(f);
                 f.visit(c, editor);
             }
         }
         if (anyRuntime && ImGui::TreeNode("Run-time state")) {
             for (const TypeInfo* t : Chain(type))
                 for (const FieldInfo& f : t->fields)
-                    if (f.kind == FieldKind::Runtime) f.visit(c, editor);
+                    if (f.kind == FieldKind::Runtime) {
+                        editor.SetField(f);
+                        f.visit(c, editor);
+                    }
             ImGui::TreePop();
         }
         for (const TypeInfo* t : Chain(type))
@@ -457,7 +500,7 @@ void InspectorPanels::AddComponentMenu(SceneObject& g) {
     });
 }
 
-void InspectorPanels::ObjectPanel() {
+void InspectorPanels::ObjectPanel(PanelContext& ctx) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({0, display.y * 0.36f}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({display.x * 0.46f, display.y * 0.64f}, ImGuiCond_FirstUseEver);
@@ -488,7 +531,7 @@ void InspectorPanels::ObjectPanel() {
             }
             for (const auto& c : g->components()) {
                 if (c->IsDestroyed() || dynamic_cast<Transform*>(c.get())) continue;
-                ComponentSection(*c);
+                ComponentSection(ctx, *c);
             }
             ImGui::Separator();
             AddComponentMenu(*g);

@@ -43,8 +43,8 @@ public:
 private:
     void Hierarchy(PanelContext& ctx);
     void HierarchyNode(SceneObject& g, const std::string& sceneName);
-    void ObjectPanel();
-    void ComponentSection(Component& c);
+    void ObjectPanel(PanelContext& ctx);
+    void ComponentSection(PanelContext& ctx, Component& c);
     void AddComponentMenu(SceneObject& g);
     void GamePanel(PanelContext& ctx);
     void PreviewPanel(PanelContext& ctx);

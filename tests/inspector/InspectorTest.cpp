@@ -17,6 +17,7 @@
 #include "platform/render/SceneRenderer.hpp"
 #include "platform/render/Window.hpp"
 #include "platform/scenefile/BuildList.hpp"
+#include "platform/scenefile/RunReport.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,10 @@ SceneObject* Find(Scene& scene, const std::string& path) {
     return nullptr;
 }
 
+std::string RunReportOf(Runner& runner) {
+    return RunReportJson(runner, 0);
+}
+
 const Json* ComponentIn(const Json& objects, const std::string& name, const std::string& type) {
     for (const Json& o : objects)
         if (o.value("name", "") == name && o.contains("components"))
@@ -219,6 +224,35 @@ TEST(Inspector, SelectsInTheHierarchyEditsAFieldSavesAndReloadsTheChange) {
     ASSERT_NE(again, nullptr) << "the reloaded crate is selected again";
     EXPECT_NE(again, crate);
     EXPECT_FLOAT_EQ(again->GetComponent<SelfDestruct>()->selfDestructDelay, 7.5f);
+    fs::remove_all(scenes);
+}
+
+TEST(Inspector, UndoesAnEditThatTheSceneFileCouldNotHold) {
+    struct Case {
+        const char* object;
+        const char* field;
+        const char* typed;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Floor", "BoxCollider.size", "-1", "keeps its value: "}, // the field's rule
+        {"Main Camera", "Camera.fieldOfView", "1e39", "keeps its value: not a finite number"}, // past a float
+    };
+    const fs::path scenes = WorkshopScenes();
+    Session s(scenes, "Workshop");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        s.Click(std::string("object:Workshop:") + c.object);
+        const std::string before = Json::parse(RunReportOf(s.runner())).dump();
+        s.Click(std::string("field:") + c.field);
+        s.Type(c.typed);
+        s.Press(keys::kReturn);
+        const std::string prefix = std::string("error: ") + c.field + " on '" + c.object + "' " + c.why;
+        const auto& m = s.inspector().messages();
+        EXPECT_TRUE(std::any_of(m.begin(), m.end(), [&](auto& l) { return l.rfind(prefix, 0) == 0; }))
+            << s.Messages();
+        EXPECT_EQ(Json::parse(RunReportOf(s.runner())).dump(), before) << "the value is as it was";
+    }
     fs::remove_all(scenes);
 }
 
