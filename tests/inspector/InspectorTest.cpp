@@ -235,7 +235,7 @@ TEST(Inspector, UndoesAnEditThatTheSceneFileCouldNotHold) {
         const char* why;
     };
     const Case cases[] = {
-        {"Floor", "BoxCollider.size", "-1", "keeps its value: "}, // the field's rule
+        {"Floor", "BoxCollider.size", "-1", "keeps its value: a collider's size cannot be negative"},
         {"Main Camera", "Camera.fieldOfView", "1e39", "keeps its value: not a finite number"}, // past a float
     };
     const fs::path scenes = WorkshopScenes();
