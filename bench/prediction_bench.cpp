@@ -7,12 +7,20 @@
 // put back the pieces the last flight moved (asleep, at rest), reset and launch the projectile,
 // 40 steps of one sub-step each.
 //
-// BM_LevelPreview/K: the first level as its scene file makes it, the player aiming a throw
-// that absorbs cube 1; one preview is the shooter's whole work (anchoring, the run until the
-// cube rests with the game's rules, recording, drawing the path). Bare side: the bodies of the
-// level's prediction world (its static and trigger colliders and the cube), the cube reset and
-// launched, the same number of steps, each with the ground test's ray. K = 1000 adds that many
-// mirrored resting pieces beside the field, out of the throw's reach.
+// BM_LevelPreview/K: the first level as its scene file makes it, the player aiming a throw over
+// open ground; one preview is the shooter's whole work (anchoring, the run until the cube rests
+// with the game's rules, recording, drawing the path). K = 1000 adds that many mirrored resting
+// pieces beside the field, out of the throw's reach.
+//
+// BM_BreakingGround/F: the sixth level after F frames of play, its first pieces falling behind
+// the cube (falling bodies that have turned triggers), and PredictionSystem::Simulate(40) of a
+// throw launched at once over the standing pieces.
+//
+// The bare side of the level cases (MirrorBare) holds every body of the level's prediction world
+// as the engine makes it (shapes, materials, masses, drags, freezes, and the moving bodies' state
+// bit for bit, sleep countdown included), the projectile launched as the preview launches it, and
+// the falling rule's ground ray every step. "end_gap" is how far apart the two projectiles end: a
+// small gap says that both sides did the same physics.
 //
 // The two sides of a case alternate which goes first from one iteration to the next and are
 // timed apart. Each case reports the mean and the median of both, their ratios and the heap
@@ -21,6 +29,7 @@
 #include "Scripts/Movements.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
+#include "platform/physics/SceneWorlds.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"
@@ -29,14 +38,22 @@
 #include "prediction/PredictionSystem.hpp"
 
 #include "tests/support/AllocationCounter.hpp"
+#include <LinearMath/btConvexHullComputer.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,10 +87,23 @@ struct Samples {
     }
 };
 
-double TimeUs(const std::function<void()>& f) {
+// Instruction counts, repeatable on a busy machine: with SC_BENCH_COUNT=prediction (then =bare),
+// run one case (--benchmark_filter=CASE --benchmark_min_time=0.05) under
+// valgrind --tool=callgrind --collect-atstart=no, and divide the program's total by the timed
+// runs it prints: only the named side's timed runs are counted (scripts/bench-instructions).
+const char* CountedSide() {
+    static const char* side = std::getenv("SC_BENCH_COUNT");
+    return side ? side : "";
+}
+
+double TimeUs(const std::function<void()>& f, const char* side) {
+    const bool counted = std::strcmp(CountedSide(), side) == 0;
+    if (counted) CALLGRIND_TOGGLE_COLLECT;
     const auto t0 = Clock::now();
     f();
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    const auto t1 = Clock::now();
+    if (counted) CALLGRIND_TOGGLE_COLLECT;
+    return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
 // Runs both sides once per iteration, swapping which goes first every time.
@@ -84,13 +114,16 @@ void RunPair(benchmark::State& state, const std::function<void()>& bare,
     long allocs = 0;
     for (auto _ : state) {
         if (i++ % 2 == 0) {
-            b.us.push_back(TimeUs(bare));
-            p.us.push_back(TimeUs([&] { allocs += sc::test::CountAllocations(prediction); }));
+            b.us.push_back(TimeUs(bare, "bare"));
+            p.us.push_back(TimeUs([&] { allocs += sc::test::CountAllocations(prediction); }, "prediction"));
         } else {
-            p.us.push_back(TimeUs([&] { allocs += sc::test::CountAllocations(prediction); }));
-            b.us.push_back(TimeUs(bare));
+            p.us.push_back(TimeUs([&] { allocs += sc::test::CountAllocations(prediction); }, "prediction"));
+            b.us.push_back(TimeUs(bare, "bare"));
         }
     }
+    static long timedRuns = 0;
+    timedRuns += long(i);
+    if (*CountedSide()) std::fprintf(stderr, "timed runs of each side so far: %ld\n", timedRuns);
     state.counters["bare_mean_us"] = b.Mean();
     state.counters["bare_median_us"] = b.Median();
     state.counters["prediction_mean_us"] = p.Mean();
@@ -210,7 +243,7 @@ struct PiecesPrediction {
             if (i % 20 == 0) Run();
         }
     }
-    void Run() { PredictionSystem::Simulate(kSteps); }
+    [[gnu::noinline]] void Run() { PredictionSystem::Simulate(kSteps); }
 };
 
 struct PiecesBare : BareWorld {
@@ -236,7 +269,7 @@ struct PiecesBare : BareWorld {
         for (std::size_t i = 1; i + 1 < bodies.size(); ++i)
             pieces.push_back({bodies[i].get(), bodies[i]->getWorldTransform()});
     }
-    void Run() {
+    [[gnu::noinline]] void Run() {
         // The pieces that the last flight moved go back, asleep and at rest.
         for (Saved& s : pieces) {
             btRigidBody& b = *s.body;
@@ -268,104 +301,247 @@ void BM_Pieces(benchmark::State& state) {
 
 BENCHMARK(BM_Pieces)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// --- The level's preview -------------------------------------------------------------------
+// --- The levels' previews ------------------------------------------------------------------
 
 void Pointer(Runner& runner, InputEvent::Type type, Vec2 at) {
     runner.input.Push(InputEvent{type, at, 0, 0});
     runner.Step(kDt);
 }
 
-struct LevelPreview {
+// A level as its scene file makes it, played headless, with the player's cube and its shooter.
+struct Level {
     Runner runner;
     ProjectileShooter3D* shooter = nullptr;
     Rigidbody* cube = nullptr;
 
-    explicit LevelPreview(int extraPieces) {
+    explicit Level(const char* file) {
         PredictionSystem::Initialize();
         SceneFileOptions options;
         options.templatesDir = kScenes / "templates";
         runner.SetBuildList(
-            {{"Level 1", [options](Scene& s) { LoadSceneFile(kScenes / "level_01.json", s, options); }}});
+            {{file, [options, file](Scene& s) { LoadSceneFile(kScenes / file, s, options); }}});
         if (!runner.LoadSceneNow(0)) std::abort();
-        // Resting pieces on a platform beside the field, mirrored, out of the throw's reach.
-        if (extraPieces > 0) {
-            const int side = Side(extraPieces);
-            SceneObject& platform = SceneObject::Create("Platform");
-            platform.SetActive(false);
-            platform.transform().SetPosition({60, -0.5f, 0});
-            platform.AddComponent<BoxCollider>().SetSize({float(side) * 1.5f + 4, 1, float(side) * 1.5f + 4});
-            platform.AddComponent<PredictionObject>();
-            platform.SetActive(true);
-            for (int i = 0; i < extraPieces; ++i) {
-                SceneObject& g = SceneObject::Create("Piece");
-                g.SetActive(false);
-                g.transform().SetPosition({60 + (float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f,
-                                           (float(i / side) - float(side - 1) * 0.5f) * 1.5f});
-                g.AddComponent<BoxCollider>();
-                g.AddComponent<Rigidbody>();
-                g.AddComponent<PredictionObject>();
-                g.SetActive(true);
-            }
-        }
-        runner.Run(kSettleFrames, kDt); // everything comes to rest and falls asleep
+    }
+    void FindPlayer() {
         for (SceneObject* g : Scenes::Active().RootObjects())
             if (g->name() == "Player") {
                 cube = g->GetComponent<Rigidbody>();
                 shooter = g->GetComponentInChildren<ProjectileShooter3D>();
             }
         if (!shooter || !cube) std::abort();
-        // A throw over open ground (no game rule bends it, so the bare side does the same physics),
-        // aimed as a player does, then held still.
-        Camera* camera = Camera::Main();
-        auto screen = [&](Vec3 ground) {
-            const Vec3 px = camera->WorldToScreen(ground);
-            return Vec2{px.x, px.y};
-        };
-        const Vec3 press{0, 0, -1}, launch{-0.8f, 0, -0.9f};
-        Pointer(runner, InputEvent::Type::PointerPress, screen(press));
+    }
+    Vec2 Screen(Vec3 at) const {
+        const Vec3 px = Camera::Main()->WorldToScreen(at);
+        return {px.x, px.y};
+    }
+    /// Pressed at `press`, dragged in five frames by `pull`, then held still.
+    void Aim(Vec3 press, Vec3 pull) {
+        Pointer(runner, InputEvent::Type::PointerPress, Screen(press));
         for (int i = 1; i <= 5; ++i)
-            Pointer(runner, InputEvent::Type::PointerMove, screen(press - launch * (float(i) / 5.0f)));
+            Pointer(runner, InputEvent::Type::PointerMove, Screen(press + pull * (float(i) / 5.0f)));
         runner.Run(10, kDt);
     }
-    void Run() { shooter->PreviewNow(); }
+    /// Where the copy of the last preview ended.
+    Vec3 PreviewEnd() const {
+        const auto& timeline = shooter->Timeline();
+        return timeline && !timeline->empty() ? timeline->back().Position() : Vec3{};
+    }
 };
 
-// The level's prediction world in bare Bullet: its colliders where the clones stand, the cube
-// as a dynamic box that cannot turn.
-struct LevelBare : BareWorld {
+float DampingOf(float drag) {
+    return drag > 0 ? 1.0f - std::exp(-drag) : 0.0f;
+}
+
+// Bullet's shape for one of the engine's shape descriptions, made as the engine's world makes it
+// (the margin of a box inside it, a hull shrunk by its margin), so that both sides collide alike.
+std::unique_ptr<btCollisionShape> BareShape(const physics::ShapeDesc3D& s) {
+    using physics::ShapeType3D;
+    switch (s.type) {
+    case ShapeType3D::Box: {
+        const btVector3 half(std::max(std::fabs(s.size.x) * 0.5f, 5e-4f),
+                             std::max(std::fabs(s.size.y) * 0.5f, 5e-4f),
+                             std::max(std::fabs(s.size.z) * 0.5f, 5e-4f));
+        auto box = std::make_unique<btBoxShape>(half);
+        box->setMargin(std::min(0.04f, 0.2f * std::min({half.x(), half.y(), half.z()})));
+        return box;
+    }
+    case ShapeType3D::Sphere:
+        return std::make_unique<btSphereShape>(std::max(std::fabs(s.radius), 1e-4f));
+    case ShapeType3D::Capsule: {
+        const float r = std::max(std::fabs(s.radius), 1e-4f);
+        return std::make_unique<btCapsuleShape>(r, std::max(0.0f, std::fabs(s.height) - 2 * r));
+    }
+    case ShapeType3D::ConvexHull: {
+        auto hull = std::make_unique<btConvexHullShape>();
+        btConvexHullComputer ch;
+        const btScalar shrunk = s.points.empty() ? -1
+                                                 : ch.compute(&s.points[0].x, int(sizeof(Vec3)),
+                                                              int(s.points.size()), 0.04f, 0.25f);
+        if (shrunk < 0 || ch.vertices.size() < 4) {
+            for (const Vec3& p : s.points)
+                hull->addPoint(btVector3(p.x, p.y, p.z), false);
+            hull->recalcLocalAabb();
+            hull->setMargin(0.0f);
+            return hull;
+        }
+        for (int i = 0; i < ch.vertices.size(); ++i)
+            hull->addPoint(ch.vertices[i], false);
+        hull->recalcLocalAabb();
+        hull->setMargin(shrunk);
+        return hull;
+    }
+    }
+    return nullptr;
+}
+
+// A bare Bullet world holding the bodies of a level's preview: every live original's colliders,
+// grouped into bodies as the engine groups them (a rigid body with the colliders attached to it,
+// a static body per collider without one), with the shapes, materials, masses, drags, freezes
+// and present state the clones take at anchoring; and the projectile, the template's body,
+// launched from `from` with `velocity` and stepped `steps` times, each step with the falling
+// rule's ground ray. Between runs it puts back the moving bodies the last run moved.
+struct MirrorBare : BareWorld {
+    // A moving body's state when the run begins, as the engine holds it (Bullet's frames,
+    // motion, sleep state and countdown): what anchoring gives its clone.
+    struct Saved {
+        btRigidBody* body;
+        btTransform frame, lastFrame;
+        btVector3 velocity, angularVelocity;
+        int activation;
+        float sleepTimer;
+    };
+    std::vector<Saved> moving;
     btRigidBody* cube = nullptr;
     Vec3 from, velocity;
     int steps = 0;
     float reach = 0;
 
-    LevelBare(const LevelPreview& level, Vec3 launchVelocity, int stepCount)
-        : velocity(launchVelocity), steps(stepCount) {
-        Scene* prediction = Scenes::Find("Prediction 3D");
-        std::vector<SceneObject*> pending;
-        for (SceneObject* g : prediction->RootObjects())
-            pending.push_back(g);
-        while (!pending.empty()) {
-            SceneObject* g = pending.back();
-            pending.pop_back();
-            for (const auto& child : g->children())
-                pending.push_back(child.get());
-            if (!g->activeInTree() || g->name() == "Projectile") continue;
-            const BoxCollider* box = g->GetComponent<BoxCollider>();
-            if (!box) continue;
-            const Vec3 s = Vec3::Scale(box->size(), g->transform().worldScale()) * 0.5f;
-            btRigidBody* b =
-                AddBody(world, bodies, 0, Box(s), g->transform().position(), g->transform().rotation());
-            if (box->isTrigger())
-                b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    MirrorBare(const Level& level, Vec3 launchFrom, Vec3 launchVelocity, int stepCount)
+        : from(launchFrom), velocity(launchVelocity), steps(stepCount) {
+        for (const auto& pair : PredictionSystem::Objects::Collection()) {
+            PredictionObject* original = pair.key.Get();
+            if (!original || !original->IsLive()) continue;
+            std::vector<SceneObject*> pending{&original->sceneObject()};
+            std::map<Rigidbody*, std::vector<Collider*>> attached;
+            while (!pending.empty()) {
+                SceneObject* g = pending.back();
+                pending.pop_back();
+                for (const auto& child : g->children())
+                    pending.push_back(child.get());
+                for (const auto& c : g->components())
+                    if (auto* collider = dynamic_cast<Collider*>(c.get());
+                        collider && collider->WillTakePart()) {
+                        if (Rigidbody* rb = collider->attachedBody())
+                            attached[rb].push_back(collider);
+                        else
+                            Add(nullptr, {collider});
+                    }
+            }
+            for (auto& [rb, colliders] : attached)
+                Add(rb, colliders);
         }
-        const Vec3 half = level.cube->transform().worldScale() * 0.5f;
-        from = level.cube->position();
-        cube = AddBody(world, bodies, 1, Box(half), from);
-        cube->setAngularFactor(btVector3(0, 0, 0));
-        cube->setRestitution(0.2f);
+        SceneObject& prefab = level.shooter->prefab.Checked();
+        std::vector<Collider*> shape;
+        for (const auto& c : prefab.components())
+            if (auto* collider = dynamic_cast<Collider*>(c.get())) shape.push_back(collider);
+        cube = Add(prefab.GetComponent<Rigidbody>(), shape, /*projectile=*/true);
+        cube->forceActivationState(DISABLE_SIMULATION);
         reach = float(Layers::Number("Ground"));
     }
-    void Run() {
+
+    btRigidBody* Add(Rigidbody* rb, const std::vector<Collider*>& colliders, bool projectile = false) {
+        const Transform& frame = rb ? rb->sceneObject().transform() : colliders[0]->transform();
+        std::vector<physics::ShapeDesc3D> descs;
+        for (Collider* c : colliders)
+            descs.push_back(c->MakeShape(frame));
+        btCollisionShape* root = nullptr;
+        if (descs.size() == 1 && descs[0].center == Vec3{} && descs[0].rotation == Quat{}) {
+            shapes.push_back(BareShape(descs[0]));
+            root = shapes.back().get();
+        } else {
+            auto compound = std::make_unique<btCompoundShape>();
+            for (const auto& d : descs) {
+                shapes.push_back(BareShape(d));
+                btTransform local(btQuaternion(d.rotation.x, d.rotation.y, d.rotation.z, d.rotation.w),
+                                  btVector3(d.center.x, d.center.y, d.center.z));
+                compound->addChildShape(local, shapes.back().get());
+            }
+            shapes.push_back(std::move(compound));
+            root = shapes.back().get();
+        }
+        const bool kinematic = rb && rb->isKinematic();
+        const float mass = rb && !kinematic ? rb->mass() : 0.0f;
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) root->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, root, inertia);
+        const Vec3 p = rb ? rb->position() : frame.position();
+        const Quat q = rb ? rb->rotation() : frame.rotation();
+        info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+        info.m_startWorldTransform.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
+        info.m_friction = descs[0].friction;
+        info.m_restitution = descs[0].restitution;
+        if (rb) {
+            info.m_linearDamping = DampingOf(rb->drag());
+            info.m_angularDamping = DampingOf(rb->angularDrag());
+        }
+        auto owned = std::make_unique<btRigidBody>(info);
+        btRigidBody* body = owned.get();
+        bool trigger = true;
+        for (const auto& d : descs)
+            trigger = trigger && d.isTrigger;
+        if (trigger)
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (kinematic)
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (rb && !rb->useGravity()) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        world.addRigidBody(body);
+        if (rb && !rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
+        if (rb) {
+            const int c = (int(rb->constraints()) >> 1) & physics::kFreezeAll;
+            body->setLinearFactor(btVector3(c & physics::kFreezePositionX ? 0.f : 1.f,
+                                            c & physics::kFreezePositionY ? 0.f : 1.f,
+                                            c & physics::kFreezePositionZ ? 0.f : 1.f));
+            body->setAngularFactor(btVector3(c & physics::kFreezeRotationX ? 0.f : 1.f,
+                                             c & physics::kFreezeRotationY ? 0.f : 1.f,
+                                             c & physics::kFreezeRotationZ ? 0.f : 1.f));
+        }
+        if (rb && !projectile && (mass > 0 || kinematic) && rb->body()) {
+            const physics_detail::Body3D& from = *rb->body();
+            const physics::BodyState3D st = from.world->world.GetState(from.id);
+            Saved saved{body, {}, {}, {}, {}, st.activation, st.sleepTimer};
+            std::memcpy(static_cast<void*>(&saved.frame), st.frame, sizeof st.frame);
+            std::memcpy(static_cast<void*>(&saved.lastFrame), st.lastFrame, sizeof st.lastFrame);
+            saved.velocity = btVector3(st.velocity[0], st.velocity[1], st.velocity[2]);
+            saved.angularVelocity =
+                btVector3(st.angularVelocity[0], st.angularVelocity[1], st.angularVelocity[2]);
+            moving.push_back(saved);
+            Restore(saved);
+        }
+        bodies.push_back(std::move(owned));
+        return body;
+    }
+
+    void Restore(const Saved& s) {
+        btRigidBody& b = *s.body;
+        b.setWorldTransform(s.frame);
+        b.setInterpolationWorldTransform(s.lastFrame);
+        b.setLinearVelocity(s.velocity);
+        b.setAngularVelocity(s.angularVelocity);
+        b.clearForces();
+        b.forceActivationState(s.activation);
+        b.setDeactivationTime(s.sleepTimer);
+        world.updateSingleAabb(&b);
+    }
+
+    [[gnu::noinline]] void Run() {
+        // The moving bodies back where the run began, as anchoring puts their clones.
+        for (Saved& s : moving) {
+            const btRigidBody& b = *s.body;
+            if (b.getActivationState() != s.activation || b.getDeactivationTime() != s.sleepTimer ||
+                !(b.getWorldTransform() == s.frame) || !(b.getInterpolationWorldTransform() == s.lastFrame) ||
+                b.getLinearVelocity() != s.velocity || b.getAngularVelocity() != s.angularVelocity)
+                Restore(s);
+        }
         Launch(*cube, from, velocity);
         world.updateSingleAabb(cube);
         for (int i = 0; i < steps; ++i) {
@@ -377,26 +553,91 @@ struct LevelBare : BareWorld {
         }
         cube->forceActivationState(DISABLE_SIMULATION);
     }
+    Vec3 End() const {
+        const btVector3& o = cube->getWorldTransform().getOrigin();
+        return {o.x(), o.y(), o.z()};
+    }
 };
 
 std::map<int, double> gLevelMean;
 
+// Both sides, timed in turn; `gap` tells that they did the same physics (where the projectile
+// ended on each side).
+void RunLevel(benchmark::State& state, Level& level, const std::function<void()>& preview, Vec3 from,
+              Vec3 velocity, int steps) {
+    MirrorBare bare(level, from, velocity, steps);
+    bare.Run();
+    preview();
+    RunPair(
+        state, [&] { bare.Run(); }, preview, nullptr);
+    state.counters["steps"] = steps;
+    state.counters["end_gap"] = Vec3::Distance(bare.End(), level.PreviewEnd());
+    state.counters["bodies"] = double(bare.bodies.size());
+}
+
+// BM_LevelPreview/K: the first level, the shooter's whole preview of a throw over open ground (no
+// game rule bends it, so the bare side does the same physics); K mirrored resting pieces beside
+// the field, out of the throw's reach (the bare side holds them too, asleep).
 void BM_LevelPreview(benchmark::State& state) {
     const int extra = int(state.range(0));
-    LevelPreview level(extra);
-    level.Run();
-    level.Run();
+    Level level("level_01.json");
+    if (extra > 0) {
+        const int side = Side(extra);
+        SceneObject& platform = SceneObject::Create("Platform");
+        platform.SetActive(false);
+        platform.transform().SetPosition({60, -0.5f, 0});
+        platform.AddComponent<BoxCollider>().SetSize({float(side) * 1.5f + 4, 1, float(side) * 1.5f + 4});
+        platform.AddComponent<PredictionObject>();
+        platform.SetActive(true);
+        for (int i = 0; i < extra; ++i) {
+            SceneObject& g = SceneObject::Create("Piece");
+            g.SetActive(false);
+            g.transform().SetPosition({60 + (float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f,
+                                       (float(i / side) - float(side - 1) * 0.5f) * 1.5f});
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<Rigidbody>();
+            g.AddComponent<PredictionObject>();
+            g.SetActive(true);
+        }
+    }
+    level.runner.Run(kSettleFrames, kDt); // everything comes to rest and falls asleep
+    level.FindPlayer();
+    const Vec3 launch{-0.8f, 0, -0.9f};
+    level.Aim({0, 0, -1}, launch * -1.0f);
+    level.shooter->PreviewNow();
+    level.shooter->PreviewNow();
     const int steps = PredictionSystem::StepsDone();
     const Vec3 velocity = level.shooter->transform().forward() * level.shooter->forcePool;
-    LevelBare bare(level, velocity, steps);
-    bare.Run();
-    RunPair(
-        state, [&] { bare.Run(); }, [&] { level.Run(); }, nullptr);
-    state.counters["steps"] = steps;
+    RunLevel(
+        state, level, [&] { level.shooter->PreviewNow(); }, level.cube->position(), velocity, steps);
     gLevelMean[extra] = state.counters["prediction_mean_us"];
 }
 
 BENCHMARK(BM_LevelPreview)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// BM_BreakingGround/F: the sixth level once F frames of play have let its first pieces fall
+// behind the cube (falling bodies, triggers); Simulate(40) of the world with a throw aimed
+// forward over the standing pieces, launched at once from the shooter (the copy starts from
+// rest), against the same bodies stepped in bare Bullet.
+void BM_BreakingGround(benchmark::State& state) {
+    Level level("level_06.json");
+    level.runner.Run(int(state.range(0)), kDt);
+    level.FindPlayer();
+    int falling = 0;
+    for (const auto& pair : PredictionSystem::Objects::Collection())
+        if (PredictionObject* o = pair.key.Get(); o && o->rigidbody() && !o->rigidbody()->isKinematic())
+            ++falling;
+    const Vec3 at = level.cube->position();
+    level.Aim({at.x, 0, at.z - 1}, {0.9f, 0, -1.2f});
+    ProjectileShooter3D& shooter = *level.shooter;
+    shooter.launchFrom = nullptr;
+    const auto preview = [] { PredictionSystem::Simulate(kSteps); };
+    const Vec3 velocity = shooter.transform().forward() * shooter.forcePool;
+    RunLevel(state, level, preview, shooter.transform().position(), velocity, kSteps);
+    state.counters["falling"] = falling;
+}
+
+BENCHMARK(BM_BreakingGround)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // Console output, then a table of the cases.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -412,13 +653,14 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nprediction / bare Bullet (goal <= 1.05); allocations counted at the malloc level\n");
-        std::printf("%-22s %12s %12s %12s %12s %8s %8s %8s\n", "case", "bare mean", "bare median",
-                    "pred mean", "pred median", "r mean", "r median", "allocs");
+        std::printf("%-36s %12s %12s %12s %12s %8s %8s %8s %8s\n", "case", "bare mean", "bare median",
+                    "pred mean", "pred median", "r mean", "r median", "allocs", "end gap");
         for (auto& [name, row] : rows_)
-            std::printf("%-22s %10.1fus %10.1fus %10.1fus %10.1fus %8.3f %8.3f %8.2f\n", name.c_str(),
+            std::printf("%-36s %10.1fus %10.1fus %10.1fus %10.1fus %8.3f %8.3f %8.2f %8s\n", name.c_str(),
                         row["bare_mean_us"], row["bare_median_us"], row["prediction_mean_us"],
                         row["prediction_median_us"], row["ratio_mean"], row["ratio_median"],
-                        row["allocs_per_run"]);
+                        row["allocs_per_run"],
+                        row.count("end_gap") ? std::to_string(row["end_gap"]).substr(0, 7).c_str() : "-");
         if (gLevelMean.count(0) && gLevelMean.count(1000))
             std::printf("level preview with 1000 resting pieces / without (goal <= 2): %.3f\n",
                         gLevelMean[1000] / gLevelMean[0]);

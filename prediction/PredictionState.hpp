@@ -58,6 +58,11 @@ struct PredictionSystem::State final : EngineSystem {
         bool spawned = false;                        // on a spawned copy of a template
     };
     std::vector<Rule> rules;
+
+    // The bodies whose transforms follow every step of a run (the rest catch up at its end):
+    // those of the spawned copies, of recorded clones and of clones and copies with rules.
+    std::vector<Ref<Rigidbody>> followers;
+    std::vector<SceneObject*> walk; // scratch of the hierarchy walks, kept across runs
 };
 
 } // namespace sc

@@ -99,14 +99,23 @@ void PredictionSystem::Simulate(int iterations) {
     state.endRequested = false;
     state.stepsDone = 0;
     state.runTime = 0;
+    // The 3D world's transforms follow its bodies only where someone reads them during the
+    // run; the others are written once, when the run ends (or fails).
+    PhysicsScene held = state.physics3D->IsLoaded() ? state.physics3D->Physics() : PhysicsScene{};
     struct Done {
         State& s;
-        ~Done() { s.running = false; }
-    } done{state};
+        PhysicsScene& held;
+        ~Done() {
+            s.running = false;
+            held.HoldWriteBack(false);
+        }
+    } done{state, held};
     DropGoneRules();
     Objects::Anchor();
     BeginRules(nullptr);
     Record::Prepare();
+    FollowWatched();
+    held.HoldWriteBack(true);
     Objects::Reach(true, iterations);
     for (int i = 0; i < iterations && !state.endRequested; ++i) {
         if (i > 0 && Objects::ReachOutdated()) Objects::Reach(false, iterations - i);
@@ -119,6 +128,7 @@ void PredictionSystem::Simulate(int iterations) {
         state.stepsDone = i + 1;
         if (!state.onStep.Empty()) state.onStep.Raise(i + 1);
     }
+    held.HoldWriteBack(false);
     Record::Finish();
     state.running = false;
     Event<int>& finished = state.onSimulate;
@@ -191,6 +201,38 @@ void PredictionSystem::StepRules() {
             Runner::Current().ReportHookError(b, "OnPhysicsStep", std::current_exception());
         }
     }
+}
+
+void PredictionSystem::Follow(SceneObject* root) {
+    if (!root) return;
+    State& state = GetState();
+    auto& pending = state.walk;
+    pending.clear();
+    pending.push_back(root);
+    while (!pending.empty()) {
+        SceneObject* g = pending.back();
+        pending.pop_back();
+        if (Rigidbody* body = g->GetComponent<Rigidbody>(); body && !body->followsEveryStep()) {
+            body->SetFollowsEveryStep(true);
+            state.followers.push_back(Ref<Rigidbody>(body));
+        }
+        for (const auto& child : g->children())
+            pending.push_back(child.get());
+    }
+}
+
+void PredictionSystem::FollowWatched() {
+    State& state = GetState();
+    for (const Ref<Rigidbody>& r : state.followers)
+        if (Rigidbody* body = r.Get()) body->SetFollowsEveryStep(false);
+    state.followers.clear();
+    for (const auto& item : state.recordPrefabs)
+        Follow(item.value->Instance());
+    for (const auto& item : state.recordObjects)
+        if (PredictionObject* original = item.value.Get())
+            if (PredictionObject* clone = original->Other()) Follow(clone->OwnerOrNull());
+    for (const State::Rule& r : state.rules)
+        Follow(r.root.Get());
 }
 
 // --- Scenes --------------------------------------------------------------------------------
@@ -887,11 +929,11 @@ PredictionSystem::Record::Prefabs::Entry::Entry(SceneObject& prefab, SceneObject
     instance_ = &instance;
     rigidbody_ = instance.GetComponent<sc::Rigidbody>();
     rigidbody2D_ = instance.GetComponent<sc::Rigidbody2D>();
+    probe_ = instance.GetComponent<PredictionContactProbe>();
 }
 
 PredictionContactProbe* PredictionSystem::Record::Prefabs::Entry::Probe() const {
-    SceneObject* instance = instance_.Get();
-    return instance ? instance->GetComponent<PredictionContactProbe>() : nullptr;
+    return static_cast<PredictionContactProbe*>(probe_.Get());
 }
 
 void PredictionSystem::Record::Prefabs::Entry::Prepare() {

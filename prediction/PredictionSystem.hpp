@@ -118,6 +118,10 @@ private:
     static void DropGoneRules();
     static void BeginRules(const SceneObject* copy);
     static void StepRules();
+    // Marks the bodies whose transforms someone reads during a run (Follow), as the run
+    // holds back the others' transforms until it ends.
+    static void FollowWatched();
+    static void Follow(SceneObject* root);
 };
 
 // --- Scenes --------------------------------------------------------------------------------
@@ -461,6 +465,7 @@ private:
     Ref<SceneObject> instance_{"Instance"};
     Ref<sc::Rigidbody> rigidbody_{"Rigidbody"};
     Ref<sc::Rigidbody2D> rigidbody2D_{"Rigidbody2D"};
+    Ref<Component> probe_{"Probe"}; // the copy's PredictionContactProbe, looked up once: read every step
     LaunchAction action_;
 };
 

@@ -541,6 +541,12 @@ void PhysicsScene::Simulate(float step) {
     s->Extension<SceneWorld3D>().Step(step);
 }
 
+void PhysicsScene::HoldWriteBack(bool hold) {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return;
+    if (auto* w = s->FindExtension<SceneWorld3D>()) w->HoldWriteBack(hold);
+}
+
 bool PhysicsScene::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) const {
     auto s = scene_.lock();
     if (!set_ || !s || !s->isLoaded()) return false;

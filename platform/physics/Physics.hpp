@@ -141,6 +141,11 @@ public:
     void Sleep();
     void WakeUp();
 
+    /// While its scene's write-back is held (PhysicsScene::HoldWriteBack), the transform of a
+    /// body with this set still follows every step; others catch up when the hold ends.
+    bool followsEveryStep() const { return followsEveryStep_; }
+    void SetFollowsEveryStep(bool on) { followsEveryStep_ = on; }
+
     /// Takes a move of the transform (or of a parent) made since the last step into the body
     /// now, exactly as the next step would (a teleport that keeps the motion and wakes the
     /// body); nothing when there is none. Afterwards the body holds the pose it starts the next
@@ -185,6 +190,7 @@ private:
     BodyConstraints constraints_ = BodyConstraints::None;
     physics_detail::Body3D* body_ = nullptr;
     bool goingAway_ = false;
+    bool followsEveryStep_ = false;
     std::uint64_t contactOrder_ = InstanceId();
 };
 
@@ -351,6 +357,11 @@ public:
     /// Advances the world by `step` seconds (one step), writes poses back and runs the contact
     /// hooks. Does nothing on an invalid handle.
     void Simulate(float step);
+    /// For a world stepped many times in a row: while held, a step writes the poses back only
+    /// to the transforms of bodies that follow every step (Rigidbody::SetFollowsEveryStep);
+    /// the other bodies' transforms take the poses their bodies reached when the hold ends.
+    /// Bodies and queries (poses, ray casts) are never held back, only the transforms.
+    void HoldWriteBack(bool hold);
     bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
                  int layerMask = int(physics::kDefaultRaycastLayers)) const;
     Scene* scene() const;

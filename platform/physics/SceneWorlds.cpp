@@ -181,6 +181,7 @@ Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
 }
 
 void SceneWorld3D::Remove(Body3D* b) {
+    if (b->heldBack) std::erase(heldBack_, b);
     world.RemoveBody(b->id);
     if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
     for (Collider* c : b->colliders)
@@ -253,8 +254,27 @@ void SceneWorld3D::SyncBody(Body3D& b, bool teleport) {
 void SceneWorld3D::WriteBack() {
     for (BodyId id : world.MovedBodies()) {
         auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(id)));
-        if (b && b->rigidbody) WriteBack(*b);
+        if (!b || !b->rigidbody) continue;
+        if (holdWriteBack_ && !b->rigidbody->followsEveryStep()) {
+            if (!b->heldBack) {
+                b->heldBack = true;
+                heldBack_.push_back(b);
+            }
+            continue;
+        }
+        WriteBack(*b);
     }
+}
+
+void SceneWorld3D::HoldWriteBack(bool hold) {
+    holdWriteBack_ = hold;
+    if (hold) return;
+    for (Body3D* b : heldBack_) {
+        b->heldBack = false;
+        // A transform that code moved meanwhile teleports its body at the next step instead.
+        if (b->transform->ChangeStamp() == b->stamp) WriteBack(*b);
+    }
+    heldBack_.clear();
 }
 
 void SceneWorld3D::WriteBack(Body3D& b) {

@@ -45,6 +45,7 @@ struct Body3D {
     Vec3 scale{1, 1, 1};
     bool suspended = false; // its object went inactive: out of the world, records kept
     bool dirty = false;     // a shape parameter changed while suspended
+    bool heldBack = false;  // moved during a held write-back, its transform not yet written
 
     ShapeSync& Sync(size_t k) { return k == 0 ? shape0 : moreShapes[k - 1]; }
 };
@@ -78,6 +79,8 @@ public:
     void SyncBody(Body3D& b, bool teleport);
     /// The body's pose to its transform, as after a step (the stamp does not count it).
     void WriteBack(Body3D& b);
+    /// See PhysicsScene::HoldWriteBack; ending the hold writes back what it held.
+    void HoldWriteBack(bool hold);
 
     physics::PhysicsWorld3D world;
     Scene& scene;
@@ -92,6 +95,8 @@ private:
 
     std::vector<std::unique_ptr<Body3D>> bodies_;
     bool stepping_ = false;
+    bool holdWriteBack_ = false;
+    std::vector<Body3D*> heldBack_;                 // bodies whose transforms wait for the hold's end
     std::uint64_t syncedEpoch_ = ~std::uint64_t{0}; // global change stamp at the last sync
     // Scratch storage kept across steps.
     std::vector<physics::ContactEvent3D> events_;

@@ -280,6 +280,38 @@ TEST(PhysicsComponents, PrivateModeScenesStepOnlyOnRequestAndIndependently) {
     EXPECT_GT(cb.transform().position().y, ca.transform().position().y);
 }
 
+// A held write-back leaves the transforms of bodies that do not follow every step where they
+// were, while bodies and queries go on; its end brings them to their bodies, except a transform
+// that code moved meanwhile, which moves its body at the next step instead.
+TEST(PhysicsComponents, AHeldWriteBackMovesOnlyTheFollowersTransformsUntilItEnds) {
+    Runner runner;
+    Scene& s = Scenes::Create("Private", {PrivatePhysics::Physics3D});
+    SceneObject& held = Cube("Held", {0, 5, 0}, &s);
+    SceneObject& follower = Cube("Follower", {3, 5, 0}, &s);
+    SceneObject& moved = Cube("Moved", {6, 5, 0}, &s);
+    follower.GetComponent<Rigidbody>()->SetFollowsEveryStep(true);
+    PhysicsScene world = PhysicsOf(s);
+    world.HoldWriteBack(true);
+    for (int i = 0; i < 10; ++i)
+        world.Simulate(kDt);
+    EXPECT_EQ(held.transform().position().y, 5.0f);
+    EXPECT_LT(held.GetComponent<Rigidbody>()->position().y, 4.9f);
+    EXPECT_EQ(follower.transform().position(), follower.GetComponent<Rigidbody>()->position());
+    RayHit hit;
+    EXPECT_TRUE(world.RayCast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, held.GetComponent<Rigidbody>()->position().y + 0.5f, 1e-3f)
+        << "the body, not the transform";
+    moved.transform().SetPosition({6, 8, 0});
+    world.HoldWriteBack(false);
+    EXPECT_EQ(held.transform().position(), held.GetComponent<Rigidbody>()->position());
+    EXPECT_EQ(moved.transform().position().y, 8.0f);
+    world.Simulate(kDt);
+    EXPECT_GT(moved.GetComponent<Rigidbody>()->position().y, 7.9f) << "the move reached the body";
+    const float y = held.transform().position().y;
+    world.Simulate(kDt);
+    EXPECT_LT(held.transform().position().y, y) << "no longer held";
+}
+
 TEST(PhysicsComponents, AutomaticSteppingSwitchStopsTheGameScenes3DWorld) {
     Runner runner;
     EXPECT_TRUE(Physics::autoStep());

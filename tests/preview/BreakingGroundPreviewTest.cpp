@@ -82,6 +82,8 @@ TEST_F(BreakingGroundPreview, EveryPieceIsMirroredAndAFallingOneFallsInThePredic
     const float v = piece.GetComponent<Rigidbody>()->velocity().y;
     const float expected = now.y + v * 0.4f - 0.5f * 9.81f * 0.4f * 0.4f;
     EXPECT_NEAR(clone.GetComponent<Rigidbody>()->position().y, expected, 0.1f);
+    EXPECT_EQ(clone.transform().position(), clone.GetComponent<Rigidbody>()->position())
+        << "the copy stands where the run left it";
     EXPECT_EQ(Errors(), 0);
 }
 
