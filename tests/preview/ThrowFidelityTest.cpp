@@ -7,6 +7,7 @@
 #include "PreviewWorld.hpp"
 
 #include "Scripts/Player.hpp"
+#include "Scripts/PreviewThrow.hpp"
 #include "platform/render/Camera.hpp"
 #include "prediction/Example/ProjectileShooter2D.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
@@ -31,6 +32,12 @@ struct Aim {
 /// What the measured throw does in its first 40 steps, besides absorbing.
 enum class Path { Slides, Bounces, Falls };
 
+/// A numbered cube moved on the ground before the throws (its height kept), to line cubes up.
+struct Placed {
+    const char* cube; // the object's name, "Cube 2"
+    float x, z;
+};
+
 struct ThrowCase {
     const char* name;
     const char* level;
@@ -38,6 +45,9 @@ struct ThrowCase {
     Aim aim;
     int absorbs = 0; // cubes the measured throw absorbs in its first 40 steps
     Path path = Path::Slides;
+    std::vector<Placed> placed = {};
+    std::vector<Vec3> loose = {}; // loose boxes (0.5 wide, mass 0.5, mirrored) standing there first
+    int settle = 30;              // frames of play before the first throw
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) {
@@ -60,7 +70,31 @@ protected:
         ASSERT_NE(line, nullptr);
         camera = Camera::Main();
         ASSERT_NE(camera, nullptr);
-        Step(30); // the cube comes to rest on the ground
+        for (const Placed& p : GetParam().placed) {
+            SceneObject* cube = Named(p.cube);
+            ASSERT_NE(cube, nullptr) << p.cube;
+            const Vec3 at = cube->transform().position();
+            cube->transform().SetPosition({p.x, at.y, p.z});
+        }
+        for (Vec3 at : GetParam().loose)
+            Build("Loose Box", at, [](SceneObject& g) {
+                g.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+                g.AddComponent<Rigidbody>().SetMass(0.5f);
+                g.AddComponent<PredictionObject>();
+            });
+        Step(GetParam().settle); // the cube comes to rest on the ground, and so do the loose boxes
+    }
+
+    static SceneObject* Named(const std::string& name) {
+        std::vector<SceneObject*> pending = Scenes::Active().RootObjects();
+        while (!pending.empty()) {
+            SceneObject* g = pending.back();
+            pending.pop_back();
+            if (g->name() == name) return g;
+            for (const auto& child : g->children())
+                pending.push_back(child.get());
+        }
+        return nullptr;
     }
 
     Vec2 ScreenOf(Vec3 ground) const {
@@ -98,6 +132,8 @@ TEST_P(ThrowFidelity, TheCubeFollowsItsLastPreviewOverTheFirst40Steps) {
     for (Vec3& p : preview)
         p = p - shooter->pathLift;
     ASSERT_GE(preview.size(), c.path == Path::Falls ? 10u : 40u);
+    // The preview runs on to where the cube rests, so it may absorb more than the first 40 steps.
+    EXPECT_GE(PreviewThrow::LastOutcome().absorptions, c.absorbs) << "the preview shows the absorptions";
     const int before = cube->Myindex;
     const Ref<Rigidbody> thrown(body);
     const Ref<Player> carrier(cube);
@@ -139,6 +175,24 @@ const ThrowCase kThrows[] = {
     {"Level1_AbsorbsCube1ThroughGate2", "level_01.json", {}, {{0, 0, -1}, {0.9f, 0, 2.6f}}, 1},
     {"Level1_OffClosedGate2", "level_01.json", {}, {{0, 0, -1}, {-0.3f, 0, 3.0f}}, 0, Path::Bounces},
     {"Level1_ReleasedRightAfterTheAimMoved", "level_01.json", {}, {{0, 0, -1}, {0.8f, 0, 1.8f}, 0}, 1},
+    // A chain: cube 1, then cube 2 placed beyond the gate that cube 1 opens, in one throw.
+    {"Level1_AbsorbsCube1ThenCube2",
+     "level_01.json",
+     {},
+     {{0, 0, -1}, {0.9f, 0, 2.6f}},
+     2,
+     Path::Slides,
+     {{"Cube 2", 3.0f, 7.2f}}},
+    // Into a loose box: the preview's copy of it, with its own history of contacts, is knocked
+    // as the game's box is.
+    {"Level1_IntoALooseBox",
+     "level_01.json",
+     {},
+     {{0, 0, -1}, {-1.4f, 0, -1.6f}},
+     0,
+     Path::Slides,
+     {},
+     {{-1.2f, 0.25f, -1.4f}}},
     {"Level1_AgainWhileSliding",
      "level_01.json",
      {{{0, 0, -1}, {-1.2f, 0, 0.2f}, 2, 4}},
@@ -163,6 +217,28 @@ const ThrowCase kThrows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, ThrowFidelity, ::testing::ValuesIn(kThrows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Known to part, and left out until mended: loose boxes that have rested long enough to sleep.
+// The game's boxes keep the contacts of their long rest (points and the impulses that warm-start
+// the solver); their copies keep what the previous preview's knock left, which the solver does
+// not revisit while they sleep, and the paths part by 0.07 to 0.1 units within 40 steps.
+// Forgetting the copies' contacts when anchoring moves them back halves that for sleeping boxes
+// but doubles it for awake ones (fresh contacts lack the game's impulses); the mend is to give
+// each copy its original's contacts with the other mirrored bodies.
+const ThrowCase kRestingLoose[] = {
+    {"Level1_IntoTwoRestingLooseBoxes",
+     "level_01.json",
+     {},
+     {{0, 0, -1}, {-1.4f, 0, -1.6f}},
+     0,
+     Path::Slides,
+     {},
+     {{-1.2f, 0.25f, -1.4f}, {-1.6f, 0.25f, -1.8f}},
+     200},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, ThrowFidelity, ::testing::ValuesIn(kRestingLoose),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
