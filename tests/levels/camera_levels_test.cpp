@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace sc::test {
 namespace {
 
 constexpr int kLevels = 5;
+/// Levels with a throw script to re-record: the last one's camera stands still.
+constexpr int kScriptedLevels = 6;
 /// Kept clear at every edge, as a share of the screen's width and height.
 constexpr float kEdge = 0.05f;
 /// The level caption's band at the top of the screen, as a share of its height.
@@ -208,6 +211,32 @@ std::vector<Scripted> Repoint(int k, const std::vector<Scripted>& script, const 
     return out;
 }
 
+bool Wins(int k, const std::vector<Scripted>& script) {
+    GameRun run;
+    run.runner.prefs.SetInt("level", k);
+    run.Start(k);
+    run.Play(script, 60);
+    return run.Stored() == k + 1;
+}
+
+/// A script that still wins: `script` itself, or one whose points are nudged by up to a
+/// third of a pixel (seeded, so a re-recording is repeatable). Where the cube lands on ground
+/// that breaks away, a tenth of a pixel's rounding can send it elsewhere; the nudged throw is
+/// the same throw to the eye. Empty when no nudge wins.
+std::vector<Scripted> Winning(int k, const std::vector<Scripted>& script) {
+    if (Wins(k, script)) return script;
+    std::mt19937 random(static_cast<unsigned>(k));
+    std::uniform_real_distribution<float> nudge(-0.3f, 0.3f);
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        std::vector<Scripted> tried = script;
+        for (Scripted& s : tried)
+            s.event.position = {std::round((s.event.position.x + nudge(random)) * 10) / 10,
+                                std::round((s.event.position.y + nudge(random)) * 10) / 10};
+        if (Wins(k, tried)) return tried;
+    }
+    return {};
+}
+
 std::string Json(const std::vector<Scripted>& script) {
     ThrowScript s;
     s.events = script;
@@ -221,14 +250,19 @@ std::string Json(const std::vector<Scripted>& script) {
 //   SC_OLD_SCENES=/tmp/old-scenes levels_tests --gtest_also_run_disabled_tests
 //       --gtest_filter='LevelCameraScripts.DISABLED_RecordThrows'
 // and make scenes/demo_input.json level 1's new script a frame later, with its last two events
-// (the panel's button) kept.
+// (the panel's button) kept. A script that no longer wins once re-pointed is nudged until it
+// does (see Winning); one that cannot be is left as it was, and the test fails.
 TEST(LevelCameraScripts, DISABLED_RecordThrows) {
     const char* old = std::getenv("SC_OLD_SCENES");
     ASSERT_NE(old, nullptr) << "set SC_OLD_SCENES to the scenes folder the scripts were recorded with";
-    for (int k = 1; k <= kLevels; ++k) {
+    for (int k = 1; k <= kScriptedLevels; ++k) {
         const std::vector<Scripted> script = ReadScript(ScriptOf(k));
         const std::vector<Vec3> ground = GroundPointsOf(k, script, old);
-        const std::vector<Scripted> fresh = Repoint(k, script, ground);
+        const std::vector<Scripted> fresh = Winning(k, Repoint(k, script, ground));
+        if (fresh.empty()) {
+            ADD_FAILURE() << "level " << k << ": the re-pointed throws no longer win";
+            continue;
+        }
         std::ofstream(ScriptOf(k)) << Json(fresh);
         std::printf("level %d: %zu events re-recorded\n", k, fresh.size());
     }

@@ -4,6 +4,7 @@
 #include "GameRun.hpp"
 #include "SceneText.hpp"
 
+#include "Scripts/Cube.hpp"
 #include "Scripts/LevelSystem.hpp"
 #include "Scripts/Player.hpp"
 #include "platform/audio/Sound.hpp"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace sc::test {
@@ -80,6 +82,42 @@ TEST(GameFlow, AStoredLevelPastTheLevelsPlaysALevelThatCanBeWon) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevel, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+// Every enemy looks like a hazard, a spiked mine, in a colour no numbered cube of its level
+// can take, so that a player never mistakes one for the other.
+TEST(GameLook, EnemiesAreSpikedAndInNoNumberColour) {
+    int enemies = 0;
+    for (int k = 1; k <= kLevels; ++k) {
+        SCOPED_TRACE(k);
+        GameRun run;
+        run.Start(k);
+        std::vector<Rgba> numbers;
+        std::vector<SceneObject*> found;
+        std::function<void(SceneObject&)> walk = [&](SceneObject& g) {
+            if (g.HasTag("Enemy")) found.push_back(&g);
+            if (auto* cube = g.GetComponent<Cube>())
+                numbers.insert(numbers.end(), cube->colorsList.begin(), cube->colorsList.end());
+            for (auto& ch : g.children())
+                walk(*ch);
+        };
+        for (SceneObject* r : Scenes::Active().RootObjects())
+            walk(*r);
+        ASSERT_FALSE(numbers.empty());
+        for (SceneObject* e : found) {
+            SCOPED_TRACE(e->name());
+            auto* look = e->GetComponent<MeshRenderer>();
+            ASSERT_NE(look, nullptr);
+            EXPECT_EQ(look->mesh(), "spikes");
+            const Rgba c = look->MaterialColor();
+            for (const Rgba& n : numbers) {
+                const float d = std::abs(c.r - n.r) + std::abs(c.g - n.g) + std::abs(c.b - n.b);
+                EXPECT_GT(d, 0.3f) << "close to a number colour " << n.r << "," << n.g << "," << n.b;
+            }
+            ++enemies;
+        }
+    }
+    EXPECT_GE(enemies, 5) << "levels 2 to 5 have enemies";
+}
 
 /// The cues the game asks for, in order.
 class CueLog final : public SoundOutput {
