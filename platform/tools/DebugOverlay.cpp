@@ -14,7 +14,7 @@ namespace sc {
 namespace {
 
 constexpr Rgba kSolid{0.35f, 1.0f, 0.45f, 0.95f};
-constexpr Rgba kTrigger{1.0f, 0.85f, 0.2f, 0.95f};
+constexpr Rgba kTrigger{0.25f, 0.9f, 1.0f, 0.95f};
 constexpr Rgba kContact{1.0f, 0.25f, 0.2f, 1.0f};
 
 void AddBox(RenderFrame& f, Vec3 centre, Quat rotation, Vec3 size, Rgba c) {

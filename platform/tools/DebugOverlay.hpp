@@ -1,6 +1,6 @@
 // The debug overlay (F1 in the window): a tool for looking inside a running level. While
 // the render system's overlay is on, each drawn frame gets the outlines of every collider
-// taking part in physics (solid ones green, triggers yellow), the points where shapes touch
+// taking part in physics (solid ones green, triggers cyan), the points where shapes touch
 // now with their normals (red), the debug lines the game draws where they are in the world,
 // and a panel with the frame time, frames per second, and counts of objects, bodies,
 // colliders, contacts and draw calls.
