@@ -137,7 +137,8 @@ void Movements::Release() {
         TweenLocalPosition(*dot, home, 0.5f);
     }
     _rigidbody->ApplyForce(firePoint->transform().forward() * (_force * forcePool));
-    Sound::Play(SoundCue::Throw);
+    // A tap without a drag launches nothing, and makes no sound of a throw.
+    if (forcePool > 0) Sound::Play(SoundCue::Throw);
     _predictionShooter->ResetLine();
     SpinDecoration(1.0f);
 }
