@@ -26,9 +26,7 @@
 namespace sc::test {
 namespace {
 
-constexpr int kLevels = 5;
-/// Levels with a throw script to re-record: the last one's camera stands still.
-constexpr int kScriptedLevels = 6;
+constexpr int kLevels = 6;
 /// Kept clear at every edge, as a share of the screen's width and height.
 constexpr float kEdge = 0.05f;
 /// The level caption's band at the top of the screen, as a share of its height.
@@ -255,7 +253,7 @@ std::string Json(const std::vector<Scripted>& script) {
 TEST(LevelCameraScripts, DISABLED_RecordThrows) {
     const char* old = std::getenv("SC_OLD_SCENES");
     ASSERT_NE(old, nullptr) << "set SC_OLD_SCENES to the scenes folder the scripts were recorded with";
-    for (int k = 1; k <= kScriptedLevels; ++k) {
+    for (int k = 1; k <= kLevels; ++k) {
         const std::vector<Scripted> script = ReadScript(ScriptOf(k));
         const std::vector<Vec3> ground = GroundPointsOf(k, script, old);
         const std::vector<Scripted> fresh = Winning(k, Repoint(k, script, ground));
