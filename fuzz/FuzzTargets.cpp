@@ -11,6 +11,8 @@
 #include "platform/scenefile/BuildList.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,16 +52,22 @@ void SetUp() {
     s.runner = std::make_unique<Runner>();
     PrepareGameEngine(*s.runner);
     s.runner->log.maxLines = 100; // a long fuzzing run must not grow the log
-    // Template inputs are written out for every run: in memory where the system offers it.
+    // The build list's scratch folder: in memory where the system offers it.
     std::error_code ec;
     const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     s.dir = base / ("slingcube-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(s.dir / "scenes");
-    // The build list target checks that listed files exist: the game's names do.
-    for (const char* name :
-         {"loader.json", "level_01.json", "level_02.json", "level_03.json", "level_04.json", "level_05.json",
-          "demo_shooter_2d.json", "Start.json", "Drop.json"})
-        WriteFile(s.dir / "scenes" / name, "{}");
+    // The build list target checks that listed files exist: the files the shipped build lists
+    // name do, so that a mutated list that names them gets past that check.
+    for (const char* list : {"scenes/build.json", "scenes/demos/build.json", "scenes/demos/lines/build.json",
+                             "tests/app/data/scenes/build.json"}) {
+        std::ifstream in(fs::path(SC_SOURCE_DIR) / list, std::ios::binary);
+        const nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+        if (!root.is_object() || !root.contains("scenes") || !root["scenes"].is_array()) continue;
+        for (const auto& entry : root["scenes"])
+            if (entry.is_object() && entry.contains("file") && entry["file"].is_string())
+                WriteFile(s.dir / "scenes" / fs::path(entry["file"].get<std::string>()).filename(), "{}");
+    }
     s.options.templatesDir = SC_SOURCE_DIR "/scenes/templates";
     std::atexit([] { fs::remove_all(Get().dir); });
 }
@@ -69,10 +77,9 @@ void SceneFile(std::string_view data) {
     s.runner->log.lines.clear();
     try {
         if (data.find("\"object\"") != std::string_view::npos) {
-            // Template files are read from disk, as every scene that uses one reads it.
-            const fs::path file = s.dir / "template.json";
-            WriteFile(file, data);
-            CheckSceneFile(file, s.options);
+            // Checked from memory: writing each input out and reading it back would only time
+            // the file system (the templates it names are still read from disk).
+            CheckSceneText(data, "template.json", s.options);
             return;
         }
         Scene scene("Fuzz", -1);

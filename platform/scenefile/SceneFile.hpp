@@ -95,5 +95,7 @@ void SaveSceneFile(Scene& scene, const std::filesystem::path& path);
 /// Validates a scene file or a template file (one with an "object" key) without keeping
 /// anything: throws SceneFileError for the first problem. Needs a running engine.
 void CheckSceneFile(const std::filesystem::path& path, const SceneFileOptions& options = {});
+/// The same from text; `file` names it in messages (and, for a template, is its name).
+void CheckSceneText(std::string_view text, const std::string& file, const SceneFileOptions& options = {});
 
 } // namespace sc

@@ -523,12 +523,16 @@ void LoadSceneFile(const fs::path& path, Scene& scene, const SceneFileOptions& o
 }
 
 void CheckSceneFile(const fs::path& path, const SceneFileOptions& options) {
-    ParsedFile parsed = Parse(ReadText(path), path.generic_string());
+    CheckSceneText(ReadText(path), path.generic_string(), options);
+}
+
+void CheckSceneText(std::string_view text, const std::string& file, const SceneFileOptions& options) {
+    ParsedFile parsed = Parse(std::string(text), file);
     auto scene = std::make_shared<Scene>("check", -1);
     Loader loader(*scene, options);
     try {
         if (parsed.root.is_object() && parsed.root.contains("object") && !parsed.root.contains("objects"))
-            loader.LoadTemplateFile(parsed, path.filename().generic_string());
+            loader.LoadTemplateFile(parsed, fs::path(file).filename().generic_string());
         else
             loader.LoadFile(parsed);
     } catch (...) {
