@@ -19,7 +19,6 @@
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -31,8 +30,7 @@ namespace {
 // Bullet's memory, kept: every block Bullet frees goes to a free list of its size class and is
 // handed out again, so a world that takes bodies out and puts them back (a prediction copy every
 // run: a broadphase proxy and a tree node each time) calls malloc only while it grows. Blocks are
-// cut from slabs of their size class and never given back; the slabs and the lists stay
-// reachable from here, so leak checkers see no leak. Installed
+// never given back; the lists stay reachable from here, so leak checkers see no leak. Installed
 // during static initialisation, before any world exists, so that Bullet frees no block that did
 // not come from here. Main thread only, like the worlds.
 class BulletMemory {
@@ -44,29 +42,9 @@ public:
                 free_[cls] = b->next;
                 return Payload(b);
             }
-        if (cls >= kClasses) {
-            auto* b = static_cast<Block*>(std::malloc(sizeof(Header) + size));
-            if (!b) return nullptr;
-            reinterpret_cast<Header*>(b)->cls = cls;
-            return Payload(b);
-        }
-        // Blocks of a class are cut from slabs, so that what a world makes one after another
-        // (its bodies, their shapes) lies side by side: a step walks them in that order.
-        const size_t stride = sizeof(Header) + (cls + 1) * kGrain;
-        Slab& slab = slabs_[cls];
-        if (slab.left == 0) {
-            const size_t count = std::max<size_t>(4, kSlabBytes / stride);
-            // Each slab starts with a link to the one made before it, so that all stay reachable.
-            auto* raw = static_cast<unsigned char*>(std::malloc(sizeof(Header) + count * stride));
-            if (!raw) return nullptr;
-            *reinterpret_cast<void**>(raw) = slabList_;
-            slabList_ = raw;
-            slab.next = raw + sizeof(Header);
-            slab.left = count;
-        }
-        auto* b = reinterpret_cast<Block*>(slab.next);
-        slab.next += stride;
-        --slab.left;
+        const size_t bytes = cls < kClasses ? (cls + 1) * kGrain : size;
+        auto* b = static_cast<Block*>(std::malloc(sizeof(Header) + bytes));
+        if (!b) return nullptr;
         reinterpret_cast<Header*>(b)->cls = cls;
         return Payload(b);
     }
@@ -98,15 +76,7 @@ private:
     static size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
     static void* Payload(Block* b) { return reinterpret_cast<unsigned char*>(b) + sizeof(Header); }
 
-    static constexpr size_t kSlabBytes = 16 * 1024;
-    struct Slab {
-        unsigned char* next;
-        size_t left;
-    };
-
     static inline Block* free_[kClasses] = {};
-    static inline Slab slabs_[kClasses] = {};
-    static inline void* slabList_ = nullptr;
 };
 
 [[maybe_unused]] const bool kBulletMemoryInstalled = [] {
