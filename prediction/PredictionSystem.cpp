@@ -442,13 +442,13 @@ void PredictionSystem::Objects::AnchorPair(PredictionObject& original, Predictio
 // --- Reach: resting clones that the run's projectiles cannot meet stay out of it ----------------
 //
 // A run steps every clone in its world, and a world of many resting pieces costs by their number
-// even where the projectile never goes. So a clone whose original rests (static, or a body
-// asleep), that no timeline records and that carries no game rule, takes part only once a
-// spawned copy could meet it: at the start of the run and every few steps after (and whenever a
-// copy speeds up), each copy reaches at most |v| t + g t^2 / 2 (twice the speed term, for what
-// it knocks on) over the next steps; clones outside every such sphere are switched off until a
-// later look finds them in reach, and are then anchored as the run begins them. Runs without
-// spawned copies, and 2D clones, always step everything.
+// even where the projectile never goes. So a clone whose original rests (static, a body asleep, or
+// a kinematic one standing still), that no timeline records and that carries no game rule, takes
+// part only once a spawned copy could meet it: at the start of the run and every few steps after
+// (and whenever a copy speeds up), each copy reaches at most |v| t + g t^2 / 2 (twice the speed
+// term, for what it knocks on) over the next steps; clones outside every such sphere are switched
+// off until a later look finds them in reach, and are then anchored as the run begins them. Runs
+// without spawned copies, and 2D clones, always step everything.
 
 namespace {
 
@@ -458,17 +458,28 @@ constexpr int kReachSteps = 8; // steps between two looks at the copies' reach
 
 bool PredictionSystem::Objects::Cullable(PredictionObject& original) {
     if (original.recordings_ > 0) return false;
-    // Kept while the original stands still: a piece at rest is looked at once, its bounds made
-    // once. A body that wakes moves at its next step, and is looked at again then.
-    const std::uint64_t stamp = original.transform().ChangeStamp();
-    if (original.reachRadius_ >= 0 && original.reachStamp_ == stamp) return original.resting_;
-    ReachBounds(original);
-    original.reachStamp_ = stamp;
-    original.resting_ = false;
     if (original.HasRigidbody2D() || original.rigidbody2D() || original.colliderLinks_.empty()) return false;
+    // Asked afresh every run: the game lets a piece of ground go, or wakes a body, without
+    // touching its transform, and physics moves a body without marking its transform either.
+    // A kinematic body rests while it stands still (asleep, or no motion in its last step):
+    // nothing in a run moves it, and left in, each one costs every step of it.
     const Rigidbody* body = original.rigidbody();
-    original.resting_ = !body || body->IsSleeping();
-    return original.resting_;
+    if (body && !body->IsSleeping() &&
+        !(body->isKinematic() && body->velocity() == Vec3{} && body->angularVelocity() == Vec3{}))
+        return false;
+    // The bounds are kept while the original stands where they were made: a resting piece is
+    // measured once.
+    const std::uint64_t stamp = original.transform().ChangeStamp();
+    const Vec3 at = body ? body->position() : Vec3{};
+    const Quat turn = body ? body->rotation() : Quat{};
+    if (original.reachRadius_ < 0 || original.reachStamp_ != stamp || original.reachAt_ != at ||
+        original.reachTurn_ != turn) {
+        ReachBounds(original);
+        original.reachStamp_ = stamp;
+        original.reachAt_ = at;
+        original.reachTurn_ = turn;
+    }
+    return true;
 }
 
 void PredictionSystem::Objects::ReachBounds(PredictionObject& original) {
@@ -538,8 +549,11 @@ void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
         }
         if (inReach && original->outOfReach_) {
             original->outOfReach_ = false;
+            // Brought in during a run, it stays in at the next ones: switching a clone off and
+            // on rebuilds its body, and the same throw previewed again would do so every run.
+            original->reachJoined_ = !start;
             AnchorPair(*original, *clone);
-        } else if (!inReach && start && !original->outOfReach_) {
+        } else if (!inReach && start && !original->outOfReach_ && !original->reachJoined_) {
             original->outOfReach_ = true;
             SceneObject& mirror = clone->sceneObject();
             if (mirror.activeFlag()) mirror.SetActive(false);

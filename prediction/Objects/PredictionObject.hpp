@@ -103,10 +103,12 @@ private:
     // sphere round its colliders kept while it stands still.
     int recordings_ = 0;
     bool outOfReach_ = false;
+    bool reachJoined_ = false; // came into reach during a run: kept in from then on
     Vec3 reachCenter_{};
     float reachRadius_ = -1;
     std::uint64_t reachStamp_ = 0;
-    bool resting_ = false;
+    Vec3 reachAt_{}; // its body's pose when the sphere was made
+    Quat reachTurn_{};
     bool refused_ = false; // a second PredictionObject on its object: inert, and going
     // What the hierarchy held when the clone was made (component and child counts of the
     // root and of every linked descendant), to tell that colliders came since.

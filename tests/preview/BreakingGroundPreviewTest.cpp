@@ -3,6 +3,7 @@
 // falling with it, step for step as the cube then goes.
 #include "PreviewWorld.hpp"
 
+#include "platform/physics/SceneWorlds.hpp"
 #include "platform/render/Camera.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
 
@@ -128,6 +129,58 @@ TEST_F(BreakingGroundPreview, AThrowOverAFallingPieceIsPreviewedFallingWithItAnd
     std::printf("[fidelity] over a falling piece: worst %.6f\n", worst);
     EXPECT_LE(worst, 0.05f);
     EXPECT_TRUE(fell || !thrown.Get());
+    EXPECT_EQ(Errors(), 0);
+}
+
+// The standing pieces cost a run nothing they need not: those out of the throw's reach sit out,
+// those in it are left as their originals are (asleep, where they stand); and one that the game
+// lets go takes part again at once, falling, though its transform was never touched.
+TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNextRun) {
+    Step(100); // the standing pieces have stood long enough to fall asleep
+    const auto state = [](const Rigidbody& rb) { return rb.body()->world->world.GetState(rb.body()->id); };
+    const Vec3 at = body->position();
+    const Vec3 press{at.x, 0, at.z - 1};
+    Press(ScreenOf(press));
+    for (int i = 1; i <= 5; ++i)
+        Move(ScreenOf(press + Vec3{0.9f, 0, -1.2f} * (static_cast<float>(i) / 5.0f)));
+    Step(2);
+    ASSERT_GE(PredictionSystem::StepsDone(), 10);
+
+    int satOut = 0, stepped = 0;
+    SceneObject* away = nullptr;
+    for (auto& p : ground->children()) {
+        if (Falling(*p)) continue;
+        const PredictionObject* mirror = p->GetComponent<PredictionObject>();
+        const SceneObject& clone = mirror->Clone()->sceneObject();
+        if (!clone.activeFlag()) {
+            ++satOut;
+            if (!away || Vec3::Distance(p->transform().position(), at) >
+                             Vec3::Distance(away->transform().position(), at))
+                away = p.get();
+            continue;
+        }
+        ++stepped;
+        const Rigidbody& original = *p->GetComponent<Rigidbody>();
+        EXPECT_TRUE(state(*clone.GetComponent<Rigidbody>()) == state(original))
+            << p->name() << ": its clone is left as the piece stands, asleep";
+    }
+    EXPECT_GT(satOut, 100) << "the pieces far from the throw";
+    EXPECT_GT(stepped, 0) << "the pieces the throw may meet";
+    ASSERT_NE(away, nullptr);
+
+    // The game lets the farthest piece go, as the breaking ground does; a frame of falling moves
+    // it by physics alone.
+    Rigidbody& piece = *away->GetComponent<Rigidbody>();
+    piece.SetIsKinematic(false);
+    Step();
+    const float y = piece.position().y;
+    const float v = piece.velocity().y;
+    ASSERT_LT(v, 0.0f);
+    PredictionSystem::Simulate(20);
+    const SceneObject& clone = away->GetComponent<PredictionObject>()->Clone()->sceneObject();
+    ASSERT_TRUE(clone.activeFlag()) << "a piece that falls takes part";
+    EXPECT_NEAR(clone.GetComponent<Rigidbody>()->position().y, y + v * 0.4f - 0.5f * 9.81f * 0.4f * 0.4f,
+                0.1f);
     EXPECT_EQ(Errors(), 0);
 }
 
