@@ -12,6 +12,7 @@
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/SceneRenderer.hpp"
 #include "platform/render/Window.hpp"
+#include "platform/tools/ColliderOutline.hpp"
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
@@ -28,16 +29,6 @@ namespace {
 
 constexpr Rgba kSelectedSolid{0.35f, 1.0f, 0.45f, 1.0f};
 constexpr Rgba kSelectedTrigger{1.0f, 0.85f, 0.2f, 1.0f};
-
-void AddBox(RenderFrame& f, Vec3 centre, Quat rotation, Vec3 size, Rgba c) {
-    DebugShape s;
-    s.kind = DebugShapeKind::Box;
-    s.center = centre;
-    s.rotation = rotation;
-    s.size = size;
-    s.color = c;
-    f.debugShapes.push_back(s);
-}
 
 /// The selected object's markers and collider outlines, drawn while the inspector is open
 /// and the debug overlay (which draws them itself) is off.
@@ -59,44 +50,13 @@ public:
                                                       std::current_exception());
                 }
             }
-            Outline(*g, *c, f);
+            AddColliderOutline(*g, *c, f, kSelectedSolid, kSelectedTrigger);
         }
         f.debugLines.insert(f.debugLines.end(), rs.gizmoLines.begin(), rs.gizmoLines.end());
         f.debugShapes.insert(f.debugShapes.end(), rs.gizmoShapes.begin(), rs.gizmoShapes.end());
         rs.gizmoLines.clear();
         rs.gizmoShapes.clear();
         if (f.debugLines.size() != lines || f.debugShapes.size() != shapes) f.debugOverlay = true;
-    }
-
-private:
-    static void Outline(const SceneObject& g, const Component& c, RenderFrame& f) {
-        const Transform& t = g.transform();
-        if (auto* col = dynamic_cast<const Collider*>(&c)) {
-            if (!col->takingPart()) return;
-            const Rgba colour = col->isTrigger() ? kSelectedTrigger : kSelectedSolid;
-            if (auto* box = dynamic_cast<const BoxCollider*>(col)) {
-                AddBox(f, t.TransformPoint(box->center()), t.rotation(),
-                       Vec3::Scale(box->size(), t.worldScale()), colour);
-            } else if (auto* sphere = dynamic_cast<const SphereCollider*>(col)) {
-                const Vec3 s = t.worldScale();
-                DebugShape d;
-                d.kind = DebugShapeKind::Sphere;
-                d.center = t.TransformPoint(sphere->center());
-                d.size = Vec3::One() *
-                         (sphere->radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
-                d.color = colour;
-                f.debugShapes.push_back(d);
-            } else {
-                const Bounds b = col->bounds();
-                AddBox(f, b.Center(), Quat::Identity(), b.Size(), colour);
-            }
-        } else if (auto* col2 = dynamic_cast<const Collider2D*>(&c)) {
-            if (!col2->enabled()) return;
-            const physics::Bounds2 b = col2->bounds();
-            const Vec2 mid = b.Center(), size = b.Size();
-            AddBox(f, {mid.x, mid.y, t.position().z}, Quat::Identity(), {size.x, size.y, 0},
-                   col2->isTrigger() ? kSelectedTrigger : kSelectedSolid);
-        }
     }
 };
 

@@ -1,6 +1,8 @@
 // The debug overlay: collider outlines, contact points, counts and the frame-time panel.
 #include "platform/tools/DebugOverlay.hpp"
 
+#include "platform/tools/ColliderOutline.hpp"
+
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
@@ -16,16 +18,6 @@ namespace {
 constexpr Rgba kSolid{0.35f, 1.0f, 0.45f, 0.95f};
 constexpr Rgba kTrigger{0.25f, 0.9f, 1.0f, 0.95f};
 constexpr Rgba kContact{1.0f, 0.25f, 0.2f, 1.0f};
-
-void AddBox(RenderFrame& f, Vec3 centre, Quat rotation, Vec3 size, Rgba c) {
-    DebugShape s;
-    s.kind = DebugShapeKind::Box;
-    s.center = centre;
-    s.rotation = rotation;
-    s.size = size;
-    s.color = c;
-    f.debugShapes.push_back(s);
-}
 
 } // namespace
 
@@ -47,38 +39,8 @@ void DebugOverlay::OnUpdate(float) {
 
 void DebugOverlay::OutlineColliders(const SceneObject& g, RenderFrame& f) {
     if (!g.activeInTree()) return;
-    for (const auto& c : g.components()) {
-        if (c->IsDestroyed()) continue;
-        const Transform& t = g.transform();
-        if (auto* col = dynamic_cast<const Collider*>(c.get())) {
-            if (!col->takingPart()) continue;
-            ++counts_.colliders;
-            const Rgba colour = col->isTrigger() ? kTrigger : kSolid;
-            if (auto* box = dynamic_cast<const BoxCollider*>(col)) {
-                AddBox(f, t.TransformPoint(box->center()), t.rotation(),
-                       Vec3::Scale(box->size(), t.worldScale()), colour);
-            } else if (auto* sphere = dynamic_cast<const SphereCollider*>(col)) {
-                const Vec3 s = t.worldScale();
-                DebugShape d;
-                d.kind = DebugShapeKind::Sphere;
-                d.center = t.TransformPoint(sphere->center());
-                d.size = Vec3::One() *
-                         (sphere->radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
-                d.color = colour;
-                f.debugShapes.push_back(d);
-            } else {
-                const Bounds b = col->bounds(); // other shapes: their world box
-                AddBox(f, b.Center(), Quat::Identity(), b.Size(), colour);
-            }
-        } else if (auto* col2 = dynamic_cast<const Collider2D*>(c.get())) {
-            if (!col2->enabled()) continue;
-            ++counts_.colliders;
-            const physics::Bounds2 b = col2->bounds();
-            const Vec2 mid = b.Center(), size = b.Size();
-            AddBox(f, {mid.x, mid.y, t.position().z}, Quat::Identity(), {size.x, size.y, 0},
-                   col2->isTrigger() ? kTrigger : kSolid);
-        }
-    }
+    for (const auto& c : g.components())
+        if (!c->IsDestroyed() && AddColliderOutline(g, *c, f, kSolid, kTrigger)) ++counts_.colliders;
     for (const auto& child : g.children())
         OutlineColliders(*child, f);
 }
