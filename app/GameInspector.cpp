@@ -1,5 +1,7 @@
 #include "app/GameInspector.hpp"
 
+#include "app/WindowEvents.hpp"
+
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/core/Selection.hpp"
@@ -66,29 +68,20 @@ InspectorOptions GameInspectorOptions(const BuildList& list) {
 
 bool WindowFrame(Window& window, GlRenderBackend& backend, Runner& runner, Inspector& inspector, Vec2& size,
                  float realDt) {
-    bool quit = false;
-    for (const WindowEvent& e : window.PollEvents()) {
-        if (inspector.HandleEvent(e)) continue;
-        InputEvent in;
-        if (e.type == WindowEventType::Quit ||
-            (e.type == WindowEventType::KeyDown && e.key == keys::kEscape)) {
-            quit = true;
-        } else if (e.type == WindowEventType::Resize) {
-            size = {float(std::max(e.width, 1)), float(std::max(e.height, 1))};
-            backend.Resize(std::max(e.width, 1), std::max(e.height, 1));
-            Screen::SetSize(std::max(e.width, 1), std::max(e.height, 1));
-        } else if (inspector.open() && inspector.paused()) {
-            // A held game hears nothing: a press on the field would be a throw on resuming.
-        } else if (ToInputEvent(e, in)) {
-            runner.input.Push(in);
-        }
-    }
+    const bool go = PumpWindowEvents(window, backend, runner, size, [&inspector](const WindowEvent& e) {
+        if (inspector.HandleEvent(e)) return true;
+        // A held game hears nothing: a press on the field would be a throw on resuming. The
+        // window's own events (closing, resizing) still count.
+        const bool windowEvent = e.type == WindowEventType::Quit || e.type == WindowEventType::Resize ||
+                                 (e.type == WindowEventType::KeyDown && e.key == keys::kEscape);
+        return !windowEvent && inspector.open() && inspector.paused();
+    });
     inspector.BuildFrame();
     if (const std::optional<float> dt = inspector.TakeGameStep(realDt))
         runner.Step(*dt);
     else
         RenderScenes(backend, size); // held: the scenes as they stand, the panels over them
-    return !quit;
+    return go;
 }
 
 } // namespace sc

@@ -3,6 +3,7 @@
 #include "app/HeadlessRun.hpp"
 #include "app/Rendering.hpp"
 #include "app/Summary.hpp"
+#include "app/WindowEvents.hpp"
 
 #include "app/GameEngine.hpp"
 #include "platform/core/Runner.hpp"
@@ -75,6 +76,27 @@ void SetScreenSize(int width, int height) {
 
 void AddDebugOverlay() {
     DebugOverlay::Get();
+}
+
+bool PumpWindowEvents(Window& window, GlRenderBackend& backend, Runner& runner, Vec2& size,
+                      const WindowEventFilter& swallow) {
+    bool quit = false;
+    for (const WindowEvent& e : window.PollEvents()) {
+        if (swallow && swallow(e)) continue;
+        InputEvent in;
+        if (e.type == WindowEventType::Quit ||
+            (e.type == WindowEventType::KeyDown && e.key == keys::kEscape)) {
+            quit = true;
+        } else if (e.type == WindowEventType::Resize) {
+            const int w = std::max(e.width, 1), h = std::max(e.height, 1);
+            size = {float(w), float(h)};
+            backend.Resize(w, h);
+            Screen::SetSize(w, h);
+        } else if (ToInputEvent(e, in)) {
+            runner.input.Push(in);
+        }
+    }
+    return !quit;
 }
 
 int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
@@ -169,30 +191,14 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             auto last = std::chrono::steady_clock::now();
             bool quit = false;
             for (int frame = 0; !quit && (!o.frames || frame < *o.frames); ++frame) {
-#if SC_HAVE_INSPECTOR
                 auto now = std::chrono::steady_clock::now();
                 // A stall (a dragged window, a debugger) must not become one huge physics step.
                 float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
                 last = now;
+#if SC_HAVE_INSPECTOR
                 quit = !WindowFrame(*window, *backend, runner, inspector, size, dt);
 #else
-                for (const WindowEvent& e : window->PollEvents()) {
-                    InputEvent in;
-                    if (e.type == WindowEventType::Quit ||
-                        (e.type == WindowEventType::KeyDown && e.key == keys::kEscape)) {
-                        quit = true;
-                    } else if (e.type == WindowEventType::Resize) {
-                        size = {float(std::max(e.width, 1)), float(std::max(e.height, 1))};
-                        backend->Resize(std::max(e.width, 1), std::max(e.height, 1));
-                        Screen::SetSize(std::max(e.width, 1), std::max(e.height, 1));
-                    } else if (ToInputEvent(e, in)) {
-                        runner.input.Push(in);
-                    }
-                }
-                auto now = std::chrono::steady_clock::now();
-                // A stall (a dragged window, a debugger) must not become one huge physics step.
-                float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-                last = now;
+                quit = !PumpWindowEvents(*window, *backend, runner, size);
                 runner.Step(dt);
 #endif
                 window->Present();
