@@ -754,7 +754,8 @@ void PredictionSystem::Clone::DestoryAllNonPersistentComponents(SceneObject& obj
             if (dynamic_cast<Collider*>(c.get())) continue;
             if (dynamic_cast<Collider2D*>(c.get())) continue;
             if (dynamic_cast<IPredictionPersistantObject*>(c.get())) continue;
-            if (state.persistentComponents.contains(std::type_index(typeid(*c)))) continue;
+            const Component& component = *c; // typeid of a plain reference: no evaluated call inside
+            if (state.persistentComponents.contains(std::type_index(typeid(component)))) continue;
             if (state.evaluateComponentPersistence && state.evaluateComponentPersistence(object, *c))
                 continue;
             // A component that a later one requires goes once that one has gone, so that a
