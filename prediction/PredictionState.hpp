@@ -62,7 +62,8 @@ struct PredictionSystem::State final : EngineSystem {
     // The bodies whose transforms follow every step of a run (the rest catch up at its end):
     // those of the spawned copies, of recorded clones and of clones and copies with rules.
     std::vector<Ref<Rigidbody>> followers;
-    std::vector<SceneObject*> walk; // scratch of the hierarchy walks, kept across runs
+    std::vector<SceneObject*> walk;             // scratch of the hierarchy walks, kept across runs
+    std::vector<ColliderMirror> contactMirrors; // scratch of AnchorContacts, kept across runs
 };
 
 } // namespace sc

@@ -117,6 +117,7 @@ void PredictionSystem::Simulate(int iterations) {
     FollowWatched();
     held.HoldWriteBack(true);
     Objects::Reach(true, iterations);
+    Objects::AnchorContacts();
     for (int i = 0; i < iterations && !state.endRequested; ++i) {
         if (i > 0 && Objects::ReachOutdated()) Objects::Reach(false, iterations - i);
         // Read afresh every step: a callback may change the fixed step between steps.
@@ -338,6 +339,26 @@ void PredictionSystem::Objects::Anchor() {
         if (!original || original->outOfReach_) continue;
         if (PredictionObject* clone = pairs[i].value.Get()) AnchorPair(*original, *clone);
     }
+}
+
+// Bullet keeps the contacts of a pair that sleeps as they were when it fell asleep, and steps on
+// from the contacts it holds (where they touch, how long, and the impulses that start its
+// solver): a clone knocked in the last run, or never touching, would part from its original's
+// path as soon as the throw meets it, however exactly its body state was copied.
+void PredictionSystem::Objects::AnchorContacts() {
+    State& state = GetState();
+    if (!state.physics3D->IsLoaded()) return;
+    auto& mirrors = state.contactMirrors;
+    mirrors.clear();
+    const Map& pairs = state.objects;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const PredictionObject* original = pairs[i].key.Get();
+        if (!original || original->outOfReach_ || !pairs[i].value.Get()) continue;
+        for (const auto& link : original->colliderLinks_)
+            if (const Collider* from = link.original.Get())
+                if (const Collider* to = link.copy.Get()) mirrors.push_back({from, to});
+    }
+    state.physics3D->Physics().TakeContacts(mirrors);
 }
 
 // What the original's hierarchy held when its clone was made: the component and child counts of

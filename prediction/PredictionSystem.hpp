@@ -301,6 +301,10 @@ private:
     /// body, and the body copy then starts from the original's state).
     static void AnchorColliders(PredictionObject& original);
     static void AnchorPair(PredictionObject& original, PredictionObject& clone);
+    /// The clones taking part in the run take their originals' contacts with each other (once
+    /// the run's clones are known, before its first step): a clone's body state alone would
+    /// step on from the contacts its world kept (another run's, or none).
+    static void AnchorContacts();
     // Colliders added to an original after its clone was made are mirrored by a fresh clone.
     static void Snapshot(PredictionObject& original);
     static bool Restructured(const PredictionObject& original);

@@ -567,6 +567,41 @@ void PhysicsScene::TouchingPoints(std::vector<physics::ContactPoint3D>& out) con
     if (auto* w = s->FindExtension<SceneWorld3D>()) w->world.TouchingPoints(out);
 }
 
+void PhysicsScene::TakeContacts(std::span<const ColliderMirror> mirrors) const {
+    auto s = scene_.lock();
+    if (!set_ || !s || !s->isLoaded()) return;
+    auto* here = s->FindExtension<SceneWorld3D>();
+    if (!here) return;
+    auto bodyOf = [](const Collider* c) -> const Body3D* {
+        const Body3D* b = c ? c->body() : nullptr;
+        return b && !b->suspended ? b : nullptr;
+    };
+    // One copy per world the originals live in (nearly always one: the level's).
+    auto& sources = here->mirrorSources;
+    sources.clear();
+    for (const ColliderMirror& m : mirrors) {
+        const Body3D* original = bodyOf(m.original);
+        const Body3D* mirror = bodyOf(m.mirror);
+        if (!original || !mirror || mirror->world != here || original->world == here) continue;
+        if (std::find(sources.begin(), sources.end(), original->world) == sources.end())
+            sources.push_back(original->world);
+    }
+    for (const SceneWorld3D* source : sources) {
+        auto& pairs = here->mirrors;
+        pairs.clear();
+        for (const ColliderMirror& m : mirrors) {
+            const Body3D* original = bodyOf(m.original);
+            const Body3D* mirror = bodyOf(m.mirror);
+            if (!original || !mirror || mirror->world != here || original->world != source) continue;
+            // A body's colliders come one after another: name each body once.
+            if (!pairs.empty() && pairs.back().original == original->id && pairs.back().mirror == mirror->id)
+                continue;
+            pairs.push_back({original->id, mirror->id});
+        }
+        here->world.CopyContactsFrom(source->world, pairs);
+    }
+}
+
 PhysicsScene PhysicsOf(Scene& scene) {
     return PhysicsScene(scene);
 }

@@ -345,6 +345,13 @@ private:
     std::vector<Vec3> points_;
 };
 
+/// A collider of one scene and the collider of another scene that mirrors it (a copy of the
+/// same shapes and settings, its body in the same state).
+struct ColliderMirror {
+    const Collider* original = nullptr;
+    const Collider* mirror = nullptr;
+};
+
 /// Handle of a scene's 3D world. Empty when default-made; stale once its scene is unloaded.
 class PhysicsScene {
 public:
@@ -369,6 +376,12 @@ public:
     std::size_t BodyCount() const;
     /// Appends the world positions where shapes touch or overlap now, for the debug overlay.
     void TouchingPoints(std::vector<physics::ContactPoint3D>& out) const;
+    /// Gives the bodies of this world's `mirror` colliders the contacts that the bodies of
+    /// their originals have with each other in their own scenes' worlds, where at least one of
+    /// the two is dynamic (see PhysicsWorld3D::CopyContactsFrom): a mirror whose state was just
+    /// copied from its original then also steps on from the same contacts. Mirrors of this
+    /// world's own bodies, and colliders without a body in a world, are skipped.
+    void TakeContacts(std::span<const ColliderMirror> mirrors) const;
 
     bool operator==(const PhysicsScene& o) const { return scene() == o.scene() && set_ == o.set_; }
 

@@ -141,6 +141,7 @@ struct BodyRec {
     uint8_t constraints = 0;
     uint64_t userData = 0;
     uint64_t contactOrder = 0;
+    uint64_t mirrorMark = 0; // the CopyContactsFrom call that last named it a mirror
     bool inWorld = false;
     bool enabled = true;
     PhysicsWorld3D::Impl* owner = nullptr;
@@ -283,6 +284,47 @@ std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc3D& s) {
 
 } // namespace
 
+namespace {
+
+uint64_t ContactOrderOf(const btCollisionObject* o) {
+    auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+    return b ? b->contactOrder : 0;
+}
+
+} // namespace
+
+// Bullet works out the contacts of a pair of objects with the two in the order their broadphase
+// proxies were made, and the manifold it keeps takes that order too. That order is a world's
+// history (a prediction copy's proxy is made anew every run), and the same two boxes give
+// contacts that differ in the last bits when taken the other way round. This world takes the
+// two in the order of their contact-order keys (Bullet's where the keys are equal), so that two
+// worlds holding the same bodies under the same keys work out every pair alike. Otherwise as
+// Bullet's own near callback.
+static void OrderedPair(btBroadphasePair& pair, btCollisionObject*& first, btCollisionObject*& second) {
+    first = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    second = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (ContactOrderOf(second) < ContactOrderOf(first)) std::swap(first, second);
+}
+
+static void OrderedNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                const btDispatcherInfo& info) {
+    btCollisionObject *o0, *o1;
+    OrderedPair(pair, o0, o1);
+    if (!dispatcher.needsCollision(o0, o1)) return;
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm)
+        pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return;
+    btManifoldResult result(&w0, &w1);
+    if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+        pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+    } else {
+        const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(o0, o1, info, &result);
+        if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+    }
+}
+
 // Bullet solves the contacts of a step in the order its manifolds stand in the dispatcher, and
 // that order is the world's history: a manifold that goes has the last one moved into its place.
 // It then sorts them by island numbers, which differ from world to world too. Two worlds holding
@@ -295,6 +337,50 @@ public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
 protected:
+    // Islands (the bodies that wake and sleep together) are joined by the contacts that touch,
+    // not, as Bullet joins them, by the broadphase pairs: those follow the fattened bounds the
+    // broadphase keeps for each body, which are a world's history (a copy made anew every
+    // prediction run has others than the body it copies), and a box that one world wakes a
+    // step before the other parts from it at once. Contacts are the same in two such worlds.
+    void calculateSimulationIslands() override {
+        btSimulationIslandManager& islands = *getSimulationIslandManager();
+        int tags = 0;
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(tags++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        islands.initUnionFind(tags);
+        btUnionFind& unions = islands.getUnionFind();
+        btDispatcher* dispatcher = getDispatcher();
+        const int n = dispatcher->getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            if (a->mergesSimulationIslands() && b->mergesSimulationIslands())
+                unions.unite(a->getIslandTag(), b->getIslandTag());
+        }
+        // Predictive contacts and joints join islands as in Bullet.
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+            const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+            const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+            if (!a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+                unions.unite(a->getIslandTag(), b->getIslandTag());
+        }
+        for (int i = 0; i < m_constraints.size(); ++i) {
+            const btTypedConstraint* c = m_constraints[i];
+            if (!c->isEnabled()) continue;
+            const btRigidBody& a = c->getRigidBodyA();
+            const btRigidBody& b = c->getRigidBodyB();
+            if (!a.isStaticOrKinematicObject() && !b.isStaticOrKinematicObject())
+                unions.unite(a.getIslandTag(), b.getIslandTag());
+        }
+        islands.storeIslandActivationState(this);
+    }
+
     void solveConstraints(btContactSolverInfo& info) override {
         btDispatcher* dispatcher = getDispatcher();
         m_islandManager->buildIslands(dispatcher, this); // wakes islands and puts them to sleep
@@ -370,6 +456,15 @@ struct PhysicsWorld3D::Impl {
     std::vector<const btPersistentManifold*> started; // manifolds that began in this step
     StepEvents3D events;
     std::vector<BodyId> moved;
+    // CopyContactsFrom's map from an original's slot (in the other world) to its mirror here,
+    // valid where `mark` is the call's; kept, so that a warm call allocates nothing.
+    struct MirrorSlot {
+        BodyRec* mirror = nullptr;
+        uint64_t mark = 0;
+    };
+    std::vector<MirrorSlot> mirrorOf;
+    uint64_t mirrorMark = 0;
+    btManifoldArray pairManifolds;
     // BuildShapes' working lists, kept so that rebuilding a body allocates nothing once warm.
     std::vector<uint32_t> scratchMainShapes;
     std::vector<uint32_t> scratchMembers;
@@ -385,6 +480,7 @@ struct PhysicsWorld3D::Impl {
 
     Impl() {
         InstallContactCallbacks();
+        dispatcher.setNearCallback(OrderedNearCallback);
         world.setGravity(btVector3(0, -9.81f, 0));
     }
 
@@ -1311,6 +1407,139 @@ bool PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
     rb.forceActivationState(s.activation);
     rb.setDeactivationTime(s.sleepTimer);
     return true;
+}
+
+namespace {
+
+btCollisionObject* PartObject(BodyRec& b, int part) {
+    return part == 0 ? static_cast<btCollisionObject*>(b.rb.get()) : b.companion.get();
+}
+
+// A contact point as seen from its other body: the same push, on the other side. The friction
+// directions turn with the normal, so that the impulses along them stay what they were.
+void SwapSides(btManifoldPoint& p) {
+    std::swap(p.m_localPointA, p.m_localPointB);
+    std::swap(p.m_positionWorldOnA, p.m_positionWorldOnB);
+    std::swap(p.m_partId0, p.m_partId1);
+    std::swap(p.m_index0, p.m_index1);
+    p.m_normalWorldOnB = -p.m_normalWorldOnB;
+    p.m_lateralFrictionDir1 = -p.m_lateralFrictionDir1;
+    p.m_lateralFrictionDir2 = -p.m_lateralFrictionDir2;
+}
+
+// A pair of shapes of two bodies has one manifold, unless a body's part holds several shapes.
+bool SingleShaped(const btCollisionObject* o) {
+    return !o->getCollisionShape()->isCompound();
+}
+
+} // namespace
+
+// The manifold Bullet keeps for two collision objects of this world, made (with the broadphase
+// pair and the collision algorithm that own it) when there is none yet, so that the next step
+// refreshes and extends it as it would one that had been there all along. Null when the two
+// may not touch.
+static btPersistentManifold* ManifoldBetween(PhysicsWorld3D::Impl& w, btCollisionObject* a,
+                                             btCollisionObject* b) {
+    btBroadphaseProxy* pa = a->getBroadphaseHandle();
+    btBroadphaseProxy* pb = b->getBroadphaseHandle();
+    if (!pa || !pb) return nullptr;
+    btOverlappingPairCache* cache = w.broadphase.getOverlappingPairCache();
+    btBroadphasePair* pair = cache->findPair(pa, pb);
+    if (!pair) pair = cache->addOverlappingPair(pa, pb);
+    if (!pair) return nullptr; // filtered out: these two never touch
+    w.pairManifolds.resize(0);
+    if (pair->m_algorithm) pair->m_algorithm->getAllContactManifolds(w.pairManifolds);
+    if (w.pairManifolds.size() == 0) {
+        // The algorithm is made as the step makes it, with the pair in the same order; an algorithm
+        // makes its manifold only for a pair that needs colliding, which a sleeping pair does
+        // not, so the first object counts as awake meanwhile.
+        btCollisionObject *o0, *o1;
+        OrderedPair(*pair, o0, o1);
+        const int activation = o0->getActivationState();
+        o0->forceActivationState(ACTIVE_TAG);
+        btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+        if (pair->m_algorithm) cache->cleanOverlappingPair(*pair, &w.dispatcher);
+        pair->m_algorithm = w.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (pair->m_algorithm) {
+            pair->m_algorithm->getAllContactManifolds(w.pairManifolds);
+            if (w.pairManifolds.size() == 0) {
+                // Some algorithms make theirs in their first pass; its points are replaced.
+                btManifoldResult result(&w0, &w1);
+                pair->m_algorithm->processCollision(&w0, &w1, w.world.getDispatchInfo(), &result);
+                pair->m_algorithm->getAllContactManifolds(w.pairManifolds);
+            }
+        }
+        o0->forceActivationState(activation);
+    }
+    return w.pairManifolds.size() == 1 ? w.pairManifolds[0] : nullptr;
+}
+
+void PhysicsWorld3D::CopyContactsFrom(const PhysicsWorld3D& originals, std::span<const Mirror> mirrors) {
+    Impl& w = *impl_;
+    const Impl& src = *originals.impl_;
+    if (&src == &w) return;
+    const uint64_t mark = ++w.mirrorMark;
+    if (w.mirrorOf.size() < src.slots.size()) w.mirrorOf.resize(src.slots.size());
+    for (const Mirror& m : mirrors) {
+        BodyRec* original = src.Get(m.original);
+        BodyRec* mirror = w.Get(m.mirror);
+        if (!original || !mirror || !original->inWorld || !mirror->inWorld) continue;
+        w.mirrorOf[original->index] = {mirror, mark};
+        mirror->mirrorMark = mark;
+    }
+    auto mirrored = [](const btCollisionObject* o, uint64_t m) {
+        auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+        return b && b->mirrorMark == m;
+    };
+    auto dynamic = [](const btCollisionObject* o) {
+        return static_cast<const BodyRec*>(o->getUserPointer())->Dynamic();
+    };
+    // What the mirrors had between them goes; the originals' contacts take its place below.
+    const int own = w.dispatcher.getNumManifolds();
+    for (int i = 0; i < own; ++i) {
+        btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (m->getNumContacts() == 0 || !mirrored(a, mark) || !mirrored(b, mark)) continue;
+        if (!(dynamic(a) || dynamic(b)) || !SingleShaped(a) || !SingleShaped(b)) continue;
+        m->clearManifold();
+    }
+    const int theirs = src.dispatcher.getNumManifolds();
+    for (int i = 0; i < theirs; ++i) {
+        const btPersistentManifold* from = src.dispatcher.getManifoldByIndexInternal(i);
+        const int points = from->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* a = from->getBody0();
+        const btCollisionObject* b = from->getBody1();
+        auto* ra = static_cast<const BodyRec*>(a->getUserPointer());
+        auto* rb = static_cast<const BodyRec*>(b->getUserPointer());
+        if (!ra || !rb || ra->owner != &src || rb->owner != &src) continue;
+        if (!(ra->Dynamic() || rb->Dynamic())) continue;
+        const Impl::MirrorSlot& sa = w.mirrorOf[ra->index];
+        const Impl::MirrorSlot& sb = w.mirrorOf[rb->index];
+        if (sa.mark != mark || sb.mark != mark || sa.mirror == sb.mirror) continue;
+        btCollisionObject* ma = PartObject(*sa.mirror, a->getUserIndex2());
+        btCollisionObject* mb = PartObject(*sb.mirror, b->getUserIndex2());
+        if (!ma || !mb || !SingleShaped(ma) || !SingleShaped(mb) || !SingleShaped(a) || !SingleShaped(b))
+            continue;
+        btPersistentManifold* to = ManifoldBetween(w, ma, mb);
+        if (!to) continue;
+        // Both worlds order a pair by the bodies' keys; where the keys tie, the orders may
+        // differ, and the points are then taken as seen from the other body.
+        const bool swapped = to->getBody0() != ma;
+        to->setContactBreakingThreshold(from->getContactBreakingThreshold());
+        to->setContactProcessingThreshold(from->getContactProcessingThreshold());
+        to->m_companionIdA = from->m_companionIdA;
+        to->m_companionIdB = from->m_companionIdB;
+        to->setNumContacts(points);
+        for (int k = 0; k < points; ++k) {
+            btManifoldPoint& p = to->getContactPoint(k);
+            p = from->getContactPoint(k);
+            p.m_userPersistentData = nullptr; // the other world's, if anyone's
+            if (swapped) SwapSides(p);
+        }
+    }
 }
 
 bool PhysicsWorld3D::ApplyForce(BodyId id, Vec3 v, ForceMode mode) {

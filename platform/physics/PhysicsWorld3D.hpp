@@ -132,6 +132,25 @@ public:
     bool RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, float maxDistance = kInfinity,
                  uint32_t layerMask = kDefaultRaycastLayers) const;
 
+    // --- Contacts taken from another world ----------------------------------------------
+    /// A body of another world and the body of this world that mirrors it (same shapes and
+    /// settings, same pose).
+    struct Mirror {
+        BodyId original;
+        BodyId mirror;
+    };
+    /// Gives every two of the `mirrors` that touch here or in `originals`, at least one of them
+    /// dynamic, the contacts their originals have there: the points (in both bodies' frames and
+    /// in the world, with distances and normals), the impulses the solver applied and starts
+    /// its next step from (friction and rolling included), their lifetimes and friction
+    /// directions, the order of the two bodies and the thresholds. Two mirrors whose originals
+    /// do not touch lose what they had. The next step then goes on from the contacts the
+    /// originals' next step goes on from, asleep or not; a copy raises no contact event (the
+    /// contact began in the other world). Pairs of bodies with several solid shapes are left
+    /// as they are. Mirrors that are stale, disabled or from this world are skipped. Allocates
+    /// nothing once warm.
+    void CopyContactsFrom(const PhysicsWorld3D& originals, std::span<const Mirror> mirrors);
+
     /// Number of steps taken since creation.
     uint64_t StepCount() const;
 

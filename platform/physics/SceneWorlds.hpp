@@ -84,6 +84,9 @@ public:
 
     physics::PhysicsWorld3D world;
     Scene& scene;
+    // PhysicsScene::TakeContacts' working lists, kept so that a warm call allocates nothing.
+    std::vector<physics::PhysicsWorld3D::Mirror> mirrors;
+    std::vector<const SceneWorld3D*> mirrorSources;
 
 private:
     void CollectColliders(Body3D& b, std::vector<Collider*>& out);

@@ -618,7 +618,7 @@ TEST(PhysicsWorld3D, TwoWorldsWithTheSameBodiesUnderTheSameKeysSolveContactsAlik
         }
         BodyDesc3D cube;
         cube.position = {0.1f, 0.65f, 0.2f}; // on the corner of four tiles
-        cube.contactOrder = 1;
+        cube.contactOrder = 1000;            // after the tiles, as it is made after them
         cube.shapes.push_back(Box({1.3f, 1.3f, 1.3f}));
         BodyId id = w.CreateBody(cube);
         w.SetVelocity(id, {1.5f, 0, 4});
@@ -635,6 +635,49 @@ TEST(PhysicsWorld3D, TwoWorldsWithTheSameBodiesUnderTheSameKeysSolveContactsAlik
     }
     EXPECT_TRUE(same) << "the two cubes parted";
     EXPECT_GT(a.Position(ca).z, 1.0f) << "it slid over the tiles";
+}
+
+// Whether a resting box wakes is the same in two worlds holding the same bodies in the same
+// states, whatever the broadphase kept of their pasts: here one world's box fell into place
+// (its broadphase bounds grew on the way) and the other's was put there. A cube that never
+// sleeps stands close beside it, not touching: neither box wakes.
+TEST(PhysicsWorld3D, ARestingBoxWakesAlikeInTwoWorldsWhateverItsPast) {
+    PhysicsWorld3D fell, put;
+    for (PhysicsWorld3D* w : {&fell, &put}) {
+        BodyDesc3D floor;
+        floor.mass = 0;
+        floor.position = {0, -0.5f, 0};
+        floor.contactOrder = 1;
+        floor.shapes.push_back(Box({40, 1, 40}));
+        w->CreateBody(floor);
+    }
+    BodyDesc3D box;
+    box.position = {0, 0.6f, 0};
+    box.contactOrder = 2;
+    box.shapes.push_back(Box({1, 1, 1}));
+    const BodyId a = fell.CreateBody(box);
+    for (int i = 0; i < 300 && !fell.IsSleeping(a); ++i)
+        fell.Step(kDt);
+    ASSERT_TRUE(fell.IsSleeping(a));
+    box.position = {5, 0.5f, 5};
+    const BodyId b = put.CreateBody(box);
+    put.SetState(b, fell.GetState(a));
+    ASSERT_TRUE(put.IsSleeping(b));
+
+    BodyDesc3D cube;
+    cube.position = fell.Position(a) + Vec3{1.06f, 0, 0}; // 0.06 apart
+    cube.contactOrder = 3;
+    cube.canSleep = false;
+    cube.shapes.push_back(Box({1, 1, 1}));
+    fell.CreateBody(cube);
+    put.CreateBody(cube);
+    for (int i = 0; i < 30; ++i) {
+        fell.Step(kDt);
+        put.Step(kDt);
+        ASSERT_EQ(fell.IsSleeping(a), put.IsSleeping(b)) << "step " << i + 1;
+        ASSERT_EQ(fell.GetState(a), put.GetState(b)) << "step " << i + 1;
+    }
+    EXPECT_TRUE(fell.IsSleeping(a)) << "nothing touched it";
 }
 
 TEST(PhysicsWorld3D, DescribeMovesABodyToAnotherWorld) {

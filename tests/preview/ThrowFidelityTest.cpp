@@ -193,6 +193,37 @@ const ThrowCase kThrows[] = {
      Path::Slides,
      {},
      {{-1.2f, 0.25f, -1.4f}}},
+    // Loose boxes that rested until asleep: their copies take the game's boxes' contacts from
+    // the long rest (a copy knocked in the last preview kept another history), and they wake
+    // as the game's do, when the throw touches them.
+    {"Level1_IntoTwoRestingLooseBoxes",
+     "level_01.json",
+     {},
+     {{0, 0, -1}, {-1.4f, 0, -1.6f}},
+     0,
+     Path::Bounces,
+     {},
+     {{-1.2f, 0.25f, -1.4f}, {-1.6f, 0.25f, -1.8f}},
+     200},
+    {"Level1_IntoABoxRestingOnAnother",
+     "level_01.json",
+     {},
+     {{0, 0, -1}, {-1.4f, 0, -1.6f}},
+     0,
+     Path::Slides,
+     {},
+     {{-1.2f, 0.25f, -1.4f}, {-1.2f, 0.75f, -1.4f}},
+     200},
+    // Thrown again at the boxes the last throw knocked, while they still roll.
+    {"Level1_AgainWhileAKnockedBoxStillRolls",
+     "level_01.json",
+     {{{0, 0, -1}, {-1.4f, 0, -1.6f}, 2, 12}},
+     {{0, 0, -1}, {-1.4f, 0, -1.6f}, 1},
+     0,
+     Path::Slides,
+     {},
+     {{-1.2f, 0.25f, -1.4f}, {-1.6f, 0.25f, -1.8f}},
+     200},
     {"Level1_AgainWhileSliding",
      "level_01.json",
      {{{0, 0, -1}, {-1.2f, 0, 0.2f}, 2, 4}},
@@ -217,28 +248,6 @@ const ThrowCase kThrows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, ThrowFidelity, ::testing::ValuesIn(kThrows),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Known to part, and left out until mended: loose boxes that have rested long enough to sleep.
-// The game's boxes keep the contacts of their long rest (points and the impulses that warm-start
-// the solver); their copies keep what the previous preview's knock left, which the solver does
-// not revisit while they sleep, and the paths part by 0.07 to 0.1 units within 40 steps.
-// Forgetting the copies' contacts when anchoring moves them back halves that for sleeping boxes
-// but doubles it for awake ones (fresh contacts lack the game's impulses); the mend is to give
-// each copy its original's contacts with the other mirrored bodies.
-const ThrowCase kRestingLoose[] = {
-    {"Level1_IntoTwoRestingLooseBoxes",
-     "level_01.json",
-     {},
-     {{0, 0, -1}, {-1.4f, 0, -1.6f}},
-     0,
-     Path::Slides,
-     {},
-     {{-1.2f, 0.25f, -1.4f}, {-1.6f, 0.25f, -1.8f}},
-     200},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Levels, ThrowFidelity, ::testing::ValuesIn(kRestingLoose),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
