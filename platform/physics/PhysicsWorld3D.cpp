@@ -1427,9 +1427,11 @@ void SwapSides(btManifoldPoint& p) {
     p.m_lateralFrictionDir2 = -p.m_lateralFrictionDir2;
 }
 
-// A pair of shapes of two bodies has one manifold, unless a body's part holds several shapes.
-bool SingleShaped(const btCollisionObject* o) {
-    return !o->getCollisionShape()->isCompound();
+// The contacts copied: those that push back (a trigger's overlaps move nothing and stay the
+// mirror's own), of pairs of shapes that have one manifold (a body's part holding several
+// shapes has one per child).
+bool Copied(const btCollisionObject* o) {
+    return o->hasContactResponse() && !o->getCollisionShape()->isCompound();
 }
 
 } // namespace
@@ -1502,7 +1504,7 @@ void PhysicsWorld3D::CopyContactsFrom(const PhysicsWorld3D& originals, std::span
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if (m->getNumContacts() == 0 || !mirrored(a, mark) || !mirrored(b, mark)) continue;
-        if (!(dynamic(a) || dynamic(b)) || !SingleShaped(a) || !SingleShaped(b)) continue;
+        if (!(dynamic(a) || dynamic(b)) || !Copied(a) || !Copied(b)) continue;
         m->clearManifold();
     }
     const int theirs = src.dispatcher.getNumManifolds();
@@ -1521,8 +1523,7 @@ void PhysicsWorld3D::CopyContactsFrom(const PhysicsWorld3D& originals, std::span
         if (sa.mark != mark || sb.mark != mark || sa.mirror == sb.mirror) continue;
         btCollisionObject* ma = PartObject(*sa.mirror, a->getUserIndex2());
         btCollisionObject* mb = PartObject(*sb.mirror, b->getUserIndex2());
-        if (!ma || !mb || !SingleShaped(ma) || !SingleShaped(mb) || !SingleShaped(a) || !SingleShaped(b))
-            continue;
+        if (!ma || !mb || !Copied(ma) || !Copied(mb) || !Copied(a) || !Copied(b)) continue;
         btPersistentManifold* to = ManifoldBetween(w, ma, mb);
         if (!to) continue;
         // Both worlds order a pair by the bodies' keys; where the keys tie, the orders may

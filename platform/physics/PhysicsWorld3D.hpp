@@ -146,9 +146,9 @@ public:
     /// directions, the order of the two bodies and the thresholds. Two mirrors whose originals
     /// do not touch lose what they had. The next step then goes on from the contacts the
     /// originals' next step goes on from, asleep or not; a copy raises no contact event (the
-    /// contact began in the other world). Pairs of bodies with several solid shapes are left
-    /// as they are. Mirrors that are stale, disabled or from this world are skipped. Allocates
-    /// nothing once warm.
+    /// contact began in the other world). Trigger overlaps, and pairs where a body has several
+    /// solid shapes, are left as they are. Mirrors that are stale, disabled or from this world
+    /// are skipped. Allocates nothing once warm.
     void CopyContactsFrom(const PhysicsWorld3D& originals, std::span<const Mirror> mirrors);
 
     /// Number of steps taken since creation.
