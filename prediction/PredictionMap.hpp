@@ -30,6 +30,9 @@ public:
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
     const Item& operator[](std::size_t i) const { return items_[i]; }
+    /// Changes with every change to the entries: an index kept from the map stays good while
+    /// this stays the same.
+    std::uint64_t Version() const { return version_; }
 
     bool Contains(std::uint64_t identity) const { return Find(identity) != nullptr; }
     const Item* Find(std::uint64_t identity) const {
@@ -43,12 +46,14 @@ public:
         if (Contains(identity))
             throw PredictionArgumentError("An item with the same key has already been added");
         items_.push_back({identity, std::move(key), std::move(value)});
+        ++version_;
     }
     /// Gives the key `identity` a new value; false when it is not a key.
     bool SetValue(std::uint64_t identity, V value) {
         for (Item& item : items_)
             if (item.identity == identity) {
                 item.value = std::move(value);
+                ++version_;
                 return true;
             }
         return false;
@@ -58,14 +63,19 @@ public:
         for (std::size_t i = 0; i < items_.size(); ++i)
             if (items_[i].identity == identity) {
                 items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+                ++version_;
                 return true;
             }
         return false;
     }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        ++version_;
+    }
 
 private:
     std::vector<Item> items_;
+    std::uint64_t version_ = 0;
 };
 
 } // namespace sc

@@ -41,6 +41,24 @@ struct PredictionSystem::State final : EngineSystem {
         float speed; // the speed the radius was made for
     };
     std::vector<ReachSource> reachSources; // the spawned copies' reach at the last look
+    // What the looks keep from one run to the next, by index into `objects` while its
+    // Version() is `reachVersion`, in the order of the pairs: the clones sitting out (with
+    // their originals' spheres, so that the looks during a run touch nothing else), and the
+    // pairs taking part that a run may yet leave out (not brought in during a run). The
+    // "next" lists are the scratch of a run's first look, swapped in; nothing allocates once
+    // warm.
+    struct SitOut {
+        Vec3 center;
+        float radius; // < 0: brought in by this look
+        std::uint32_t pair;
+    };
+    std::vector<SitOut> sitOut, sitOutNext;
+    std::vector<std::uint32_t> reachCandidates, reachCandidatesNext;
+    static constexpr std::uint64_t kNoReachLists = ~std::uint64_t{0};
+    std::uint64_t reachVersion = kNoReachLists;
+    // The originals of the clones sitting out are watched (their transforms and bodies): while
+    // neither stamp moved since the last first look, none of them changed.
+    std::uint64_t reachTransforms = 0, reachBodies = 0;
     bool reachActive = false;
     int reachStep = 0;
     bool running = false;

@@ -319,6 +319,7 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
 }
 
 bool PredictionSystem::Objects::Remove(PredictionObject& target) {
+    if (target.outOfReach_) Unwatch(target);
     bool removed = GetState().objects.Remove(target.InstanceId());
     if (removed && !target.IsDestroyed())
         if (PredictionObject* clone = target.other_.Get())
@@ -331,8 +332,17 @@ void PredictionSystem::Objects::Clear() {
 }
 
 void PredictionSystem::Objects::Anchor() {
-    const Map& pairs = GetState().objects;
+    State& state = GetState();
+    const Map& pairs = state.objects;
+    // The clones sitting out, when the reach lists hold, are passed over by index alone.
+    const bool listed = state.reachVersion == pairs.Version();
+    const auto& out = state.sitOut;
+    std::size_t k = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (listed && k < out.size() && out[k].pair == i) {
+            ++k;
+            continue;
+        }
         // Registered clones are the module's; one that went anyway is skipped, not touched.
         // One left out of the run for being out of reach is anchored when it comes back.
         PredictionObject* original = pairs[i].key.Get();
@@ -482,24 +492,28 @@ bool PredictionSystem::Objects::Cullable(PredictionObject& original) {
     if (original.HasRigidbody2D() || original.rigidbody2D() || original.colliderLinks_.empty()) return false;
     // Asked afresh every run: the game lets a piece of ground go, or wakes a body, without
     // touching its transform, and physics moves a body without marking its transform either.
+    // The stamps of the transform and of the body tell when nothing of that happened since the
+    // original was last found resting: it still rests, where it did, and its sphere stands.
+    const Rigidbody* body = original.rigidbody();
+    const std::uint64_t stamp = original.transform().ChangeStamp();
+    std::uint64_t motion = body ? body->MotionStamp() : 0;
+    if (original.reachRadius_ >= 0 && original.reachStamp_ == stamp && original.reachMotion_ == motion)
+        return true;
+    // A move of the transforms that physics has not taken yet is taken now, as the next step
+    // would (a teleport, which wakes the body): the bounds then show where the piece stands.
+    if (stamp != original.reachStamp_) {
+        for (const auto& link : original.colliderLinks_)
+            if (Collider* c = link.original.Get()) c->SyncTransform();
+        motion = body ? body->MotionStamp() : 0;
+    }
     // A kinematic body rests while it stands still (asleep, or no motion in its last step):
     // nothing in a run moves it, and left in, each one costs every step of it.
-    const Rigidbody* body = original.rigidbody();
     if (body && !body->IsSleeping() &&
         !(body->isKinematic() && body->velocity() == Vec3{} && body->angularVelocity() == Vec3{}))
         return false;
-    // The bounds are kept while the original stands where they were made: a resting piece is
-    // measured once.
-    const std::uint64_t stamp = original.transform().ChangeStamp();
-    const Vec3 at = body ? body->position() : Vec3{};
-    const Quat turn = body ? body->rotation() : Quat{};
-    if (original.reachRadius_ < 0 || original.reachStamp_ != stamp || original.reachAt_ != at ||
-        original.reachTurn_ != turn) {
-        ReachBounds(original);
-        original.reachStamp_ = stamp;
-        original.reachAt_ = at;
-        original.reachTurn_ = turn;
-    }
+    ReachBounds(original);
+    original.reachStamp_ = stamp;
+    original.reachMotion_ = motion;
     return true;
 }
 
@@ -520,6 +534,18 @@ void PredictionSystem::Objects::ReachBounds(PredictionObject& original) {
     original.reachCenter_ = (lo + hi) * 0.5f;
     original.reachRadius_ = any ? (hi - lo).Length() * 0.5f : 0.0f;
 }
+
+namespace {
+
+// `sources`: the copies' reach at the last look (State::reachSources).
+template <class Sources>
+bool WithinReach(const Sources& sources, Vec3 center, float radius) {
+    for (const auto& s : sources)
+        if (Vec3::Distance(s.at, center) <= s.radius + radius) return true;
+    return false;
+}
+
+} // namespace
 
 void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
     State& state = GetState();
@@ -551,36 +577,163 @@ void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
         s.at = s.body->position();
         s.radius = 2.0f * s.speed * t + fall + s.extent;
     }
+    if (!state.reachActive) {
+        ReachEveryPair(start);
+    } else if (start) {
+        ReachStart();
+    } else if (state.reachVersion == state.objects.Version()) {
+        ReachAgain();
+    } else {
+        ReachEveryPair(false); // the registry changed during the run
+    }
+    state.reachStep = 0;
+}
+
+// The first look of a run: which resting clones sit it out. The pairs that sat the last run out
+// and those that took part without being brought in are looked at again, in the order of the
+// pairs. While the originals of those sitting out are watched and none of them changed, the look
+// at them is the distance test alone; otherwise a resting original that nothing touched since is
+// still known by its stamps. When the registry changed, every pair is looked at.
+void PredictionSystem::Objects::ReachStart() {
+    State& state = GetState();
     const Map& pairs = state.objects;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        PredictionObject* original = pairs[i].key.Get();
-        // Later looks only bring clones in: the game stands still during a run, so what was
-        // cullable at its start still is, with the same bounds.
-        if (!start && (!original || !original->outOfReach_)) continue;
+    const bool listed = state.reachVersion == pairs.Version();
+    const bool quiet = listed && Transform::WatchedChangeStamp() == state.reachTransforms &&
+                       Rigidbody::WatchedChangeStamp() == state.reachBodies;
+    auto& out = state.sitOutNext;
+    auto& candidates = state.reachCandidatesNext;
+    out.clear();
+    candidates.clear();
+    auto bringIn = [&](PredictionObject& original, std::uint32_t i) {
         PredictionObject* clone = pairs[i].value.Get();
-        if (!original || !clone) continue;
-        bool inReach = true;
-        if (state.reachActive && (!start || Cullable(*original))) {
-            inReach = false;
-            for (const State::ReachSource& s : sources)
-                if (Vec3::Distance(s.at, original->reachCenter_) <= s.radius + original->reachRadius_) {
-                    inReach = true;
-                    break;
-                }
+        if (!clone) return;
+        Unwatch(original);
+        original.outOfReach_ = false;
+        AnchorPair(original, *clone);
+        candidates.push_back(i);
+    };
+    auto look = [&](std::uint32_t i) {
+        PredictionObject* original = pairs[i].key.Get();
+        // Brought in during a run, it stays in at the next ones: switching a clone off and on
+        // rebuilds its body, and the same throw previewed again would do so every run.
+        if (!original || original->reachJoined_) return;
+        const bool resting = Cullable(*original);
+        const bool inReach =
+            !resting || WithinReach(state.reachSources, original->reachCenter_, original->reachRadius_);
+        if (inReach) {
+            if (original->outOfReach_)
+                bringIn(*original, i);
+            else
+                candidates.push_back(i);
+            return;
         }
-        if (inReach && original->outOfReach_) {
-            original->outOfReach_ = false;
-            // Brought in during a run, it stays in at the next ones: switching a clone off and
-            // on rebuilds its body, and the same throw previewed again would do so every run.
-            original->reachJoined_ = !start;
-            AnchorPair(*original, *clone);
-        } else if (!inReach && start && !original->outOfReach_ && !original->reachJoined_) {
+        // A body made afresh for the original is watched again; one that cannot be keeps it in.
+        if (!Watch(*original)) {
+            if (original->outOfReach_) bringIn(*original, i);
+            return;
+        }
+        if (!original->outOfReach_) {
+            PredictionObject* clone = pairs[i].value.Get();
+            if (!clone) {
+                Unwatch(*original);
+                return;
+            }
             original->outOfReach_ = true;
             SceneObject& mirror = clone->sceneObject();
             if (mirror.activeFlag()) mirror.SetActive(false);
         }
+        out.push_back({original->reachCenter_, original->reachRadius_, i});
+    };
+    if (listed) {
+        // Both lists are in the order of the pairs: merged, the pairs are looked at in it.
+        const auto& was = state.sitOut;
+        const auto& in = state.reachCandidates;
+        std::size_t a = 0, b = 0;
+        while (a < was.size() || b < in.size()) {
+            if (b < in.size() && (a == was.size() || in[b] < was[a].pair)) {
+                look(in[b++]);
+                continue;
+            }
+            const State::SitOut& e = was[a++];
+            if (!quiet) {
+                look(e.pair);
+            } else if (!WithinReach(state.reachSources, e.center, e.radius)) {
+                out.push_back(e);
+            } else if (PredictionObject* original = pairs[e.pair].key.Get()) {
+                bringIn(*original, e.pair);
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            look(static_cast<std::uint32_t>(i));
     }
-    state.reachStep = 0;
+    std::swap(state.sitOut, out);
+    std::swap(state.reachCandidates, candidates);
+    // An original brought in above may have been mirrored afresh (a new value for its key,
+    // the indices unchanged): the lists hold for the registry as it is now.
+    state.reachVersion = pairs.Version();
+    state.reachTransforms = Transform::WatchedChangeStamp();
+    state.reachBodies = Rigidbody::WatchedChangeStamp();
+}
+
+bool PredictionSystem::Objects::Watch(PredictionObject& original) {
+    Rigidbody* body = original.rigidbody();
+    if (body && !body->Watch(true)) return false;
+    if (!original.reachWatched_) {
+        original.transform().Watch(true);
+        original.reachWatched_ = true;
+    }
+    return true;
+}
+
+void PredictionSystem::Objects::Unwatch(PredictionObject& original) {
+    if (Rigidbody* body = original.rigidbody()) body->Watch(false);
+    if (original.reachWatched_)
+        if (SceneObject* g = original.OwnerOrNull()) g->transform().Watch(false);
+    original.reachWatched_ = false;
+}
+
+// A later look during a run: only the clones sitting out are looked at, by their spheres. One
+// brought in stays in for good.
+void PredictionSystem::Objects::ReachAgain() {
+    State& state = GetState();
+    const Map& pairs = state.objects;
+    bool joined = false;
+    for (State::SitOut& e : state.sitOut) {
+        if (!WithinReach(state.reachSources, e.center, e.radius)) continue;
+        PredictionObject* original = pairs[e.pair].key.Get();
+        PredictionObject* clone = pairs[e.pair].value.Get();
+        if (!original || !clone) continue;
+        Unwatch(*original);
+        original->outOfReach_ = false;
+        original->reachJoined_ = true;
+        AnchorPair(*original, *clone);
+        e.radius = -1;
+        joined = true;
+    }
+    if (joined) std::erase_if(state.sitOut, [](const State::SitOut& e) { return e.radius < 0; });
+    state.reachVersion = pairs.Version();
+}
+
+// Every pair by its handles, for a run without copies to follow (every clone takes part) or a
+// registry that changed during a run. The kept lists are dropped: the next run looks at all.
+void PredictionSystem::Objects::ReachEveryPair(bool start) {
+    State& state = GetState();
+    const Map& pairs = state.objects;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        PredictionObject* original = pairs[i].key.Get();
+        if (!original || !original->outOfReach_) continue;
+        PredictionObject* clone = pairs[i].value.Get();
+        if (!clone) continue;
+        if (state.reachActive &&
+            !WithinReach(state.reachSources, original->reachCenter_, original->reachRadius_))
+            continue;
+        Unwatch(*original);
+        original->outOfReach_ = false;
+        original->reachJoined_ = !start;
+        AnchorPair(*original, *clone);
+    }
+    state.reachVersion = State::kNoReachLists;
 }
 
 bool PredictionSystem::Objects::ReachOutdated() {
@@ -841,6 +994,8 @@ std::shared_ptr<PredictionTimeline> PredictionSystem::Record::Objects::Add(Predi
     timeline->serial_ = ++GetState().timelineSerial;
     GetState().recordObjects.Add(timeline->serial_, timeline, Ref<PredictionObject>(&target));
     ++target.recordings_;
+    // A recorded original always takes part: one sitting out is brought in by the next run.
+    if (target.outOfReach_) GetState().reachVersion = State::kNoReachLists;
     return timeline;
 }
 

@@ -313,6 +313,11 @@ private:
     static bool Cullable(PredictionObject& original);
     static void ReachBounds(PredictionObject& original);
     static void Reach(bool start, int stepsLeft);
+    static void ReachStart();
+    static void ReachAgain();
+    static void ReachEveryPair(bool start);
+    static bool Watch(PredictionObject& original);
+    static void Unwatch(PredictionObject& original);
     static bool ReachOutdated();
     static void LinkHierarchy(SceneObject& original, SceneObject& copy, bool root, PredictionObject& owner);
 };

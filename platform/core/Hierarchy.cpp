@@ -30,6 +30,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = worldScale();
+    // The watched transforms below go with this one: the new parents count them instead.
+    const std::int64_t watched = watchers_.n;
+    if (watched > 0)
+        for (Transform* t = parent(); t; t = t->parent())
+            t->watchers_.n -= watched;
 
     std::shared_ptr<SceneObject> owned;
     if (SceneObject* p = self.parentObject())
@@ -49,6 +54,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         localRotation_ = (newParent ? newParent->rotation().Inverse() * wr : wr).Normalized();
         localScale_ = newParent ? Vec3::Scale(ws, SafeInverseScale(newParent->worldScale())) : ws;
     }
+    if (watched > 0)
+        for (Transform* t = parent(); t; t = t->parent())
+            t->watchers_.n += watched;
     Touch();
     self.RefreshActivation();
 }

@@ -211,12 +211,28 @@ public:
     /// Sets the world pose without bumping the stamp (physics write-back).
     void SetWorldPoseFromPhysics(Vec3 p, Quat q);
 
+    /// Watching a transform (counted: each Watch(true) needs its Watch(false)) makes every
+    /// change to it or to a parent (a move, a re-parenting) bump WatchedChangeStamp(), so that
+    /// code keeping something about a few transforms among many tells at a glance that none of
+    /// them changed. A copy of a transform is not watched.
+    void Watch(bool on);
+    /// Grows whenever a watched transform, or a parent of one, changes.
+    static std::uint64_t WatchedChangeStamp();
+
 private:
     void Touch();
+    void AddWatchers(std::int64_t n);
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     std::uint64_t stamp_ = 0;
+    // Watched transforms at or below this one; a copy starts with none.
+    struct WatchCount {
+        std::int64_t n = 0;
+        WatchCount() = default;
+        WatchCount(const WatchCount&) {}
+        WatchCount& operator=(const WatchCount&) { return *this; }
+    } watchers_;
 };
 
 class SceneObject final : public Object {

@@ -15,6 +15,10 @@ std::uint64_t& StampCounter() {
     static std::uint64_t counter = 0;
     return counter;
 }
+std::uint64_t& WatchedCounter() {
+    static std::uint64_t counter = 0;
+    return counter;
+}
 
 } // namespace
 
@@ -29,6 +33,17 @@ TypeInfo& Transform::StaticType() {
 
 void Transform::Touch() {
     stamp_ = ++StampCounter();
+    if (watchers_.n > 0) ++WatchedCounter();
+}
+std::uint64_t Transform::WatchedChangeStamp() {
+    return WatchedCounter();
+}
+void Transform::Watch(bool on) {
+    AddWatchers(on ? 1 : -1);
+}
+void Transform::AddWatchers(std::int64_t n) {
+    for (Transform* t = this; t; t = ParentTransform(*t))
+        t->watchers_.n += n;
 }
 std::uint64_t Transform::GlobalChangeStamp() {
     return StampCounter();

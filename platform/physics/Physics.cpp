@@ -151,6 +151,15 @@ void Rigidbody::ApplyExplosion(float explosionForce, Vec3 explosionPosition, flo
 bool Rigidbody::IsSleeping() const {
     return body_ && WorldOf(body_)->IsSleeping(body_->id);
 }
+std::uint64_t Rigidbody::MotionStamp() const {
+    return body_ ? WorldOf(body_)->MotionStamp(body_->id) : 0;
+}
+bool Rigidbody::Watch(bool on) {
+    return body_ && WorldOf(body_)->SetWatched(body_->id, on);
+}
+std::uint64_t Rigidbody::WatchedChangeStamp() {
+    return physics::PhysicsWorld3D::WatchedChangeStamp();
+}
 void Rigidbody::Sleep() {
     if (body_) WorldOf(body_)->Sleep(body_->id);
 }
@@ -159,6 +168,10 @@ void Rigidbody::WakeUp() {
 }
 
 void Rigidbody::SyncTransform() {
+    if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
+}
+
+void Collider::SyncTransform() {
     if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
 }
 

@@ -138,6 +138,15 @@ public:
                         float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
 
     bool IsSleeping() const;
+    /// Stays the same while the body neither moves, wakes, nor is changed in how it moves
+    /// (see PhysicsWorld3D::MotionStamp); 0 while it has no body in a world. A cheap "nothing
+    /// happened to it" test for code that keeps something about a resting body.
+    std::uint64_t MotionStamp() const;
+    /// Watches the body (see PhysicsWorld3D::SetWatched); false, and nothing watched, while it
+    /// has no body in a world. A body made afresh for this component is not watched.
+    bool Watch(bool on);
+    /// Grows whenever a watched body of any world changes.
+    static std::uint64_t WatchedChangeStamp();
     void Sleep();
     void WakeUp();
 
@@ -210,6 +219,9 @@ public:
     Bounds bounds() const;
     /// The Rigidbody this collider belongs to, or null.
     Rigidbody* attachedBody() const;
+    /// As Rigidbody::SyncTransform, for the body this collider is a shape of (its own static
+    /// body, or its Rigidbody's): afterwards bounds() shows where the transforms put it.
+    void SyncTransform();
 
     // Engine seams.
     void OnEnabledInternal() override;

@@ -145,6 +145,8 @@ struct BodyRec {
     bool inWorld = false;
     bool enabled = true;
     PhysicsWorld3D::Impl* owner = nullptr;
+    uint64_t motionStamp = 0; // see PhysicsWorld3D::MotionStamp
+    bool watched = false;     // see PhysicsWorld3D::SetWatched
 
     bool Dynamic() const { return mass > 0 && !kinematic; }
     uint32_t ShapeOf(int part, int child) const {
@@ -496,6 +498,27 @@ struct PhysicsWorld3D::Impl {
         return s.generation == id.generation ? s.body.get() : nullptr;
     }
 
+    // One clock for every world, so that a stamp never repeats for a body made anew or moved
+    // to another world.
+    static uint64_t NextMotionStamp() {
+        static uint64_t clock = 0;
+        return ++clock;
+    }
+    static uint64_t& WatchedClock() {
+        static uint64_t clock = 0;
+        return clock;
+    }
+    static void Stamp(BodyRec& b) {
+        b.motionStamp = NextMotionStamp();
+        if (b.watched) ++WatchedClock();
+    }
+    /// The body that a setter is about to change, stamped as changed.
+    BodyRec* Change(BodyId id) {
+        BodyRec* b = Get(id);
+        if (b) Stamp(*b);
+        return b;
+    }
+
     void Detach(BodyRec& b) {
         if (!b.inWorld) return;
         if (b.companion) world.removeCollisionObject(b.companion.get());
@@ -784,8 +807,10 @@ struct PhysicsWorld3D::Impl {
                 other = o1;
             else if (o1->getUserPointer() == &b)
                 other = o0;
-            if (other && !other->isStaticOrKinematicObject())
+            if (other && !other->isStaticOrKinematicObject()) {
                 const_cast<btCollisionObject*>(other)->activate(true);
+                if (auto* woken = static_cast<BodyRec*>(other->getUserPointer())) Stamp(*woken);
+            }
         }
     }
 
@@ -939,6 +964,7 @@ BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& given) {
     b.constraints = desc.constraints;
     b.userData = desc.userData;
     b.contactOrder = desc.contactOrder;
+    b.motionStamp = Impl::NextMotionStamp();
     b.shapes.reserve(desc.shapes.size());
     for (const ShapeDesc3D& s : desc.shapes)
         b.shapes.push_back(ShapeRec{s});
@@ -970,7 +996,7 @@ BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& given) {
 
 void PhysicsWorld3D::RemoveBody(BodyId id) {
     Impl& w = *impl_;
-    BodyRec* b = w.Get(id);
+    BodyRec* b = w.Change(id);
     if (!b) return;
     w.WakeTouching(*b);
     w.Detach(*b);
@@ -982,7 +1008,7 @@ void PhysicsWorld3D::RemoveBody(BodyId id) {
 }
 
 void PhysicsWorld3D::SetEnabled(BodyId id, bool enabled) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b || b->enabled == enabled) return;
     if (!enabled) {
         impl_->WakeTouching(*b);
@@ -1058,7 +1084,7 @@ BodyDesc3D PhysicsWorld3D::Describe(BodyId id) const {
 }
 
 bool PhysicsWorld3D::SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!guard::FiniteShapes(shapes)) return impl_->Refuse(b, "shapes with a non-finite size or placement");
     b->shapes.clear();
@@ -1075,7 +1101,7 @@ uint32_t PhysicsWorld3D::ShapeCount(BodyId id) const {
 }
 
 void PhysicsWorld3D::SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b || shape >= b->shapes.size() || b->shapes[shape].desc.isTrigger == isTrigger) return;
     b->shapes[shape].desc.isTrigger = isTrigger;
     impl_->Rebuild(*b);
@@ -1189,7 +1215,7 @@ static void ChangeMotionClass(PhysicsWorld3D::Impl& w, BodyRec& b, float mass, b
 }
 
 void PhysicsWorld3D::SetKinematic(BodyId id, bool kinematic) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b || b->kinematic == kinematic) return;
     ChangeMotionClass(*impl_, *b, b->mass, kinematic);
 }
@@ -1199,7 +1225,7 @@ bool PhysicsWorld3D::IsKinematic(BodyId id) const {
 }
 
 bool PhysicsWorld3D::SetMass(BodyId id, float mass) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!guard::Finite(mass)) return impl_->Refuse(b, guard::Shown("a mass", mass));
     mass = std::max(0.0f, mass);
@@ -1212,7 +1238,7 @@ float PhysicsWorld3D::Mass(BodyId id) const {
 }
 
 void PhysicsWorld3D::SetUseGravity(BodyId id, bool useGravity) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return;
     b->useGravity = useGravity;
     impl_->ApplyGravityFlag(*b);
@@ -1243,7 +1269,7 @@ float PhysicsWorld3D::AngularDrag(BodyId id) const {
 }
 
 void PhysicsWorld3D::SetConstraints(BodyId id, uint8_t freeze) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return;
     b->constraints = freeze;
     impl_->ApplyFactors(*b);
@@ -1264,7 +1290,7 @@ Quat PhysicsWorld3D::Rotation(BodyId id) const {
 }
 
 bool PhysicsWorld3D::SetPose(BodyId id, Vec3 position, Quat rotation) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!guard::Finite(position)) return impl_->Refuse(b, guard::Shown("a position", position));
     if (!guard::Finite(rotation)) return impl_->Refuse(b, guard::Shown("a rotation", rotation));
@@ -1274,11 +1300,11 @@ bool PhysicsWorld3D::SetPose(BodyId id, Vec3 position, Quat rotation) {
     return true;
 }
 bool PhysicsWorld3D::SetPosition(BodyId id, Vec3 position) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     return b && SetPose(id, position, FromBt(b->Pose().getRotation()));
 }
 bool PhysicsWorld3D::SetRotation(BodyId id, Quat rotation) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     return b && SetPose(id, FromBt(b->Pose().getOrigin()), rotation);
 }
 
@@ -1291,7 +1317,7 @@ Vec3 PhysicsWorld3D::AngularVelocity(BodyId id) const {
     return b ? FromBt(b->rb->getAngularVelocity()) : Vec3{};
 }
 bool PhysicsWorld3D::SetVelocity(BodyId id, Vec3 v) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!guard::Finite(v)) return impl_->Refuse(b, guard::Shown("a velocity", v));
     if (!b->Dynamic()) return true;
@@ -1300,7 +1326,7 @@ bool PhysicsWorld3D::SetVelocity(BodyId id, Vec3 v) {
     return true;
 }
 bool PhysicsWorld3D::SetAngularVelocity(BodyId id, Vec3 av) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!guard::Finite(av)) return impl_->Refuse(b, guard::Shown("an angular velocity", av));
     if (!b->Dynamic()) return true;
@@ -1314,19 +1340,33 @@ Vec3 PhysicsWorld3D::WorldCenterOfMass(BodyId id) const {
     return b ? FromBt(b->rb->getWorldTransform().getOrigin()) : Vec3{};
 }
 
+uint64_t PhysicsWorld3D::MotionStamp(BodyId id) const {
+    BodyRec* b = impl_->Get(id);
+    return b ? b->motionStamp : 0;
+}
+bool PhysicsWorld3D::SetWatched(BodyId id, bool watched) {
+    BodyRec* b = impl_->Get(id);
+    if (!b) return false;
+    b->watched = watched;
+    return true;
+}
+uint64_t PhysicsWorld3D::WatchedChangeStamp() {
+    return Impl::WatchedClock();
+}
+
 bool PhysicsWorld3D::IsSleeping(BodyId id) const {
     BodyRec* b = impl_->Get(id);
     return b && b->Dynamic() && b->rb->getActivationState() == ISLAND_SLEEPING;
 }
 void PhysicsWorld3D::Sleep(BodyId id) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b || !b->Dynamic()) return;
     b->rb->setLinearVelocity(btVector3(0, 0, 0));
     b->rb->setAngularVelocity(btVector3(0, 0, 0));
     b->rb->forceActivationState(ISLAND_SLEEPING);
 }
 void PhysicsWorld3D::WakeUp(BodyId id) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b || !b->Dynamic()) return;
     b->rb->forceActivationState(b->canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     b->rb->setDeactivationTime(0);
@@ -1386,7 +1426,7 @@ bool FiniteState(const BodyState3D& s) {
 } // namespace
 
 bool PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!FiniteState(s)) return impl_->Refuse(b, "a state with a non-finite pose, velocity or force");
     btRigidBody& rb = *b->rb;
@@ -1544,7 +1584,7 @@ void PhysicsWorld3D::CopyContactsFrom(const PhysicsWorld3D& originals, std::span
 }
 
 bool PhysicsWorld3D::ApplyForce(BodyId id, Vec3 v, ForceMode mode) {
-    BodyRec* b = impl_->Get(id);
+    BodyRec* b = impl_->Change(id);
     if (!b) return false;
     if (!guard::Finite(v)) return impl_->Refuse(b, guard::Shown("a force", v));
     if (!b->Dynamic()) return true;
@@ -1598,14 +1638,22 @@ const StepEvents3D& PhysicsWorld3D::Step(float dt) {
     w.world.stepSimulation(dt, 0, dt);
     ++w.stepCount;
     // Bullet's non-static list holds the dynamic and kinematic bodies; the ones it just
-    // integrated are still in cache, so this pass is cheap and skips everything asleep.
+    // integrated are still in cache, so this pass is cheap and skips everything asleep. A body
+    // that took part in the step (woken in it, or moving) is stamped; a kinematic one only
+    // when it moved, so that one standing still keeps its stamp.
     w.moved.clear();
     const auto& bodies = w.world.getNonStaticRigidBodies();
     for (int i = 0; i < bodies.size(); ++i) {
         const btRigidBody* rb = bodies[i];
-        if (!rb->isActive() || rb->isKinematicObject()) continue;
-        if (auto* b = static_cast<const BodyRec*>(rb->getUserPointer()))
-            w.moved.push_back({b->index, b->generation});
+        if (!rb->isActive()) continue;
+        auto* b = static_cast<BodyRec*>(rb->getUserPointer());
+        if (!b) continue;
+        if (rb->isKinematicObject()) {
+            if (!rb->getLinearVelocity().isZero() || !rb->getAngularVelocity().isZero()) Impl::Stamp(*b);
+            continue;
+        }
+        Impl::Stamp(*b);
+        w.moved.push_back({b->index, b->generation});
     }
     w.CollectEvents();
     return w.events;

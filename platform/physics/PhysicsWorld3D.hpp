@@ -98,6 +98,17 @@ public:
     /// World position of the centre of mass (volume-weighted centre of the solid shapes).
     Vec3 WorldCenterOfMass(BodyId id) const;
     bool IsSleeping(BodyId id) const;
+    /// Changes (to a value it never had) whenever the body may have moved, woken, or changed
+    /// how it moves: any setter call on it, a step it took part in (a kinematic body only when
+    /// it moved), being woken by a neighbour that changed. A body asleep, or a kinematic one
+    /// standing still, keeps it from step to step. 0 for a stale id.
+    uint64_t MotionStamp(BodyId id) const;
+    /// A watched body bumps WatchedChangeStamp() whenever its motion stamp changes, and when it
+    /// is removed: code keeping something about a few resting bodies among many tells at a
+    /// glance that none of them changed. False for a stale id.
+    bool SetWatched(BodyId id, bool watched);
+    /// Shared by every world; grows whenever a watched body changes.
+    static uint64_t WatchedChangeStamp();
     void Sleep(BodyId id);
     void WakeUp(BodyId id);
     /// The body's full dynamic state, bit for bit (zeros for a stale id).

@@ -110,7 +110,8 @@ void PredictionObject::OnCreate() {
 }
 
 void PredictionObject::OnEnabled() {
-    if (IsOriginal() && !refused_)
+    // A clone sitting out the runs for being out of reach stays off until a run brings it in.
+    if (IsOriginal() && !refused_ && !outOfReach_)
         if (PredictionObject* clone = other_.Get()) clone->SetActive(true);
 }
 

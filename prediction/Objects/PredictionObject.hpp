@@ -106,10 +106,10 @@ private:
     bool reachJoined_ = false; // came into reach during a run: kept in from then on
     Vec3 reachCenter_{};
     float reachRadius_ = -1;
-    std::uint64_t reachStamp_ = 0;
-    Vec3 reachAt_{}; // its body's pose when the sphere was made
-    Quat reachTurn_{};
-    bool refused_ = false; // a second PredictionObject on its object: inert, and going
+    std::uint64_t reachStamp_ = 0;  // its transform's change stamp when the sphere was made
+    std::uint64_t reachMotion_ = 0; // and its body's motion stamp
+    bool reachWatched_ = false;     // its transform watched while its clone sits out
+    bool refused_ = false;          // a second PredictionObject on its object: inert, and going
     // What the hierarchy held when the clone was made (component and child counts of the
     // root and of every linked descendant), to tell that colliders came since.
     std::vector<std::uint32_t> shape_;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,111 @@ TEST_F(PredictionRules, LeavingPiecesOutChangesNothingOfTheFlight) {
         PredictionSystem::Record::Objects::Remove(w);
     Prefabs::Remove(shot);
 }
+
+// What the game does to a resting piece that sat the last run out, between two runs and with no
+// physics step in between: whatever may make it move, or bring it within the throw's reach,
+// has it take part in the very next run; a piece moved into the throw's path stops the throw.
+struct SitOutChange {
+    const char* name;
+    bool kinematic; // the piece stands as a kinematic body (else it rests asleep)
+    std::function<void(SceneObject& piece, SceneObject& shelf)> change;
+    bool takesPart;
+    bool blocksTheThrow;
+};
+
+std::ostream& operator<<(std::ostream& os, const SitOutChange& c) {
+    return os << c.name;
+}
+
+class ASittingOutPiece : public PredictionWorld, public ::testing::WithParamInterface<SitOutChange> {};
+
+const SitOutChange kSitOutChanges[] = {
+    {"NothingChanged", false, [](SceneObject&, SceneObject&) {}, false, false},
+    {"NothingChangedKinematic", true, [](SceneObject&, SceneObject&) {}, false, false},
+    {"Woken", false, [](SceneObject& p, SceneObject&) { p.GetComponent<Rigidbody>()->WakeUp(); }, true,
+     false},
+    {"Pushed", false,
+     [](SceneObject& p, SceneObject&) {
+         p.GetComponent<Rigidbody>()->SetVelocity({0, 0, -1});
+     },
+     true, false},
+    {"MovedIntoThePathByCode", false,
+     [](SceneObject& p, SceneObject&) {
+         p.transform().SetPosition({0, 0.5f, 5});
+     },
+     true, true},
+    {"ItsParentMovedIntoThePath", false,
+     [](SceneObject&, SceneObject& shelf) {
+         shelf.transform().SetPosition({0, 0, 5});
+     },
+     true, true},
+    {"KinematicMovedElsewhereByCode", true,
+     [](SceneObject& p, SceneObject&) {
+         p.transform().SetPosition({-14, 0.5f, 15});
+     },
+     false, false},
+    {"KinematicLetGo", true,
+     [](SceneObject& p, SceneObject&) { p.GetComponent<Rigidbody>()->SetIsKinematic(false); }, true, false},
+    {"KinematicMovedByItsBody", true,
+     [](SceneObject& p, SceneObject&) {
+         p.GetComponent<Rigidbody>()->SetPosition({0, 0.5f, 5});
+     },
+     true, true},
+    {"Recorded", false,
+     [](SceneObject& p, SceneObject&) {
+         PredictionSystem::Record::Objects::Add(*p.GetComponent<PredictionObject>());
+     },
+     true, false},
+};
+
+TEST_P(ASittingOutPiece, TakesPartInTheNextRunOnceItMayMoveOrBeMet) {
+    const SitOutChange& c = GetParam();
+    Ground();
+    SceneObject& shelf = Build("Shelf", {14, 0, 15}, nullptr);
+    SceneObject& piece = Build(
+        "Piece", {14, 0.5f, 15},
+        [&](SceneObject& g) {
+            g.AddComponent<BoxCollider>();
+            g.AddComponent<Rigidbody>().SetIsKinematic(c.kinematic);
+            g.AddComponent<PredictionObject>();
+        },
+        &shelf.transform());
+    runner.Run(150, kDt); // asleep
+    auto ball = std::make_shared<SceneObject>("Ball");
+    ball->Attach(std::make_shared<Transform>());
+    ball->Attach(std::make_shared<Rigidbody>());
+    ball->Attach(std::make_shared<SphereCollider>());
+    ball->transform().SetPosition({0, 0.5f, 0});
+    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) {
+        copy.GetComponent<Rigidbody>()->SetVelocity({0, 0, 12});
+    });
+    PredictionSystem::Simulate(40);
+    PredictionSystem::Simulate(40); // twice: the second run starts from the kept lists
+    ASSERT_FALSE(CloneOf(piece).activeFlag()) << "out of reach";
+    const float openEnd = shot->back().Position().z;
+    ASSERT_GT(openEnd, 6.0f);
+
+    c.change(piece, shelf);
+    PredictionSystem::Simulate(40);
+    EXPECT_EQ(CloneOf(piece).activeFlag(), c.takesPart);
+    if (c.takesPart) {
+        const Rigidbody& clone = *CloneOf(piece).GetComponent<Rigidbody>();
+        EXPECT_EQ(clone.isKinematic(), piece.GetComponent<Rigidbody>()->isKinematic());
+    }
+    if (c.blocksTheThrow)
+        EXPECT_LT(shot->back().Position().z, openEnd - 1) << "the throw meets the piece";
+    else
+        EXPECT_FLOAT_EQ(shot->back().Position().z, openEnd);
+    // Left as it is now, the piece is judged alike in the run after.
+    PredictionSystem::Simulate(40);
+    if (!c.takesPart) {
+        EXPECT_FALSE(CloneOf(piece).activeFlag());
+    }
+    Prefabs::Remove(shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ASittingOutPiece, ::testing::ValuesIn(kSitOutChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PredictionRules, ASecondPredictionObjectIsRefusedWithAnErrorLine) {
     SceneObject& crate = Build("Crate", {0, 1, 0}, [](SceneObject& g) {
