@@ -454,6 +454,7 @@ struct PhysicsWorld3D::Impl {
     std::vector<BodyRec*> withCompanion;
     size_t bodyCount = 0;
     uint64_t stepCount = 0;
+    bool lazyBounds = false; // see SetRefreshAllBounds
 
     std::vector<const btPersistentManifold*> started; // manifolds that began in this step
     StepEvents3D events;
@@ -792,6 +793,15 @@ struct PhysicsWorld3D::Impl {
             world.updateSingleAabb(b.rb.get());
             if (b.companion) world.updateSingleAabb(b.companion.get());
         }
+    }
+
+    // With lazy bounds a step refreshes only the bounds of bodies that take part in it: one
+    // that stops taking part other than by falling asleep in a step (where it stood still
+    // since its bounds were made) has them made for where it stands now.
+    void BoundsAfterSleep(BodyRec& b, bool wasActive) {
+        if (!lazyBounds || !b.inWorld || !wasActive || b.rb->isActive()) return;
+        world.updateSingleAabb(b.rb.get());
+        if (b.companion) world.updateSingleAabb(b.companion.get());
     }
 
     // Wakes the dynamic bodies that touch `b` (before it goes away, changes or moves).
@@ -1361,9 +1371,11 @@ bool PhysicsWorld3D::IsSleeping(BodyId id) const {
 void PhysicsWorld3D::Sleep(BodyId id) {
     BodyRec* b = impl_->Change(id);
     if (!b || !b->Dynamic()) return;
+    const bool wasActive = b->rb->isActive();
     b->rb->setLinearVelocity(btVector3(0, 0, 0));
     b->rb->setAngularVelocity(btVector3(0, 0, 0));
     b->rb->forceActivationState(ISLAND_SLEEPING);
+    impl_->BoundsAfterSleep(*b, wasActive);
 }
 void PhysicsWorld3D::WakeUp(BodyId id) {
     BodyRec* b = impl_->Change(id);
@@ -1430,10 +1442,14 @@ bool PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
     if (!b) return false;
     if (!FiniteState(s)) return impl_->Refuse(b, "a state with a non-finite pose, velocity or force");
     btRigidBody& rb = *b->rb;
+    const bool wasActive = rb.isActive();
     // Each part only when it differs: writing the frames moves the body in the broadphase.
+    bool framed = false;
     if (std::memcmp(&rb.getWorldTransform(), s.frame, sizeof s.frame) != 0 ||
-        std::memcmp(&rb.getInterpolationWorldTransform(), s.lastFrame, sizeof s.lastFrame) != 0)
+        std::memcmp(&rb.getInterpolationWorldTransform(), s.lastFrame, sizeof s.lastFrame) != 0) {
         impl_->SetBtFrames(*b, TransformOf(s.frame), TransformOf(s.lastFrame));
+        framed = true;
+    }
     rb.setLinearVelocity(VectorOf(s.velocity));
     rb.setAngularVelocity(VectorOf(s.angularVelocity));
     // Bullet only adds to its force sums; both are factor-scaled already, and the factors are
@@ -1446,6 +1462,7 @@ bool PhysicsWorld3D::SetState(BodyId id, const BodyState3D& s) {
     }
     rb.forceActivationState(s.activation);
     rb.setDeactivationTime(s.sleepTimer);
+    if (!framed) impl_->BoundsAfterSleep(*b, wasActive);
     return true;
 }
 
@@ -1665,6 +1682,11 @@ const StepEvents3D& PhysicsWorld3D::Events() const {
 const std::vector<BodyId>& PhysicsWorld3D::MovedBodies() const {
     return impl_->moved;
 }
+void PhysicsWorld3D::SetRefreshAllBounds(bool all) {
+    impl_->lazyBounds = !all;
+    impl_->world.setForceUpdateAllAabbs(all);
+}
+
 uint64_t PhysicsWorld3D::StepCount() const {
     return impl_->stepCount;
 }

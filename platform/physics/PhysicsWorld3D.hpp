@@ -164,6 +164,11 @@ public:
 
     /// Number of steps taken since creation.
     uint64_t StepCount() const;
+    /// Whether every step recomputes the broadphase bounds of every body (the default) or only
+    /// of those taking part in it (awake or moving). The results are the same either way: a
+    /// body asleep or static stands where its bounds were made, and every setter that moves
+    /// or stops one remakes them; the second skips the work for the bodies at rest.
+    void SetRefreshAllBounds(bool all);
 
     struct Impl;
 

@@ -76,6 +76,9 @@ SceneWorld3D::SceneWorld3D(Scene& s) : scene(s) {
         DevLog::Error(BodyName(b, scene, "the 3D physics") + ": refused " + what);
     });
     world.SetGravity(System().gravity);
+    // A scene that steps its own physics (a prediction scene) holds many bodies at rest for a
+    // few that move, run after run: each step remakes only the bounds of those that take part.
+    if (scene.privatePhysics() != PrivatePhysics::None) world.SetRefreshAllBounds(false);
 }
 
 SceneWorld3D::~SceneWorld3D() {
