@@ -383,6 +383,24 @@ protected:
         islands.storeIslandActivationState(this);
     }
 
+    // Without the forced refresh of every body's bounds, only the moving bodies' are remade in a
+    // step: static and kinematic ones (and their trigger companions) move only when a setter
+    // puts them somewhere, and that remakes theirs at once; so does a kinematic body awake
+    // while it stands still, which Bullet would otherwise refresh every step.
+    void updateAabbs() override {
+        if (getForceUpdateAllAabbs()) {
+            btDiscreteDynamicsWorld::updateAabbs();
+            return;
+        }
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isActive()) continue;
+            const auto* owner = static_cast<const BodyRec*>(o->getUserPointer());
+            if (owner && !owner->Dynamic()) continue;
+            updateSingleAabb(o);
+        }
+    }
+
     void solveConstraints(btContactSolverInfo& info) override {
         btDispatcher* dispatcher = getDispatcher();
         m_islandManager->buildIslands(dispatcher, this); // wakes islands and puts them to sleep
