@@ -680,6 +680,74 @@ TEST(PhysicsWorld3D, ARestingBoxWakesAlikeInTwoWorldsWhateverItsPast) {
     EXPECT_TRUE(fell.IsSleeping(a)) << "nothing touched it";
 }
 
+// A world that remakes only the moving bodies' bounds in a step goes exactly as one that remakes
+// every body's, through everything that moves or stops a body while the others rest: a sleeping
+// box teleported into the throw's way, a kinematic slab (awake, standing still) moved under a
+// box, a box stopped in mid-air, and the thrown ball meeting each of them.
+std::vector<Pose> RestingBodiesMovedRun(PhysicsWorld3D& w, bool& hitTheMovedBox) {
+    BodyDesc3D floor;
+    floor.mass = 0;
+    floor.position = {0, -0.5f, 0};
+    floor.shapes.push_back(Box({40, 1, 40}));
+    w.CreateBody(floor);
+    std::vector<BodyId> bodies;
+    auto box = [&](Vec3 at) {
+        BodyDesc3D d;
+        d.position = at;
+        d.shapes.push_back(Box({1, 1, 1}));
+        bodies.push_back(w.CreateBody(d));
+        return bodies.back();
+    };
+    const BodyId sleeper = box({8, 0.5f, 8});
+    BodyDesc3D slab;
+    slab.isKinematic = true;
+    slab.position = {-8, 0.25f, 8};
+    slab.shapes.push_back(Box({3, 0.5f, 3}));
+    const BodyId kinematic = w.CreateBody(slab);
+    bodies.push_back(kinematic);
+    const BodyId rider = box({-8, 1.0f, 8});
+    const BodyId tossed = box({3.6f, 0.5f, 3});
+    for (int s = 0; s < 150; ++s)
+        w.Step(kDt);
+    // Moved and stopped while at rest, with no step between.
+    w.SetPose(sleeper, {0, 0.5f, 6}, Quat{});
+    w.SetPose(kinematic, {0, 0.25f, 12}, Quat{});
+    WorldRayHit3D hit;
+    hitTheMovedBox = w.RayCast({0, 3, 6}, {0, -1, 0}, hit, 10) && hit.body == sleeper;
+    w.SetVelocity(tossed, {-30, 2, 0}); // across the throw's way
+    for (int s = 0; s < 5; ++s)
+        w.Step(kDt);
+    w.Sleep(tossed); // hangs where it flew to
+    BodyDesc3D ball;
+    ball.position = {0, 0.5f, 0};
+    ball.shapes.push_back(Sphere(0.25f));
+    const BodyId thrown = w.CreateBody(ball);
+    bodies.push_back(thrown);
+    w.SetVelocity(thrown, {0, 0, 12});
+    std::vector<Pose> out;
+    for (int s = 0; s < 60; ++s) {
+        w.Step(kDt);
+        for (BodyId b : bodies)
+            out.push_back({w.Position(b), w.Rotation(b)});
+    }
+    (void)rider;
+    return out;
+}
+
+TEST(PhysicsWorld3D, RemakingOnlyTheMovingBodiesBoundsGivesTheSameRunBitForBit) {
+    PhysicsWorld3D every, moving;
+    moving.SetRefreshAllBounds(false);
+    bool everyHit = false, movingHit = false;
+    const std::vector<Pose> a = RestingBodiesMovedRun(every, everyHit);
+    const std::vector<Pose> b = RestingBodiesMovedRun(moving, movingHit);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(Pose)), 0) << "pose " << i;
+    EXPECT_TRUE(everyHit);
+    EXPECT_TRUE(movingHit) << "the box teleported while asleep is where a ray finds it";
+    EXPECT_GT(a[a.size() - 5].p.z, 6.6f) << "the ball knocks the teleported box on";
+}
+
 TEST(PhysicsWorld3D, DescribeMovesABodyToAnotherWorld) {
     PhysicsWorld3D a, b;
     BodyDesc3D d;
