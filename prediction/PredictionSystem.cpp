@@ -540,8 +540,12 @@ namespace {
 // `sources`: the copies' reach at the last look (State::reachSources).
 template <class Sources>
 bool WithinReach(const Sources& sources, Vec3 center, float radius) {
-    for (const auto& s : sources)
-        if (Vec3::Distance(s.at, center) <= s.radius + radius) return true;
+    // Squared, so that the later looks, which walk every clone sitting out, take no root.
+    for (const auto& s : sources) {
+        const Vec3 d = s.at - center;
+        const float r = s.radius + radius;
+        if (d.x * d.x + d.y * d.y + d.z * d.z <= r * r) return true;
+    }
     return false;
 }
 
