@@ -308,6 +308,12 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     PredictionObject* clone = copy.GetComponent<PredictionObject>();
     target.other_ = clone;
     clone->other_ = &target;
+    // Registered afresh (its prediction scene went and came back): nothing of an earlier
+    // registration's reach holds for the new clone.
+    if (target.outOfReach_) Unwatch(target);
+    target.outOfReach_ = false;
+    target.reachJoined_ = false;
+    target.reachRadius_ = -1;
     target.colliderLinks_.clear();
     target.collider2DLinks_.clear();
     target.objectLinks_.clear();
