@@ -28,6 +28,7 @@ layout(location = 4) in vec4 aWorld2;
 layout(location = 5) in vec4 aWorld3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aParams;
+layout(location = 8) in vec4 aVertexColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform float uNormalOffset;
@@ -42,7 +43,7 @@ void main() {
     gl_Position = uViewProjection * wp;
     // Inverse transpose keeps normals perpendicular under non-uniform scale (flat ground pieces).
     vNormal = transpose(inverse(mat3(world))) * aNormal;
-    vColor = aColor;
+    vColor = aColor * aVertexColor;
     vParams = aParams;
     vWorld = wp.xyz;
     // Looked up a little off the surface, so that a face does not shadow itself.
@@ -479,21 +480,29 @@ struct GlRenderBackend::Impl {
             glGenBuffers(1, &g.vertices);
             glGenBuffers(1, &g.indices);
         }
+        // Position, normal and colour (white for meshes without colours of their own).
+        constexpr std::size_t kFloats = 10;
+        const bool colored = data->colors.size() == data->positions.size();
         std::vector<float> interleaved;
-        interleaved.reserve(data->positions.size() * 6);
+        interleaved.reserve(data->positions.size() * kFloats);
         for (std::size_t i = 0; i < data->positions.size(); ++i) {
             Vec3 p = data->positions[i], n = data->normals[i];
-            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+            Rgba c = colored ? data->colors[i] : Rgba::White();
+            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a});
         }
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
                      interleaved.data(), GL_STATIC_DRAW);
+        constexpr GLsizei kStride = kFloats * sizeof(float);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
                               reinterpret_cast<const void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, kStride,
+                              reinterpret_cast<const void*>(6 * sizeof(float)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),

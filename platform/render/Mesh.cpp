@@ -169,6 +169,26 @@ MeshId MeshLibrary::Add(std::string_view name, std::vector<Vec3> positions,
     return static_cast<MeshId>(meshes_.size() - 1);
 }
 
+MeshId MeshLibrary::Put(std::string_view name, MeshData data) {
+    if (data.indices.size() % 3 != 0 || data.normals.size() != data.positions.size() ||
+        (!data.colors.empty() && data.colors.size() != data.positions.size()))
+        throw std::invalid_argument("mesh '" + std::string(name) + "': inconsistent vertex data");
+    for (std::uint32_t i : data.indices)
+        if (i >= data.positions.size())
+            throw std::invalid_argument("mesh '" + std::string(name) + "': index " + std::to_string(i) +
+                                        " out of range");
+    MeshId existing = Find(name);
+    if (existing != meshes::kInvalid) {
+        data.revision = meshes_[existing].revision + 1;
+        meshes_[existing] = std::move(data);
+        return existing;
+    }
+    data.revision = 0;
+    meshes_.push_back(std::move(data));
+    names_.emplace_back(name);
+    return static_cast<MeshId>(meshes_.size() - 1);
+}
+
 MeshId MeshLibrary::Find(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (names_[i] == name) return static_cast<MeshId>(i);

@@ -31,8 +31,11 @@ struct MeshData {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;          ///< One per position.
     std::vector<std::uint32_t> indices; ///< Three per triangle.
-    bool doubleSided = false;           ///< Drawn from both sides (no back-face culling).
-    std::uint32_t revision = 0;         ///< Bumped by the library on every change.
+    /// One per position, multiplying the instance's colour; empty: white. Meshes the engine
+    /// builds from many pieces (a merged ground) carry their pieces' colours here.
+    std::vector<Rgba> colors;
+    bool doubleSided = false;   ///< Drawn from both sides (no back-face culling).
+    std::uint32_t revision = 0; ///< Bumped by the library on every change.
 };
 
 class MeshLibrary {
@@ -50,6 +53,11 @@ public:
     /// out of range or a count that is not a multiple of three.
     MeshId Add(std::string_view name, std::vector<Vec3> positions, std::vector<std::uint32_t> indices = {},
                std::vector<Vec3> normals = {});
+    /// Adds or replaces (keeping its id) a mesh the engine built itself, as it is given: its
+    /// winding is trusted, so it is drawn single-sided unless it says otherwise. `colors`
+    /// must be empty or hold one per position; indices must be in range (checked: throws
+    /// std::invalid_argument).
+    MeshId Put(std::string_view name, MeshData data);
     /// Id of the mesh called `name` ("cube", "plane", "quad", "sphere", "spikes" or a registered one);
     /// meshes::kInvalid when unknown.
     MeshId Find(std::string_view name) const;

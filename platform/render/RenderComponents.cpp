@@ -4,6 +4,7 @@
 #include "platform/core/Reflect.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Material.hpp"
+#include "platform/render/MergedMeshGroup.hpp"
 #include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 
@@ -18,6 +19,7 @@ void RegisterRenderComponents(TypeRegistry& types) {
     types.Add<LineRenderer>();
     types.Add<Camera>();
     types.Add<ParticleEffect>();
+    types.Add<MergedMeshGroup>();
     types.AddAsset<Material>();
 }
 

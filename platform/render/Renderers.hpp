@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
+#include "platform/render/Mat4.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
 
@@ -86,6 +87,10 @@ private:
     Rgba outlineColor_{0, 0, 0, 0};
     float outlineWidth_ = 0.06f;
     bool castShadows_ = true;
+    // Where the render system last collected it, for groups that merge standing renderers.
+    friend class RenderSystem;
+    Mat4 collectedWorld_;
+    bool collected_ = false;
     mutable MeshId cachedId_ = meshes::kInvalid;
     mutable std::string cachedName_;
 };

@@ -6,6 +6,7 @@
 #include "platform/core/Selection.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/DebugShapes.hpp"
+#include "platform/render/MergedMeshGroup.hpp"
 #include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/render/Window.hpp"
@@ -42,6 +43,14 @@ void CallOwnDebugShapeSources(const SceneObject& g, bool selected) {
             }
         }
     }
+}
+
+// The nearest group at or above the renderer's object.
+MergedMeshGroup* GroupOf(const MeshRenderer& r, const std::vector<MergedMeshGroup*>& groups) {
+    for (const SceneObject* o = &r.sceneObject(); o; o = o->parentObject())
+        for (MergedMeshGroup* g : groups)
+            if (&g->sceneObject() == o) return g;
+    return nullptr;
 }
 
 void CallDebugShapeSources(const SceneObject& g) {
@@ -117,7 +126,7 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
     for (MeshRenderer* r : meshRenderers) {
         MeshId id = r->meshId();
         if (id == meshes::kInvalid) continue;
-        MeshInstance& mi = f.meshes.emplace_back();
+        MeshInstance mi;
         mi.mesh = id;
         mi.world = WorldMatrix(r->transform());
         const Material* m = r->sharedMaterial();
@@ -126,7 +135,20 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
         mi.outlineColor = r->outlineColor();
         mi.outlineWidth = r->outlineWidth();
         mi.castShadows = r->castShadows();
+        if (!meshGroups.empty()) {
+            // Only a renderer standing where it stood in the last frame merges: one that moves
+            // would have its group's mesh rebuilt every frame.
+            const bool still = r->collected_ && std::equal(std::begin(mi.world.m), std::end(mi.world.m),
+                                                           std::begin(r->collectedWorld_.m));
+            r->collectedWorld_ = mi.world;
+            r->collected_ = true;
+            if (still)
+                if (MergedMeshGroup* g = GroupOf(*r, meshGroups); g && g->Take(mi)) continue;
+        }
+        f.meshes.push_back(mi);
     }
+    for (MergedMeshGroup* g : meshGroups)
+        g->Finish(f);
     for (SpriteRenderer* r : spriteRenderers) {
         SpriteItem s;
         s.world = WorldMatrix(r->transform());

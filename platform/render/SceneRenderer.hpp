@@ -20,6 +20,7 @@ class SpriteRenderer;
 class LineRenderer;
 class ParticleEffect;
 class Camera;
+class MergedMeshGroup;
 
 /// Adds to a frame after the scene's renderers (screen UI, world labels).
 class FrameContributor {
@@ -42,6 +43,7 @@ public:
     std::vector<ParticleEffect*> particleSystems;
     std::vector<Camera*> cameras;
     std::vector<FrameContributor*> contributors;
+    std::vector<MergedMeshGroup*> meshGroups;
 
     /// Shows debug lines and shapes; F1 toggles it.
     bool debugOverlay = false;
