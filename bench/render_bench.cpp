@@ -4,10 +4,13 @@
 // Reports the median of 600 frames, each finished on the GPU before the clock stops: once
 // for a ready-made frame description, once for the same level as scene objects (renderers,
 // labels, a canvas) collected by RenderScenes every frame, and the null backend's share.
+// Besides: a breaking ground of 9 x 24 pieces drawn merged against drawn piece by piece, and
+// the cost of one rebuild of its merged mesh.
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
+#include "platform/render/MergedMeshGroup.hpp"
 #include "platform/render/RenderBackend.hpp"
 #include "platform/render/Renderers.hpp"
 #include "platform/render/SceneRenderer.hpp"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,144 @@ void BM_LevelFrameNull(benchmark::State& state) {
     ReportMedian(state, ms);
 }
 BENCHMARK(BM_LevelFrameNull)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Level 6's ground, as its scene lays it out: 9 x 24 pieces in a checker of two greens under
+// one parent, seen by the level's camera; a yellow cube stands on it. The ground breaks as in
+// play: every 7th frame the farthest piece standing is let go (it falls from then on) and the
+// next 5 in line turn red-orange.
+struct BreakingGround {
+    static constexpr int kColumns = 9, kRows = 24, kEvery = 7, kWarned = 5;
+    std::vector<Transform*> pieces; // nearest the camera last: the order they fall in
+    std::vector<MeshRenderer*> renderers;
+    std::vector<Vec3> homes;
+    std::vector<std::shared_ptr<Material>> materials;
+    MergedMeshGroup* group = nullptr;
+    int frame = 0;
+
+    void Build() {
+        auto& cam = SceneObject::Create("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.transform().SetPosition({0, 17.15f, -10.5f});
+        cam.transform().SetLocalEulerAngles({55, 0, 0});
+        auto& camera = cam.AddComponent<Camera>();
+        camera.SetBackgroundColor({0.55f, 0.75f, 0.95f, 1});
+        camera.SetViewport({0, 0}, {1, 0.88f});
+        auto& ground = SceneObject::Create("Ground");
+        group = &ground.AddComponent<MergedMeshGroup>();
+        for (Rgba c : {Rgba{0.42f, 0.62f, 0.45f, 1}, Rgba{0.36f, 0.55f, 0.4f, 1}}) {
+            auto m = Material::Create("piece", c);
+            m->SetFloat("pattern", 0.07f);
+            Scenes::Active().assets.push_back(m);
+            materials.push_back(m);
+        }
+        for (int z = kRows - 1; z >= 0; --z)
+            for (int x = 0; x < kColumns; ++x) {
+                auto& p = SceneObject::Create("Piece", &ground.transform());
+                const Vec3 home{(static_cast<float>(x) - 4) * 0.9333f, -0.5f,
+                                static_cast<float>(z) * 1.0833f - 4.4583f};
+                p.transform().SetLocalPosition(home);
+                p.transform().SetLocalScale({0.9333f, 1, 1.0833f});
+                auto& r = p.AddComponent<MeshRenderer>();
+                r.SetSharedMaterial(materials[(x + z) % 2].get());
+                r.SetCastShadows(false);
+                pieces.push_back(&p.transform());
+                renderers.push_back(&r);
+                homes.push_back(home);
+            }
+        auto& cube = SceneObject::Create("Player");
+        cube.transform().SetPosition({0, 0.5f, 0});
+        cube.AddComponent<MeshRenderer>().material().SetColor({0.95f, 0.8f, 0.2f, 1});
+    }
+    // Every piece back in place, in its own colour.
+    void Restore() {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i]->SetLocalPosition(homes[i]);
+            renderers[i]->SetSharedMaterial(materials[(i / kColumns + i % kColumns) % 2].get());
+        }
+        frame = 0;
+    }
+    // One frame of play: the pieces let go fall, one more goes every kEvery frames.
+    void Advance() {
+        const std::size_t gone = static_cast<std::size_t>(frame / kEvery);
+        for (std::size_t i = 0; i < gone && i < pieces.size(); ++i)
+            pieces[i]->Translate({0, -0.05f * static_cast<float>(frame - static_cast<int>(i) * kEvery), 0},
+                                 true);
+        if (frame % kEvery == 0)
+            for (std::size_t j = gone + 1; j <= gone + kWarned && j < pieces.size(); ++j)
+                renderers[j]->material().SetColor({1, 0.35f, 0.1f, 1});
+        ++frame;
+    }
+};
+
+double Mean(const std::vector<double>& v) {
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Frame time of the breaking ground drawn merged and drawn piece by piece, in alternating
+// rounds of 40 timed frames (after a few untimed ones that let the pieces stand).
+void BM_BreakingGroundGl(benchmark::State& state) {
+    WindowOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.offscreen = true;
+    Window window(o);
+    GlRenderBackend backend(window);
+    Runner runner;
+    BreakingGround ground;
+    ground.Build();
+    std::vector<double> merged, separate;
+    for (auto _ : state) {
+        for (bool merge : {true, false}) {
+            ground.group->SetEnabled(merge);
+            ground.Restore();
+            for (std::uint32_t i = 0; i <= MergedMeshGroup::kStillFrames; ++i)
+                RenderScenes(backend, {540, 960});
+            backend.Finish();
+            for (int f = 0; f < 40; ++f) {
+                ground.Advance();
+                auto t0 = std::chrono::steady_clock::now();
+                RenderScenes(backend, {540, 960});
+                backend.Finish();
+                (merge ? merged : separate)
+                    .push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                            .count());
+            }
+        }
+    }
+    state.counters["merged_median_ms"] = Median(merged);
+    state.counters["merged_mean_ms"] = Mean(merged);
+    state.counters["pieces_median_ms"] = Median(separate);
+    state.counters["pieces_mean_ms"] = Mean(separate);
+    state.counters["mean_ratio"] = Mean(merged) / std::max(Mean(separate), 1e-9);
+    state.counters["rebuilds"] = static_cast<double>(ground.group->rebuilds());
+}
+BENCHMARK(BM_BreakingGroundGl)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One rebuild of the merged mesh of a standing ground (a piece let go or tinted costs one).
+void BM_MergeGround(benchmark::State& state) {
+    std::vector<MergedBox> boxes;
+    for (int z = 0; z < BreakingGround::kRows; ++z)
+        for (int x = 0; x < BreakingGround::kColumns; ++x) {
+            const Vec3 c{(static_cast<float>(x) - 4) * 0.9333f, -0.5f,
+                         static_cast<float>(z) * 1.0833f - 4.4583f};
+            const Vec3 h{0.46665f, 0.5f, 0.54165f};
+            boxes.push_back(
+                {c - h, c + h, (x + z) % 2 ? Rgba{0.42f, 0.62f, 0.45f, 1} : Rgba{0.36f, 0.55f, 0.4f, 1}});
+        }
+    MeshData mesh;
+    for (auto _ : state) {
+        BuildMergedBoxes(boxes, mesh);
+        benchmark::DoNotOptimize(mesh.positions.data());
+    }
+    state.counters["faces"] = static_cast<double>(mesh.positions.size() / 4);
+}
+BENCHMARK(BM_MergeGround)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace sc

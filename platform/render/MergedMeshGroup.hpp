@@ -3,7 +3,7 @@
 // does, instead of a box per piece.
 //
 // Put on the parent of the pieces. Every frame the render system offers the group the
-// renderers under it that stood where they were in the last frame; those that can merge
+// renderers under it that have stood where they are for a few frames; those that can merge
 // (opaque cubes turned with their axes along the world's, without a silhouette) go into the
 // merged mesh, every other one is drawn on its own as before. The faces two pieces press
 // together are left out, so a slab of pieces gives the rasterizer only the faces one can
@@ -42,8 +42,14 @@ class MergedMeshGroup final : public Component {
 public:
     static void Reflect(TypeBuilder<MergedMeshGroup>&) {}
 
-    /// Takes `instance` (of a renderer under this group that stood still since the last
-    /// frame) into this frame's merged mesh; false when it cannot merge and is to be drawn
+    /// Drawn frames in a row a renderer must stand still for before it merges. Physics moves
+    /// a falling piece only in frames that hold a fixed step, so a piece that falls may keep
+    /// its place for a frame or two (three at 144 frames a second); merging it then would
+    /// rebuild the mesh twice a fall.
+    static constexpr std::uint32_t kStillFrames = 8;
+
+    /// Takes `instance` (of a renderer under this group that stood still for kStillFrames)
+    /// into this frame's merged mesh; false when it cannot merge and is to be drawn
     /// on its own.
     bool Take(const MeshInstance& instance);
     /// Ends the frame's offers: rebuilds the merged meshes if what they hold changed and adds

@@ -91,6 +91,7 @@ private:
     friend class RenderSystem;
     Mat4 collectedWorld_;
     bool collected_ = false;
+    std::uint32_t stillFrames_ = 0; ///< Collected frames in a row at collectedWorld_.
     mutable MeshId cachedId_ = meshes::kInvalid;
     mutable std::string cachedName_;
 };

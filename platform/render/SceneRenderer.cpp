@@ -136,13 +136,14 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
         mi.outlineWidth = r->outlineWidth();
         mi.castShadows = r->castShadows();
         if (!meshGroups.empty()) {
-            // Only a renderer standing where it stood in the last frame merges: one that moves
-            // would have its group's mesh rebuilt every frame.
-            const bool still = r->collected_ && std::equal(std::begin(mi.world.m), std::end(mi.world.m),
-                                                           std::begin(r->collectedWorld_.m));
+            // Only a renderer that has stood where it is for a few frames merges: one that
+            // moves would have its group's mesh rebuilt every frame.
+            const bool same = r->collected_ && std::equal(std::begin(mi.world.m), std::end(mi.world.m),
+                                                          std::begin(r->collectedWorld_.m));
+            r->stillFrames_ = same ? std::min(r->stillFrames_ + 1, MergedMeshGroup::kStillFrames) : 0;
             r->collectedWorld_ = mi.world;
             r->collected_ = true;
-            if (still)
+            if (r->stillFrames_ >= MergedMeshGroup::kStillFrames)
                 if (MergedMeshGroup* g = GroupOf(*r, meshGroups); g && g->Take(mi)) continue;
         }
         f.meshes.push_back(mi);

@@ -73,11 +73,12 @@ protected:
         EXPECT_TRUE(backend->ReadPixels(rgba, w, h));
         return rgba;
     }
-    // The picture with the pieces merged (drawn twice, so that they have stood a frame), and
-    // the same picture with every piece drawn on its own.
+    // The picture with the pieces merged (drawn until they have stood long enough), and the
+    // same picture with every piece drawn on its own.
     void DrawBothWays(std::vector<std::uint8_t>& merged, std::vector<std::uint8_t>& separate) {
         group->SetEnabled(true);
-        Draw();
+        for (std::uint32_t i = 0; i < MergedMeshGroup::kStillFrames; ++i)
+            Draw();
         merged = Draw();
         EXPECT_GT(group->mergedCount(), 0u);
         group->SetEnabled(false);

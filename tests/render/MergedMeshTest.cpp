@@ -123,6 +123,11 @@ protected:
         RenderSystem::Get().Collect(frame, {540, 960});
         return frame;
     }
+    // Frames enough for what stands now to merge.
+    void Settle() {
+        for (std::uint32_t i = 0; i < MergedMeshGroup::kStillFrames; ++i)
+            Collect();
+    }
     // Instances of the frame drawn from meshes other than the built-in ones.
     std::vector<const MeshInstance*> Merged() const {
         std::vector<const MeshInstance*> out;
@@ -146,11 +151,13 @@ protected:
 };
 
 TEST_F(MergedGround, StandingPiecesMergeAndAPieceLetGoIsDrawnWhereItFalls) {
-    // The first frame has seen no piece stand yet: all drawn on their own.
-    EXPECT_EQ(Collect().meshes.size(), 13u);
-    EXPECT_TRUE(Merged().empty());
+    // Until the pieces have stood for a few frames, all are drawn on their own.
+    for (std::uint32_t i = 0; i < MergedMeshGroup::kStillFrames; ++i) {
+        EXPECT_EQ(Collect().meshes.size(), 13u);
+        EXPECT_TRUE(Merged().empty());
+    }
 
-    // From the next frame on, one merged mesh in place of the twelve, with their look.
+    // From then on, one merged mesh in place of the twelve, with their look.
     Collect();
     ASSERT_EQ(Merged().size(), 1u);
     EXPECT_EQ(frame.meshes.size(), 2u);
@@ -168,26 +175,29 @@ TEST_F(MergedGround, StandingPiecesMergeAndAPieceLetGoIsDrawnWhereItFalls) {
     EXPECT_EQ(group->rebuilds(), built);
 
     // A piece let go leaves the merged mesh and is drawn where it falls, frame after frame;
-    // while it keeps falling the merged mesh stays as it is.
+    // while it keeps falling the merged mesh stays as it is, frames in which physics takes
+    // no step (the piece keeps its place for a frame or two) included.
     Transform& falling = pieces[4]->transform();
-    for (int step = 1; step <= 4; ++step) {
+    for (int step = 1; step <= 6; ++step) {
         falling.SetLocalPosition({0, -0.5f - 0.3f * static_cast<float>(step), 1});
-        Collect();
-        EXPECT_TRUE(DrawnOnItsOwnAt(falling.position())) << "step " << step;
-        EXPECT_EQ(group->mergedCount(), 11u);
+        for (int frames = 0; frames < 1 + step % 3; ++frames) {
+            Collect();
+            EXPECT_TRUE(DrawnOnItsOwnAt(falling.position())) << "step " << step;
+            EXPECT_EQ(group->mergedCount(), 11u);
+        }
     }
     EXPECT_EQ(group->rebuilds(), built + 1);
     // Its neighbours' sides that faced it are in the mesh now: the hole has walls.
     EXPECT_EQ(MergedMesh().positions.size(), (11u * 2 + 2 * (3 + 4) + 4) * 4);
 
     // Landed and still again: back in the merged mesh, at its new place.
-    Collect();
+    Settle();
     EXPECT_EQ(group->mergedCount(), 12u);
     EXPECT_FALSE(DrawnOnItsOwnAt(falling.position()));
 }
 
 TEST_F(MergedGround, RecolouredSwitchedOffAndUnmergeablePiecesShowAsTheyAre) {
-    Collect();
+    Settle();
     Collect();
     ASSERT_EQ(group->mergedCount(), 12u);
 
@@ -213,7 +223,7 @@ TEST_F(MergedGround, RecolouredSwitchedOffAndUnmergeablePiecesShowAsTheyAre) {
     pieces[2]->transform().SetLocalRotation(Quat::Euler(0, 30, 0));
     pieces[3]->SetMesh("sphere");
     pieces[5]->SetOutline({1, 1, 1, 1}, 0.05f);
-    Collect();
+    Settle();
     Collect();
     EXPECT_EQ(group->mergedCount(), 7u);
     EXPECT_EQ(frame.meshes.size(), 1u + 1u + 4u);
@@ -222,13 +232,12 @@ TEST_F(MergedGround, RecolouredSwitchedOffAndUnmergeablePiecesShowAsTheyAre) {
     // Pieces of another pattern or shadow setting go into a second merged mesh.
     pieces[6]->SetCastShadows(true);
     Collect();
-    Collect();
     ASSERT_EQ(Merged().size(), 2u);
     EXPECT_EQ(group->mergedCount(), 7u);
 }
 
 TEST_F(MergedGround, AGroupThatGoesDrawsItsPiecesOnTheirOwnAndHandsItsMeshOn) {
-    Collect();
+    Settle();
     Collect();
     ASSERT_EQ(Merged().size(), 1u);
     const MeshId mesh = Merged()[0]->mesh;
