@@ -205,6 +205,19 @@ void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library
     uiVertices.clear();
     uiBatches.clear();
 
+    // The view's six planes, inward, from the rows of the clip matrix (depth in [-w, w]).
+    const float* m = viewProjection.m;
+    for (int k = 0; k < 6; ++k) {
+        const int row = k / 2;
+        const float sign = k % 2 ? -1.0f : 1.0f;
+        float* p = viewPlanes_[k];
+        for (int c = 0; c < 4; ++c)
+            p[c] = m[c * 4 + 3] + sign * m[c * 4 + row];
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (int c = 0; c < 4; ++c)
+            p[c] = length > 0 ? p[c] / length : 0;
+    }
+
     BuildMeshes(frame, library);
     FitShadow(frame, library);
     BuildOutlines(frame, library);
@@ -227,8 +240,15 @@ void DrawListBuilder::BuildMeshes(const RenderFrame& frame, const MeshLibrary& l
     std::uint32_t opaqueCount = 0;
     for (std::uint32_t i = 0; i < frame.meshes.size(); ++i) {
         const MeshInstance& mi = frame.meshes[i];
-        if (!library.Get(mi.mesh)) {
+        const MeshData* data = library.Get(mi.mesh);
+        if (!data) {
             ++stats.unknownMeshes;
+            continue;
+        }
+        // Out of view, an instance that casts no shadow shows nowhere (pieces falling away
+        // below the field); a caster stays, as its shadow may fall into view.
+        if (!mi.castShadows && OutOfView(mi.world, Bounds(mi.mesh, *data))) {
+            ++stats.culled;
             continue;
         }
         bool blended = mi.color.a < kOpaqueAlpha;
@@ -290,6 +310,36 @@ void DrawListBuilder::BuildOutlines(const RenderFrame& frame, const MeshLibrary&
     }
 }
 
+const DrawListBuilder::LocalBounds& DrawListBuilder::Bounds(MeshId id, const MeshData& data) {
+    if (meshBounds_.size() <= id) meshBounds_.resize(id + 1);
+    LocalBounds& b = meshBounds_[id];
+    if (b.revision != data.revision || b.count != data.positions.size()) {
+        b.revision = data.revision;
+        b.count = data.positions.size();
+        b.min = b.max = data.positions.empty() ? Vec3{} : data.positions[0];
+        for (Vec3 p : data.positions)
+            for (int k = 0; k < 3; ++k) {
+                b.min[k] = std::min(b.min[k], p[k]);
+                b.max[k] = std::max(b.max[k], p[k]);
+            }
+    }
+    return b;
+}
+
+bool DrawListBuilder::OutOfView(const Mat4& world, const LocalBounds& b) const {
+    // The bounding sphere of the box, placed and scaled (by the longest axis).
+    const Vec3 centre = world.MultiplyPoint3x4((b.min + b.max) * 0.5f);
+    float scale = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        scale =
+            std::max(scale, Vec3{world.m[axis * 4], world.m[axis * 4 + 1], world.m[axis * 4 + 2]}.Length());
+    const float radius = 0.5f * (b.max - b.min).Length() * scale;
+    if (!std::isfinite(radius) || !std::isfinite(centre.x + centre.y + centre.z)) return false;
+    for (const float* p : viewPlanes_)
+        if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) return true;
+    return false;
+}
+
 float DrawListBuilder::ShadowTexelWorld(int shadowMapSize) const {
     return shadowExtent_ / static_cast<float>(std::max(shadowMapSize, 1));
 }
@@ -311,17 +361,7 @@ void DrawListBuilder::FitShadow(const RenderFrame& frame, const MeshLibrary& lib
         if (mi.color.a < kOpaqueAlpha || !mi.castShadows) continue;
         const MeshData* data = library.Get(mi.mesh);
         if (!data || data->positions.empty()) continue;
-        if (meshBounds_.size() <= mi.mesh) meshBounds_.resize(mi.mesh + 1);
-        LocalBounds& b = meshBounds_[mi.mesh];
-        if (b.revision != data->revision) {
-            b.revision = data->revision;
-            b.min = b.max = data->positions[0];
-            for (Vec3 p : data->positions)
-                for (int k = 0; k < 3; ++k) {
-                    b.min[k] = std::min(b.min[k], p[k]);
-                    b.max[k] = std::max(b.max[k], p[k]);
-                }
-        }
+        const LocalBounds& b = Bounds(mi.mesh, *data);
         Mat4 toLight = lightView * mi.world;
         for (int c = 0; c < 8; ++c) {
             Vec3 corner{(c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y,

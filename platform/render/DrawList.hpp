@@ -30,6 +30,7 @@ struct RenderStats {
     std::uint32_t shadowCasters = 0; ///< Instances drawn into the shadow map (0: no shadows).
     std::uint32_t outlines = 0;      ///< Meshes drawn with a silhouette.
     std::uint32_t unknownMeshes = 0; ///< Instances naming a mesh the library does not hold (skipped).
+    std::uint32_t culled = 0;        ///< Instances left out for lying out of view (and casting no shadow).
     std::uint32_t drawCalls = 0;     ///< Set by a backend that draws.
 };
 
@@ -117,9 +118,14 @@ private:
     std::vector<GlyphQuad> glyphs_;
     struct LocalBounds {
         std::uint32_t revision = ~0u;
+        std::size_t count = 0;
         Vec3 min, max;
     };
+    // The mesh's box, computed again when the mesh changes.
+    const LocalBounds& Bounds(MeshId id, const MeshData& data);
+    bool OutOfView(const Mat4& world, const LocalBounds& bounds) const;
     std::vector<LocalBounds> meshBounds_; // by mesh id
+    float viewPlanes_[6][4] = {};         // inward normals: a point inside has every distance >= 0
     Vec3 cameraPos_, cameraRight_, cameraUp_, cameraForward_;
     bool orthographic_ = false;
     float pixelsPerUnitAtDepth1_ = 1; // perspective: divide by depth; orthographic: as is

@@ -108,6 +108,49 @@ TEST_F(DrawListTest, TheShadowBoxFitsTheCastersOnly) {
     EXPECT_FALSE(builder.shadows);
 }
 
+// What lies out of view and casts no shadow is left out of the batches; what reaches into the
+// view by any corner stays, and so does a caster, whose shadow may fall into view.
+TEST_F(DrawListTest, MeshesOutOfViewThatCastNoShadowAreLeftOut) {
+    struct Case {
+        const char* what;
+        Vec3 position;
+        Vec3 scale;
+        bool casts;
+        bool drawn;
+    };
+    // The camera stands at z = -10 looking along +z, 60 degrees high, seeing up to z = 90.
+    const Case cases[] = {
+        {"in front", {0, 0, 5}, {1, 1, 1}, false, true},
+        {"behind the camera", {0, 0, -15}, {1, 1, 1}, false, false},
+        {"past the far plane", {0, 0, 95}, {1, 1, 1}, false, false},
+        {"far below the view", {0, -60, 5}, {1, 1, 1}, false, false},
+        {"off to the side, reaching in", {0, -13, 5}, {1, 10, 1}, false, true},
+        {"straddling the camera", {0, 0, -10}, {4, 4, 4}, false, true},
+        {"a caster far below", {0, -60, 5}, {1, 1, 1}, true, true},
+    };
+    frame.light.shadows = true;
+    for (const Case& c : cases) {
+        MeshInstance mi{meshes::kCube, Mat4::TRS(c.position, Quat::Identity(), c.scale), {1, 1, 1, 1}};
+        mi.castShadows = c.casts;
+        frame.meshes.push_back(mi);
+    }
+    Build();
+    std::uint32_t drawn = 0;
+    for (const Case& c : cases) {
+        bool found = false;
+        for (const MeshBatch& b : builder.meshBatches)
+            for (std::uint32_t k = b.firstInstance; k < b.firstInstance + b.instanceCount; ++k)
+                found = found || (builder.instances[k].world[13] == c.position.y &&
+                                  builder.instances[k].world[14] == c.position.z &&
+                                  builder.instances[k].world[5] == c.scale.y && b.castShadows == c.casts);
+        EXPECT_EQ(found, c.drawn) << c.what;
+        drawn += c.drawn;
+    }
+    EXPECT_EQ(builder.stats.meshInstances, drawn);
+    EXPECT_EQ(builder.stats.culled, static_cast<std::uint32_t>(std::size(cases)) - drawn);
+    EXPECT_EQ(builder.stats.shadowCasters, 1u);
+}
+
 // A silhouette is the mesh grown by the width on each side, whatever the mesh's own scale.
 TEST_F(DrawListTest, OutlinesGrowEachAxisByTheWidth) {
     MeshInstance mi{meshes::kCube, Mat4::TRS({1, 2, 3}, Quat::Identity(), {2, 1, 4}), {1, 0, 0, 1}};
