@@ -32,16 +32,7 @@ namespace sc {
 #if SC_HAVE_RENDER
 
 struct OffscreenRenderer::Impl {
-    Impl(int w, int h) : window(Options(w, h)), backend(window), size{float(w), float(h)} {}
-    static WindowOptions Options(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.offscreen = true;
-        o.vsync = false;
-        o.resizable = false;
-        return o;
-    }
+    Impl(int w, int h) : window(WindowOptions::Offscreen(w, h)), backend(window), size{float(w), float(h)} {}
     Window window;
     GlRenderBackend backend; // destroyed before the window, as it must be
     Vec2 size;

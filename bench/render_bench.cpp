@@ -95,11 +95,7 @@ void ReportMedian(benchmark::State& state, std::vector<double>& ms) {
 }
 
 void BM_LevelFrameGl(benchmark::State& state) {
-    WindowOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.offscreen = true;
-    Window window(o);
+    Window window(WindowOptions::Offscreen(540, 960));
     GlRenderBackend backend(window);
     RenderFrame frame;
     BuildLevelFrame(frame);
@@ -181,11 +177,7 @@ void BuildLevelScene(SceneObject*& cameraOut) {
 }
 
 void BM_LevelSceneGl(benchmark::State& state) {
-    WindowOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.offscreen = true;
-    Window window(o);
+    Window window(WindowOptions::Offscreen(540, 960));
     GlRenderBackend backend(window);
     Runner runner;
     SceneObject* cam = nullptr;
@@ -308,11 +300,7 @@ double Median(std::vector<double> v) {
 // Frame time of the breaking ground drawn merged and drawn piece by piece, in alternating
 // rounds of 40 timed frames (after a few untimed ones that let the pieces stand).
 void BM_BreakingGroundGl(benchmark::State& state) {
-    WindowOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.offscreen = true;
-    Window window(o);
+    Window window(WindowOptions::Offscreen(540, 960));
     GlRenderBackend backend(window);
     Runner runner;
     BreakingGround ground;

@@ -47,6 +47,18 @@ struct WindowOptions {
     /// SDL_VIDEODRIVER names another driver.
     bool offscreen = false;
     bool vsync = true;
+
+    /// A hidden window of `width` x `height` pixels that nobody resizes and that draws without
+    /// waiting for a display's refresh: what screenshots, timed frames and tests render into.
+    static WindowOptions Offscreen(int width, int height) {
+        WindowOptions o;
+        o.width = width;
+        o.height = height;
+        o.offscreen = true;
+        o.vsync = false;
+        o.resizable = false;
+        return o;
+    }
 };
 
 /// The engine's input event for a pointer or key event; false for resize and quit, which

@@ -144,15 +144,7 @@ public:
     }
 
 private:
-    static WindowOptions Options() {
-        WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.offscreen = true;
-        o.vsync = false;
-        o.resizable = false;
-        return o;
-    }
+    static WindowOptions Options() { return WindowOptions::Offscreen(kW, kH); }
 
     Window window_;
     GlRenderBackend backend_; // before the runner and after the window, as it must be

@@ -24,11 +24,7 @@ protected:
     static constexpr int kW = 270, kH = 480;
 
     void SetUp() override {
-        WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.offscreen = true;
-        window = std::make_unique<Window>(o);
+        window = std::make_unique<Window>(WindowOptions::Offscreen(kW, kH));
         backend = std::make_unique<GlRenderBackend>(*window);
         frame.clearColor = {0, 0, 0, 1};
         frame.camera.position = {0, 0, -6};

@@ -22,11 +22,7 @@ constexpr int kW = 270, kH = 480;
 class MergedGroundGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.offscreen = true;
-        window = std::make_unique<Window>(o);
+        window = std::make_unique<Window>(WindowOptions::Offscreen(kW, kH));
         backend = std::make_unique<GlRenderBackend>(*window);
 
         auto& cam = SceneObject::Create("Main Camera");

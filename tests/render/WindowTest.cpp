@@ -7,11 +7,7 @@ namespace sc {
 namespace {
 
 TEST(Window, TranslatesPointerKeyAndQuitEventsToScreenPixels) {
-    WindowOptions o;
-    o.width = 200;
-    o.height = 300;
-    o.offscreen = true;
-    Window w(o);
+    Window w(WindowOptions::Offscreen(200, 300));
     EXPECT_EQ(w.Width(), 200);
     EXPECT_EQ(w.Height(), 300);
     EXPECT_FALSE(w.RendererName().empty());

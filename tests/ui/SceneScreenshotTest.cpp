@@ -22,11 +22,7 @@ namespace {
 
 TEST(SceneScreenshot, CubeColourWhereTheCameraSeesItAndLabelTextDrawn) {
     constexpr int kW = 270, kH = 480;
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.offscreen = true;
-    Window window(o);
+    Window window(WindowOptions::Offscreen(kW, kH));
     GlRenderBackend backend(window);
     Runner runner;
 

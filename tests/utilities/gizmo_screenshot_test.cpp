@@ -22,11 +22,7 @@ namespace {
 
 TEST(GizmoScreenshot, WireBoxAndSelectedSolidSphereInTheOverlay) {
     constexpr int kW = 360, kH = 640;
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.offscreen = true;
-    Window window(o);
+    Window window(WindowOptions::Offscreen(kW, kH));
     GlRenderBackend backend(window);
     Runner runner;
 
