@@ -509,6 +509,17 @@ struct Pose {
     Quat q;
 };
 
+// Every body's pose after each of `steps` steps, in the order given.
+std::vector<Pose> StepAndRecord(PhysicsWorld3D& w, const std::vector<BodyId>& bodies, int steps) {
+    std::vector<Pose> out;
+    for (int s = 0; s < steps; ++s) {
+        w.Step(kDt);
+        for (BodyId b : bodies)
+            out.push_back({w.Position(b), w.Rotation(b)});
+    }
+    return out;
+}
+
 // Floor, a row of boxes, and one box thrown into them; 40 steps, poses after each.
 std::vector<Pose> ThrowRun(PhysicsWorld3D& w) {
     BodyDesc3D floor;
@@ -530,13 +541,7 @@ std::vector<Pose> ThrowRun(PhysicsWorld3D& w) {
     BodyId t = w.CreateBody(thrown);
     bodies.push_back(t);
     w.ApplyForce(t, {0.5f, 250, 600});
-    std::vector<Pose> out;
-    for (int s = 0; s < 40; ++s) {
-        w.Step(kDt);
-        for (BodyId b : bodies)
-            out.push_back({w.Position(b), w.Rotation(b)});
-    }
-    return out;
+    return StepAndRecord(w, bodies, 40);
 }
 
 TEST(PhysicsWorld3D, FortyStepThrowInAFreshWorldRepeatsBitForBit) {
@@ -724,14 +729,8 @@ std::vector<Pose> RestingBodiesMovedRun(PhysicsWorld3D& w, bool& hitTheMovedBox)
     const BodyId thrown = w.CreateBody(ball);
     bodies.push_back(thrown);
     w.SetVelocity(thrown, {0, 0, 12});
-    std::vector<Pose> out;
-    for (int s = 0; s < 60; ++s) {
-        w.Step(kDt);
-        for (BodyId b : bodies)
-            out.push_back({w.Position(b), w.Rotation(b)});
-    }
     (void)rider;
-    return out;
+    return StepAndRecord(w, bodies, 60);
 }
 
 TEST(PhysicsWorld3D, RemakingOnlyTheMovingBodiesBoundsGivesTheSameRunBitForBit) {
