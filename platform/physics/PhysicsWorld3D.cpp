@@ -752,6 +752,7 @@ struct PhysicsWorld3D::Impl {
         btVector3 w = b.rb ? b.rb->getAngularVelocity() : btVector3(0, 0, 0);
         WakeTouching(b);
         Detach(b);
+        const bool hadCompanion = b.companion != nullptr;
         if (b.companion) {
             b.rb->setIgnoreCollisionCheck(b.companion.get(), false);
         }
@@ -773,7 +774,9 @@ struct PhysicsWorld3D::Impl {
             b.rb->setLinearVelocity(v * b.rb->getLinearFactor());
             b.rb->setAngularVelocity(w * b.rb->getAngularFactor());
         }
-        RefreshCompanionList();
+        // The list walks every slot; a world of many bodies rebuilding one (a preview's copy
+        // at each run) pays for it only when the body gains or loses its companion.
+        if (hadCompanion != (b.companion != nullptr)) RefreshCompanionList();
         Attach(b);
     }
 
