@@ -3,6 +3,7 @@
 #include "TestWorld3D.hpp"
 
 #include <cstring>
+#include <optional>
 
 namespace sc::physics::test {
 namespace {
@@ -509,6 +510,16 @@ struct Pose {
     Quat q;
 };
 
+// A static 40 x 40 floor whose top is at y = 0.
+BodyId AddFloor(PhysicsWorld3D& w, std::optional<std::uint64_t> contactOrder = {}) {
+    BodyDesc3D floor;
+    floor.mass = 0;
+    floor.position = {0, -0.5f, 0};
+    if (contactOrder) floor.contactOrder = *contactOrder;
+    floor.shapes.push_back(Box({40, 1, 40}));
+    return w.CreateBody(floor);
+}
+
 // Every body's pose after each of `steps` steps, in the order given.
 std::vector<Pose> StepAndRecord(PhysicsWorld3D& w, const std::vector<BodyId>& bodies, int steps) {
     std::vector<Pose> out;
@@ -522,11 +533,7 @@ std::vector<Pose> StepAndRecord(PhysicsWorld3D& w, const std::vector<BodyId>& bo
 
 // Floor, a row of boxes, and one box thrown into them; 40 steps, poses after each.
 std::vector<Pose> ThrowRun(PhysicsWorld3D& w) {
-    BodyDesc3D floor;
-    floor.mass = 0;
-    floor.position = {0, -0.5f, 0};
-    floor.shapes.push_back(Box({40, 1, 40}));
-    w.CreateBody(floor);
+    AddFloor(w);
     std::vector<BodyId> bodies;
     for (int i = 0; i < 5; ++i) {
         BodyDesc3D d;
@@ -557,11 +564,7 @@ TEST(PhysicsWorld3D, FortyStepThrowInAFreshWorldRepeatsBitForBit) {
 TEST(PhysicsWorld3D, MirrorWorldAnchoredToARestingBodyPredictsTheThrow) {
     // The game world: a cube that has rested on the ground for a while.
     PhysicsWorld3D game;
-    BodyDesc3D floor;
-    floor.mass = 0;
-    floor.position = {0, -0.5f, 0};
-    floor.shapes.push_back(Box({40, 1, 40}));
-    game.CreateBody(floor);
+    AddFloor(game);
     BodyDesc3D cube;
     cube.position = {0, 0.6f, 0};
     cube.shapes.push_back(Box({1, 1, 1}));
@@ -570,7 +573,7 @@ TEST(PhysicsWorld3D, MirrorWorldAnchoredToARestingBodyPredictsTheThrow) {
         game.Step(kDt);
     // The mirror: same ground, a clone made once and anchored to the real body's state.
     PhysicsWorld3D mirror;
-    mirror.CreateBody(floor);
+    AddFloor(mirror);
     BodyId clone = mirror.CreateBody(cube);
     for (int i = 0; i < 3; ++i)
         mirror.Step(kDt); // an earlier, stale preview
@@ -648,14 +651,8 @@ TEST(PhysicsWorld3D, TwoWorldsWithTheSameBodiesUnderTheSameKeysSolveContactsAlik
 // sleeps stands close beside it, not touching: neither box wakes.
 TEST(PhysicsWorld3D, ARestingBoxWakesAlikeInTwoWorldsWhateverItsPast) {
     PhysicsWorld3D fell, put;
-    for (PhysicsWorld3D* w : {&fell, &put}) {
-        BodyDesc3D floor;
-        floor.mass = 0;
-        floor.position = {0, -0.5f, 0};
-        floor.contactOrder = 1;
-        floor.shapes.push_back(Box({40, 1, 40}));
-        w->CreateBody(floor);
-    }
+    for (PhysicsWorld3D* w : {&fell, &put})
+        AddFloor(*w, 1);
     BodyDesc3D box;
     box.position = {0, 0.6f, 0};
     box.contactOrder = 2;
@@ -690,11 +687,7 @@ TEST(PhysicsWorld3D, ARestingBoxWakesAlikeInTwoWorldsWhateverItsPast) {
 // box teleported into the throw's way, a kinematic slab (awake, standing still) moved under a
 // box, a box stopped in mid-air, and the thrown ball meeting each of them.
 std::vector<Pose> RestingBodiesMovedRun(PhysicsWorld3D& w, bool& hitTheMovedBox) {
-    BodyDesc3D floor;
-    floor.mass = 0;
-    floor.position = {0, -0.5f, 0};
-    floor.shapes.push_back(Box({40, 1, 40}));
-    w.CreateBody(floor);
+    AddFloor(w);
     std::vector<BodyId> bodies;
     auto box = [&](Vec3 at) {
         BodyDesc3D d;
