@@ -37,7 +37,7 @@ void Cube::Start() {
     _movements = runner.FindFirstActive<Movements>();
     _nextLevel = runner.FindFirstActive<NextLevel>();
     _finished = runner.FindFirstActive<Finished>();
-    boxCollider = GetComponent<BoxCollider>();
+    boxCollider = Get<BoxCollider>();
     UpdateColor();
     // The designer's parent scale is the base of number 1; each higher number is bigger.
     Transform& parent = RequireParent(*this);
@@ -67,7 +67,7 @@ Rgba Cube::GetColorPlayer() const {
 }
 
 Rgba Cube::GetMycolor() {
-    if (!_meshRenderer) _meshRenderer = sceneObject().GetComponentInChildren<MeshRenderer>();
+    if (!_meshRenderer) _meshRenderer = sceneObject().GetBelow<MeshRenderer>();
     return _meshRenderer->MaterialColor();
 }
 
@@ -82,7 +82,7 @@ void Cube::OnTriggerEntry(Collider& other) {
 }
 
 void Cube::Absorb(Collider& other) {
-    Player* player = other.sceneObject().GetComponent<Player>();
+    Player* player = other.sceneObject().Get<Player>();
     if (!player) return;
     // Another number: the player's own trigger step makes this cube solid.
     if (player->Myindex != cubeTypes.Value) return;

@@ -53,7 +53,7 @@ public:
     Ref<BoxCollider> boxCollider;
     Ref<Transform> parentChild;
     CubeTypeClass cubeTypes;
-    std::vector<Ref<Text>> sideofCube;
+    std::vector<Ref<Label>> sideofCube;
     /// Colour by number: entry n - 1 is the colour of number n.
     std::vector<Rgba> colorsList;
     /// The burst played when the cube is absorbed; it is detached so it outlives the cube.

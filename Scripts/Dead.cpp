@@ -31,7 +31,7 @@ bool Dead::GroundBelow() {
 
 void Dead::Update() {
     if (!GroundBelow()) {
-        if (Rigidbody* rb = _rb.Get()) {
+        if (Body* rb = _rb.Get()) {
             rb->SetConstraints(BodyConstraints::None);
             rb->ApplyForce({0, -50, 0});
         } else {

@@ -39,7 +39,7 @@ private:
     /// Carries a cube without a rigid body; switched off when that cube starts to fall.
     Ref<SplineMover> _splineMover;
     /// Present: the cube falls by a force and reloads the level below height 0.
-    Ref<Rigidbody> _rb;
+    Ref<Body> _rb;
     Ref<BoxCollider> _mycoolide;
     Ref<Explosion> _explosion;
     bool _reportedNoLayer = false;

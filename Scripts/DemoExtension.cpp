@@ -13,11 +13,11 @@ double Milliseconds(float seconds) {
 
 // The handles are taken by value: the coroutine frame keeps them, and they read as absent
 // once their target is gone.
-Task SwitchOffBody(Ref<Rigidbody> body, double ms) {
+Task SwitchOffBody(Ref<Body> body, double ms) {
     co_await Delay{ms};
     const Runner* runner = Runner::CurrentOrNull();
     if (!runner || !runner->playing()) co_return;
-    if (Rigidbody* b = body.Get()) b->sceneObject().SetActive(false);
+    if (Body* b = body.Get()) b->sceneObject().SetActive(false);
 }
 
 Task SwitchOffObject(Ref<Transform> transform, double ms) {
@@ -27,8 +27,8 @@ Task SwitchOffObject(Ref<Transform> transform, double ms) {
 
 } // namespace
 
-void DemoExtension::EnabledObject(Rigidbody& _rb, float time) {
-    SwitchOffBody(Ref<Rigidbody>(&_rb), Milliseconds(time));
+void DemoExtension::EnabledObject(Body& _rb, float time) {
+    SwitchOffBody(Ref<Body>(&_rb), Milliseconds(time));
 }
 
 void DemoExtension::Enabled(Transform& transform, float time) {

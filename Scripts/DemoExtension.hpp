@@ -15,7 +15,7 @@ public:
 
     /// After `time` seconds of real time, switches off the object of `_rb` if the game is
     /// still playing and the body still exists.
-    static void EnabledObject(Rigidbody& _rb, float time);
+    static void EnabledObject(Body& _rb, float time);
     /// After `time` seconds of real time, switches off the object of `transform` if it still
     /// exists.
     static void Enabled(Transform& transform, float time);

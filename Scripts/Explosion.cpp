@@ -50,12 +50,12 @@ void Explosion::Burst() {
         else
             DevLog::Error(Describe(*this) + ": meshRenderers[" + std::to_string(i) +
                           "] is missing for piece " + std::to_string(i));
-        Rigidbody* piece = _explossionItem[i].Get();
+        Body* piece = _explossionItem[i].Get();
         if (!piece) {
             DevLog::Error(Describe(*this) + ": _explossionItem[" + std::to_string(i) + "] is not set");
             continue;
         }
-        piece->SetIsKinematic(false);
+        piece->SetKinematic(false);
         const float force = Random::Range(_explosionForceMin, _explosionForceMax);
         piece->ApplyExplosion(force, centre, _explosionDelta, 0.0f, ForceMode::Force);
     }

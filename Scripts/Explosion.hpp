@@ -22,7 +22,7 @@ class Explosion : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Explosion>& t);
     /// The pieces; entry i is coloured through meshRenderers[i].
-    std::vector<Ref<Rigidbody>> _explossionItem;
+    std::vector<Ref<Body>> _explossionItem;
     /// The renderers to colour; at least one per piece.
     std::vector<Ref<MeshRenderer>> meshRenderers;
 

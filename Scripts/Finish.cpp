@@ -14,14 +14,14 @@ void Finish::Reflect(TypeBuilder<Finish>& t) {
 }
 
 void Finish::Start() {
-    _meshRenderer = GetComponent<MeshRenderer>();
+    _meshRenderer = Get<MeshRenderer>();
 }
 
 void Finish::Finishactive() {
     // A gate that was never active has not looked its renderer up yet.
-    if (!_meshRenderer) _meshRenderer = GetComponent<MeshRenderer>();
+    if (!_meshRenderer) _meshRenderer = Get<MeshRenderer>();
     _meshRenderer->material().SetColor(_colorWin);
-    RequireComponent<BoxCollider>(sceneObject(), *this, "the gate").SetIsTrigger(true);
+    MustGet<BoxCollider>(sceneObject(), *this, "the gate").SetTrigger(true);
     Sound::Play(SoundCue::GateOpen);
 }
 

@@ -21,7 +21,7 @@ std::string Entry(const char* list, std::size_t i) {
     return std::string(list) + "[" + std::to_string(i) + "]";
 }
 
-std::string PieceName(const Rigidbody& piece) {
+std::string PieceName(const Body& piece) {
     return "piece '" + piece.sceneObject().Path() + "'";
 }
 
@@ -48,7 +48,7 @@ void LevelDestroed::Reflect(TypeBuilder<LevelDestroed>& t) {
 
 void LevelDestroed::Definied() {
     _rbs.clear();
-    for (Rigidbody* piece : _groundParent->sceneObject().GetComponentsInChildren<Rigidbody>())
+    for (Body* piece : _groundParent->sceneObject().GetAllBelow<Body>())
         _rbs.emplace_back(piece);
     rigidbodies.clear();
     ++ordering_;
@@ -61,7 +61,7 @@ void LevelDestroed::StopDefinied() {
 
 Routine LevelDestroed::DefinedGroupDist() {
     const unsigned mine = ordering_;
-    std::vector<Ref<Rigidbody>> remaining = _rbs;
+    std::vector<Ref<Body>> remaining = _rbs;
     // A second "Definied" while this one runs starts over with fresh lists; this one must
     // not go on appending to them, or pieces would stand twice.
     while (mine == ordering_ && rigidbodies.size() < _rbs.size() && TakeNearest(remaining))
@@ -69,10 +69,10 @@ Routine LevelDestroed::DefinedGroupDist() {
     if (mine != ordering_) co_return;
     const std::size_t n = std::min(rigidbodies.size(), kOrderedSiblings);
     for (std::size_t i = 0; i < n; ++i)
-        if (Rigidbody* piece = rigidbodies[i].Get()) piece->transform().SetSiblingIndex(static_cast<int>(i));
+        if (Body* piece = rigidbodies[i].Get()) piece->transform().SetSiblingIndex(static_cast<int>(i));
 }
 
-bool LevelDestroed::TakeNearest(std::vector<Ref<Rigidbody>>& remaining) {
+bool LevelDestroed::TakeNearest(std::vector<Ref<Body>>& remaining) {
     const Vec3 target = tg->position();
     // The first piece at the smallest distance: a strict comparison keeps the earliest of
     // equal distances, so ties go to the order of _rbs. Both distances come out of the same
@@ -80,7 +80,7 @@ bool LevelDestroed::TakeNearest(std::vector<Ref<Rigidbody>>& remaining) {
     std::size_t best = remaining.size();
     float nearest = std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < remaining.size(); ++i) {
-        const Rigidbody* piece = remaining[i].Get();
+        const Body* piece = remaining[i].Get();
         if (!piece) continue;
         const float d = Vec3::Distance(target, piece->position());
         if (best == remaining.size() || d < nearest) {
@@ -101,14 +101,14 @@ void LevelDestroed::showAllitems() {
 void LevelDestroed::ShowAll(bool reportGone) {
     const int ground = Layers::Number("Ground");
     for (std::size_t i = 0; i < _rbs.size(); ++i) {
-        Rigidbody* piece = _rbs[i].Get();
+        Body* piece = _rbs[i].Get();
         if (!piece) {
             if (reportGone) DevLog::Error(Describe(*this) + ": " + Entry("_rbs", i) + " is gone; skipped");
             continue;
         }
         SceneObject& g = piece->sceneObject();
         g.SetActive(true);
-        if (g.layer() != ground && !g.GetComponent<PredictionObject>()) g.AddComponent<PredictionObject>();
+        if (g.layer() != ground && !g.Get<PredictionObject>()) g.Add<PredictionObject>();
     }
 }
 
@@ -118,9 +118,9 @@ void LevelDestroed::Start() {
     KeepSoundPieces();
     _meshRenderers.clear();
     _meshColliders.clear();
-    for (const Ref<Rigidbody>& piece : rigidbodies) {
-        _meshRenderers.emplace_back(piece->sceneObject().GetComponent<MeshRenderer>());
-        _meshColliders.emplace_back(piece->sceneObject().GetComponent<MeshCollider>());
+    for (const Ref<Body>& piece : rigidbodies) {
+        _meshRenderers.emplace_back(piece->sceneObject().Get<MeshRenderer>());
+        _meshColliders.emplace_back(piece->sceneObject().Get<MeshCollider>());
     }
     std::reverse(_meshRenderers.begin(), _meshRenderers.end());
     std::reverse(_meshColliders.begin(), _meshColliders.end());
@@ -130,12 +130,12 @@ void LevelDestroed::Start() {
 }
 
 void LevelDestroed::KeepSoundPieces() {
-    std::unordered_set<const Rigidbody*> listed, named;
-    for (const Ref<Rigidbody>& piece : _rbs)
-        if (const Rigidbody* p = piece.Get()) listed.insert(p);
-    std::vector<Ref<Rigidbody>> sound;
+    std::unordered_set<const Body*> listed, named;
+    for (const Ref<Body>& piece : _rbs)
+        if (const Body* p = piece.Get()) listed.insert(p);
+    std::vector<Ref<Body>> sound;
     for (std::size_t i = 0; i < rigidbodies.size(); ++i) {
-        Rigidbody* piece = rigidbodies[i].Get();
+        Body* piece = rigidbodies[i].Get();
         std::string fault;
         if (!piece)
             fault = Entry("rigidbodies", i) + " is gone";
@@ -143,9 +143,9 @@ void LevelDestroed::KeepSoundPieces() {
             fault = PieceName(*piece) + " in rigidbodies is not one of _rbs";
         else if (named.count(piece))
             fault = PieceName(*piece) + " stands twice in rigidbodies";
-        else if (!piece->sceneObject().GetComponent<MeshRenderer>())
+        else if (!piece->sceneObject().Get<MeshRenderer>())
             fault = PieceName(*piece) + " carries no MeshRenderer";
-        else if (!piece->sceneObject().GetComponent<MeshCollider>())
+        else if (!piece->sceneObject().Get<MeshCollider>())
             fault = PieceName(*piece) + " carries no MeshCollider";
         if (piece) named.insert(piece);
         if (!fault.empty()) {
@@ -154,8 +154,8 @@ void LevelDestroed::KeepSoundPieces() {
         }
         sound.push_back(rigidbodies[i]);
     }
-    for (const Ref<Rigidbody>& piece : _rbs)
-        if (const Rigidbody* p = piece.Get(); p && !named.count(p))
+    for (const Ref<Body>& piece : _rbs)
+        if (const Body* p = piece.Get(); p && !named.count(p))
             DevLog::Error(Describe(*this) + ": " + PieceName(*p) +
                           " of _rbs is missing from rigidbodies; it stays in place");
     rigidbodies = std::move(sound);
@@ -164,7 +164,7 @@ void LevelDestroed::KeepSoundPieces() {
 Routine LevelDestroed::ShatterGround() {
     std::reverse(rigidbodies.begin(), rigidbodies.end());
     for (std::size_t i = 0; i < rigidbodies.size(); ++i) {
-        Rigidbody* piece = rigidbodies[i].Get();
+        Body* piece = rigidbodies[i].Get();
         MeshCollider* collider = i < _meshColliders.size() ? _meshColliders[i].Get() : nullptr;
         if (!piece || !collider) {
             // Gone while the level was played: the next piece takes its turn.
@@ -172,9 +172,9 @@ Routine LevelDestroed::ShatterGround() {
                           " went before its fall; skipped");
             continue;
         }
-        piece->SetIsKinematic(false);
+        piece->SetKinematic(false);
         DemoExtension::EnabledObject(*piece, kGoneAfter);
-        collider->SetIsTrigger(true);
+        collider->SetTrigger(true);
         const std::size_t count = static_cast<std::size_t>(std::max(_countItemRedBeforedown, 0));
         for (std::size_t j = 1; j <= count && i + j < _meshRenderers.size(); ++j)
             if (MeshRenderer* next = _meshRenderers[i + j].Get()) next->material().SetColor(kWarningTint);

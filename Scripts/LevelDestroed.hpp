@@ -43,11 +43,11 @@ public:
     /// Pieces in line tinted when a piece starts to fall.
     int _countItemRedBeforedown = 5;
     /// Every piece, in the order collected.
-    std::vector<Ref<Rigidbody>> _rbs;
+    std::vector<Ref<Body>> _rbs;
     /// The target whose distance orders the pieces.
     Ref<Transform> tg;
     /// The pieces by distance to `tg`, nearest first; reversed at start-up.
-    std::vector<Ref<Rigidbody>> rigidbodies;
+    std::vector<Ref<Body>> rigidbodies;
     /// Filled at start-up: entry i belongs to the piece of rigidbodies[i].
     std::vector<Ref<MeshRenderer>> _meshRenderers;
     std::vector<Ref<MeshCollider>> _meshColliders;
@@ -73,7 +73,7 @@ private:
     void KeepSoundPieces();
     /// Moves the piece of `remaining` nearest to `tg` to the end of `rigidbodies`; false
     /// when no piece is left.
-    bool TakeNearest(std::vector<Ref<Rigidbody>>& remaining);
+    bool TakeNearest(std::vector<Ref<Body>>& remaining);
 
     /// Grows with every "Definied": an ordering that a newer one replaced ends.
     unsigned ordering_ = 0;

@@ -43,7 +43,7 @@ public:
     /// The next-level panel: inactive while playing, shown on completion.
     Ref<SceneObject> NextLevel;
     /// The level caption; its scene text is the prefix of the number.
-    Ref<Text> mylevel;
+    Ref<Label> mylevel;
 
     /// Switches off the current level's `objectNoActive`, in list order.
     void WorkObjectNextLevel();

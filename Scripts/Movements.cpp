@@ -58,8 +58,8 @@ void Movements::Reflect(TypeBuilder<Movements>& t) {
 }
 
 Vec3 Movements::TouchPos() const {
-    Camera* cam = Camera::Main();
-    if (!cam) throw AbsentRefError(Describe(*this) + ": the scene has no main camera");
+    Camera* cam = Camera::Primary();
+    if (!cam) throw AbsentRefError(Describe(*this) + ": the scene has no primary camera");
     const Ray ray = cam->ScreenRay(Input::pointerPosition());
     // Plane y = 0. The sign of the distance is not checked: a ray pointing away from the
     // plane meets it behind the camera, and that point is what the drag then follows.
@@ -97,7 +97,7 @@ void Movements::Hold() {
     const Vec3 touch = TouchPos();
     const Vec3 r = _rigidbody->transform().position();
     const Vec3 o = transform().position();
-    DevLog::DrawLine(_startPos, touch, Rgba::Black(), 1.0f);
+    DevLog::Segment(_startPos, touch, Rgba::Black(), 1.0f);
 
     const float drag = Vec3::Distance(_startPos, touch);
     // The lower bound is tested first, so a negative maximum (a designer's slip) wins over 0.
@@ -145,7 +145,7 @@ void Movements::Release() {
 
 void Movements::SpinDecoration(float seconds) {
     const float turn = Random::Range(0, 2) == 0 ? 100.0f : -100.0f;
-    const Vec3 e = _objectRoating->eulerAngles();
+    const Vec3 e = _objectRoating->euler();
     TweenLocalRotation(*_objectRoating, Vec3{e.x, e.y + turn, e.z}, seconds);
 }
 
@@ -154,12 +154,12 @@ Routine Movements::Linerend() {
         const Vec3 here = transform().position();
         if (Vec3::Distance(lastTrailpos, here) >= distSpawnTrail) {
             SceneObject& mark = Spawn(*prefab);
-            if (!_meshRenderer) _meshRenderer = sceneObject().GetComponentInParent<MeshRenderer>();
+            if (!_meshRenderer) _meshRenderer = sceneObject().GetAbove<MeshRenderer>();
             const Rgba c = _meshRenderer->MaterialColor();
             mark.transform().SetPosition(here);
             lastTrailpos = mark.transform().position();
-            mark.transform().SetLocalEulerAngles({90, 0, static_cast<float>(Random::Range(0, 180))});
-            SpriteRenderer& sprite = RequireComponent<SpriteRenderer>(mark, *this, "the trail mark");
+            mark.transform().SetLocalEuler({90, 0, static_cast<float>(Random::Range(0, 180))});
+            SpriteRenderer& sprite = MustGet<SpriteRenderer>(mark, *this, "the trail mark");
             TweenValue(
                 sprite, [s = &sprite] { return s->color(); }, [s = &sprite](Rgba v) { s->SetColor(v); },
                 Rgba{c.r, c.g, c.b, 0}, 4.0f);

@@ -43,7 +43,7 @@ public:
     /// Minimum distance between two trail marks.
     float distSpawnTrail = 0;
     /// The body that is thrown.
-    Ref<Rigidbody> _rigidbody;
+    Ref<Body> _rigidbody;
     Ref<BoxCollider> _mycollide;
     /// Template of a trail mark; a copy must carry a sprite renderer.
     Ref<SceneObject> prefab;

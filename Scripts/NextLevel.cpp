@@ -21,7 +21,7 @@ void NextLevel::Reflect(TypeBuilder<NextLevel>& t) {
 void NextLevel::Start() {
     // The cubes first: a level without a button still knows its cubes.
     _cube.clear();
-    for (Cube* c : sceneObject().GetComponentsInChildren<Cube>())
+    for (Cube* c : sceneObject().GetAllBelow<Cube>())
         if (!c->sceneObject().HasTag("Enemy")) _cube.emplace_back(c);
 
     // The listener lives in the button, which may outlive this behaviour: it holds a handle.
@@ -38,7 +38,7 @@ void NextLevel::Update() {
 
 void NextLevel::SetTriggers(bool (*rule)(int number, int index), int index) {
     for (auto& ref : _cube)
-        if (Cube* cube = ref.Get()) cube->boxCollider->SetIsTrigger(rule(cube->cubeTypes.Value, index));
+        if (Cube* cube = ref.Get()) cube->boxCollider->SetTrigger(rule(cube->cubeTypes.Value, index));
 }
 
 void NextLevel::TriggerChangeUp(int index) {

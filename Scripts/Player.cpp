@@ -40,8 +40,8 @@ void Player::Start() {
 
 void Player::OnTriggerEntry(Collider& other) {
     // Equal numbers are the cube's business: it runs the absorption itself.
-    Cube* cube = other.sceneObject().GetComponent<Cube>();
-    if (cube && cube->cubeTypes.Value != Myindex) cube->boxCollider->SetIsTrigger(false);
+    Cube* cube = other.sceneObject().Get<Cube>();
+    if (cube && cube->cubeTypes.Value != Myindex) cube->boxCollider->SetTrigger(false);
 }
 
 void Player::EffectPlay() {

@@ -25,7 +25,7 @@ public:
 
     /// The number the cube carries: 1 before the first frame, +1 on every absorption.
     int Myindex = 1;
-    std::vector<Ref<Text>> sideofCube;
+    std::vector<Ref<Label>> sideofCube;
     Ref<SceneObject> last;
     Ref<ParticleEffect> effectCollision;
     Ref<Movements> _movem;

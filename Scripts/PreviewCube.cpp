@@ -18,7 +18,7 @@ void PreviewCube::OnCreate() {
     inPreview_ = PredictionSystem::Clone::Flag();
     // The copy is made with every component before it is stripped, so the cube's own data is
     // still there to read on the clone too.
-    if (const Cube* cube = GetComponent<Cube>()) {
+    if (const Cube* cube = Get<Cube>()) {
         number = cube->cubeTypes.Value;
         absorbable = number >= 1 && cube->colorsList.size() > static_cast<std::size_t>(number);
     }
@@ -26,7 +26,7 @@ void PreviewCube::OnCreate() {
 
 void PreviewCube::OnTriggerEntry(Collider& other) {
     if (!inPreview_ || !absorbable) return;
-    PreviewThrow* thrown = other.sceneObject().GetComponent<PreviewThrow>();
+    PreviewThrow* thrown = other.sceneObject().Get<PreviewThrow>();
     if (!thrown || thrown->number != number) return;
     Transform* parent = transform().parent();
     if (!parent) return; // the game's cube cannot be absorbed either
@@ -38,7 +38,7 @@ void PreviewCube::OnTriggerEntry(Collider& other) {
 Cube* PreviewCube::GameCube() const {
     const PredictionObject* mirror = PredictionObject::Above(sceneObject());
     SceneObject* original = mirror ? mirror->Counterpart(sceneObject()) : nullptr;
-    return original ? original->GetComponent<Cube>() : nullptr;
+    return original ? original->Get<Cube>() : nullptr;
 }
 
 void PreviewCube::OpenNextGate() const {
@@ -48,10 +48,10 @@ void PreviewCube::OpenNextGate() const {
     for (const auto& ref : gates->Gates()) {
         const Finish* gate = ref.Get();
         if (!gate || gate->countOpen != number + 1) continue;
-        const PredictionObject* original = gate->GetComponent<PredictionObject>();
+        const PredictionObject* original = gate->Get<PredictionObject>();
         PredictionObject* clone = original && original->IsOriginal() ? original->Other() : nullptr;
         if (clone)
-            if (BoxCollider* box = clone->GetComponent<BoxCollider>()) box->SetIsTrigger(true);
+            if (BoxCollider* box = clone->Get<BoxCollider>()) box->SetTrigger(true);
         return;
     }
 }

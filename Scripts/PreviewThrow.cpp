@@ -43,7 +43,7 @@ const PreviewThrow::Outcome& PreviewThrow::LastOutcome() {
 
 void PreviewThrow::OnCreate() {
     inPreview_ = PredictionSystem::Clone::Flag();
-    body_ = GetComponent<Rigidbody>();
+    body_ = Get<Body>();
 }
 
 void PreviewThrow::OnPredictionBegin() {
@@ -70,9 +70,8 @@ void PreviewThrow::OnPredictionBegin() {
         const double elapsed = Runner::Current().time.time - pulse.start;
         StartPulse(pulse.from, pulse.parentScale, static_cast<int>(std::lround(elapsed / dt)));
     }
-    if (Rigidbody* body = body_.Get())
-        if (const Rigidbody* own = player->GetComponent<Rigidbody>())
-            body->SetConstraints(own->constraints());
+    if (Body* body = body_.Get())
+        if (const Body* own = player->Get<Body>()) body->SetConstraints(own->constraints());
 }
 
 void PreviewThrow::OnPhysicsStep() {
@@ -95,7 +94,7 @@ void PreviewThrow::OnPhysicsStep() {
 // "Ground". Here the ray is cast in the prediction world, where the clones stand for the game's
 // colliders.
 void PreviewThrow::FallingRule() {
-    Rigidbody* body = body_.Get();
+    Body* body = body_.Get();
     if (!body) return;
     RayHit hit;
     const Vec3 from = transform().position() + Vec3{1, 1, 1};
@@ -114,8 +113,8 @@ void PreviewThrow::OnTriggerEntry(Collider& other) {
         return;
     }
     // A cube of another number turns solid, as the player's own trigger step makes it.
-    if (const PreviewCube* cube = g.GetComponent<PreviewCube>(); cube && cube->number != number)
-        if (BoxCollider* box = g.GetComponent<BoxCollider>()) box->SetIsTrigger(false);
+    if (const PreviewCube* cube = g.Get<PreviewCube>(); cube && cube->number != number)
+        if (BoxCollider* box = g.Get<BoxCollider>()) box->SetTrigger(false);
 }
 
 void PreviewThrow::Absorbed(Vec3 parentScale, Cube* cube) {

@@ -53,7 +53,7 @@ private:
     bool inPreview_ = false;
     int step_ = 0;
     Ref<Player> player_{"player"};
-    Ref<Rigidbody> body_{"body"};
+    Ref<Body> body_{"body"};
     PhysicsScene world_;  // the prediction world the copy flies in
     int groundReach_ = 0; // the ground test's length: the layer number of "Ground"
     // The size pulse being carried on: frames since its absorption, where it started and

@@ -19,7 +19,7 @@ void Simulated::Update() {
 void Simulated::OnTriggerEntry(Collider& other) {
     SceneObject& touched = other.sceneObject();
     DevLog::Line("Coll " + touched.name());
-    const Cube* cube = touched.GetComponent<Cube>();
+    const Cube* cube = touched.Get<Cube>();
     if (!cube || cube->cubeTypes.Value != Lastindex) return;
     // A 32-bit number that wraps when doubled past its range, as the scene data's integers do,
     // instead of overflowing.

@@ -20,8 +20,8 @@ inline std::string Describe(const Component& who) {
 
 /// The component T on `on`; raises AbsentRefError naming `who` and `what` when absent.
 template <class T>
-T& RequireComponent(const SceneObject& on, const Component& who, const char* what) {
-    if (T* t = on.GetComponent<T>()) return *t;
+T& MustGet(const SceneObject& on, const Component& who, const char* what) {
+    if (T* t = on.Get<T>()) return *t;
     throw AbsentRefError(Describe(who) + ": " + what + " '" + on.Path() + "' carries no " + T::kTypeName);
 }
 

@@ -36,7 +36,7 @@ void ThrowHints::OnDestroyed() {
 void ThrowHints::AfterUpdate() {
     // The throw wipes the path: the hints go with it.
     const LineRenderer* line = _shooter->prediction.Line();
-    if (!line || line->positionCount() == 0) Hide();
+    if (!line || line->pointCount() == 0) Hide();
 }
 
 void ThrowHints::Refresh(int /*iterations*/) {
@@ -61,18 +61,18 @@ void ThrowHints::Refresh(int /*iterations*/) {
         if (contactTime_ >= 0) {
             // Lifted off the surface a little, so that it is not lost in it.
             const Vec3 up = std::fabs(contactNormal_.y) > 0.9f ? Vec3{0, 0, 1} : Vec3::Up();
-            m->transform().SetPositionAndRotation(contactPoint_ + contactNormal_ * 0.02f,
-                                                  Quat::LookRotation(contactNormal_, up));
+            m->transform().SetPose(contactPoint_ + contactNormal_ * 0.02f,
+                                   Quat::LookRotation(contactNormal_, up));
         }
     }
-    if (Text* label = timeLabel.Get()) {
+    if (Label* label = timeLabel.Get()) {
         char text[16] = "";
         if (contactTime_ >= 0) std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(contactTime_));
         if (label->text() != text) label->SetText(text);
         if (contactTime_ >= 0) {
             Transform& t = label->transform();
             t.SetPosition(contactPoint_ + Vec3{0, 0.9f, 0});
-            if (const Camera* camera = Camera::Main()) t.SetRotation(camera->transform().rotation());
+            if (const Camera* camera = Camera::Primary()) t.SetRotation(camera->transform().rotation());
         }
     }
     Light(PreviewThrow::LastOutcome().firstAbsorbed.Get());
@@ -81,10 +81,10 @@ void ThrowHints::Refresh(int /*iterations*/) {
 void ThrowHints::Light(Cube* cube) {
     if (lit_.Get() == cube) return;
     if (Cube* old = lit_.Get())
-        if (MeshRenderer* r = old->GetComponent<MeshRenderer>()) r->material().SetColor(litColor_);
+        if (MeshRenderer* r = old->Get<MeshRenderer>()) r->material().SetColor(litColor_);
     lit_ = cube;
     if (!cube) return;
-    MeshRenderer* r = cube->GetComponent<MeshRenderer>();
+    MeshRenderer* r = cube->Get<MeshRenderer>();
     if (!r) {
         lit_ = nullptr;
         return;
@@ -95,7 +95,7 @@ void ThrowHints::Light(Cube* cube) {
 
 void ThrowHints::Hide() {
     if (SceneObject* m = marker.Get(); m && m->activeFlag()) m->SetActive(false);
-    if (Text* label = timeLabel.Get(); label && !label->text().empty()) label->SetText("");
+    if (Label* label = timeLabel.Get(); label && !label->text().empty()) label->SetText("");
     contactTime_ = -1;
     Light(nullptr);
 }

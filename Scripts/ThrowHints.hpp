@@ -40,7 +40,7 @@ private:
     /// Shown at the first contact, its forward axis along the surface's normal.
     Ref<SceneObject> marker;
     /// Shows the time to the first contact above the marker ("0.42 s"); optional.
-    Ref<Text> timeLabel;
+    Ref<Label> timeLabel;
     /// The target cube's colour is taken this far towards `highlight`.
     Rgba highlight{1, 1, 1, 1};
     float highlightAmount = 0.45f;

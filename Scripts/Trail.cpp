@@ -37,11 +37,11 @@ Routine Trail::Linerend() {
 void Trail::DropMark(Vec3 at) {
     SceneObject& mark = Spawn(*prefab);
     const Rgba c = cube->GetMycolor();
-    SpriteRenderer& sprite = RequireComponent<SpriteRenderer>(mark, *this, "the trail mark");
+    SpriteRenderer& sprite = MustGet<SpriteRenderer>(mark, *this, "the trail mark");
     sprite.SetColor({c.r, c.g, c.b, 1});
     mark.transform().SetPosition(at);
     lastTrailpos = mark.transform().position();
-    mark.transform().SetLocalEulerAngles({90, 0, static_cast<float>(Random::Range(0, 180))});
+    mark.transform().SetLocalEuler({90, 0, static_cast<float>(Random::Range(0, 180))});
     DemoExtension::Enabled(mark.transform(), kMarkLife);
     TweenColor(sprite, {c.r, c.g, c.b, 0}, kMarkFade);
 }

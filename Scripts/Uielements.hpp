@@ -33,8 +33,8 @@ private:
     void ReportMissingText(int value) const;
 
     std::vector<std::string> _multiplayerText;
-    Ref<Text> _textMultph;
-    Ref<Text> _textLevelNumber;
+    Ref<Label> _textMultph;
+    Ref<Label> _textLevelNumber;
     std::vector<int> _mulpthQueen;
     bool _busy = false;
 };

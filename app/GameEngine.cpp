@@ -27,7 +27,7 @@ bool RendererMeshPoints(const SceneObject& object, const std::string& mesh, std:
 #if SC_HAVE_RENDER
     std::string name = mesh;
     if (name.empty()) {
-        const MeshRenderer* renderer = object.GetComponent<MeshRenderer>();
+        const MeshRenderer* renderer = object.Get<MeshRenderer>();
         if (!renderer) return false;
         name = renderer->mesh();
     }

@@ -38,9 +38,9 @@ bool Describe(const PredictionTimeline* timeline, const Component& owner, Previe
 
 /// The recorder of `g`, if it has one.
 bool FromObject(const SceneObject& g, PreviewTimelineView& out) {
-    if (auto* s = g.GetComponent<ProjectileShooter3D>()) return Describe(s->Timeline().get(), *s, out);
-    if (auto* s = g.GetComponent<ProjectileShooter2D>()) return Describe(s->Timeline().get(), *s, out);
-    if (auto* d = g.GetComponent<TrajectoryPredictionDrawer>()) return Describe(d->Timeline().get(), *d, out);
+    if (auto* s = g.Get<ProjectileShooter3D>()) return Describe(s->Timeline().get(), *s, out);
+    if (auto* s = g.Get<ProjectileShooter2D>()) return Describe(s->Timeline().get(), *s, out);
+    if (auto* d = g.Get<TrajectoryPredictionDrawer>()) return Describe(d->Timeline().get(), *d, out);
     return false;
 }
 

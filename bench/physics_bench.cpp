@@ -4,7 +4,7 @@
 // a level between throws; "awake": the same scene with sleeping switched off, so that every
 // pair goes through the narrow phase and the solver each step.
 // A third figure, "scene" (resting only: components have no switch to keep bodies awake),
-// steps the same boxes as game objects (BoxCollider + Rigidbody in a headless Runner) through
+// steps the same boxes as game objects (BoxCollider + Body in a headless Runner) through
 // PhysicsScene::Simulate: the world step plus the transform sync and contact-hook dispatch
 // that the frame loop does around it.
 // Prints ours / bare per case; the goal is at most 1.10. Sleeping stays on in "resting", so the
@@ -67,7 +67,7 @@ struct Ours {
             BodyDesc3D d;
             d.position = p;
             d.canSleep = canSleep;
-            d.angularDrag = 0;
+            d.angularDamping = 0;
             ShapeDesc3D s;
             s.size = {1, 1, 1};
             d.shapes.push_back(s);
@@ -87,13 +87,13 @@ struct SceneLayer {
         for (Vec3 p : l.tiles) {
             SceneObject& g = SceneObject::Create("Tile");
             g.transform().SetPosition(p);
-            g.AddComponent<BoxCollider>().SetSize({2, 1, 2});
+            g.Add<BoxCollider>().SetSize({2, 1, 2});
         }
         for (Vec3 p : l.boxes) {
             SceneObject& g = SceneObject::Create("Box");
             g.transform().SetPosition(p);
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<Rigidbody>().SetAngularDrag(0);
+            g.Add<BoxCollider>();
+            g.Add<Body>().SetAngularDamping(0);
         }
         scene = Physics::OfActiveScene();
         for (int i = 0; i < kSettleSteps; ++i)

@@ -17,7 +17,7 @@
 // throw launched at once over the standing pieces.
 //
 // The bare side of the level cases (MirrorBare) holds every body of the level's prediction world
-// as the engine makes it (shapes, materials, masses, drags, freezes, and the moving bodies' state
+// as the engine makes it (shapes, materials, masses, damping, axis locks, and the moving bodies' state
 // bit for bit, sleep countdown included), the projectile launched as the preview launches it, and
 // the falling rule's ground ray every step. "end_gap" is how far apart the two projectiles end: a
 // small gap says that both sides did the same physics.
@@ -217,26 +217,25 @@ struct PiecesPrediction {
         SceneObject& ground = SceneObject::Create("Ground");
         ground.SetActive(false);
         ground.transform().SetPosition({0, -0.5f, 0});
-        ground.AddComponent<BoxCollider>().SetSize({GroundSize(n), 1, GroundSize(n)});
-        ground.AddComponent<PredictionObject>();
+        ground.Add<BoxCollider>().SetSize({GroundSize(n), 1, GroundSize(n)});
+        ground.Add<PredictionObject>();
         ground.SetActive(true);
         for (Vec3 p : Pieces(n)) {
             SceneObject& g = SceneObject::Create("Piece");
             g.SetActive(false);
             g.transform().SetPosition(p);
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<Rigidbody>();
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>();
+            g.Add<Body>();
+            g.Add<PredictionObject>();
             g.SetActive(true);
         }
         SceneObject& projectile = SceneObject::Create("Projectile");
         projectile.SetActive(false);
         projectile.transform().SetPosition(LaunchFrom(n));
-        projectile.AddComponent<SphereCollider>().SetRadius(0.25f);
-        projectile.AddComponent<Rigidbody>();
-        shot = PredictionSystem::Record::Prefabs::Add(projectile, [](SceneObject& instance) {
-            instance.GetComponent<Rigidbody>()->SetVelocity(kLaunchVelocity);
-        });
+        projectile.Add<SphereCollider>().SetRadius(0.25f);
+        projectile.Add<Body>();
+        shot = PredictionSystem::Record::Prefabs::Add(
+            projectile, [](SceneObject& instance) { instance.Get<Body>()->SetVelocity(kLaunchVelocity); });
         // The game's pieces settle and fall asleep; runs on the way warm the timelines.
         for (int i = 0; i < kSettleFrames; ++i) {
             runner.Step(kDt);
@@ -312,7 +311,7 @@ void Pointer(Runner& runner, InputEvent::Type type, Vec2 at) {
 struct Level {
     Runner runner;
     ProjectileShooter3D* shooter = nullptr;
-    Rigidbody* cube = nullptr;
+    Body* cube = nullptr;
 
     explicit Level(const char* file) {
         PredictionSystem::Initialize();
@@ -325,13 +324,13 @@ struct Level {
     void FindPlayer() {
         for (SceneObject* g : Scenes::Active().RootObjects())
             if (g->name() == "Player") {
-                cube = g->GetComponent<Rigidbody>();
-                shooter = g->GetComponentInChildren<ProjectileShooter3D>();
+                cube = g->Get<Body>();
+                shooter = g->GetBelow<ProjectileShooter3D>();
             }
         if (!shooter || !cube) std::abort();
     }
     Vec2 Screen(Vec3 at) const {
-        const Vec3 px = Camera::Main()->WorldToScreen(at);
+        const Vec3 px = Camera::Primary()->WorldToScreen(at);
         return {px.x, px.y};
     }
     /// Pressed at `press`, dragged in five frames by `pull`, then held still.
@@ -348,8 +347,8 @@ struct Level {
     }
 };
 
-float DampingOf(float drag) {
-    return drag > 0 ? 1.0f - std::exp(-drag) : 0.0f;
+float DampingOf(float perSecond) {
+    return perSecond > 0 ? 1.0f - std::exp(-perSecond) : 0.0f;
 }
 
 // Bullet's shape for one of the engine's shape descriptions, made as the engine's world makes it
@@ -396,7 +395,7 @@ std::unique_ptr<btCollisionShape> BareShape(const physics::ShapeDesc3D& s) {
 
 // A bare Bullet world holding the bodies of a level's preview: every live original's colliders,
 // grouped into bodies as the engine groups them (a rigid body with the colliders attached to it,
-// a static body per collider without one), with the shapes, materials, masses, drags, freezes
+// a static body per collider without one), with the shapes, materials, masses, damping, axis locks
 // and present state the clones take at anchoring; and the projectile, the template's body,
 // launched from `from` with `velocity` and stepped `steps` times, each step with the falling
 // rule's ground ray. Between runs it puts back the moving bodies the last run moved.
@@ -422,7 +421,7 @@ struct MirrorBare : BareWorld {
             PredictionObject* original = pair.key.Get();
             if (!original || !original->IsLive()) continue;
             std::vector<SceneObject*> pending{&original->sceneObject()};
-            std::map<Rigidbody*, std::vector<Collider*>> attached;
+            std::map<Body*, std::vector<Collider*>> attached;
             while (!pending.empty()) {
                 SceneObject* g = pending.back();
                 pending.pop_back();
@@ -431,7 +430,7 @@ struct MirrorBare : BareWorld {
                 for (const auto& c : g->components())
                     if (auto* collider = dynamic_cast<Collider*>(c.get());
                         collider && collider->WillTakePart()) {
-                        if (Rigidbody* rb = collider->attachedBody())
+                        if (Body* rb = collider->attachedBody())
                             attached[rb].push_back(collider);
                         else
                             Add(nullptr, {collider});
@@ -444,12 +443,12 @@ struct MirrorBare : BareWorld {
         std::vector<Collider*> shape;
         for (const auto& c : prefab.components())
             if (auto* collider = dynamic_cast<Collider*>(c.get())) shape.push_back(collider);
-        cube = Add(prefab.GetComponent<Rigidbody>(), shape, /*projectile=*/true);
+        cube = Add(prefab.Get<Body>(), shape, /*projectile=*/true);
         cube->forceActivationState(DISABLE_SIMULATION);
         reach = float(Layers::Number("Ground"));
     }
 
-    btRigidBody* Add(Rigidbody* rb, const std::vector<Collider*>& colliders, bool projectile = false) {
+    btRigidBody* Add(Body* rb, const std::vector<Collider*>& colliders, bool projectile = false) {
         const Transform& frame = rb ? rb->sceneObject().transform() : colliders[0]->transform();
         std::vector<physics::ShapeDesc3D> descs;
         for (Collider* c : colliders)
@@ -469,7 +468,7 @@ struct MirrorBare : BareWorld {
             shapes.push_back(std::move(compound));
             root = shapes.back().get();
         }
-        const bool kinematic = rb && rb->isKinematic();
+        const bool kinematic = rb && rb->kinematic();
         const float mass = rb && !kinematic ? rb->mass() : 0.0f;
         btVector3 inertia(0, 0, 0);
         if (mass > 0) root->calculateLocalInertia(mass, inertia);
@@ -481,32 +480,32 @@ struct MirrorBare : BareWorld {
         info.m_friction = descs[0].friction;
         info.m_restitution = descs[0].restitution;
         if (rb) {
-            info.m_linearDamping = DampingOf(rb->drag());
-            info.m_angularDamping = DampingOf(rb->angularDrag());
+            info.m_linearDamping = DampingOf(rb->linearDamping());
+            info.m_angularDamping = DampingOf(rb->angularDamping());
         }
         auto owned = std::make_unique<btRigidBody>(info);
         btRigidBody* body = owned.get();
         bool trigger = true;
         for (const auto& d : descs)
-            trigger = trigger && d.isTrigger;
+            trigger = trigger && d.trigger;
         if (trigger)
             body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         if (kinematic)
             body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        if (rb && !rb->useGravity()) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        if (rb && !rb->gravityOn()) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         world.addRigidBody(body);
-        if (rb && !rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
+        if (rb && !rb->gravityOn()) body->setGravity(btVector3(0, 0, 0));
         if (rb) {
-            const int c = (int(rb->constraints()) >> 1) & physics::kFreezeAll;
-            body->setLinearFactor(btVector3(c & physics::kFreezePositionX ? 0.f : 1.f,
-                                            c & physics::kFreezePositionY ? 0.f : 1.f,
-                                            c & physics::kFreezePositionZ ? 0.f : 1.f));
-            body->setAngularFactor(btVector3(c & physics::kFreezeRotationX ? 0.f : 1.f,
-                                             c & physics::kFreezeRotationY ? 0.f : 1.f,
-                                             c & physics::kFreezeRotationZ ? 0.f : 1.f));
+            const int c = LockBits(rb->constraints());
+            body->setLinearFactor(btVector3(c & physics::kLockMoveX ? 0.f : 1.f,
+                                            c & physics::kLockMoveY ? 0.f : 1.f,
+                                            c & physics::kLockMoveZ ? 0.f : 1.f));
+            body->setAngularFactor(btVector3(c & physics::kLockTurnX ? 0.f : 1.f,
+                                             c & physics::kLockTurnY ? 0.f : 1.f,
+                                             c & physics::kLockTurnZ ? 0.f : 1.f));
         }
         if (rb && !projectile && (mass > 0 || kinematic) && rb->body()) {
-            const physics_detail::Body3D& from = *rb->body();
+            const physics_detail::WorldBody3D& from = *rb->body();
             const physics::BodyState3D st = from.world->world.GetState(from.id);
             Saved saved{body, {}, {}, {}, {}, st.activation, st.sleepTimer};
             std::memcpy(static_cast<void*>(&saved.frame), st.frame, sizeof st.frame);
@@ -586,17 +585,17 @@ void BM_LevelPreview(benchmark::State& state) {
         SceneObject& platform = SceneObject::Create("Platform");
         platform.SetActive(false);
         platform.transform().SetPosition({60, -0.5f, 0});
-        platform.AddComponent<BoxCollider>().SetSize({float(side) * 1.5f + 4, 1, float(side) * 1.5f + 4});
-        platform.AddComponent<PredictionObject>();
+        platform.Add<BoxCollider>().SetSize({float(side) * 1.5f + 4, 1, float(side) * 1.5f + 4});
+        platform.Add<PredictionObject>();
         platform.SetActive(true);
         for (int i = 0; i < extra; ++i) {
             SceneObject& g = SceneObject::Create("Piece");
             g.SetActive(false);
             g.transform().SetPosition({60 + (float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f,
                                        (float(i / side) - float(side - 1) * 0.5f) * 1.5f});
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<Rigidbody>();
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>();
+            g.Add<Body>();
+            g.Add<PredictionObject>();
             g.SetActive(true);
         }
     }
@@ -625,7 +624,7 @@ void BM_BreakingGround(benchmark::State& state) {
     level.FindPlayer();
     int falling = 0;
     for (const auto& pair : PredictionSystem::Objects::Collection())
-        if (PredictionObject* o = pair.key.Get(); o && o->rigidbody() && !o->rigidbody()->isKinematic())
+        if (PredictionObject* o = pair.key.Get(); o && o->rigidbody() && !o->rigidbody()->kinematic())
             ++falling;
     const Vec3 at = level.cube->position();
     level.Aim({at.x, 0, at.z - 1}, {0.9f, 0, -1.2f});

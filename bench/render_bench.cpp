@@ -32,7 +32,7 @@ namespace {
 void BuildLevelFrame(RenderFrame& f) {
     f.Clear();
     f.camera.position = {0, 14, -9};
-    f.camera.rotation = Quat::Euler(55, 0, 0);
+    f.camera.rotation = Quat::FromEuler(55, 0, 0);
     f.camera.fieldOfView = 60;
     for (int z = 0; z < 20; ++z)
         for (int x = 0; x < 20; ++x) {
@@ -41,12 +41,13 @@ void BuildLevelFrame(RenderFrame& f) {
                 {meshes::kCube,
                  Mat4::TRS({float(x) - 9.5f, -0.25f, float(z) - 2}, Quat::Identity(), {1, 0.5f, 1}), c});
         }
-    static const Quat kFaces[6] = {Quat::Euler(0, 0, 0),   Quat::Euler(0, 180, 0), Quat::Euler(0, 90, 0),
-                                   Quat::Euler(0, 270, 0), Quat::Euler(90, 0, 0),  Quat::Euler(270, 0, 0)};
+    static const Quat kFaces[6] = {Quat::FromEuler(0, 0, 0),  Quat::FromEuler(0, 180, 0),
+                                   Quat::FromEuler(0, 90, 0), Quat::FromEuler(0, 270, 0),
+                                   Quat::FromEuler(90, 0, 0), Quat::FromEuler(270, 0, 0)};
     for (int i = 0; i < 30; ++i) {
         float s = 1 + 0.22f * float(i % 6);
         Vec3 p{float(i % 6) * 3 - 7.5f, s * 0.5f, float(i / 6) * 3.5f + 1};
-        Quat r = Quat::Euler(0, float(i * 17 % 90), 0);
+        Quat r = Quat::FromEuler(0, float(i * 17 % 90), 0);
         f.meshes.push_back({meshes::kCube, Mat4::TRS(p, r, Vec3::One() * s),
                             Rgba{0.3f + 0.02f * float(i), 0.6f, 0.9f - 0.02f * float(i), 1}});
         std::string n = std::to_string(i % 12 + 1);
@@ -63,7 +64,7 @@ void BuildLevelFrame(RenderFrame& f) {
     for (int i = 0; i < 200; ++i) {
         SpriteItem m;
         m.world = Mat4::TRS({float(i % 20) * 0.9f - 9, 0.02f, float(i / 20) * 1.7f},
-                            Quat::Euler(90, 0, float(i * 7)), Vec3::One() * 0.6f);
+                            Quat::FromEuler(90, 0, float(i * 7)), Vec3::One() * 0.6f);
         m.color = {0.9f, 0.5f, 0.2f, 1 - float(i) / 200};
         m.texture = textures::kCircle;
         f.sprites.push_back(m);
@@ -119,11 +120,10 @@ BENCHMARK(BM_LevelFrameGl)->Iterations(600)->Unit(benchmark::kMillisecond)->UseR
 
 // The same level as scene objects, collected from the scene every frame as the game does.
 void BuildLevelScene(SceneObject*& cameraOut) {
-    auto& cam = SceneObject::Create("Main Camera");
-    cam.SetTag("MainCamera");
+    auto& cam = SceneObject::Create("Camera");
     cam.transform().SetPosition({0, 14, -9});
-    cam.transform().SetRotation(Quat::Euler(55, 0, 0));
-    cam.AddComponent<Camera>();
+    cam.transform().SetRotation(Quat::FromEuler(55, 0, 0));
+    cam.Add<Camera>().SetPrimary(true);
     cameraOut = &cam;
     auto light = Material::Create("light", {0.85f, 0.85f, 0.8f, 1});
     auto dark = Material::Create("dark", {0.75f, 0.78f, 0.72f, 1});
@@ -136,22 +136,22 @@ void BuildLevelScene(SceneObject*& cameraOut) {
             auto& piece = SceneObject::Create("piece", &ground.transform());
             piece.transform().SetLocalPosition({float(x) - 9.5f, -0.25f, float(z) - 2});
             piece.transform().SetLocalScale({1, 0.5f, 1});
-            piece.AddComponent<MeshRenderer>().SetSharedMaterial(((x + z) % 2 ? light : dark).get());
+            piece.Add<MeshRenderer>().SetSharedMaterial(((x + z) % 2 ? light : dark).get());
         }
     static const Vec3 kFaces[6] = {{0, 0, 0}, {0, 180, 0}, {0, 90, 0}, {0, 270, 0}, {90, 0, 0}, {270, 0, 0}};
     for (int i = 0; i < 30; ++i) {
         float s = 1 + 0.22f * float(i % 6);
         auto& parent = SceneObject::Create("Cube parent");
         parent.transform().SetPosition({float(i % 6) * 3 - 7.5f, s * 0.5f, float(i / 6) * 3.5f + 1});
-        parent.transform().SetRotation(Quat::Euler(0, float(i * 17 % 90), 0));
+        parent.transform().SetRotation(Quat::FromEuler(0, float(i * 17 % 90), 0));
         parent.transform().SetLocalScale(Vec3::One() * s);
         auto& cube = SceneObject::Create("Cube", &parent.transform());
-        cube.AddComponent<MeshRenderer>().material().SetColor({0.3f + 0.02f * float(i), 0.6f, 0.9f, 1});
+        cube.Add<MeshRenderer>().material().SetColor({0.3f + 0.02f * float(i), 0.6f, 0.9f, 1});
         for (const Vec3& e : kFaces) {
             auto& face = SceneObject::Create("side", &cube.transform());
-            face.transform().SetLocalRotation(Quat::Euler(e));
-            face.transform().SetLocalPosition(Quat::Euler(e) * Vec3{0, 0, -0.51f});
-            auto& t = face.AddComponent<Text>();
+            face.transform().SetLocalRotation(Quat::FromEuler(e));
+            face.transform().SetLocalPosition(Quat::FromEuler(e) * Vec3{0, 0, -0.51f});
+            auto& t = face.Add<Label>();
             t.SetText(std::to_string(i % 12 + 1));
             t.SetFontSize(0.6f);
         }
@@ -159,21 +159,21 @@ void BuildLevelScene(SceneObject*& cameraOut) {
     for (int i = 0; i < 200; ++i) {
         auto& mark = SceneObject::Create("mark");
         mark.transform().SetPosition({float(i % 20) * 0.9f - 9, 0.02f, float(i / 20) * 1.7f});
-        mark.transform().SetLocalEulerAngles({90, 0, float(i * 7 % 180)});
+        mark.transform().SetLocalEuler({90, 0, float(i * 7 % 180)});
         mark.transform().SetLocalScale(Vec3::One() * 0.6f);
-        auto& sr = mark.AddComponent<SpriteRenderer>();
+        auto& sr = mark.Add<SpriteRenderer>();
         sr.SetSprite("circle");
         sr.SetColor({0.9f, 0.5f, 0.2f, 1 - float(i) / 200});
     }
     auto& canvas = SceneObject::Create("Canvas");
-    canvas.AddComponent<Canvas>();
+    canvas.Add<Canvas>();
     auto& caption = SceneObject::Create("Level", &canvas.transform());
-    auto& rt = caption.AddComponent<UiRect>();
+    auto& rt = caption.Add<UiRect>();
     rt.anchorMin = {0, 1};
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 1};
     rt.size = {0, 200};
-    caption.AddComponent<Text>().SetText("Level 3");
+    caption.Add<Label>().SetText("Level 3");
 }
 
 void BM_LevelSceneGl(benchmark::State& state) {
@@ -234,15 +234,15 @@ struct BreakingGround {
     int frame = 0;
 
     void Build() {
-        auto& cam = SceneObject::Create("Main Camera");
-        cam.SetTag("MainCamera");
+        auto& cam = SceneObject::Create("Camera");
         cam.transform().SetPosition({0, 17.15f, -10.5f});
-        cam.transform().SetLocalEulerAngles({55, 0, 0});
-        auto& camera = cam.AddComponent<Camera>();
+        cam.transform().SetLocalEuler({55, 0, 0});
+        auto& camera = cam.Add<Camera>();
+        camera.SetPrimary(true);
         camera.SetBackgroundColor({0.55f, 0.75f, 0.95f, 1});
         camera.SetViewport({0, 0}, {1, 0.88f});
         auto& ground = SceneObject::Create("Ground");
-        group = &ground.AddComponent<MergedMeshGroup>();
+        group = &ground.Add<MergedMeshGroup>();
         for (Rgba c : {Rgba{0.42f, 0.62f, 0.45f, 1}, Rgba{0.36f, 0.55f, 0.4f, 1}}) {
             auto m = Material::Create("piece", c);
             m->SetFloat("pattern", 0.07f);
@@ -256,7 +256,7 @@ struct BreakingGround {
                                 static_cast<float>(z) * 1.0833f - 4.4583f};
                 p.transform().SetLocalPosition(home);
                 p.transform().SetLocalScale({0.9333f, 1, 1.0833f});
-                auto& r = p.AddComponent<MeshRenderer>();
+                auto& r = p.Add<MeshRenderer>();
                 r.SetSharedMaterial(materials[(x + z) % 2].get());
                 r.SetCastShadows(false);
                 pieces.push_back(&p.transform());
@@ -265,7 +265,7 @@ struct BreakingGround {
             }
         auto& cube = SceneObject::Create("Player");
         cube.transform().SetPosition({0, 0.5f, 0});
-        cube.AddComponent<MeshRenderer>().material().SetColor({0.95f, 0.8f, 0.2f, 1});
+        cube.Add<MeshRenderer>().material().SetColor({0.95f, 0.8f, 0.2f, 1});
     }
     // Every piece back in place, in its own colour.
     void Restore() {

@@ -38,7 +38,7 @@ void LineDraw::Reflect(TypeBuilder<LineDraw>& t) {
 void LineDraw::Update() {
     if (Input::PointerPressed(0)) {
         SceneObject& copy = Spawn(*drawingPrefab);
-        lineRenderer = copy.GetComponent<LineRenderer>();
+        lineRenderer = copy.Get<LineRenderer>();
         if (!lineRenderer)
             throw AbsentRefError("LineDraw on '" + sceneObject().Path() + "': the stroke '" + copy.Path() +
                                  "' made from drawingPrefab carries no LineRenderer");
@@ -59,13 +59,13 @@ void LineDraw::Randomize() {
 }
 
 void LineDraw::FreeDraw() {
-    Camera* camera = Camera::Main();
+    Camera* camera = Camera::Primary();
     if (!camera)
-        throw AbsentRefError("LineDraw on '" + sceneObject().Path() + "': the scene has no main camera");
+        throw AbsentRefError("LineDraw on '" + sceneObject().Path() + "': the scene has no primary camera");
     const Vec2 p = Input::pointerPosition();
-    const int n = lineRenderer->positionCount();
-    lineRenderer->SetPositionCount(n + 1);
-    lineRenderer->SetPosition(n, camera->ScreenToWorld({p.x, p.y, kStrokeDepth}));
+    const int n = lineRenderer->pointCount();
+    lineRenderer->SetPointCount(n + 1);
+    lineRenderer->SetPoint(n, camera->ScreenToWorld({p.x, p.y, kStrokeDepth}));
 }
 
 } // namespace sc

@@ -2,7 +2,7 @@
 // of `drawingPrefab`; the one before stays in the scene) in a colour drawn at random, and
 // sets the dash look of the shared stroke `material` ("width" and "heigth"), which every
 // stroke drawn with it shows. Every frame the pointer is held, the press frame included,
-// the stroke gains the point 10 units in front of the main camera under the pointer.
+// the stroke gains the point 10 units in front of the primary camera under the pointer.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"

@@ -34,7 +34,7 @@ struct PredictionSystem::State final : EngineSystem {
     Event<int> onSimulate;
     Event<int> onStep;
     struct ReachSource {
-        Rigidbody* body; // the copy's, live for the run
+        Body* body; // the copy's, live for the run
         Vec3 at;
         float extent; // half its bounds' diagonal and a margin
         float radius;
@@ -79,7 +79,7 @@ struct PredictionSystem::State final : EngineSystem {
 
     // The bodies whose transforms follow every step of a run (the rest catch up at its end):
     // those of the spawned copies, of recorded clones and of clones and copies with rules.
-    std::vector<Ref<Rigidbody>> followers;
+    std::vector<Ref<Body>> followers;
     std::vector<SceneObject*> walk;             // scratch of the hierarchy walks, kept across runs
     std::vector<ColliderMirror> contactMirrors; // scratch of AnchorContacts, kept across runs
 };

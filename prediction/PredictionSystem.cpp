@@ -40,8 +40,8 @@ private:
 PredictionSystem::State::State()
     : physics2D(std::make_unique<Scenes::Physics2DController>(std::string(Scenes::ID) + " 2D")),
       physics3D(std::make_unique<Scenes::Physics3DController>(std::string(Scenes::ID) + " 3D")),
-      persistentComponents{std::type_index(typeid(Transform)), std::type_index(typeid(Rigidbody)),
-                           std::type_index(typeid(Rigidbody2D))} {}
+      persistentComponents{std::type_index(typeid(Transform)), std::type_index(typeid(Body)),
+                           std::type_index(typeid(Body2D))} {}
 
 PredictionSystem::State& PredictionSystem::GetState() {
     Runner& runner = Runner::Current();
@@ -70,8 +70,8 @@ PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const SceneObject& obje
 
 PredictionPhysicsMode PredictionSystem::CheckPhysicsMode(const SceneObject& object,
                                                          PredictionPhysicsMode fallback) {
-    if (object.GetComponentInChildren<Collider>(true)) return PredictionPhysicsMode::Physics3D;
-    if (object.GetComponentInChildren<Collider2D>(true)) return PredictionPhysicsMode::Physics2D;
+    if (object.GetBelow<Collider>(true)) return PredictionPhysicsMode::Physics3D;
+    if (object.GetBelow<Collider2D>(true)) return PredictionPhysicsMode::Physics2D;
     return fallback;
 }
 
@@ -213,9 +213,9 @@ void PredictionSystem::Follow(SceneObject* root) {
     while (!pending.empty()) {
         SceneObject* g = pending.back();
         pending.pop_back();
-        if (Rigidbody* body = g->GetComponent<Rigidbody>(); body && !body->followsEveryStep()) {
+        if (Body* body = g->Get<Body>(); body && !body->followsEveryStep()) {
             body->SetFollowsEveryStep(true);
-            state.followers.push_back(Ref<Rigidbody>(body));
+            state.followers.push_back(Ref<Body>(body));
         }
         for (const auto& child : g->children())
             pending.push_back(child.get());
@@ -224,8 +224,8 @@ void PredictionSystem::Follow(SceneObject* root) {
 
 void PredictionSystem::FollowWatched() {
     State& state = GetState();
-    for (const Ref<Rigidbody>& r : state.followers)
-        if (Rigidbody* body = r.Get()) body->SetFollowsEveryStep(false);
+    for (const Ref<Body>& r : state.followers)
+        if (Body* body = r.Get()) body->SetFollowsEveryStep(false);
     state.followers.clear();
     for (const auto& item : state.recordPrefabs)
         Follow(item.value->Instance());
@@ -305,7 +305,7 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     if (state.objects.Contains(target.InstanceId()))
         throw PredictionArgumentError("An item with the same key has already been added");
     SceneObject& copy = Clone::Retrieve(target.sceneObject(), mode);
-    PredictionObject* clone = copy.GetComponent<PredictionObject>();
+    PredictionObject* clone = copy.Get<PredictionObject>();
     target.other_ = clone;
     clone->other_ = &target;
     // Registered afresh (its prediction scene went and came back): nothing of an earlier
@@ -429,7 +429,7 @@ PredictionObject* PredictionSystem::Objects::Remirror(PredictionObject& original
     }
     if (clone) DestroyNow(&clone->sceneObject());
     SceneObject& copy = Clone::Retrieve(original.sceneObject(), original.mode);
-    PredictionObject* fresh = copy.GetComponent<PredictionObject>();
+    PredictionObject* fresh = copy.Get<PredictionObject>();
     original.other_ = fresh;
     fresh->other_ = &original;
     original.colliderLinks_.clear();
@@ -460,12 +460,12 @@ void PredictionSystem::Objects::AnchorPair(PredictionObject& original, Predictio
     // original under a parent), and writing those would have physics teleport and wake the
     // clone at the next step, run after run. The scale goes first: the copy applies it.
     if (original.HasRigidbody())
-        if (Rigidbody* body = clone.rigidbody()) {
+        if (Body* body = clone.rigidbody()) {
             AnchorScale(from, to);
             byBody = AnchorRigidbody(*original.rigidbody(), *body);
         }
     if (original.HasRigidbody2D())
-        if (Rigidbody2D* body = clone.rigidbody2D()) {
+        if (Body2D* body = clone.rigidbody2D()) {
             AnchorScale(from, to);
             // The plane's depth is the transform's alone; the copy keeps the clone's.
             Vec3 p = to.position();
@@ -500,7 +500,7 @@ bool PredictionSystem::Objects::Cullable(PredictionObject& original) {
     // touching its transform, and physics moves a body without marking its transform either.
     // The stamps of the transform and of the body tell when nothing of that happened since the
     // original was last found resting: it still rests, where it did, and its sphere stands.
-    const Rigidbody* body = original.rigidbody();
+    const Body* body = original.rigidbody();
     const std::uint64_t stamp = original.transform().ChangeStamp();
     std::uint64_t motion = body ? body->MotionStamp() : 0;
     if (original.reachRadius_ >= 0 && original.reachStamp_ == stamp && original.reachMotion_ == motion)
@@ -515,7 +515,7 @@ bool PredictionSystem::Objects::Cullable(PredictionObject& original) {
     // A kinematic body rests while it stands still (asleep, or no motion in its last step):
     // nothing in a run moves it, and left in, each one costs every step of it.
     if (body && !body->IsSleeping() &&
-        !(body->isKinematic() && body->velocity() == Vec3{} && body->angularVelocity() == Vec3{}))
+        !(body->kinematic() && body->velocity() == Vec3{} && body->angularVelocity() == Vec3{}))
         return false;
     ReachBounds(original);
     original.reachStamp_ = stamp;
@@ -571,14 +571,14 @@ void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
             const Record::Prefabs::Entry& entry = *item.value;
             const SceneObject* copy = entry.Instance();
             if (!copy || !copy->activeInTree()) continue;
-            Rigidbody* body = entry.Rigidbody();
+            Body* body = entry.Rigidbody();
             if (!body) {
                 // A copy that physics does not carry could be anywhere: no clone is left out.
                 state.reachActive = false;
                 break;
             }
             Bounds b{};
-            if (const Collider* c = copy->GetComponentInChildren<Collider>()) b = c->bounds();
+            if (const Collider* c = copy->GetBelow<Collider>()) b = c->bounds();
             sources.push_back({body, {}, (b.max - b.min).Length() * 0.5f + 0.5f, 0, 0});
         }
     }
@@ -609,7 +609,7 @@ void PredictionSystem::Objects::ReachStart() {
     const Map& pairs = state.objects;
     const bool listed = state.reachVersion == pairs.Version();
     const bool quiet = listed && Transform::WatchedChangeStamp() == state.reachTransforms &&
-                       Rigidbody::WatchedChangeStamp() == state.reachBodies;
+                       Body::WatchedChangeStamp() == state.reachBodies;
     auto& out = state.sitOutNext;
     auto& candidates = state.reachCandidatesNext;
     out.clear();
@@ -683,11 +683,11 @@ void PredictionSystem::Objects::ReachStart() {
     // the indices unchanged): the lists hold for the registry as it is now.
     state.reachVersion = pairs.Version();
     state.reachTransforms = Transform::WatchedChangeStamp();
-    state.reachBodies = Rigidbody::WatchedChangeStamp();
+    state.reachBodies = Body::WatchedChangeStamp();
 }
 
 bool PredictionSystem::Objects::Watch(PredictionObject& original) {
-    Rigidbody* body = original.rigidbody();
+    Body* body = original.rigidbody();
     if (body && !body->Watch(true)) return false;
     if (!original.reachWatched_) {
         original.transform().Watch(true);
@@ -697,7 +697,7 @@ bool PredictionSystem::Objects::Watch(PredictionObject& original) {
 }
 
 void PredictionSystem::Objects::Unwatch(PredictionObject& original) {
-    if (Rigidbody* body = original.rigidbody()) body->Watch(false);
+    if (Body* body = original.rigidbody()) body->Watch(false);
     if (original.reachWatched_)
         if (SceneObject* g = original.OwnerOrNull()) g->transform().Watch(false);
     original.reachWatched_ = false;
@@ -782,13 +782,13 @@ void PredictionSystem::Objects::AnchorScale(const Transform& original, Transform
 // (a piece of ground that starts to fall) is let go in the copy too, first: the copy is of two
 // bodies that move alike.
 
-bool PredictionSystem::Objects::AnchorRigidbody(Rigidbody& original, Rigidbody& copy) {
+bool PredictionSystem::Objects::AnchorRigidbody(Body& original, Body& copy) {
     original.SyncTransform();
-    if (copy.isKinematic() != original.isKinematic()) copy.SetIsKinematic(original.isKinematic());
+    if (copy.kinematic() != original.kinematic()) copy.SetKinematic(original.kinematic());
     return copy.CopyStateFrom(original);
 }
 
-bool PredictionSystem::Objects::AnchorRigidbody2D(Rigidbody2D& original, Rigidbody2D& copy) {
+bool PredictionSystem::Objects::AnchorRigidbody2D(Body2D& original, Body2D& copy) {
     original.SyncTransform();
     return copy.CopyStateFrom(original);
 }
@@ -797,7 +797,7 @@ namespace {
 
 template <class C>
 void AnchorCollider(const C& original, C& copy) {
-    if (copy.isTrigger() != original.isTrigger()) copy.SetIsTrigger(original.isTrigger());
+    if (copy.trigger() != original.trigger()) copy.SetTrigger(original.trigger());
     if (copy.enabled() != original.enabled()) copy.SetEnabled(original.enabled());
 }
 
@@ -849,9 +849,7 @@ void PredictionSystem::Objects::AnchorColliders(PredictionObject& original) {
 // then decides whether those take part.
 void PredictionSystem::Objects::LinkHierarchy(SceneObject& original, SceneObject& copy, bool root,
                                               PredictionObject& owner) {
-    if (!root && !original.GetComponentInChildren<Collider>(true) &&
-        !original.GetComponentInChildren<Collider2D>(true))
-        return;
+    if (!root && !original.GetBelow<Collider>(true) && !original.GetBelow<Collider2D>(true)) return;
     if (!root) owner.objectLinks_.push_back({Ref<SceneObject>(&original), Ref<SceneObject>(&copy)});
     LinkColliders(original, copy, owner.colliderLinks_);
     LinkColliders(original, copy, owner.collider2DLinks_);
@@ -1065,7 +1063,7 @@ PredictionSystem::Record::Prefabs::Add(SceneObject& prefab, PredictionPhysicsMod
     SceneObject& instance = Clone::Retrieve(prefab, mode);
     instance.SetActive(false);
     // Notes the copy's first solid contact in every step for its timeline.
-    instance.AddComponent<PredictionContactProbe>();
+    instance.Add<PredictionContactProbe>();
     AddRules(instance, true);
     auto entry = std::make_shared<Entry>(prefab, instance, std::move(action));
     GetState().recordPrefabs.Add(timeline->serial_, timeline, std::move(entry));
@@ -1128,9 +1126,9 @@ PredictionSystem::Record::Prefabs::Entry::Entry(SceneObject& prefab, SceneObject
     : action_(std::move(action)) {
     prefab_ = &prefab;
     instance_ = &instance;
-    rigidbody_ = instance.GetComponent<sc::Rigidbody>();
-    rigidbody2D_ = instance.GetComponent<sc::Rigidbody2D>();
-    probe_ = instance.GetComponent<PredictionContactProbe>();
+    rigidbody_ = instance.Get<sc::Body>();
+    rigidbody2D_ = instance.Get<sc::Body2D>();
+    probe_ = instance.Get<PredictionContactProbe>();
 }
 
 PredictionContactProbe* PredictionSystem::Record::Prefabs::Entry::Probe() const {
@@ -1142,11 +1140,11 @@ void PredictionSystem::Record::Prefabs::Entry::Prepare() {
     Transform& to = instance_->transform();
     to.SetPosition(from.position());
     to.SetRotation(from.rotation());
-    if (sc::Rigidbody* body = rigidbody_.Get()) {
+    if (sc::Body* body = rigidbody_.Get()) {
         body->SetVelocity(Vec3::Zero());
         body->SetAngularVelocity(Vec3::Zero());
     }
-    if (sc::Rigidbody2D* body = rigidbody2D_.Get()) {
+    if (sc::Body2D* body = rigidbody2D_.Get()) {
         body->SetVelocity(Vec2{});
         body->SetAngularVelocity(0.0f);
     }

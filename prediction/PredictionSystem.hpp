@@ -291,8 +291,8 @@ private:
     /// The copy's body takes the state the original's body starts its next step from: a move of
     /// the original's transform since its last step is taken into that body first. False when
     /// either has no body in a world (nothing is copied then).
-    static bool AnchorRigidbody(Rigidbody& original, Rigidbody& copy);
-    static bool AnchorRigidbody2D(Rigidbody2D& original, Rigidbody2D& copy);
+    static bool AnchorRigidbody(Body& original, Body& copy);
+    static bool AnchorRigidbody2D(Body2D& original, Body2D& copy);
     /// The trigger and enabled flags of every collider of `original`'s hierarchy (3D and 2D),
     /// and the active flags of its descendants that hold colliders, onto their counterparts on
     /// the clone: a gate that opened or a cube that turned solid in the game does so in the
@@ -337,7 +337,7 @@ public:
     /// being copied into a prediction scene.
     static bool Flag();
     /// Component types kept on clones, matched by exact type (a derived type is not a member).
-    /// Starts with Transform, Rigidbody and Rigidbody2D. Changes affect later clones only.
+    /// Starts with Transform, Body and Body2D. Changes affect later clones only.
     static std::unordered_set<std::type_index>& PersistentComponents();
     /// Optional last rule; empty at start. Changes affect later clones only.
     static EvaluateComponentPersistenceDelegate& EvaluateComponentPersistence();
@@ -452,8 +452,8 @@ public:
     SceneObject* Prefab() const { return prefab_.Get(); }
     /// The spawned copy, owned by the registry.
     SceneObject* Instance() const { return instance_.Get(); }
-    sc::Rigidbody* Rigidbody() const { return rigidbody_.Get(); }
-    sc::Rigidbody2D* Rigidbody2D() const { return rigidbody2D_.Get(); }
+    sc::Body* Rigidbody() const { return rigidbody_.Get(); }
+    sc::Body2D* Rigidbody2D() const { return rigidbody2D_.Get(); }
     const LaunchAction& Action() const { return action_; }
     /// Module-internal: notes the copy's first solid contact in each step.
     PredictionContactProbe* Probe() const;
@@ -472,8 +472,8 @@ private:
 
     Ref<SceneObject> prefab_{"Prefab"};
     Ref<SceneObject> instance_{"Instance"};
-    Ref<sc::Rigidbody> rigidbody_{"Rigidbody"};
-    Ref<sc::Rigidbody2D> rigidbody2D_{"Rigidbody2D"};
+    Ref<sc::Body> rigidbody_{"Rigidbody"};
+    Ref<sc::Body2D> rigidbody2D_{"Rigidbody2D"};
     Ref<Component> probe_{"Probe"}; // the copy's PredictionContactProbe, looked up once: read every step
     LaunchAction action_;
 };

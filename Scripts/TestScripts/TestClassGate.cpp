@@ -10,7 +10,7 @@ void TestClassGate::Reflect(TypeBuilder<TestClassGate>& t) {
 }
 
 void TestClassGate::Start() {
-    _meshRenderer = GetComponent<MeshRenderer>();
+    _meshRenderer = Get<MeshRenderer>();
 }
 
 void TestClassGate::Activate() {

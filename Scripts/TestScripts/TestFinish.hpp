@@ -24,7 +24,7 @@ private:
     /// Called by name, 2 s after the player crossed the line.
     void NextLevel();
 
-    Ref<Text> _textLevelComplete;
+    Ref<Label> _textLevelComplete;
 };
 
 } // namespace sc

@@ -10,7 +10,7 @@ void TestMovement::Reflect(TypeBuilder<TestMovement>& t) {
 
 void TestMovement::Update() {
     Transform& self = transform();
-    self.SetPosition(Vec3::MoveTowards(self.position(), target->position(), speed * Time::frameStep()));
+    self.SetPosition(Vec3::StepToward(self.position(), target->position(), speed * Time::frameStep()));
 }
 
 } // namespace sc

@@ -40,15 +40,14 @@ void GizmoDrawer::Draw() {
     const Transform& t = transform();
     const Vec3 at = t.position();
     DebugShapes::SetColor(color);
-    if (drawForward) DebugShapes::DrawLine(at, at + t.forward());
-    const bool wired = style == Styles::Wired, solid = style == Styles::Solid;
-    if (shape == Shapes::Sphere) {
-        if (wired) DebugShapes::DrawWireSphere(at, t.localScale().x);
-        if (solid) DebugShapes::DrawSphere(at, t.localScale().x);
-    } else if (shape == Shapes::Cube) {
-        if (wired) DebugShapes::DrawWireCube(at, t.localScale());
-        if (solid) DebugShapes::DrawCube(at, t.localScale());
-    }
+    if (drawForward) DebugShapes::Segment(at, at + t.forward());
+    // Any other style or shape value draws no shape.
+    if (style != Styles::Wired && style != Styles::Solid) return;
+    const auto drawn = style == Styles::Wired ? DebugShapes::Style::Wire : DebugShapes::Style::Solid;
+    if (shape == Shapes::Sphere)
+        DebugShapes::Ball(at, t.localScale().x, drawn);
+    else if (shape == Shapes::Cube)
+        DebugShapes::Box(at, t.localScale(), drawn);
 }
 
 } // namespace sc

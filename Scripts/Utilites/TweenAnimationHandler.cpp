@@ -370,7 +370,7 @@ void TweenTransformer::RotateAxis(int axis, float degrees, bool clockwise, float
                                   const char* operation) {
     if (!HasTarget(targetTransform, operation)) return;
     Stop();
-    Vec3 target = targetTransform->localEulerAngles();
+    Vec3 target = targetTransform->localEuler();
     target[axis] += clockwise ? degrees : -degrees;
     // The tween turns each axis the shortest way to the target: a full turn lands where it
     // started, so the object holds still, and 270 one way is 90 the other.

@@ -58,7 +58,7 @@ def cube(n, x, z):
         "id": f"{cid}-{suffix}",
         "name": name,
         "transform": {"position": pos, "euler": euler},
-        "components": [{"type": "Text", "text": str(n), "fontSize": 0.6, "color": LABEL_COLOR}],
+        "components": [{"type": "Label", "text": str(n), "fontSize": 0.6, "color": LABEL_COLOR}],
     } for suffix, name, pos, euler in FACES]
     return {
         "id": f"{cid}-parent",
@@ -108,10 +108,9 @@ def scene():
         materials[f"cube-{i}"] = {"color": c}
     camera = {
         "id": "camera",
-        "name": "Main Camera",
-        "tag": "MainCamera",
+        "name": "Camera",
         "transform": {"position": [0, 39, -7], "euler": [80, 0, 0]},
-        "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 200,
+        "components": [{"type": "Camera", "primary": True, "fieldOfView": 60, "far": 200,
                         "backgroundColor": [0.55, 0.75, 0.95, 1]}],
     }
     return {

@@ -21,7 +21,7 @@ void SoundToggle::ToggleMute() {
 }
 
 void SoundToggle::ShowState() {
-    if (Text* t = label.Get()) t->SetText(Sound::Muted() ? mutedText : soundOnText);
+    if (Label* t = label.Get()) t->SetText(Sound::Muted() ? mutedText : soundOnText);
 }
 
 } // namespace sc

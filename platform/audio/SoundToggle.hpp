@@ -15,7 +15,7 @@ public:
     static void Reflect(TypeBuilder<SoundToggle>& t);
 
     /// Shows the state: `soundOnText` or `mutedText`. Optional.
-    Ref<Text> label;
+    Ref<Label> label;
     std::string soundOnText = "\u266A On";
     std::string mutedText = "\u266A Off";
 

@@ -18,7 +18,7 @@ Transform* Transform::parent() const {
     return ParentTransform(*this);
 }
 
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     SceneObject& self = sceneObject();
     if (newParent == parent()) return;
     // Refuse cycles: a transform cannot go under itself or its own descendant.
@@ -49,8 +49,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Scene* s = self.scene() ? self.scene() : &Runner::Current().activeScene();
         s->AddRoot(owned);
     }
-    if (worldPositionStays) {
-        localPosition_ = newParent ? newParent->InverseTransformPoint(wp) : wp;
+    if (keepWorldPose) {
+        localPosition_ = newParent ? newParent->PointToLocal(wp) : wp;
         localRotation_ = (newParent ? newParent->rotation().Inverse() * wr : wr).Normalized();
         localScale_ = newParent ? Vec3::Scale(ws, SafeInverseScale(newParent->worldScale())) : ws;
     }
@@ -101,13 +101,6 @@ void Transform::SetSiblingIndex(int index) {
         g.parentObject()->MoveChild(g, index);
     else if (g.scene())
         g.scene()->MoveRoot(g, index);
-}
-
-void Transform::SetAsLastSibling() {
-    SceneObject& g = sceneObject();
-    int n = g.parentObject() ? static_cast<int>(g.parentObject()->children().size())
-                             : (g.scene() ? g.scene()->rootCount() : 1);
-    SetSiblingIndex(n - 1);
 }
 
 void SceneObject::AddChild(std::shared_ptr<SceneObject> child, int index) {

@@ -2,10 +2,25 @@
 
 #include "platform/core/Runner.hpp"
 
+#include <utility>
+
 namespace sc {
 
-LayerTable::LayerTable()
-    : numbers_{{"Default", 0}, {"TransparentFX", 1}, {"Ignore RayCast", 2}, {"Water", 4}, {"UI", 5}} {}
+namespace {
+constexpr std::pair<std::string_view, int> kBuiltIn[] = {{"Default", Layers::kDefault},
+                                                         {"No Ray Hits", Layers::kNoRayHitsLayer}};
+} // namespace
+
+LayerTable::LayerTable() {
+    for (auto [name, layer] : kBuiltIn)
+        numbers_.emplace(name, layer);
+}
+
+bool LayerTable::IsBuiltIn(std::string_view name) {
+    for (auto [builtIn, layer] : kBuiltIn)
+        if (name == builtIn) return true;
+    return false;
+}
 
 int LayerTable::Number(std::string_view name) const {
     auto it = numbers_.find(name);

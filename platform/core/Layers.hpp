@@ -11,8 +11,8 @@
 
 namespace sc {
 
-/// Layer names of one engine. Starts with "Default" = 0, "TransparentFX" = 1,
-/// "Ignore RayCast" = 2, "Water" = 4 and "UI" = 5.
+/// Layer names of one engine. Starts with the built-ins, "Default" = 0 and "No Ray Hits" = 1;
+/// scenes declare every other layer they use.
 class LayerTable {
 public:
     LayerTable();
@@ -22,17 +22,19 @@ public:
     std::string Name(int layer) const;
     /// Declares (or re-declares) a named layer, 0 to 31; other numbers are ignored.
     void Define(std::string_view name, int layer);
+    /// One of the names every table starts with (a scene file need not declare it).
+    static bool IsBuiltIn(std::string_view name);
 
 private:
     std::map<std::string, int, std::less<>> numbers_;
 };
 
-/// The running engine's layer names: "Default" = 0, "Ignore RayCast" = 2; scenes declare the
-/// others ("Ground").
+/// The running engine's layer names: "Default" = 0, "No Ray Hits" = 1 (left out of ray casts
+/// by default); scenes declare the others ("Ground").
 class Layers {
 public:
     static constexpr int kDefault = 0;
-    static constexpr int kIgnoreRaycast = 2;
+    static constexpr int kNoRayHitsLayer = 1;
     /// Layer number of `name`, or -1 when no scene declared it.
     static int Number(std::string_view name);
     static std::string Name(int layer);

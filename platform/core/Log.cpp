@@ -42,7 +42,7 @@ void DevLog::Error(std::string text) {
     Write(std::move(text), true);
 }
 
-void DevLog::DrawLine(Vec3 from, Vec3 to, Rgba color, float duration) {
+void DevLog::Segment(Vec3 from, Vec3 to, Rgba color, float duration) {
     if (Runner* r = Runner::CurrentOrNull())
         r->log.debugLines.push_back({from, to, color, r->time.time + static_cast<double>(duration)});
 }

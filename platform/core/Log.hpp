@@ -29,9 +29,10 @@ public:
     static void Line(std::string text);
     static void Error(std::string text);
     /// A line in the debug overlay for `duration` seconds of game time (0: this frame).
-    static void DrawLine(Vec3 from, Vec3 to, Rgba color = Rgba::White(), float duration = 0.0f);
-    static void DrawRay(Vec3 from, Vec3 dir, Rgba color = Rgba::White(), float duration = 0.0f) {
-        DrawLine(from, from + dir, color, duration);
+    static void Segment(Vec3 from, Vec3 to, Rgba color = Rgba::White(), float duration = 0.0f);
+    /// The segment from `from` to `from + dir`.
+    static void Ray(Vec3 from, Vec3 dir, Rgba color = Rgba::White(), float duration = 0.0f) {
+        Segment(from, from + dir, color, duration);
     }
 };
 

@@ -46,7 +46,7 @@ float mathf::Repeat360(float degrees) {
     return r;
 }
 
-float mathf::DeltaAngle(float from, float to) {
+float mathf::ShortestTurn(float from, float to) {
     float d = Repeat360(to - from);
     return d > 180.0f ? d - 360.0f : d;
 }
@@ -59,7 +59,7 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
-Quat Quat::Euler(Vec3 d) {
+Quat Quat::FromEuler(Vec3 d) {
     // Applied z first, then x, then y: q = qy * qx * qz.
     Quat qx = AngleAxis(d.x, Vec3::Right());
     Quat qy = AngleAxis(d.y, Vec3::Up());
@@ -67,7 +67,7 @@ Quat Quat::Euler(Vec3 d) {
     return qy * qx * qz;
 }
 
-Vec3 Quat::EulerAngles() const {
+Vec3 Quat::ToEuler() const {
     Mat3 r = ToMatrix(Normalized());
     const float(&m)[3][3] = r.m;
     float sx = std::clamp(-m[1][2], -1.0f, 1.0f);
@@ -124,7 +124,7 @@ Quat Quat::Slerp(Quat a, Quat b, float t) {
         .Normalized();
 }
 
-Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
+Quat Quat::RotationBetween(Vec3 from, Vec3 to) {
     Vec3 f = from.Normalized(), t = to.Normalized();
     if (f == Vec3{} || t == Vec3{}) return Identity();
     float d = Vec3::Dot(f, t);

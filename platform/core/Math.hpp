@@ -98,9 +98,10 @@ struct Vec3 {
         t = std::clamp(t, 0.0f, 1.0f);
         return a + (b - a) * t;
     }
-    static constexpr Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+    /// As Lerp, with t not clamped (t outside [0, 1] goes on past the ends).
+    static constexpr Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
     /// Moves `current` towards `target` by at most `maxDelta`, never past it.
-    static Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
+    static Vec3 StepToward(Vec3 current, Vec3 target, float maxDelta) {
         Vec3 d = target - current;
         float l = d.Length();
         if (l <= maxDelta || l == 0.0f) return target;
@@ -150,10 +151,10 @@ struct Quat {
     /// Rotation of `degrees` about `axis` (normalised here).
     static Quat AngleAxis(float degrees, Vec3 axis);
     /// Euler degrees applied z, then x, then y.
-    static Quat Euler(Vec3 degrees);
-    static Quat Euler(float x, float y, float z) { return Euler(Vec3{x, y, z}); }
+    static Quat FromEuler(Vec3 degrees);
+    static Quat FromEuler(float x, float y, float z) { return FromEuler(Vec3{x, y, z}); }
     /// Euler degrees of this rotation, each in [0, 360).
-    Vec3 EulerAngles() const;
+    Vec3 ToEuler() const;
     /// Rotation whose forward (+z) is `forward` and whose up is as close to `up` as possible.
     /// Identity for a zero forward.
     static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
@@ -162,7 +163,7 @@ struct Quat {
     /// Spherical interpolation along the shorter arc, t clamped to [0, 1].
     static Quat Slerp(Quat a, Quat b, float t);
     /// Rotation that turns direction `from` onto direction `to`.
-    static Quat FromToRotation(Vec3 from, Vec3 to);
+    static Quat RotationBetween(Vec3 from, Vec3 to);
 };
 
 struct Rgba {
@@ -172,7 +173,7 @@ struct Rgba {
     constexpr Rgba(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
     static constexpr Rgba White() { return {1, 1, 1, 1}; }
     static constexpr Rgba Black() { return {0, 0, 0, 1}; }
-    static constexpr Rgba Clear() { return {0, 0, 0, 0}; }
+    static constexpr Rgba Transparent() { return {0, 0, 0, 0}; }
     static constexpr Rgba Red() { return {1, 0, 0, 1}; }
 
     constexpr bool operator==(const Rgba&) const = default;
@@ -184,21 +185,23 @@ struct Rgba {
 };
 
 namespace mathf {
-inline float Clamp01(float v) {
+/// `v` clamped to [0, 1].
+inline float Saturate(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 inline float Lerp(float a, float b, float t) {
-    return a + (b - a) * Clamp01(t);
+    return a + (b - a) * Saturate(t);
 }
-inline float MoveTowards(float current, float target, float maxDelta) {
+inline float StepToward(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 /// Wraps degrees into [0, 360).
 float Repeat360(float degrees);
 /// Signed difference `to - from` wrapped into (-180, 180].
-float DeltaAngle(float from, float to);
-inline bool Approximately(float a, float b) {
+float ShortestTurn(float from, float to);
+/// Equal within a millionth of the larger magnitude (or 8e-6 near zero).
+inline bool NearlyEqual(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f * 8.0f);
 }
 } // namespace mathf

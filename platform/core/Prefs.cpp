@@ -191,7 +191,7 @@ void PrefFile::SetInt(const std::string& key, int value) {
     Save();
 }
 
-void PrefFile::DeleteAll() {
+void PrefFile::Clear() {
     values_.clear();
     Save();
 }

@@ -45,7 +45,7 @@ public:
     /// 0 when absent.
     int GetInt(const std::string& key, int fallback = 0) const;
     void SetInt(const std::string& key, int value);
-    void DeleteAll();
+    void Clear();
     const std::map<std::string, int>& values() const { return values_; }
     const std::string& path() const { return path_; }
     /// Why the last write failed ("prefs.json: No space left on device"), or empty when it

@@ -26,7 +26,7 @@ float RandomGenerator::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * t;
 }
 
-void Random::InitState(std::uint64_t seed) {
+void Random::Seed(std::uint64_t seed) {
     Runner::Current().random.Seed(seed);
 }
 

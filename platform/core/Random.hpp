@@ -28,11 +28,11 @@ private:
 class Random {
 public:
     /// Starts the running engine's generator again from `seed`.
-    static void InitState(std::uint64_t seed);
+    static void Seed(std::uint64_t seed);
     static int Range(int minInclusive, int maxExclusive);
     static float Range(float minInclusive, float maxInclusive);
     /// In [0, 1].
-    static float value() { return Range(0.0f, 1.0f); }
+    static float Unit() { return Range(0.0f, 1.0f); }
 };
 
 } // namespace sc

@@ -247,13 +247,13 @@ public:
     /// A rule for the field declared last, checked once a scene file has set all the fields:
     /// `rule` returns why the component's value is refused, or null. The file is then refused
     /// with that reason, naming the field:
-    /// `t.Field("mass", &Rigidbody::mass_).Check([](const Rigidbody& r) { ... });`.
+    /// `t.Field("mass", &Body::mass_).Check([](const Body& r) { ... });`.
     TypeBuilder& Check(const char* (*rule)(const T&)) {
         if (!info_.fields.empty())
             info_.fields.back().rule = [rule](const Component& c) { return rule(static_cast<const T&>(c)); };
         return *this;
     }
-    /// A base that scene files and AddComponent(type) cannot make, though C++ could.
+    /// A base that scene files and Add(type) cannot make, though C++ could.
     TypeBuilder& Abstract() {
         info_.create = nullptr;
         return *this;
@@ -266,9 +266,9 @@ public:
         info_.executionOrder = order;
         return *this;
     }
-    /// See TypeInfo::requiredComponents: `t.RequireComponent<PredictionObject>();`.
+    /// See TypeInfo::requiredComponents: `t.Needs<PredictionObject>();`.
     template <class R>
-    TypeBuilder& RequireComponent() {
+    TypeBuilder& Needs() {
         info_.requiredComponents.push_back(&R::StaticType());
         return *this;
     }

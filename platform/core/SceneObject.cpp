@@ -60,14 +60,14 @@ void SceneObject::SetActive(bool on) {
     RefreshActivation();
 }
 
-Component* SceneObject::GetComponentByType(const TypeInfo& type) const {
+Component* SceneObject::GetByType(const TypeInfo& type) const {
     for (auto& c : components_)
         if (!c->IsDestroyed() && c->Type().IsA(type)) return c.get();
     return nullptr;
 }
 
-Component& SceneObject::AddComponent(const TypeInfo& type) {
-    if (!type.create) throw std::logic_error("AddComponent: " + type.name + " cannot be created");
+Component& SceneObject::Add(const TypeInfo& type) {
+    if (!type.create) throw std::logic_error("Add: " + type.name + " cannot be created");
     auto c = type.create();
     Component& ref = *c;
     Attach(std::move(c));
@@ -94,7 +94,7 @@ void SceneObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
 void SceneObject::AddRequiredComponents(Component& c) {
     for (const TypeInfo* t = &c.Type(); t; t = t->base)
         for (const TypeInfo* required : t->requiredComponents) {
-            if (GetComponentByType(*required)) continue;
+            if (GetByType(*required)) continue;
             if (!required->create) {
                 DevLog::Error(c.Type().name + " on '" + Path() + "' requires " + required->name +
                               ", which is abstract and cannot be added");

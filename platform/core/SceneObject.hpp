@@ -56,7 +56,7 @@ public:
     std::string DisplayName() const override;
 
     template <class T>
-    T* GetComponent() const;
+    T* Get() const;
 
     /// Enabled flag of behaviours and of engine components that can be switched off
     /// (renderers, colliders). Transforms are always enabled.
@@ -155,21 +155,21 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    Vec3 localEuler() const { return localRotation_.ToEuler(); }
     void SetLocalPosition(Vec3 p);
     void SetLocalRotation(Quat q);
     void SetLocalScale(Vec3 s);
-    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
+    void SetLocalEuler(Vec3 e) { SetLocalRotation(Quat::FromEuler(e)); }
 
     Vec3 position() const;
     Quat rotation() const;
-    Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+    Vec3 euler() const { return rotation().ToEuler(); }
     /// Product of the scales up the hierarchy (no skew).
     Vec3 worldScale() const;
     void SetPosition(Vec3 p);
     void SetRotation(Quat q);
-    void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
-    void SetPositionAndRotation(Vec3 p, Quat q);
+    void SetEuler(Vec3 e) { SetRotation(Quat::FromEuler(e)); }
+    void SetPose(Vec3 p, Quat q);
 
     Vec3 forward() const { return rotation() * Vec3::Forward(); }
     Vec3 right() const { return rotation() * Vec3::Right(); }
@@ -180,25 +180,25 @@ public:
 
     /// Rotates by Euler degrees, in local space (default) or world space.
     void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
-    void RotateAround(Vec3 point, Vec3 axis, float degrees);
+    void RotateAbout(Vec3 point, Vec3 axis, float degrees);
     void Translate(Vec3 delta, bool worldSpace = false);
 
-    Vec3 TransformPoint(Vec3 local) const;
-    Vec3 InverseTransformPoint(Vec3 world) const;
-    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
-    Vec3 InverseTransformDirection(Vec3 world) const { return rotation().Inverse() * world; }
+    Vec3 PointToWorld(Vec3 local) const;
+    Vec3 PointToLocal(Vec3 world) const;
+    Vec3 DirToWorld(Vec3 local) const { return rotation() * local; }
+    Vec3 DirToLocal(Vec3 world) const { return rotation().Inverse() * world; }
 
     Transform* parent() const;
-    /// Re-parents; with `worldPositionStays` the world placement is kept.
-    void SetParent(Transform* parent, bool worldPositionStays = true);
+    /// Re-parents; with `keepWorldPose` the world placement is kept.
+    void SetParent(Transform* parent, bool keepWorldPose = true);
     int childCount() const;
     Transform* GetChild(int index) const;
     /// Direct child by name, or a path "a/b".
     Transform* Find(std::string_view path) const;
     int GetSiblingIndex() const;
+    /// Moves this object to `index` among its siblings (the roots of its scene for a root):
+    /// 0 puts it first, an index past the last (or INT_MAX) puts it last, a negative one first.
     void SetSiblingIndex(int index);
-    void SetAsFirstSibling() { SetSiblingIndex(0); }
-    void SetAsLastSibling();
 
     /// Grows whenever this transform or any parent changes; physics compares it with the
     /// value it saw when it last wrote the pose back, to tell a teleport from its own write.
@@ -268,14 +268,14 @@ public:
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     template <class T>
-    T* GetComponent() const {
+    T* Get() const {
         for (auto& c : components_)
             if (!c->IsDestroyed())
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T>
-    std::vector<T*> GetComponents() const {
+    std::vector<T*> GetAll() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->IsDestroyed())
@@ -284,37 +284,37 @@ public:
     }
     /// This object first, then its descendants depth first; inactive ones only on request.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInTree()) return nullptr;
-        if (auto* t = GetComponent<T>()) return t;
+    T* GetBelow(bool alsoInactive = false) const {
+        if (!alsoInactive && !activeInTree()) return nullptr;
+        if (auto* t = Get<T>()) return t;
         for (auto& ch : children_)
-            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = ch->GetBelow<T>(alsoInactive)) return t;
         return nullptr;
     }
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> GetAllBelow(bool alsoInactive = false) const {
         std::vector<T*> out;
-        CollectInChildren<T>(out, includeInactive);
+        CollectInChildren<T>(out, alsoInactive);
         return out;
     }
     template <class T>
-    T* GetComponentInParent() const {
+    T* GetAbove() const {
         for (const SceneObject* g = this; g; g = g->parent_)
-            if (auto* t = g->GetComponent<T>()) return t;
+            if (auto* t = g->Get<T>()) return t;
         return nullptr;
     }
-    Component* GetComponentByType(const TypeInfo& type) const;
+    Component* GetByType(const TypeInfo& type) const;
 
     /// Adds a component; on an active object its OnCreate and OnEnabled run at once. Components
     /// its type requires (TypeInfo::requiredComponents) are added ahead of it when it wakes.
     template <class T, class... A>
-    T& AddComponent(A&&... args) {
+    T& Add(A&&... args) {
         auto c = std::make_shared<T>(std::forward<A>(args)...);
         T& ref = *c;
         Attach(std::move(c));
         return ref;
     }
-    Component& AddComponent(const TypeInfo& type);
+    Component& Add(const TypeInfo& type);
     /// Attaches an already-made component (scene loading builds them first).
     void Attach(std::shared_ptr<Component> c);
 
@@ -337,12 +337,12 @@ private:
     friend void DestroyNow(Object* o);
     friend void ActivateComponentHooks(SceneObject& g, Component& c);
     template <class T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInTree()) return;
-        for (auto* t : GetComponents<T>())
+    void CollectInChildren(std::vector<T*>& out, bool alsoInactive) const {
+        if (!alsoInactive && !activeInTree()) return;
+        for (auto* t : GetAll<T>())
             out.push_back(t);
         for (auto& ch : children_)
-            ch->CollectInChildren<T>(out, includeInactive);
+            ch->CollectInChildren<T>(out, alsoInactive);
     }
     void ApplyActivation(bool nowActive);
     void DestroyTree();
@@ -355,7 +355,7 @@ private:
     Component* DependentOn(const Component& c) const;
 
     std::string name_;
-    std::string tag_ = "Untagged";
+    std::string tag_; // no tag: the empty tag
     int layer_ = 0;
     bool activeFlag_ = true;
     bool hierarchyActive_ = false; // last state the hooks saw
@@ -367,18 +367,18 @@ private:
 };
 
 template <class T>
-T* Component::GetComponent() const {
+T* Component::Get() const {
     SceneObject* g = OwnerOrNull();
-    return g ? g->GetComponent<T>() : nullptr;
+    return g ? g->Get<T>() : nullptr;
 }
 
 template <class T>
 T* ResolveRef(Object* o) {
     if (auto* t = dynamic_cast<T*>(o)) return t;
     if constexpr (std::is_base_of_v<Component, T>) {
-        if (auto* g = dynamic_cast<SceneObject*>(o)) return g->GetComponent<T>();
+        if (auto* g = dynamic_cast<SceneObject*>(o)) return g->Get<T>();
         if (auto* c = dynamic_cast<Component*>(o))
-            if (auto* g = c->OwnerOrNull()) return g->GetComponent<T>();
+            if (auto* g = c->OwnerOrNull()) return g->Get<T>();
     } else if constexpr (std::is_same_v<T, SceneObject>) {
         if (auto* c = dynamic_cast<Component*>(o)) return c->OwnerOrNull();
     }

@@ -88,7 +88,7 @@ Vec3 Transform::worldScale() const {
 
 void Transform::SetPosition(Vec3 p) {
     Transform* parent = ParentTransform(*this);
-    localPosition_ = parent ? parent->InverseTransformPoint(p) : p;
+    localPosition_ = parent ? parent->PointToLocal(p) : p;
     Touch();
 }
 
@@ -98,7 +98,7 @@ void Transform::SetRotation(Quat q) {
     Touch();
 }
 
-void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
+void Transform::SetPose(Vec3 p, Quat q) {
     SetPosition(p);
     SetRotation(q);
 }
@@ -111,12 +111,12 @@ void Transform::LookAt(Vec3 worldPoint, Vec3 worldUp) {
 
 void Transform::Rotate(Vec3 e, bool worldSpace) {
     if (worldSpace)
-        SetRotation(Quat::Euler(e) * rotation());
+        SetRotation(Quat::FromEuler(e) * rotation());
     else
-        SetLocalRotation(localRotation_ * Quat::Euler(e));
+        SetLocalRotation(localRotation_ * Quat::FromEuler(e));
 }
 
-void Transform::RotateAround(Vec3 point, Vec3 axis, float degrees) {
+void Transform::RotateAbout(Vec3 point, Vec3 axis, float degrees) {
     Quat q = Quat::AngleAxis(degrees, axis);
     SetPosition(point + q * (position() - point));
     SetRotation(q * rotation());
@@ -126,11 +126,11 @@ void Transform::Translate(Vec3 delta, bool worldSpace) {
     SetPosition(position() + (worldSpace ? delta : rotation() * delta));
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
+Vec3 Transform::PointToWorld(Vec3 local) const {
     return rotation() * Vec3::Scale(worldScale(), local) + position();
 }
 
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+Vec3 Transform::PointToLocal(Vec3 world) const {
     return Vec3::Scale(SafeInverseScale(worldScale()), rotation().Inverse() * (world - position()));
 }
 
@@ -144,7 +144,7 @@ std::uint64_t Transform::ChangeStamp() const {
 void Transform::SetWorldPoseFromPhysics(Vec3 p, Quat q) {
     Transform* parent = ParentTransform(*this);
     if (parent) {
-        localPosition_ = parent->InverseTransformPoint(p);
+        localPosition_ = parent->PointToLocal(p);
         localRotation_ = (parent->rotation().Inverse() * q).Normalized();
     } else {
         localPosition_ = p;

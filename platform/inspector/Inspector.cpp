@@ -52,10 +52,10 @@ public:
             }
             AddColliderOutline(*g, *c, f, kSelectedSolid, kSelectedTrigger);
         }
-        f.debugLines.insert(f.debugLines.end(), rs.gizmoLines.begin(), rs.gizmoLines.end());
-        f.debugShapes.insert(f.debugShapes.end(), rs.gizmoShapes.begin(), rs.gizmoShapes.end());
-        rs.gizmoLines.clear();
-        rs.gizmoShapes.clear();
+        f.debugLines.insert(f.debugLines.end(), rs.debugShapeLines.begin(), rs.debugShapeLines.end());
+        f.debugShapes.insert(f.debugShapes.end(), rs.debugShapeItems.begin(), rs.debugShapeItems.end());
+        rs.debugShapeLines.clear();
+        rs.debugShapeItems.clear();
         if (f.debugLines.size() != lines || f.debugShapes.size() != shapes) f.debugOverlay = true;
     }
 };

@@ -91,8 +91,8 @@ public:
     /// Where a widget was drawn in the last built frame, by its key: "object:SCENE:PATH" (a
     /// hierarchy row), "scene:NAME" or "prediction scene:NAME" (a scene's header, marked when
     /// it is a preview's private scene), "field:TYPE.NAME" (a field of the selected object),
-    /// "heading:TYPE.GROUP", "command:TYPE.MENU TEXT", "button:Save" (and Reload, Play, Pause, Step, Add
-    /// Component), "panel:Hierarchy" (and Object, Game, Preview).
+    /// "heading:TYPE.GROUP", "command:TYPE.MENU TEXT", "button:Save" (and Reload, Run, Hold, Step once,
+    /// Attach...), "panel:Objects" (and Object, Run, Preview).
     std::optional<InspectorRect> ItemRect(std::string_view key) const;
     /// Lines the inspector reported (saved files, command results, refused edits), oldest first.
     const std::vector<std::string>& messages() const { return messages_; }

@@ -276,9 +276,9 @@ void InspectorPanels::NotePanel(const char* name) {
 void InspectorPanels::Build(PanelContext& ctx) {
     items.clear();
     panelRects.clear();
-    Hierarchy(ctx);
+    Objects(ctx);
     ObjectPanel(ctx);
-    GamePanel(ctx);
+    RunPanel(ctx);
     PreviewPanel(ctx);
 }
 
@@ -294,9 +294,9 @@ void InspectorPanels::CarryOut(PanelContext& ctx) {
     }
 }
 
-// --- Hierarchy -----------------------------------------------------------------------------
+// --- Objects -----------------------------------------------------------------------------
 
-void InspectorPanels::HierarchyNode(SceneObject& g, const std::string& sceneName) {
+void InspectorPanels::ObjectNode(SceneObject& g, const std::string& sceneName) {
     if (g.IsDestroyed()) return;
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     bool anyChild = false;
@@ -312,16 +312,16 @@ void InspectorPanels::HierarchyNode(SceneObject& g, const std::string& sceneName
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) Selection::Set(g);
     if (open && anyChild) {
         for (auto& ch : g.children())
-            HierarchyNode(*ch, sceneName);
+            ObjectNode(*ch, sceneName);
         ImGui::TreePop();
     }
 }
 
-void InspectorPanels::Hierarchy(PanelContext& ctx) {
+void InspectorPanels::Objects(PanelContext& ctx) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({0, 0}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({display.x * 0.46f, display.y * 0.36f}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Hierarchy")) {
+    if (ImGui::Begin("Objects")) {
         auto scene = [&](Scene& s, const std::string& label, bool openFirst) {
             ImGui::PushID(&s);
             ImGui::SetNextItemOpen(openFirst, ImGuiCond_Once);
@@ -332,7 +332,7 @@ void InspectorPanels::Hierarchy(PanelContext& ctx) {
             Note((preview ? "prediction scene:" : "scene:") + s.name());
             if (open)
                 for (SceneObject* root : s.RootObjects())
-                    HierarchyNode(*root, s.name());
+                    ObjectNode(*root, s.name());
             ImGui::PopID();
         };
         Scene* active = &ctx.runner.activeScene();
@@ -345,7 +345,7 @@ void InspectorPanels::Hierarchy(PanelContext& ctx) {
         if (ctx.runner.persistentScene().rootCount() > 0)
             scene(ctx.runner.persistentScene(), "Kept across loads", false);
     }
-    NotePanel("Hierarchy");
+    NotePanel("Objects");
     ImGui::End();
 }
 
@@ -411,7 +411,7 @@ void InspectorPanels::ComponentSection(PanelContext& ctx, Component& c) {
                         if (pc.played && pc.played(*scene)) {
                             Say(pc.messages,
                                 "error: \"" + command->menuText + "\" runs on '" + scene->name() +
-                                    "' as it is loaded, before the game runs in it: Pause, Reload, "
+                                    "' as it is loaded, before the game runs in it: Hold, Reload, "
                                     "then run it");
                             return;
                         }
@@ -448,10 +448,10 @@ void InspectorPanels::ComponentSection(PanelContext& ctx, Component& c) {
     ImGui::PopID();
 }
 
-void InspectorPanels::AddComponentMenu(SceneObject& g) {
-    if (ImGui::Button("Add Component")) ImGui::OpenPopup("add component");
-    Note("button:Add Component");
-    if (!ImGui::BeginPopup("add component")) return;
+void InspectorPanels::ComponentPicker(SceneObject& g) {
+    if (ImGui::Button("Attach...")) ImGui::OpenPopup("attach");
+    Note("button:Attach...");
+    if (!ImGui::BeginPopup("attach")) return;
     const TypeInfo* chosen = nullptr;
     auto all = TypeRegistry::Instance().All();
     std::vector<const TypeInfo*> withMenu;
@@ -495,7 +495,7 @@ void InspectorPanels::AddComponentMenu(SceneObject& g) {
     pending_.push_back([weak, chosen](PanelContext& pc) {
         auto p = weak.lock();
         if (!p || p->IsDestroyed()) return;
-        p->AddComponent(*chosen);
+        p->Add(*chosen);
         Say(pc.messages, "added " + chosen->name + " to '" + p->Path() + "'");
     });
 }
@@ -523,10 +523,10 @@ void InspectorPanels::ObjectPanel(PanelContext& ctx) {
             ImGui::TextDisabled("tag %s, layer %d", g->tag().c_str(), g->layer());
             if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
                 Transform& t = g->transform();
-                Vec3 p = t.localPosition(), e = t.localEulerAngles(), s = t.localScale();
+                Vec3 p = t.localPosition(), e = t.localEuler(), s = t.localScale();
                 if (ImGui::DragFloat3("position", &p.x, 0.05f, 0, 0, "%g")) t.SetLocalPosition(p);
                 Note("field:Transform.position");
-                if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%g")) t.SetLocalEulerAngles(e);
+                if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%g")) t.SetLocalEuler(e);
                 if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%g")) t.SetLocalScale(s);
             }
             for (const auto& c : g->components()) {
@@ -534,7 +534,7 @@ void InspectorPanels::ObjectPanel(PanelContext& ctx) {
                 ComponentSection(ctx, *c);
             }
             ImGui::Separator();
-            AddComponentMenu(*g);
+            ComponentPicker(*g);
         }
     }
     NotePanel("Object");
@@ -543,18 +543,18 @@ void InspectorPanels::ObjectPanel(PanelContext& ctx) {
 
 // --- The game --------------------------------------------------------------------------------
 
-void InspectorPanels::GamePanel(PanelContext& ctx) {
+void InspectorPanels::RunPanel(PanelContext& ctx) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({display.x * 0.47f, 0}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({display.x * 0.53f, display.y * 0.2f}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Game")) {
-        if (ImGui::Button(ctx.paused ? "Play" : "Pause")) ctx.pauseRequested = !ctx.paused;
-        Note(ctx.paused ? "button:Play" : "button:Pause");
+    if (ImGui::Begin("Run")) {
+        if (ImGui::Button(ctx.paused ? "Run" : "Hold")) ctx.pauseRequested = !ctx.paused;
+        Note(ctx.paused ? "button:Run" : "button:Hold");
         ImGui::SameLine();
         ImGui::BeginDisabled(!ctx.paused);
-        if (ImGui::Button("Step")) ctx.stepRequested = true;
+        if (ImGui::Button("Step once")) ctx.stepRequested = true;
         ImGui::EndDisabled();
-        Note("button:Step");
+        Note("button:Step once");
         ImGui::SameLine();
         if (ImGui::Button("Save")) {
             pending_.push_back([](PanelContext& pc) {
@@ -613,7 +613,7 @@ void InspectorPanels::GamePanel(PanelContext& ctx) {
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
         ImGui::EndChild();
     }
-    NotePanel("Game");
+    NotePanel("Run");
     ImGui::End();
 }
 

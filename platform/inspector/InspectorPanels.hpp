@@ -41,12 +41,12 @@ public:
     std::vector<InspectorRect> panelRects;
 
 private:
-    void Hierarchy(PanelContext& ctx);
-    void HierarchyNode(SceneObject& g, const std::string& sceneName);
+    void Objects(PanelContext& ctx);
+    void ObjectNode(SceneObject& g, const std::string& sceneName);
     void ObjectPanel(PanelContext& ctx);
     void ComponentSection(PanelContext& ctx, Component& c);
-    void AddComponentMenu(SceneObject& g);
-    void GamePanel(PanelContext& ctx);
+    void ComponentPicker(SceneObject& g);
+    void RunPanel(PanelContext& ctx);
     void PreviewPanel(PanelContext& ctx);
     void Note(const std::string& key);
     void NotePanel(const char* name);

@@ -1,7 +1,7 @@
-// Rigidbody, the 3D colliders, PhysicsScene and Physics. See Physics.hpp.
+// Body, the 3D colliders, PhysicsScene and Physics. See Physics.hpp.
 //
-// Which body a collider belongs to: the nearest Rigidbody on its object or above it that is
-// active and not going away; without one, a static body of its own. A Rigidbody that enables
+// Which body a collider belongs to: the nearest Body on its object or above it that is
+// active and not going away; without one, a static body of its own. A Body that enables
 // takes over the colliders below it (removing their static bodies); one that goes away hands
 // the colliders that stay active back to static bodies.
 //
@@ -17,8 +17,8 @@
 
 namespace sc {
 
-using physics_detail::Body3D;
 using physics_detail::SceneWorld3D;
+using physics_detail::WorldBody3D;
 
 template <>
 const EnumInfo& EnumInfoOf<ForceMode>() {
@@ -28,16 +28,17 @@ const EnumInfo& EnumInfoOf<ForceMode>() {
 
 template <>
 const EnumInfo& EnumInfoOf<BodyConstraints>() {
-    static const EnumInfo info{{{"None", 0},
-                                {"FreezePositionX", 2},
-                                {"FreezePositionY", 4},
-                                {"FreezePositionZ", 8},
-                                {"FreezeRotationX", 16},
-                                {"FreezeRotationY", 32},
-                                {"FreezeRotationZ", 64},
-                                {"FreezePosition", 14},
-                                {"FreezeRotation", 112},
-                                {"FreezeAll", 126}}};
+    using C = BodyConstraints;
+    static const EnumInfo info{{{"None", int(C::None)},
+                                {"LockMoveX", int(C::LockMoveX)},
+                                {"LockMoveY", int(C::LockMoveY)},
+                                {"LockMoveZ", int(C::LockMoveZ)},
+                                {"LockTurnX", int(C::LockTurnX)},
+                                {"LockTurnY", int(C::LockTurnY)},
+                                {"LockTurnZ", int(C::LockTurnZ)},
+                                {"LockMove", int(C::LockMove)},
+                                {"LockTurn", int(C::LockTurn)},
+                                {"LockAll", int(C::LockAll)}}};
     return info;
 }
 
@@ -46,67 +47,64 @@ Transform* RayHit::transform() const {
     return collider && collider->OwnerOrNull() ? &collider->transform() : nullptr;
 }
 
-// --- Rigidbody ---------------------------------------------------------------------------
+// --- Body ---------------------------------------------------------------------------
 
 namespace {
-physics::PhysicsWorld3D* WorldOf(const Body3D* b) {
+physics::PhysicsWorld3D* WorldOf(const WorldBody3D* b) {
     return b ? &b->world->world : nullptr;
-}
-uint8_t FreezeBits(BodyConstraints c) {
-    return uint8_t((int(c) >> 1) & physics::kFreezeAll);
 }
 } // namespace
 
-void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+void Body::Reflect(TypeBuilder<Body>& t) {
     // A world takes a dynamic body of mass 0 as a static one: in a scene that is a mistake.
-    t.Field("mass", &Rigidbody::mass_).Check([](const Rigidbody& r) -> const char* {
-        return r.isKinematic_ || r.mass_ > 0 ? nullptr : "a body that is not kinematic needs a mass above 0";
+    t.Field("mass", &Body::mass_).Check([](const Body& r) -> const char* {
+        return r.kinematic_ || r.mass_ > 0 ? nullptr : "a body that is not kinematic needs a mass above 0";
     });
-    t.Field("drag", &Rigidbody::drag_);
-    t.Field("angularDrag", &Rigidbody::angularDrag_);
-    t.Field("useGravity", &Rigidbody::useGravity_);
-    t.Field("isKinematic", &Rigidbody::isKinematic_);
-    t.Field("constraints", &Rigidbody::constraints_);
+    t.Field("linearDamping", &Body::linearDamping_);
+    t.Field("angularDamping", &Body::angularDamping_);
+    t.Field("gravityOn", &Body::gravityOn_);
+    t.Field("kinematic", &Body::kinematic_);
+    t.Field("constraints", &Body::constraints_);
 }
 
-Rigidbody::~Rigidbody() = default;
+Body::~Body() = default;
 
 // A value the world refuses (not finite) leaves the setting as it was, as it leaves the body.
-void Rigidbody::SetMass(float m) {
+void Body::SetMass(float m) {
     const float mass = std::max(m, 1e-7f);
     if (body_ && !WorldOf(body_)->SetMass(body_->id, mass)) return;
     mass_ = mass;
 }
-void Rigidbody::SetDrag(float d) {
-    if (body_ && !WorldOf(body_)->SetDrag(body_->id, d, angularDrag_)) return;
-    drag_ = d;
+void Body::SetLinearDamping(float d) {
+    if (body_ && !WorldOf(body_)->SetDamping(body_->id, d, angularDamping_)) return;
+    linearDamping_ = d;
 }
-void Rigidbody::SetAngularDrag(float d) {
-    if (body_ && !WorldOf(body_)->SetDrag(body_->id, drag_, d)) return;
-    angularDrag_ = d;
+void Body::SetAngularDamping(float d) {
+    if (body_ && !WorldOf(body_)->SetDamping(body_->id, linearDamping_, d)) return;
+    angularDamping_ = d;
 }
-void Rigidbody::SetUseGravity(bool on) {
-    useGravity_ = on;
-    if (body_) WorldOf(body_)->SetUseGravity(body_->id, on);
+void Body::SetGravityOn(bool on) {
+    gravityOn_ = on;
+    if (body_) WorldOf(body_)->SetGravityOn(body_->id, on);
 }
-void Rigidbody::SetIsKinematic(bool on) {
-    isKinematic_ = on;
+void Body::SetKinematic(bool on) {
+    kinematic_ = on;
     if (body_) WorldOf(body_)->SetKinematic(body_->id, on);
 }
-void Rigidbody::SetConstraints(BodyConstraints c) {
+void Body::SetConstraints(BodyConstraints c) {
     constraints_ = c;
-    if (body_) WorldOf(body_)->SetConstraints(body_->id, FreezeBits(c));
+    if (body_) WorldOf(body_)->SetConstraints(body_->id, LockBits(c));
 }
 
-Vec3 Rigidbody::position() const {
+Vec3 Body::position() const {
     if (body_) return WorldOf(body_)->Position(body_->id);
     return OwnerOrNull() ? transform().position() : Vec3{};
 }
-Quat Rigidbody::rotation() const {
+Quat Body::rotation() const {
     if (body_) return WorldOf(body_)->Rotation(body_->id);
     return OwnerOrNull() ? transform().rotation() : Quat{};
 }
-void Rigidbody::SetPosition(Vec3 p) {
+void Body::SetPosition(Vec3 p) {
     if (!body_) {
         if (OwnerOrNull()) transform().SetPosition(p);
         return;
@@ -115,7 +113,7 @@ void Rigidbody::SetPosition(Vec3 p) {
     transform().SetWorldPoseFromPhysics(p, WorldOf(body_)->Rotation(body_->id));
     body_->stamp = transform().ChangeStamp();
 }
-void Rigidbody::SetRotation(Quat q) {
+void Body::SetRotation(Quat q) {
     if (!body_) {
         if (OwnerOrNull()) transform().SetRotation(q);
         return;
@@ -124,50 +122,50 @@ void Rigidbody::SetRotation(Quat q) {
     transform().SetWorldPoseFromPhysics(WorldOf(body_)->Position(body_->id), q.Normalized());
     body_->stamp = transform().ChangeStamp();
 }
-Vec3 Rigidbody::velocity() const {
+Vec3 Body::velocity() const {
     return body_ ? WorldOf(body_)->Velocity(body_->id) : Vec3{};
 }
-void Rigidbody::SetVelocity(Vec3 v) {
+void Body::SetVelocity(Vec3 v) {
     if (body_) WorldOf(body_)->SetVelocity(body_->id, v);
 }
-Vec3 Rigidbody::angularVelocity() const {
+Vec3 Body::angularVelocity() const {
     return body_ ? WorldOf(body_)->AngularVelocity(body_->id) : Vec3{};
 }
-void Rigidbody::SetAngularVelocity(Vec3 w) {
+void Body::SetAngularVelocity(Vec3 w) {
     if (body_) WorldOf(body_)->SetAngularVelocity(body_->id, w);
 }
-Vec3 Rigidbody::worldCenterOfMass() const {
+Vec3 Body::worldCenterOfMass() const {
     return body_ ? WorldOf(body_)->WorldCenterOfMass(body_->id) : position();
 }
-void Rigidbody::ApplyForce(Vec3 force, ForceMode mode) {
+void Body::ApplyForce(Vec3 force, ForceMode mode) {
     if (body_) WorldOf(body_)->ApplyForce(body_->id, force, mode);
 }
-void Rigidbody::ApplyExplosion(float explosionForce, Vec3 explosionPosition, float explosionRadius,
-                               float upwardsModifier, ForceMode mode) {
+void Body::ApplyExplosion(float explosionForce, Vec3 explosionPosition, float explosionRadius,
+                          float upwardsModifier, ForceMode mode) {
     if (body_)
         WorldOf(body_)->ApplyExplosion(body_->id, explosionForce, explosionPosition, explosionRadius,
                                        upwardsModifier, mode);
 }
-bool Rigidbody::IsSleeping() const {
+bool Body::IsSleeping() const {
     return body_ && WorldOf(body_)->IsSleeping(body_->id);
 }
-std::uint64_t Rigidbody::MotionStamp() const {
+std::uint64_t Body::MotionStamp() const {
     return body_ ? WorldOf(body_)->MotionStamp(body_->id) : 0;
 }
-bool Rigidbody::Watch(bool on) {
+bool Body::Watch(bool on) {
     return body_ && WorldOf(body_)->SetWatched(body_->id, on);
 }
-std::uint64_t Rigidbody::WatchedChangeStamp() {
+std::uint64_t Body::WatchedChangeStamp() {
     return physics::PhysicsWorld3D::WatchedChangeStamp();
 }
-void Rigidbody::Sleep() {
+void Body::Sleep() {
     if (body_) WorldOf(body_)->Sleep(body_->id);
 }
-void Rigidbody::WakeUp() {
+void Body::WakeUp() {
     if (body_) WorldOf(body_)->WakeUp(body_->id);
 }
 
-void Rigidbody::SyncTransform() {
+void Body::SyncTransform() {
     if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
 }
 
@@ -175,13 +173,13 @@ void Collider::SyncTransform() {
     if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
 }
 
-void Rigidbody::OnCopiedFrom(const Component& source) {
-    contactOrder_ = static_cast<const Rigidbody&>(source).contactOrder_;
+void Body::OnCopiedFrom(const Component& source) {
+    contactOrder_ = static_cast<const Body&>(source).contactOrder_;
 }
 
-bool Rigidbody::CopyStateFrom(const Rigidbody& other) {
-    Body3D* b = body_;
-    const Body3D* from = other.body_;
+bool Body::CopyStateFrom(const Body& other) {
+    WorldBody3D* b = body_;
+    const WorldBody3D* from = other.body_;
     if (!b || !from || b->suspended || from->suspended || b == from) return false;
     // A scale set on this object since the last step rebuilds the shapes now; its pose is
     // about to be replaced, and left pending the next step would teleport the body back.
@@ -198,7 +196,7 @@ bool Rigidbody::CopyStateFrom(const Rigidbody& other) {
     return true;
 }
 
-void Rigidbody::CreateBody() {
+void Body::CreateBody() {
     if (body_) {
         if (body_->suspended) body_->world->Resume(*body_);
         return;
@@ -206,29 +204,29 @@ void Rigidbody::CreateBody() {
     SceneWorld3D* w = SceneWorld3D::For(sceneObject());
     if (!w) return;
     // The colliders below now belong to this body: drop the static bodies they had.
-    for (Collider* c : sceneObject().GetComponentsInChildren<Collider>(true))
+    for (Collider* c : sceneObject().GetAllBelow<Collider>(true))
         if (c->body() && c->body()->standalone == c && c->attachedBody() == this)
             c->body()->world->Remove(c->body());
     w->Create(this, nullptr);
 }
 
-void Rigidbody::RemoveBody() {
+void Body::RemoveBody() {
     if (!body_) return;
     std::vector<Collider*> colliders = body_->colliders;
     body_->world->Remove(body_);
-    // Colliders that stay active fall back to a body of their own (or to another Rigidbody).
+    // Colliders that stay active fall back to a body of their own (or to another Body).
     for (Collider* c : colliders)
         if (c && c->WillTakePart()) c->Join();
 }
 
-void Rigidbody::RebuildShapes() {
+void Body::RebuildShapes() {
     if (body_) body_->world->Rebuild(*body_);
 }
 
-void Rigidbody::OnEnabledInternal() {
+void Body::OnEnabledInternal() {
     CreateBody();
 }
-void Rigidbody::OnDisabledInternal() {
+void Body::OnDisabledInternal() {
     SceneObject* g = OwnerOrNull();
     if (body_ && g && !g->activeInTree()) {
         // The object (and so every collider of the body) went inactive.
@@ -239,12 +237,12 @@ void Rigidbody::OnDisabledInternal() {
     RemoveBody();
     goingAway_ = false;
 }
-void Rigidbody::OnDestroyedInternal() {
+void Body::OnDestroyedInternal() {
     goingAway_ = true;
     RemoveBody();
 }
 
-void Rigidbody::OnSceneChanged(Scene*, Scene*) {
+void Body::OnSceneChanged(Scene*, Scene*) {
     if (!body_) return;
     if (body_->suspended) {
         // Made afresh in the new scene's world when the object is active again.
@@ -268,7 +266,7 @@ void Rigidbody::OnSceneChanged(Scene*, Scene*) {
 // --- Collider ----------------------------------------------------------------------------
 
 void Collider::Reflect(TypeBuilder<Collider>& t) {
-    t.Field("isTrigger", &Collider::isTrigger_);
+    t.Field("trigger", &Collider::trigger_);
     t.Field("material", &Collider::material_);
 }
 
@@ -278,8 +276,8 @@ void Collider::OnCopiedFrom(const Component& source) {
     contactOrder_ = static_cast<const Collider&>(source).contactOrder_;
 }
 
-void Collider::SetIsTrigger(bool on) {
-    isTrigger_ = on;
+void Collider::SetTrigger(bool on) {
+    trigger_ = on;
     if (body_ && body_->colliders[shapeIndex_] == this)
         WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
 }
@@ -287,24 +285,24 @@ void Collider::SetIsTrigger(bool on) {
 void Collider::SetMaterial(const PhysicsMaterial& m) {
     material_ = m;
     if (body_ && body_->colliders[shapeIndex_] == this)
-        WorldOf(body_)->SetShapeMaterial(body_->id, shapeIndex_, m.friction, m.bounciness);
+        WorldOf(body_)->SetShapeMaterial(body_->id, shapeIndex_, m.friction, m.restitution);
 }
 
 Bounds Collider::bounds() const {
     return body_ ? WorldOf(body_)->ShapeBounds(body_->id, shapeIndex_) : Bounds{};
 }
 
-Rigidbody* Collider::attachedBody() const {
+Body* Collider::attachedBody() const {
     for (const SceneObject* g = OwnerOrNull(); g; g = g->parentObject())
-        if (Rigidbody* rb = g->GetComponent<Rigidbody>())
+        if (Body* rb = g->Get<Body>())
             if (!rb->goingAway() && rb->IsLive()) return rb;
     return nullptr;
 }
 
 void Collider::Join() {
     if (body_ || !OwnerOrNull() || !WillTakePart()) return;
-    if (Rigidbody* rb = attachedBody()) {
-        // A Rigidbody that has not enabled yet gathers its colliders when it does.
+    if (Body* rb = attachedBody()) {
+        // A Body that has not enabled yet gathers its colliders when it does.
         if (rb->body()) rb->RebuildShapes();
         return;
     }
@@ -312,7 +310,7 @@ void Collider::Join() {
 }
 
 void Collider::Leave() {
-    Body3D* b = body_;
+    WorldBody3D* b = body_;
     if (!b) return;
     if (b->standalone == this) {
         b->world->Remove(b);
@@ -331,15 +329,15 @@ void Collider::Leave() {
 void Collider::OnEnabledInternal() {
     takingPart_ = true;
     leaving_ = false;
-    if (Body3D* b = body_) {
+    if (WorldBody3D* b = body_) {
         if (b->standalone == this) {
             if (!attachedBody()) {
                 b->world->Resume(*b);
                 return;
             }
-            b->world->Remove(b); // a Rigidbody above took over meanwhile
+            b->world->Remove(b); // a Body above took over meanwhile
         } else if (b->suspended || (shapeIndex_ < b->colliders.size() && b->colliders[shapeIndex_] == this)) {
-            return; // still a shape of a live body, or of a suspended one that its Rigidbody resumes
+            return; // still a shape of a live body, or of a suspended one that its Body resumes
         } else {
             SetBodySlot(nullptr, 0);
         }
@@ -350,7 +348,7 @@ void Collider::OnEnabledInternal() {
 void Collider::OnDisabledInternal() {
     takingPart_ = false;
     leaving_ = true;
-    Body3D* b = body_;
+    WorldBody3D* b = body_;
     if (!b) return;
     SceneObject* g = OwnerOrNull();
     bool objectInactive = g && !g->activeInTree();
@@ -359,7 +357,7 @@ void Collider::OnDisabledInternal() {
             b->world->Suspend(*b);
             return;
         }
-        // The Rigidbody's object going inactive too suspends the whole body; keep our slot.
+        // The Body's object going inactive too suspends the whole body; keep our slot.
         SceneObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
         if (b->suspended || (rbObject && !rbObject->activeInTree())) return;
     }
@@ -373,7 +371,7 @@ void Collider::OnDestroyedInternal() {
 }
 
 void Collider::OnSceneChanged(Scene*, Scene*) {
-    // A Rigidbody's colliders travel with its body; a static body moves by itself.
+    // A Body's colliders travel with its body; a static body moves by itself.
     if (body_ && body_->standalone == this) {
         body_->world->Remove(body_);
         Join();
@@ -395,11 +393,11 @@ physics::ShapeDesc3D Collider::MakeShape(const Transform& bodyFrame) const {
     Vec3 absScale{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
     FillShape(s, absScale); // sets s.center in the collider's local (unscaled) frame
     Quat bodyInv = bodyFrame.rotation().Inverse();
-    s.center = bodyInv * (ct.TransformPoint(s.center) - bodyFrame.position());
+    s.center = bodyInv * (ct.PointToWorld(s.center) - bodyFrame.position());
     s.rotation = (bodyInv * ct.rotation()).Normalized();
-    s.isTrigger = isTrigger_;
+    s.trigger = trigger_;
     s.friction = material_.friction;
-    s.restitution = material_.bounciness;
+    s.restitution = material_.restitution;
     s.layer = uint32_t(std::clamp(sceneObject().layer(), 0, 31));
     return s;
 }
@@ -585,16 +583,16 @@ void PhysicsScene::TakeContacts(std::span<const ColliderMirror> mirrors) const {
     if (!set_ || !s || !s->isLoaded()) return;
     auto* here = s->FindExtension<SceneWorld3D>();
     if (!here) return;
-    auto bodyOf = [](const Collider* c) -> const Body3D* {
-        const Body3D* b = c ? c->body() : nullptr;
+    auto bodyOf = [](const Collider* c) -> const WorldBody3D* {
+        const WorldBody3D* b = c ? c->body() : nullptr;
         return b && !b->suspended ? b : nullptr;
     };
     // One copy per world the originals live in (nearly always one: the level's).
     auto& sources = here->mirrorSources;
     sources.clear();
     for (const ColliderMirror& m : mirrors) {
-        const Body3D* original = bodyOf(m.original);
-        const Body3D* mirror = bodyOf(m.mirror);
+        const WorldBody3D* original = bodyOf(m.original);
+        const WorldBody3D* mirror = bodyOf(m.mirror);
         if (!original || !mirror || mirror->world != here || original->world == here) continue;
         if (std::find(sources.begin(), sources.end(), original->world) == sources.end())
             sources.push_back(original->world);
@@ -603,8 +601,8 @@ void PhysicsScene::TakeContacts(std::span<const ColliderMirror> mirrors) const {
         auto& pairs = here->mirrors;
         pairs.clear();
         for (const ColliderMirror& m : mirrors) {
-            const Body3D* original = bodyOf(m.original);
-            const Body3D* mirror = bodyOf(m.mirror);
+            const WorldBody3D* original = bodyOf(m.original);
+            const WorldBody3D* mirror = bodyOf(m.mirror);
             if (!original || !mirror || mirror->world != here || original->world != source) continue;
             // A body's colliders come one after another: name each body once.
             if (!pairs.empty() && pairs.back().original == original->id && pairs.back().mirror == mirror->id)

@@ -1,9 +1,9 @@
-// 3D physics as scene components: Rigidbody, the colliders (one base type Collider), the
+// 3D physics as scene components: Body, the colliders (one base type Collider), the
 // per-scene physics handle PhysicsScene and the Physics facade (ray casts, automatic stepping).
 //
-// Every scene has its own 3D world. A Rigidbody makes a body at its object's pose; colliders on
-// that object and below it (up to the next Rigidbody) are its shapes; a collider with no
-// Rigidbody above it is a static body of its own. Game scenes advance one fixed step inside
+// Every scene has its own 3D world. A Body component makes a body in it at its object's pose;
+// colliders on that object and below it (up to the next Body) are its shapes; a collider with
+// no Body above it is a static body of its own. Game scenes advance one fixed step inside
 // every fixed step of the frame loop while Physics::autoStep() is on; scenes created with
 // a private physics mode advance only through PhysicsScene::Simulate. After each step the
 // bodies' poses are written to their transforms and OnTriggerEntry / OnCollision run on
@@ -22,7 +22,7 @@
 namespace sc {
 
 namespace physics_detail {
-struct Body3D;
+struct WorldBody3D;
 class SceneWorld3D;
 } // namespace physics_detail
 
@@ -30,21 +30,26 @@ using physics::ForceMode;
 template <>
 const EnumInfo& EnumInfoOf<ForceMode>();
 
-/// Movement constraints of a Rigidbody (bit set over world axes).
+/// Movement constraints of a Body (bit set over world axes): the moves along and the turns
+/// about the axes it does not make. The bits are the world's (physics::AxisLock).
 enum class BodyConstraints : int {
     None = 0,
-    FreezePositionX = 2,
-    FreezePositionY = 4,
-    FreezePositionZ = 8,
-    FreezeRotationX = 16,
-    FreezeRotationY = 32,
-    FreezeRotationZ = 64,
-    FreezePosition = 14,
-    FreezeRotation = 112,
-    FreezeAll = 126,
+    LockMoveX = physics::kLockMoveX,
+    LockMoveY = physics::kLockMoveY,
+    LockMoveZ = physics::kLockMoveZ,
+    LockTurnX = physics::kLockTurnX,
+    LockTurnY = physics::kLockTurnY,
+    LockTurnZ = physics::kLockTurnZ,
+    LockMove = physics::kLockMove,
+    LockTurn = physics::kLockTurn,
+    LockAll = physics::kLockAll,
 };
 constexpr BodyConstraints operator|(BodyConstraints a, BodyConstraints b) {
     return BodyConstraints(int(a) | int(b));
+}
+/// The world's lock bits of `c` (bits outside the six axes dropped).
+constexpr uint8_t LockBits(BodyConstraints c) {
+    return uint8_t(int(c) & physics::kLockAll);
 }
 template <>
 const EnumInfo& EnumInfoOf<BodyConstraints>();
@@ -52,15 +57,15 @@ const EnumInfo& EnumInfoOf<BodyConstraints>();
 using Bounds = physics::Bounds3;
 
 class Collider;
-class Rigidbody;
+class Body;
 
-/// Friction and bounciness of a collider; two colliders combine by their average.
+/// Friction and restitution of a collider; two colliders combine by their average.
 struct PhysicsMaterial {
     float friction = 0.6f;
-    float bounciness = 0.0f;
+    float restitution = 0.0f;
     void Fields(FieldVisitor& v) {
         SC_FIELD(v, friction);
-        SC_FIELD(v, bounciness);
+        SC_FIELD(v, restitution);
     }
 };
 
@@ -68,8 +73,8 @@ struct RayHit {
     Vec3 point;
     Vec3 normal;
     float distance = 0;
-    Collider* collider = nullptr;   ///< Valid until something is destroyed.
-    Rigidbody* rigidbody = nullptr; ///< The collider's body, or null for a static collider.
+    Collider* collider = nullptr; ///< Valid until something is destroyed.
+    Body* rigidbody = nullptr;    ///< The collider's body, or null for a static collider.
     Transform* transform() const;
 };
 
@@ -86,7 +91,7 @@ struct ContactPoint {
 /// What OnCollision receives; pointers are valid during the call.
 struct Collision {
     Collider* collider = nullptr;       ///< The other collider.
-    Rigidbody* rigidbody = nullptr;     ///< The other collider's body, or null.
+    Body* rigidbody = nullptr;          ///< The other collider's body, or null.
     SceneObject* sceneObject = nullptr; ///< The other collider's object.
     Vec3 relativeVelocity;              ///< Other's velocity minus the receiver's.
     std::span<const ContactPoint> contacts;
@@ -96,24 +101,24 @@ struct Collision {
     const ContactPoint& GetContact(int i) const { return contacts[size_t(i)]; }
 };
 
-class Rigidbody final : public Component {
-    SC_COMPONENT(Rigidbody, Component)
+class Body final : public Component {
+    SC_COMPONENT(Body, Component)
 public:
-    static void Reflect(TypeBuilder<Rigidbody>& t);
-    ~Rigidbody() override;
+    static void Reflect(TypeBuilder<Body>& t);
+    ~Body() override;
 
     /// kg, > 0.
     float mass() const { return mass_; }
     void SetMass(float m);
-    /// Per second: velocity decays as exp(-drag·t).
-    float drag() const { return drag_; }
-    void SetDrag(float d);
-    float angularDrag() const { return angularDrag_; }
-    void SetAngularDrag(float d);
-    bool useGravity() const { return useGravity_; }
-    void SetUseGravity(bool on);
-    bool isKinematic() const { return isKinematic_; }
-    void SetIsKinematic(bool on);
+    /// Per second: velocity decays as exp(-linearDamping·t).
+    float linearDamping() const { return linearDamping_; }
+    void SetLinearDamping(float d);
+    float angularDamping() const { return angularDamping_; }
+    void SetAngularDamping(float d);
+    bool gravityOn() const { return gravityOn_; }
+    void SetGravityOn(bool on);
+    bool kinematic() const { return kinematic_; }
+    void SetKinematic(bool on);
     BodyConstraints constraints() const { return constraints_; }
     void SetConstraints(BodyConstraints c);
 
@@ -166,7 +171,7 @@ public:
     /// the new pose without counting as a move. Pending shape changes of this body (a new
     /// scale) are applied first. A pending transform move of `other` is not seen: call its
     /// SyncTransform first. False (and nothing done) when either has no body in a world.
-    bool CopyStateFrom(const Rigidbody& other);
+    bool CopyStateFrom(const Body& other);
 
     // Engine seams.
     void OnEnabledInternal() override;
@@ -181,7 +186,7 @@ public:
     void OnCopiedFrom(const Component& source) override;
 
     /// Engine internals: the body this component owns, or null while it has none.
-    physics_detail::Body3D* body() const { return body_; }
+    physics_detail::WorldBody3D* body() const { return body_; }
     void RebuildShapes();
     /// True while the component is disabling or being destroyed.
     bool goingAway() const { return goingAway_; }
@@ -192,12 +197,12 @@ private:
     void RemoveBody();
 
     float mass_ = 1.0f;
-    float drag_ = 0.0f;
-    float angularDrag_ = 0.05f;
-    bool useGravity_ = true;
-    bool isKinematic_ = false;
+    float linearDamping_ = 0.0f;
+    float angularDamping_ = 0.05f;
+    bool gravityOn_ = true;
+    bool kinematic_ = false;
     BodyConstraints constraints_ = BodyConstraints::None;
-    physics_detail::Body3D* body_ = nullptr;
+    physics_detail::WorldBody3D* body_ = nullptr;
     bool goingAway_ = false;
     bool followsEveryStep_ = false;
     std::uint64_t contactOrder_ = InstanceId();
@@ -210,17 +215,17 @@ public:
     static void Reflect(TypeBuilder<Collider>& t);
     ~Collider() override;
 
-    bool isTrigger() const { return isTrigger_; }
+    bool trigger() const { return trigger_; }
     /// Takes effect from the next step.
-    void SetIsTrigger(bool on);
+    void SetTrigger(bool on);
     const PhysicsMaterial& material() const { return material_; }
     void SetMaterial(const PhysicsMaterial& m);
     /// World-space bounds; empty (zero) while the collider takes no part in physics.
     Bounds bounds() const;
-    /// The Rigidbody this collider belongs to, or null.
-    Rigidbody* attachedBody() const;
-    /// As Rigidbody::SyncTransform, for the body this collider is a shape of (its own static
-    /// body, or its Rigidbody's): afterwards bounds() shows where the transforms put it.
+    /// The Body this collider belongs to, or null.
+    Body* attachedBody() const;
+    /// As Body::SyncTransform, for the body this collider is a shape of (its own static
+    /// body, or its Body's): afterwards bounds() shows where the transforms put it.
     void SyncTransform();
 
     // Engine seams.
@@ -233,14 +238,14 @@ public:
     /// rotation; scale is taken from this collider's own transform).
     physics::ShapeDesc3D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
-    /// As Rigidbody::contactOrder, for the static body of a collider without one.
+    /// As Body::contactOrder, for the static body of a collider without one.
     std::uint64_t contactOrder() const { return contactOrder_; }
     void OnCopiedFrom(const Component& source) override;
     /// Active and enabled, and not on its way out: a shape of its body from now on.
     bool WillTakePart() const { return !leaving_ && IsLive(); }
-    physics_detail::Body3D* body() const { return body_; }
+    physics_detail::WorldBody3D* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
-    void SetBodySlot(physics_detail::Body3D* b, uint32_t shape) {
+    void SetBodySlot(physics_detail::WorldBody3D* b, uint32_t shape) {
         body_ = b;
         shapeIndex_ = shape;
     }
@@ -253,15 +258,15 @@ protected:
 
 private:
     friend class physics_detail::SceneWorld3D;
-    friend class Rigidbody;
+    friend class Body;
     void Join();
     void Leave();
 
-    bool isTrigger_ = false;
+    bool trigger_ = false;
     PhysicsMaterial material_;
     bool takingPart_ = false;
-    bool leaving_ = false;                   // from OnDisabledInternal until enabled again
-    physics_detail::Body3D* body_ = nullptr; // own static body or the Rigidbody's
+    bool leaving_ = false;                        // from OnDisabledInternal until enabled again
+    physics_detail::WorldBody3D* body_ = nullptr; // own static body or the Body's
     uint32_t shapeIndex_ = 0;
     std::uint64_t contactOrder_ = InstanceId();
 };
@@ -377,12 +382,12 @@ public:
     /// hooks. Does nothing on an invalid handle.
     void Simulate(float step);
     /// For a world stepped many times in a row: while held, a step writes the poses back only
-    /// to the transforms of bodies that follow every step (Rigidbody::SetFollowsEveryStep);
+    /// to the transforms of bodies that follow every step (Body::SetFollowsEveryStep);
     /// the other bodies' transforms take the poses their bodies reached when the hold ends.
     /// Bodies and queries (poses, ray casts) are never held back, only the transforms.
     void HoldWriteBack(bool hold);
     bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
-                 int layerMask = int(physics::kDefaultRaycastLayers)) const;
+                 int layerMask = int(physics::kRayMaskDefault)) const;
     Scene* scene() const;
     /// Bodies in the world, moving and static (0 for a scene that has no world yet).
     std::size_t BodyCount() const;
@@ -407,8 +412,8 @@ PhysicsScene PhysicsOf(Scene& scene);
 
 class Physics {
 public:
-    static constexpr int IgnoreRaycastLayer = 1 << 2;
-    static constexpr int DefaultRaycastLayers = int(physics::kDefaultRaycastLayers);
+    static constexpr int NoRayHitsMask = 1 << physics::kNoRayHitsLayer;
+    static constexpr int RayMaskDefault = int(physics::kRayMaskDefault);
     static constexpr int AllLayers = -1;
 
     /// Whether game scenes' 3D worlds advance in the frame loop (default on).
@@ -422,9 +427,9 @@ public:
 
     /// Closest hit among the game scenes' worlds (not the private ones); triggers are hit.
     static bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
-                        int layerMask = DefaultRaycastLayers);
+                        int layerMask = RayMaskDefault);
     static bool RayCast(Vec3 origin, Vec3 direction, float maxDistance = physics::kInfinity,
-                        int layerMask = DefaultRaycastLayers);
+                        int layerMask = RayMaskDefault);
 };
 
 } // namespace sc

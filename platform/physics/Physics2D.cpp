@@ -1,4 +1,4 @@
-// Rigidbody2D, the 2D colliders, PhysicsScene2D and Physics2D. See Physics2D.hpp; the body
+// Body2D, the 2D colliders, PhysicsScene2D and Physics2D. See Physics2D.hpp; the body
 // ownership rules are those of the 3D components (Physics.cpp).
 #include "platform/physics/Physics2D.hpp"
 
@@ -9,8 +9,8 @@
 
 namespace sc {
 
-using physics_detail::Body2D;
 using physics_detail::SceneWorld2D;
+using physics_detail::WorldBody2D;
 
 template <>
 const EnumInfo& EnumInfoOf<ForceMode2D>() {
@@ -24,102 +24,102 @@ const EnumInfo& EnumInfoOf<BodyType2D>() {
 }
 
 namespace {
-physics::PhysicsWorld2D* WorldOf(const Body2D* b) {
+physics::PhysicsWorld2D* WorldOf(const WorldBody2D* b) {
     return b ? &b->world->world : nullptr;
 }
 } // namespace
 
-// --- Rigidbody2D -------------------------------------------------------------------------
+// --- Body2D -------------------------------------------------------------------------
 
-void Rigidbody2D::Reflect(TypeBuilder<Rigidbody2D>& t) {
-    t.Field("bodyType", &Rigidbody2D::bodyType_);
-    t.Field("mass", &Rigidbody2D::mass_).Check([](const Rigidbody2D& r) -> const char* {
+void Body2D::Reflect(TypeBuilder<Body2D>& t) {
+    t.Field("bodyType", &Body2D::bodyType_);
+    t.Field("mass", &Body2D::mass_).Check([](const Body2D& r) -> const char* {
         return r.bodyType_ != BodyType2D::Dynamic || r.mass_ > 0 ? nullptr
                                                                  : "a dynamic body needs a mass above 0";
     });
-    t.Field("drag", &Rigidbody2D::drag_);
-    t.Field("angularDrag", &Rigidbody2D::angularDrag_);
-    t.Field("gravityScale", &Rigidbody2D::gravityScale_);
-    t.Field("freezeRotation", &Rigidbody2D::freezeRotation_);
+    t.Field("linearDamping", &Body2D::linearDamping_);
+    t.Field("angularDamping", &Body2D::angularDamping_);
+    t.Field("gravityScale", &Body2D::gravityScale_);
+    t.Field("fixedRotation", &Body2D::fixedRotation_);
 }
 
-Rigidbody2D::~Rigidbody2D() = default;
+Body2D::~Body2D() = default;
 
-void Rigidbody2D::SetBodyType(BodyType2D t) {
+void Body2D::SetBodyType(BodyType2D t) {
     bodyType_ = t;
     if (body_) WorldOf(body_)->SetBodyType(body_->id, t);
 }
 // A value the world refuses (not finite) leaves the setting as it was, as it leaves the body.
-void Rigidbody2D::SetMass(float m) {
+void Body2D::SetMass(float m) {
     const float mass = std::max(m, 1e-6f);
     if (body_ && !WorldOf(body_)->SetMass(body_->id, mass)) return;
     mass_ = mass;
 }
-void Rigidbody2D::SetGravityScale(float g) {
+void Body2D::SetGravityScale(float g) {
     if (body_ && !WorldOf(body_)->SetGravityScale(body_->id, g)) return;
     gravityScale_ = g;
 }
-void Rigidbody2D::SetFreezeRotation(bool on) {
-    freezeRotation_ = on;
-    if (body_) WorldOf(body_)->SetFreezeRotation(body_->id, on);
+void Body2D::SetFixedRotation(bool on) {
+    fixedRotation_ = on;
+    if (body_) WorldOf(body_)->SetFixedRotation(body_->id, on);
 }
 
-Vec2 Rigidbody2D::position() const {
+Vec2 Body2D::position() const {
     if (body_) return WorldOf(body_)->Position(body_->id);
     return OwnerOrNull() ? physics_detail::Position2D(transform()) : Vec2{};
 }
-float Rigidbody2D::rotation() const {
+float Body2D::rotation() const {
     if (body_) return WorldOf(body_)->Rotation(body_->id);
     return OwnerOrNull() ? physics_detail::Rotation2D(transform()) : 0.0f;
 }
-void Rigidbody2D::SetPosition(Vec2 p) {
+void Body2D::SetPosition(Vec2 p) {
     if (!body_) return;
     physics::PhysicsWorld2D& w = *WorldOf(body_);
     if (!w.SetPose(body_->id, p, w.Rotation(body_->id))) return;
     transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z},
-                                        Quat::Euler(0, 0, w.Rotation(body_->id)));
+                                        Quat::FromEuler(0, 0, w.Rotation(body_->id)));
     body_->stamp = transform().ChangeStamp();
 }
-void Rigidbody2D::SetRotation(float degrees) {
+void Body2D::SetRotation(float degrees) {
     if (!body_) return;
     physics::PhysicsWorld2D& w = *WorldOf(body_);
     Vec2 p = w.Position(body_->id);
     if (!w.SetPose(body_->id, p, degrees)) return;
-    transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z}, Quat::Euler(0, 0, degrees));
+    transform().SetWorldPoseFromPhysics({p.x, p.y, transform().position().z}, Quat::FromEuler(0, 0, degrees));
     body_->stamp = transform().ChangeStamp();
 }
-Vec2 Rigidbody2D::velocity() const {
+Vec2 Body2D::velocity() const {
     return body_ ? WorldOf(body_)->Velocity(body_->id) : Vec2{};
 }
-void Rigidbody2D::SetVelocity(Vec2 v) {
+void Body2D::SetVelocity(Vec2 v) {
     if (body_) WorldOf(body_)->SetVelocity(body_->id, v);
 }
-float Rigidbody2D::angularVelocity() const {
+float Body2D::angularVelocity() const {
     return body_ ? WorldOf(body_)->AngularVelocity(body_->id) : 0.0f;
 }
-void Rigidbody2D::SetAngularVelocity(float w) {
+void Body2D::SetAngularVelocity(float w) {
     if (body_) WorldOf(body_)->SetAngularVelocity(body_->id, w);
 }
-Vec2 Rigidbody2D::worldCenterOfMass() const {
+Vec2 Body2D::worldCenterOfMass() const {
     return body_ ? WorldOf(body_)->WorldCenterOfMass(body_->id) : position();
 }
-bool Rigidbody2D::IsSleeping() const {
+bool Body2D::IsSleeping() const {
     return body_ && WorldOf(body_)->IsSleeping(body_->id);
 }
-void Rigidbody2D::Sleep() {
+void Body2D::Sleep() {
     if (body_) WorldOf(body_)->Sleep(body_->id);
 }
-void Rigidbody2D::WakeUp() {
+void Body2D::WakeUp() {
     if (body_) WorldOf(body_)->WakeUp(body_->id);
 }
 
-void Rigidbody2D::SyncTransform() {
+void Body2D::SyncTransform() {
     if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
 }
 
-bool Rigidbody2D::CopyStateFrom(const Rigidbody2D& other) {
-    Body2D* b = body_;
-    const Body2D* from = other.body_;
+bool Body2D::CopyStateFrom(const Body2D& other) {
+    WorldBody2D* b = body_;
+    const WorldBody2D* from = other.body_;
     if (!b || !from || b->suspended || from->suspended || b == from) return false;
     bool pending = b->object->transform().ChangeStamp() != b->stamp;
     if (pending) b->world->SyncBody(*b, false);
@@ -133,27 +133,27 @@ bool Rigidbody2D::CopyStateFrom(const Rigidbody2D& other) {
     b->world->WriteBack(*b);
     return true;
 }
-void Rigidbody2D::ApplyForce(Vec2 force, ForceMode2D mode) {
+void Body2D::ApplyForce(Vec2 force, ForceMode2D mode) {
     if (body_)
         WorldOf(body_)->ApplyForce(body_->id, force,
                                    mode == ForceMode2D::Impulse ? physics::ForceMode::Impulse
                                                                 : physics::ForceMode::Force);
 }
 
-void Rigidbody2D::CreateBody() {
+void Body2D::CreateBody() {
     if (body_) {
         if (body_->suspended) body_->world->Resume(*body_);
         return;
     }
     SceneWorld2D* w = SceneWorld2D::For(sceneObject());
     if (!w) return;
-    for (Collider2D* c : sceneObject().GetComponentsInChildren<Collider2D>(true))
+    for (Collider2D* c : sceneObject().GetAllBelow<Collider2D>(true))
         if (c->body() && c->body()->standalone == c && c->attachedBody() == this)
             c->body()->world->Remove(c->body());
     w->Create(this, nullptr);
 }
 
-void Rigidbody2D::RemoveBody() {
+void Body2D::RemoveBody() {
     if (!body_) return;
     std::vector<Collider2D*> colliders = body_->colliders;
     body_->world->Remove(body_);
@@ -161,14 +161,14 @@ void Rigidbody2D::RemoveBody() {
         if (c && c->WillTakePart()) c->Join();
 }
 
-void Rigidbody2D::RebuildShapes() {
+void Body2D::RebuildShapes() {
     if (body_) body_->world->Rebuild(*body_);
 }
 
-void Rigidbody2D::OnEnabledInternal() {
+void Body2D::OnEnabledInternal() {
     CreateBody();
 }
-void Rigidbody2D::OnDisabledInternal() {
+void Body2D::OnDisabledInternal() {
     SceneObject* g = OwnerOrNull();
     if (body_ && g && !g->activeInTree()) {
         body_->world->Suspend(*body_);
@@ -178,11 +178,11 @@ void Rigidbody2D::OnDisabledInternal() {
     RemoveBody();
     goingAway_ = false;
 }
-void Rigidbody2D::OnDestroyedInternal() {
+void Body2D::OnDestroyedInternal() {
     goingAway_ = true;
     RemoveBody();
 }
-void Rigidbody2D::OnSceneChanged(Scene*, Scene*) {
+void Body2D::OnSceneChanged(Scene*, Scene*) {
     if (!body_) return;
     if (body_->suspended) {
         body_->world->Remove(body_);
@@ -203,16 +203,16 @@ void Rigidbody2D::OnSceneChanged(Scene*, Scene*) {
 // --- Collider2D --------------------------------------------------------------------------
 
 void Collider2D::Reflect(TypeBuilder<Collider2D>& t) {
-    t.Field("isTrigger", &Collider2D::isTrigger_);
+    t.Field("trigger", &Collider2D::trigger_);
     t.Field("offset", &Collider2D::offset_);
     t.Field("friction", &Collider2D::friction_);
-    t.Field("bounciness", &Collider2D::bounciness_);
+    t.Field("restitution", &Collider2D::restitution_);
 }
 
 Collider2D::~Collider2D() = default;
 
-void Collider2D::SetIsTrigger(bool on) {
-    isTrigger_ = on;
+void Collider2D::SetTrigger(bool on) {
+    trigger_ = on;
     if (body_ && body_->colliders[shapeIndex_] == this)
         WorldOf(body_)->SetShapeTrigger(body_->id, shapeIndex_, on);
 }
@@ -224,16 +224,16 @@ physics::Bounds2 Collider2D::bounds() const {
     return body_ ? WorldOf(body_)->ShapeBounds(body_->id, shapeIndex_) : physics::Bounds2{};
 }
 
-Rigidbody2D* Collider2D::attachedBody() const {
+Body2D* Collider2D::attachedBody() const {
     for (const SceneObject* g = OwnerOrNull(); g; g = g->parentObject())
-        if (Rigidbody2D* rb = g->GetComponent<Rigidbody2D>())
+        if (Body2D* rb = g->Get<Body2D>())
             if (!rb->goingAway() && rb->IsLive()) return rb;
     return nullptr;
 }
 
 void Collider2D::Join() {
     if (body_ || !OwnerOrNull() || !WillTakePart()) return;
-    if (Rigidbody2D* rb = attachedBody()) {
+    if (Body2D* rb = attachedBody()) {
         if (rb->body()) rb->RebuildShapes();
         return;
     }
@@ -241,7 +241,7 @@ void Collider2D::Join() {
 }
 
 void Collider2D::Leave() {
-    Body2D* b = body_;
+    WorldBody2D* b = body_;
     if (!b) return;
     if (b->standalone == this) {
         b->world->Remove(b);
@@ -259,7 +259,7 @@ void Collider2D::Leave() {
 void Collider2D::OnEnabledInternal() {
     takingPart_ = true;
     leaving_ = false;
-    if (Body2D* b = body_) {
+    if (WorldBody2D* b = body_) {
         if (b->standalone == this) {
             if (!attachedBody()) {
                 b->world->Resume(*b);
@@ -278,7 +278,7 @@ void Collider2D::OnEnabledInternal() {
 void Collider2D::OnDisabledInternal() {
     takingPart_ = false;
     leaving_ = true;
-    Body2D* b = body_;
+    WorldBody2D* b = body_;
     if (!b) return;
     SceneObject* g = OwnerOrNull();
     if (g && !g->activeInTree()) {
@@ -318,7 +318,7 @@ physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {
     Vec2 scale{std::fabs(sc3.x), std::fabs(sc3.y)};
     FillShape(s, scale);
     // Place the shape in the body's frame: the collider's own placement relative to the body.
-    Vec3 world = ct.TransformPoint({offset_.x, offset_.y, 0});
+    Vec3 world = ct.PointToWorld({offset_.x, offset_.y, 0});
     Vec2 rel = Vec2{world.x, world.y} - physics_detail::Position2D(bodyFrame);
     float bodyAngle = physics_detail::Rotation2D(bodyFrame) * kDeg2Rad;
     float c = std::cos(-bodyAngle), sn = std::sin(-bodyAngle);
@@ -331,9 +331,9 @@ physics::ShapeDesc2D Collider2D::MakeShape(const Transform& bodyFrame) const {
     }
     s.center = local;
     s.angle = relAngle;
-    s.isTrigger = isTrigger_;
+    s.trigger = trigger_;
     s.friction = friction_;
-    s.restitution = bounciness_;
+    s.restitution = restitution_;
     s.layer = uint32_t(std::clamp(sceneObject().layer(), 0, 31));
     return s;
 }

@@ -1,4 +1,4 @@
-// 2D physics as scene components: Rigidbody2D, the 2D colliders (one base type Collider2D),
+// 2D physics as scene components: Body2D, the 2D colliders (one base type Collider2D),
 // the per-scene handle PhysicsScene2D and the Physics2D facade. Bodies live in the x-y plane;
 // a body's rotation is its transform's rotation about z, in degrees. Same stepping, sync and
 // contact-hook rules as the 3D components (Physics.hpp); 2D worlds of game scenes always
@@ -16,7 +16,7 @@
 namespace sc {
 
 namespace physics_detail {
-struct Body2D;
+struct WorldBody2D;
 class SceneWorld2D;
 } // namespace physics_detail
 
@@ -29,14 +29,14 @@ template <>
 const EnumInfo& EnumInfoOf<BodyType2D>();
 
 class Collider2D;
-class Rigidbody2D;
+class Body2D;
 
 struct RayHit2D {
     Vec2 point;
     Vec2 normal;
     float distance = 0;
     Collider2D* collider = nullptr;
-    Rigidbody2D* rigidbody = nullptr;
+    Body2D* rigidbody = nullptr;
     explicit operator bool() const { return collider != nullptr; }
 };
 
@@ -52,7 +52,7 @@ struct ContactPoint2D {
 struct Collision2D {
     Collider2D* collider = nullptr;      ///< The other collider.
     Collider2D* otherCollider = nullptr; ///< The receiver's collider.
-    Rigidbody2D* rigidbody = nullptr;    ///< The other collider's body, or null.
+    Body2D* rigidbody = nullptr;         ///< The other collider's body, or null.
     SceneObject* sceneObject = nullptr;  ///< The other collider's object.
     Vec2 relativeVelocity;
     std::span<const ContactPoint2D> contacts;
@@ -62,22 +62,22 @@ struct Collision2D {
     const ContactPoint2D& GetContact(int i) const { return contacts[size_t(i)]; }
 };
 
-class Rigidbody2D final : public Component {
-    SC_COMPONENT(Rigidbody2D, Component)
+class Body2D final : public Component {
+    SC_COMPONENT(Body2D, Component)
 public:
-    static void Reflect(TypeBuilder<Rigidbody2D>& t);
-    ~Rigidbody2D() override;
+    static void Reflect(TypeBuilder<Body2D>& t);
+    ~Body2D() override;
 
     BodyType2D bodyType() const { return bodyType_; }
     void SetBodyType(BodyType2D t);
-    bool isKinematic() const { return bodyType_ == BodyType2D::Kinematic; }
-    void SetIsKinematic(bool on) { SetBodyType(on ? BodyType2D::Kinematic : BodyType2D::Dynamic); }
+    bool kinematic() const { return bodyType_ == BodyType2D::Kinematic; }
+    void SetKinematic(bool on) { SetBodyType(on ? BodyType2D::Kinematic : BodyType2D::Dynamic); }
     float mass() const { return mass_; }
     void SetMass(float m);
     float gravityScale() const { return gravityScale_; }
     void SetGravityScale(float g);
-    bool freezeRotation() const { return freezeRotation_; }
-    void SetFreezeRotation(bool on);
+    bool fixedRotation() const { return fixedRotation_; }
+    void SetFixedRotation(bool on);
 
     Vec2 position() const;
     /// Degrees.
@@ -94,9 +94,9 @@ public:
     /// Stops the body and puts it to sleep until something wakes it (not for static bodies).
     void Sleep();
     void WakeUp();
-    /// As Rigidbody::SyncTransform and CopyStateFrom.
+    /// As Body::SyncTransform and CopyStateFrom.
     void SyncTransform();
-    bool CopyStateFrom(const Rigidbody2D& other);
+    bool CopyStateFrom(const Body2D& other);
 
     /// Continuous force by default.
     void ApplyForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
@@ -106,7 +106,7 @@ public:
     void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
-    physics_detail::Body2D* body() const { return body_; }
+    physics_detail::WorldBody2D* body() const { return body_; }
     void RebuildShapes();
     bool goingAway() const { return goingAway_; }
 
@@ -117,11 +117,11 @@ private:
 
     BodyType2D bodyType_ = BodyType2D::Dynamic;
     float mass_ = 1.0f;
-    float drag_ = 0.0f;
-    float angularDrag_ = 0.05f;
+    float linearDamping_ = 0.0f;
+    float angularDamping_ = 0.05f;
     float gravityScale_ = 1.0f;
-    bool freezeRotation_ = false;
-    physics_detail::Body2D* body_ = nullptr;
+    bool fixedRotation_ = false;
+    physics_detail::WorldBody2D* body_ = nullptr;
     bool goingAway_ = false;
 };
 
@@ -132,14 +132,14 @@ public:
     static void Reflect(TypeBuilder<Collider2D>& t);
     ~Collider2D() override;
 
-    bool isTrigger() const { return isTrigger_; }
-    void SetIsTrigger(bool on);
+    bool trigger() const { return trigger_; }
+    void SetTrigger(bool on);
     Vec2 offset() const { return offset_; }
     void SetOffset(Vec2 o);
     float friction() const { return friction_; }
-    float bounciness() const { return bounciness_; }
+    float restitution() const { return restitution_; }
     physics::Bounds2 bounds() const;
-    Rigidbody2D* attachedBody() const;
+    Body2D* attachedBody() const;
 
     void OnEnabledInternal() override;
     void OnDisabledInternal() override;
@@ -150,9 +150,9 @@ public:
     physics::ShapeDesc2D MakeShape(const Transform& bodyFrame) const;
     bool takingPart() const { return takingPart_; }
     bool WillTakePart() const { return !leaving_ && IsLive(); }
-    physics_detail::Body2D* body() const { return body_; }
+    physics_detail::WorldBody2D* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
-    void SetBodySlot(physics_detail::Body2D* b, uint32_t shape) {
+    void SetBodySlot(physics_detail::WorldBody2D* b, uint32_t shape) {
         body_ = b;
         shapeIndex_ = shape;
     }
@@ -165,17 +165,17 @@ protected:
 
 private:
     friend class physics_detail::SceneWorld2D;
-    friend class Rigidbody2D;
+    friend class Body2D;
     void Join();
     void Leave();
 
-    bool isTrigger_ = false;
+    bool trigger_ = false;
     Vec2 offset_{};
     float friction_ = 0.4f;
-    float bounciness_ = 0.0f;
+    float restitution_ = 0.0f;
     bool takingPart_ = false;
     bool leaving_ = false;
-    physics_detail::Body2D* body_ = nullptr;
+    physics_detail::WorldBody2D* body_ = nullptr;
     uint32_t shapeIndex_ = 0;
 };
 
@@ -233,7 +233,7 @@ public:
     /// positive, or called from inside this world's step).
     bool Simulate(float step);
     RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
-                     int layerMask = int(physics::kDefaultRaycastLayers)) const;
+                     int layerMask = int(physics::kRayMaskDefault)) const;
     Scene* scene() const;
     bool operator==(const PhysicsScene2D& o) const { return scene() == o.scene() && set_ == o.set_; }
 
@@ -251,7 +251,7 @@ public:
     static PhysicsScene2D OfActiveScene();
     /// Closest hit among the game scenes' 2D worlds.
     static RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
-                            int layerMask = int(physics::kDefaultRaycastLayers));
+                            int layerMask = int(physics::kRayMaskDefault));
 };
 
 } // namespace sc

@@ -10,13 +10,13 @@ namespace sc {
 void RegisterPhysicsComponents(TypeRegistry& types) {
     if (!types.BeginModule("sc_physics")) return;
     RegisterCoreComponents(types);
-    types.Add<Rigidbody>();
+    types.Add<Body>();
     types.Add<Collider>();
     types.Add<BoxCollider>();
     types.Add<SphereCollider>();
     types.Add<CapsuleCollider>();
     types.Add<MeshCollider>();
-    types.Add<Rigidbody2D>();
+    types.Add<Body2D>();
     types.Add<Collider2D>();
     types.Add<BoxCollider2D>();
     types.Add<CircleCollider2D>();

@@ -3,7 +3,7 @@
 // A NaN or an infinity handed to a physics library spreads through every body it touches and
 // never leaves (a cube that ends at NaN never falls below height 0, so its level never
 // reloads); Box2D may even corrupt its tree with it. So every world checks each pose,
-// rotation, velocity, force, mass, drag and shape it is given: a value that holds a
+// rotation, velocity, force, mass, damping and shape it is given: a value that holds a
 // non-finite number is refused, the body keeps its last good state, and the world tells its
 // refusal listener, which names the body (the scene layer logs an error line).
 // Depends on: platform/core/Math.hpp.

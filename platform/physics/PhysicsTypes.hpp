@@ -33,23 +33,24 @@ enum class ForceMode : uint8_t {
     Acceleration,   ///< Continuous acceleration (m/s²) over the next step, mass ignored: v += a·dt.
 };
 
-/// Layer 2 is "Ignore RayCast": the default ray-cast mask holds every layer but it.
-constexpr uint32_t kIgnoreRaycastLayer = 2;
-constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+/// Layer 1 is "No Ray Hits": the default ray-cast mask holds every layer but it.
+constexpr uint32_t kNoRayHitsLayer = 1;
+constexpr uint32_t kRayMaskDefault = ~(1u << kNoRayHitsLayer);
 constexpr uint32_t kAllLayers = ~0u;
 
-/// Per-axis movement constraints of a 3D body (bit set).
-enum Freeze : uint8_t {
-    kFreezeNone = 0,
-    kFreezePositionX = 1 << 0,
-    kFreezePositionY = 1 << 1,
-    kFreezePositionZ = 1 << 2,
-    kFreezeRotationX = 1 << 3,
-    kFreezeRotationY = 1 << 4,
-    kFreezeRotationZ = 1 << 5,
-    kFreezePosition = kFreezePositionX | kFreezePositionY | kFreezePositionZ,
-    kFreezeRotation = kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ,
-    kFreezeAll = kFreezePosition | kFreezeRotation,
+/// Per-axis movement constraints of a 3D body (bit set): moves along and turns about the world
+/// axes that it does not make.
+enum AxisLock : uint8_t {
+    kLockNone = 0,
+    kLockMoveX = 1 << 0,
+    kLockMoveY = 1 << 1,
+    kLockMoveZ = 1 << 2,
+    kLockTurnX = 1 << 3,
+    kLockTurnY = 1 << 4,
+    kLockTurnZ = 1 << 5,
+    kLockMove = kLockMoveX | kLockMoveY | kLockMoveZ,
+    kLockTurn = kLockTurnX | kLockTurnY | kLockTurnZ,
+    kLockAll = kLockMove | kLockTurn,
 };
 
 /// Axis-aligned box in world space.
@@ -80,26 +81,26 @@ struct ShapeDesc3D {
     float height = 2.0f;      ///< Capsule: total height, caps included.
     int direction = 1;        ///< Capsule axis: 0 = x, 1 = y, 2 = z.
     std::vector<Vec3> points; ///< Convex hull: its points, local to `center`/`rotation`.
-    bool isTrigger = false;   ///< Reports overlaps and lets bodies pass.
+    bool trigger = false;     ///< Reports overlaps and lets bodies pass.
     float friction = 0.6f;    ///< Combined with the other shape's by their average.
     float restitution = 0.0f; ///< Bounciness 0..1, combined by the average.
     uint32_t layer = 0;       ///< 0..31, tested against ray-cast masks.
     uint64_t userData = 0;    ///< Opaque to the world; handed back in hits and events.
 };
 
-/// A 3D body: its pose, motion settings and shapes. mass 0 (or isKinematic) makes it
+/// A 3D body: its pose, motion settings and shapes. mass 0 (or kinematic) makes it
 /// not dynamic: mass 0 and not kinematic is a static body.
 struct BodyDesc3D {
     Vec3 position{};
     Quat rotation{};
     Vec3 velocity{};
-    Vec3 angularVelocity{};   ///< Radians per second, world axes.
-    float mass = 1.0f;        ///< kg; 0 = static.
-    bool isKinematic = false; ///< Moved only by setting its pose; pushes dynamic bodies.
-    bool useGravity = true;
-    float drag = 0.0f;                 ///< Per second: velocity decays as exp(-drag·t).
-    float angularDrag = 0.05f;         ///< Per second, the same for angular velocity.
-    uint8_t constraints = kFreezeNone; ///< Freeze bits, world axes.
+    Vec3 angularVelocity{}; ///< Radians per second, world axes.
+    float mass = 1.0f;      ///< kg; 0 = static.
+    bool kinematic = false; ///< Moved only by setting its pose; pushes dynamic bodies.
+    bool gravityOn = true;
+    float linearDamping = 0.0f;      ///< Per second: velocity decays as exp(-linearDamping·t).
+    float angularDamping = 0.05f;    ///< Per second, the same for angular velocity.
+    uint8_t constraints = kLockNone; ///< Lock bits, world axes.
     bool canSleep = true;
     uint64_t userData = 0;
     /// Where this body's contacts stand when the world solves them (ascending; ties keep the
@@ -122,7 +123,7 @@ struct ContactEvent3D {
     BodyId bodyA, bodyB;
     uint32_t shapeA = 0, shapeB = 0;       ///< Indices into each body's shapes.
     uint64_t userDataA = 0, userDataB = 0; ///< The two shapes' user data.
-    bool isTrigger = false;                ///< One of the two shapes is a trigger.
+    bool trigger = false;                  ///< One of the two shapes is a trigger.
     uint32_t firstPoint = 0, pointCount = 0;
 };
 
@@ -173,7 +174,7 @@ struct ShapeDesc2D {
     Vec2 size{1, 1};          ///< Box: full extents.
     float radius = 0.5f;      ///< Circle.
     std::vector<Vec2> points; ///< Polygon (local, `center` added): its convex hull is used.
-    bool isTrigger = false;
+    bool trigger = false;
     float friction = 0.4f;
     float restitution = 0.0f;
     uint32_t layer = 0;
@@ -188,9 +189,9 @@ struct BodyDesc2D {
     BodyType2D type = BodyType2D::Dynamic;
     float mass = 1.0f;
     float gravityScale = 1.0f;
-    float drag = 0.0f; ///< v *= 1 / (1 + dt·drag) per step.
-    float angularDrag = 0.05f;
-    bool freezeRotation = false;
+    float linearDamping = 0.0f; ///< v *= 1 / (1 + dt·linearDamping) per step.
+    float angularDamping = 0.05f;
+    bool fixedRotation = false;
     uint64_t userData = 0;
     std::vector<ShapeDesc2D> shapes;
 };
@@ -205,7 +206,7 @@ struct ContactEvent2D {
     BodyId bodyA, bodyB;
     uint32_t shapeA = 0, shapeB = 0;
     uint64_t userDataA = 0, userDataB = 0;
-    bool isTrigger = false;
+    bool trigger = false;
     uint32_t firstPoint = 0, pointCount = 0;
 };
 

@@ -51,7 +51,7 @@ struct BodyRec2D {
     std::vector<std::vector<b2Fixture*>> fixtures; // per shape; may be longer, the rest empty
     BodyType2D type = BodyType2D::Dynamic;
     float mass = 1;
-    bool freezeRotation = false;
+    bool fixedRotation = false;
     uint64_t userData = 0;
 };
 
@@ -100,7 +100,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         e.shapeB = b->shape;
         e.userDataA = a->body->shapes[a->shape].userData;
         e.userDataB = b->body->shapes[b->shape].userData;
-        e.isTrigger = trigger;
+        e.trigger = trigger;
         e.firstPoint = uint32_t(events.points.size());
         if (!trigger) {
             b2WorldManifold wm;
@@ -150,7 +150,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
             fd.density = 1.0f;
             fd.friction = s.friction;
             fd.restitution = s.restitution;
-            fd.isSensor = s.isTrigger;
+            fd.isSensor = s.trigger;
             fd.userData.pointer = reinterpret_cast<uintptr_t>(&b.tags[i]);
             auto add = [&](const b2Shape& shape) {
                 fd.shape = &shape;
@@ -230,9 +230,9 @@ BodyDesc2D FiniteDesc(const BodyDesc2D& desc, std::string& refused) {
     if (!guard::Finite(d.mass)) note(guard::Shown("a mass", d.mass)), d.mass = 1;
     if (!guard::Finite(d.gravityScale))
         note(guard::Shown("a gravity scale", d.gravityScale)), d.gravityScale = 1;
-    if (!guard::Finite(d.drag) || !guard::Finite(d.angularDrag))
-        note("a drag of " + guard::Number(d.drag) + ", " + guard::Number(d.angularDrag)),
-            d.drag = 0, d.angularDrag = 0.05f;
+    if (!guard::Finite(d.linearDamping) || !guard::Finite(d.angularDamping))
+        note("a damping of " + guard::Number(d.linearDamping) + ", " + guard::Number(d.angularDamping)),
+            d.linearDamping = 0, d.angularDamping = 0.05f;
     for (size_t i = 0; i < d.shapes.size(); ++i) {
         ShapeDesc2D& sh = d.shapes[i];
         if (guard::Finite(sh)) continue;
@@ -253,7 +253,7 @@ BodyId PhysicsWorld2D::CreateBody(const BodyDesc2D& given) {
     const bool finite = guard::Finite(given.position) && guard::Finite(given.rotation) &&
                         guard::Finite(given.velocity) && guard::Finite(given.angularVelocity) &&
                         guard::Finite(given.mass) && guard::Finite(given.gravityScale) &&
-                        guard::Finite(given.drag) && guard::Finite(given.angularDrag) &&
+                        guard::Finite(given.linearDamping) && guard::Finite(given.angularDamping) &&
                         guard::FiniteShapes(given.shapes);
     BodyDesc2D sanitised;
     if (!finite) sanitised = FiniteDesc(given, refused);
@@ -274,7 +274,7 @@ BodyId PhysicsWorld2D::CreateBody(const BodyDesc2D& given) {
     b.generation = slot.generation;
     b.type = desc.type;
     b.mass = std::max(desc.mass, 1e-6f);
-    b.freezeRotation = desc.freezeRotation;
+    b.fixedRotation = desc.fixedRotation;
     b.userData = desc.userData;
     b.shapes = desc.shapes;
 
@@ -284,10 +284,10 @@ BodyId PhysicsWorld2D::CreateBody(const BodyDesc2D& given) {
     bd.angle = desc.rotation * kDeg2Rad;
     bd.linearVelocity = ToB2(desc.velocity);
     bd.angularVelocity = desc.angularVelocity * kDeg2Rad;
-    bd.linearDamping = desc.drag;
-    bd.angularDamping = desc.angularDrag;
+    bd.linearDamping = desc.linearDamping;
+    bd.angularDamping = desc.angularDamping;
     bd.gravityScale = desc.gravityScale;
-    bd.fixedRotation = desc.freezeRotation;
+    bd.fixedRotation = desc.fixedRotation;
     b.body = w.world.CreateBody(&bd);
     w.BuildFixtures(b);
     ++w.bodyCount;
@@ -342,9 +342,9 @@ BodyDesc2D PhysicsWorld2D::Describe(BodyId id) const {
     d.type = b->type;
     d.mass = b->mass;
     d.gravityScale = b->body->GetGravityScale();
-    d.drag = b->body->GetLinearDamping();
-    d.angularDrag = b->body->GetAngularDamping();
-    d.freezeRotation = b->freezeRotation;
+    d.linearDamping = b->body->GetLinearDamping();
+    d.angularDamping = b->body->GetAngularDamping();
+    d.fixedRotation = b->fixedRotation;
     d.userData = b->userData;
     d.shapes = b->shapes;
     return d;
@@ -364,16 +364,16 @@ uint32_t PhysicsWorld2D::ShapeCount(BodyId id) const {
     return b ? uint32_t(b->shapes.size()) : 0;
 }
 
-void PhysicsWorld2D::SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger) {
+void PhysicsWorld2D::SetShapeTrigger(BodyId id, uint32_t shape, bool trigger) {
     BodyRec2D* b = impl_->Get(id);
     if (!b || shape >= b->shapes.size()) return;
-    b->shapes[shape].isTrigger = isTrigger;
+    b->shapes[shape].trigger = trigger;
     for (b2Fixture* f : b->fixtures[shape])
-        f->SetSensor(isTrigger);
+        f->SetSensor(trigger);
 }
 bool PhysicsWorld2D::IsShapeTrigger(BodyId id, uint32_t shape) const {
     BodyRec2D* b = impl_->Get(id);
-    return b && shape < b->shapes.size() && b->shapes[shape].isTrigger;
+    return b && shape < b->shapes.size() && b->shapes[shape].trigger;
 }
 void PhysicsWorld2D::SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer) {
     BodyRec2D* b = impl_->Get(id);
@@ -427,11 +427,11 @@ bool PhysicsWorld2D::SetGravityScale(BodyId id, float scale) {
     b->body->SetGravityScale(scale);
     return true;
 }
-void PhysicsWorld2D::SetFreezeRotation(BodyId id, bool freeze) {
+void PhysicsWorld2D::SetFixedRotation(BodyId id, bool on) {
     BodyRec2D* b = impl_->Get(id);
     if (!b) return;
-    b->freezeRotation = freeze;
-    b->body->SetFixedRotation(freeze);
+    b->fixedRotation = on;
+    b->body->SetFixedRotation(on);
     impl_->ApplyMass(*b);
 }
 

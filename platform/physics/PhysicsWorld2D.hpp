@@ -43,7 +43,7 @@ public:
 
     bool SetShapes(BodyId id, std::span<const ShapeDesc2D> shapes);
     uint32_t ShapeCount(BodyId id) const;
-    void SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger);
+    void SetShapeTrigger(BodyId id, uint32_t shape, bool trigger);
     bool IsShapeTrigger(BodyId id, uint32_t shape) const;
     void SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer);
     Bounds2 ShapeBounds(BodyId id, uint32_t shape) const;
@@ -53,7 +53,7 @@ public:
     bool SetMass(BodyId id, float mass);
     float Mass(BodyId id) const;
     bool SetGravityScale(BodyId id, float scale);
-    void SetFreezeRotation(BodyId id, bool freeze);
+    void SetFixedRotation(BodyId id, bool on);
 
     Vec2 Position(BodyId id) const;
     float Rotation(BodyId id) const; ///< Degrees.
@@ -80,7 +80,7 @@ public:
     bool Step(float dt);
     const StepEvents2D& Events() const;
     bool RayCast(Vec2 origin, Vec2 direction, WorldRayHit2D& hit, float maxDistance = kInfinity,
-                 uint32_t layerMask = kDefaultRaycastLayers) const;
+                 uint32_t layerMask = kRayMaskDefault) const;
     uint64_t StepCount() const;
 
     struct Impl;

@@ -136,8 +136,8 @@ struct BodyRec {
     bool comIdentity = true;
     btVector3 localInertia{0, 0, 0};
     float mass = 1;
-    bool kinematic = false, useGravity = true, canSleep = true;
-    float drag = 0, angularDrag = 0.05f;
+    bool kinematic = false, gravityOn = true, canSleep = true;
+    float linearDamping = 0, angularDamping = 0.05f;
     uint8_t constraints = 0;
     uint64_t userData = 0;
     uint64_t contactOrder = 0;
@@ -204,10 +204,10 @@ void InstallContactCallbacks() {
     }();
 }
 
-float DampingFromDrag(float drag) {
-    // Bullet scales velocity by (1 - d)^dt per step; exp(-drag·dt) needs d = 1 - exp(-drag).
-    if (!(drag > 0)) return 0;
-    return 1.0f - std::exp(-drag);
+float BulletDamping(float perSecond) {
+    // Bullet scales velocity by (1 - d)^dt per step; exp(-perSecond·dt) needs d = 1 - exp(-perSecond).
+    if (!(perSecond > 0)) return 0;
+    return 1.0f - std::exp(-perSecond);
 }
 
 float ShapeVolume(const ShapeDesc3D& s) {
@@ -563,7 +563,7 @@ struct PhysicsWorld3D::Impl {
 
     void ApplyGravityFlag(BodyRec& b) {
         btRigidBody& rb = *b.rb;
-        if (b.useGravity) {
+        if (b.gravityOn) {
             rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
             rb.setGravity(world.getGravity());
         } else {
@@ -607,17 +607,15 @@ struct PhysicsWorld3D::Impl {
             rb.setAngularVelocity(btVector3(0, 0, 0));
         }
         rb.updateInertiaTensor();
-        rb.setDamping(DampingFromDrag(b.drag), DampingFromDrag(b.angularDrag));
+        rb.setDamping(BulletDamping(b.linearDamping), BulletDamping(b.angularDamping));
         ApplyFactors(b);
     }
 
     void ApplyFactors(BodyRec& b) {
         btRigidBody& rb = *b.rb;
         uint8_t c = b.constraints;
-        btVector3 lf(c & kFreezePositionX ? 0.f : 1.f, c & kFreezePositionY ? 0.f : 1.f,
-                     c & kFreezePositionZ ? 0.f : 1.f);
-        btVector3 af(c & kFreezeRotationX ? 0.f : 1.f, c & kFreezeRotationY ? 0.f : 1.f,
-                     c & kFreezeRotationZ ? 0.f : 1.f);
+        btVector3 lf(c & kLockMoveX ? 0.f : 1.f, c & kLockMoveY ? 0.f : 1.f, c & kLockMoveZ ? 0.f : 1.f);
+        btVector3 af(c & kLockTurnX ? 0.f : 1.f, c & kLockTurnY ? 0.f : 1.f, c & kLockTurnZ ? 0.f : 1.f);
         rb.setLinearFactor(lf);
         rb.setAngularFactor(af);
         rb.setLinearVelocity(rb.getLinearVelocity() * lf);
@@ -638,10 +636,10 @@ struct PhysicsWorld3D::Impl {
         }
         size_t solid = 0;
         for (const ShapeRec& s : b.shapes)
-            solid += s.desc.isTrigger ? 0 : 1;
+            solid += s.desc.trigger ? 0 : 1;
         bool split = solid > 0 && solid < b.shapes.size();
         for (ShapeRec& s : b.shapes)
-            s.part = (split && s.desc.isTrigger) ? 1 : 0;
+            s.part = (split && s.desc.trigger) ? 1 : 0;
 
         // Centre of mass frame from the shapes of the rigid body.
         std::vector<uint32_t>& mainShapes = scratchMainShapes;
@@ -729,7 +727,7 @@ struct PhysicsWorld3D::Impl {
         } else {
             triggers = !b.shapes.empty();
             for (const ShapeRec& s : b.shapes)
-                if (s.part == 0 && !s.desc.isTrigger) triggers = false;
+                if (s.part == 0 && !s.desc.trigger) triggers = false;
             if (b.shapes.empty()) triggers = true; // an empty body touches nothing
         }
         if (triggers) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -872,7 +870,7 @@ struct PhysicsWorld3D::Impl {
             e.shapeB = sb;
             e.userDataA = ba->shapes[sa].desc.userData;
             e.userDataB = bb->shapes[sb].desc.userData;
-            e.isTrigger = ba->shapes[sa].desc.isTrigger || bb->shapes[sb].desc.isTrigger;
+            e.trigger = ba->shapes[sa].desc.trigger || bb->shapes[sb].desc.trigger;
             e.firstPoint = uint32_t(events.points.size());
             e.pointCount = uint32_t(np);
             float sign = swap ? -1.0f : 1.0f; // Bullet's normal points from body1 towards body0
@@ -944,9 +942,9 @@ BodyDesc3D FiniteDesc(const BodyDesc3D& desc, std::string& refused) {
     if (!guard::Finite(d.angularVelocity))
         note(guard::Shown("an angular velocity", d.angularVelocity)), d.angularVelocity = {};
     if (!guard::Finite(d.mass)) note(guard::Shown("a mass", d.mass)), d.mass = 0;
-    if (!guard::Finite(d.drag) || !guard::Finite(d.angularDrag))
-        note("a drag of " + guard::Number(d.drag) + ", " + guard::Number(d.angularDrag)),
-            d.drag = 0, d.angularDrag = 0.05f;
+    if (!guard::Finite(d.linearDamping) || !guard::Finite(d.angularDamping))
+        note("a damping of " + guard::Number(d.linearDamping) + ", " + guard::Number(d.angularDamping)),
+            d.linearDamping = 0, d.angularDamping = 0.05f;
     for (size_t i = 0; i < d.shapes.size(); ++i) {
         ShapeDesc3D& sh = d.shapes[i];
         if (guard::Finite(sh)) continue;
@@ -966,8 +964,8 @@ BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& given) {
     std::string refused;
     const bool finite = guard::Finite(given.position) && guard::Finite(given.rotation) &&
                         guard::Finite(given.velocity) && guard::Finite(given.angularVelocity) &&
-                        guard::Finite(given.mass) && guard::Finite(given.drag) &&
-                        guard::Finite(given.angularDrag) && guard::FiniteShapes(given.shapes);
+                        guard::Finite(given.mass) && guard::Finite(given.linearDamping) &&
+                        guard::Finite(given.angularDamping) && guard::FiniteShapes(given.shapes);
     BodyDesc3D sanitised;
     if (!finite) sanitised = FiniteDesc(given, refused);
     const BodyDesc3D& desc = finite ? given : sanitised;
@@ -987,11 +985,11 @@ BodyId PhysicsWorld3D::CreateBody(const BodyDesc3D& given) {
     b.generation = slot.generation;
     b.owner = &w;
     b.mass = std::max(0.0f, desc.mass);
-    b.kinematic = desc.isKinematic;
-    b.useGravity = desc.useGravity;
+    b.kinematic = desc.kinematic;
+    b.gravityOn = desc.gravityOn;
     b.canSleep = desc.canSleep;
-    b.drag = desc.drag;
-    b.angularDrag = desc.angularDrag;
+    b.linearDamping = desc.linearDamping;
+    b.angularDamping = desc.angularDamping;
     b.constraints = desc.constraints;
     b.userData = desc.userData;
     b.contactOrder = desc.contactOrder;
@@ -1100,10 +1098,10 @@ BodyDesc3D PhysicsWorld3D::Describe(BodyId id) const {
     d.velocity = FromBt(b->rb->getLinearVelocity());
     d.angularVelocity = FromBt(b->rb->getAngularVelocity());
     d.mass = b->mass;
-    d.isKinematic = b->kinematic;
-    d.useGravity = b->useGravity;
-    d.drag = b->drag;
-    d.angularDrag = b->angularDrag;
+    d.kinematic = b->kinematic;
+    d.gravityOn = b->gravityOn;
+    d.linearDamping = b->linearDamping;
+    d.angularDamping = b->angularDamping;
     d.constraints = b->constraints;
     d.canSleep = b->canSleep;
     d.userData = b->userData;
@@ -1131,24 +1129,24 @@ uint32_t PhysicsWorld3D::ShapeCount(BodyId id) const {
     return b ? uint32_t(b->shapes.size()) : 0;
 }
 
-void PhysicsWorld3D::SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger) {
+void PhysicsWorld3D::SetShapeTrigger(BodyId id, uint32_t shape, bool trigger) {
     BodyRec* b = impl_->Change(id);
-    if (!b || shape >= b->shapes.size() || b->shapes[shape].desc.isTrigger == isTrigger) return;
-    b->shapes[shape].desc.isTrigger = isTrigger;
+    if (!b || shape >= b->shapes.size() || b->shapes[shape].desc.trigger == trigger) return;
+    b->shapes[shape].desc.trigger = trigger;
     impl_->Rebuild(*b);
     impl_->ApplyCompanionFlags(*b);
 }
 
 bool PhysicsWorld3D::IsShapeTrigger(BodyId id, uint32_t shape) const {
     BodyRec* b = impl_->Get(id);
-    return b && shape < b->shapes.size() && b->shapes[shape].desc.isTrigger;
+    return b && shape < b->shapes.size() && b->shapes[shape].desc.trigger;
 }
 
 bool PhysicsWorld3D::SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution) {
     BodyRec* b = impl_->Get(id);
     if (!b || shape >= b->shapes.size()) return false;
     if (!guard::Finite(friction) || !guard::Finite(restitution))
-        return impl_->Refuse(b, "a friction of " + guard::Number(friction) + " and a bounciness of " +
+        return impl_->Refuse(b, "a friction of " + guard::Number(friction) + " and a restitution of " +
                                     guard::Number(restitution));
     ShapeDesc3D& d = b->shapes[shape].desc;
     if (d.friction == friction && d.restitution == restitution) return true;
@@ -1268,41 +1266,42 @@ float PhysicsWorld3D::Mass(BodyId id) const {
     return b ? b->mass : 0.0f;
 }
 
-void PhysicsWorld3D::SetUseGravity(BodyId id, bool useGravity) {
+void PhysicsWorld3D::SetGravityOn(BodyId id, bool gravityOn) {
     BodyRec* b = impl_->Change(id);
     if (!b) return;
-    b->useGravity = useGravity;
+    b->gravityOn = gravityOn;
     impl_->ApplyGravityFlag(*b);
     if (b->Dynamic()) b->rb->activate(true);
 }
-bool PhysicsWorld3D::UsesGravity(BodyId id) const {
+bool PhysicsWorld3D::GravityOn(BodyId id) const {
     BodyRec* b = impl_->Get(id);
-    return b && b->useGravity;
+    return b && b->gravityOn;
 }
 
-bool PhysicsWorld3D::SetDrag(BodyId id, float drag, float angularDrag) {
+bool PhysicsWorld3D::SetDamping(BodyId id, float linearDamping, float angularDamping) {
     BodyRec* b = impl_->Get(id);
     if (!b) return false;
-    if (!guard::Finite(drag) || !guard::Finite(angularDrag))
-        return impl_->Refuse(b, "a drag of " + guard::Number(drag) + ", " + guard::Number(angularDrag));
-    b->drag = drag;
-    b->angularDrag = angularDrag;
-    b->rb->setDamping(DampingFromDrag(drag), DampingFromDrag(angularDrag));
+    if (!guard::Finite(linearDamping) || !guard::Finite(angularDamping))
+        return impl_->Refuse(b, "a damping of " + guard::Number(linearDamping) + ", " +
+                                    guard::Number(angularDamping));
+    b->linearDamping = linearDamping;
+    b->angularDamping = angularDamping;
+    b->rb->setDamping(BulletDamping(linearDamping), BulletDamping(angularDamping));
     return true;
 }
-float PhysicsWorld3D::Drag(BodyId id) const {
+float PhysicsWorld3D::LinearDamping(BodyId id) const {
     BodyRec* b = impl_->Get(id);
-    return b ? b->drag : 0.0f;
+    return b ? b->linearDamping : 0.0f;
 }
-float PhysicsWorld3D::AngularDrag(BodyId id) const {
+float PhysicsWorld3D::AngularDamping(BodyId id) const {
     BodyRec* b = impl_->Get(id);
-    return b ? b->angularDrag : 0.0f;
+    return b ? b->angularDamping : 0.0f;
 }
 
-void PhysicsWorld3D::SetConstraints(BodyId id, uint8_t freeze) {
+void PhysicsWorld3D::SetConstraints(BodyId id, uint8_t locks) {
     BodyRec* b = impl_->Change(id);
     if (!b) return;
-    b->constraints = freeze;
+    b->constraints = locks;
     impl_->ApplyFactors(*b);
     if (b->Dynamic()) b->rb->activate(true);
 }

@@ -11,10 +11,9 @@
 // - A body's shapes may be split over two Bullet objects (solid and trigger shapes): callers
 //   never see that; shape indices are those of BodyDesc3D::shapes.
 // - Nothing non-finite enters the world (PhysicsGuard.hpp): a pose, rotation, velocity, force,
-//   explosion, state, mass, drag, shape or shape material holding a NaN or an infinity is refused (the setter
-//   returns false and the body keeps what it had) and told to the refusal listener. A body
-//   described with such values is made with them put back to rest at the origin (zero sizes
-//   for a shape), and told too.
+//   explosion, state, mass, damping, shape or shape material holding a NaN or an infinity is refused (the
+//   setter returns false and the body keeps what it had) and told to the refusal listener. A body described
+//   with such values is made with them put back to rest at the origin (zero sizes for a shape), and told too.
 // Depends on: platform/core/Math.hpp, Bullet (hidden behind the pimpl).
 #pragma once
 
@@ -60,7 +59,7 @@ public:
     // --- Shapes (changes take effect from the next step) --------------------------------
     bool SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes);
     uint32_t ShapeCount(BodyId id) const;
-    void SetShapeTrigger(BodyId id, uint32_t shape, bool isTrigger);
+    void SetShapeTrigger(BodyId id, uint32_t shape, bool trigger);
     bool IsShapeTrigger(BodyId id, uint32_t shape) const;
     bool SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution);
     void SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer);
@@ -75,13 +74,13 @@ public:
     /// kg; 0 makes a non-kinematic body static.
     bool SetMass(BodyId id, float mass);
     float Mass(BodyId id) const;
-    void SetUseGravity(BodyId id, bool useGravity);
-    bool UsesGravity(BodyId id) const;
-    bool SetDrag(BodyId id, float drag, float angularDrag);
-    float Drag(BodyId id) const;
-    float AngularDrag(BodyId id) const;
-    /// Freeze bits (world axes); frozen velocity components are zeroed at once.
-    void SetConstraints(BodyId id, uint8_t freeze);
+    void SetGravityOn(BodyId id, bool gravityOn);
+    bool GravityOn(BodyId id) const;
+    bool SetDamping(BodyId id, float linearDamping, float angularDamping);
+    float LinearDamping(BodyId id) const;
+    float AngularDamping(BodyId id) const;
+    /// Lock bits (world axes); locked velocity components are zeroed at once.
+    void SetConstraints(BodyId id, uint8_t locks);
     uint8_t Constraints(BodyId id) const;
 
     // --- State --------------------------------------------------------------------------
@@ -141,7 +140,7 @@ public:
     /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
     /// in layerMask; triggers are hit. `direction` need not be unit length.
     bool RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, float maxDistance = kInfinity,
-                 uint32_t layerMask = kDefaultRaycastLayers) const;
+                 uint32_t layerMask = kRayMaskDefault) const;
 
     // --- Contacts taken from another world ----------------------------------------------
     /// A body of another world and the body of this world that mirrors it (same shapes and

@@ -23,10 +23,6 @@ PhysicsSystem& System() {
 
 namespace {
 
-uint8_t FreezeBits(BodyConstraints c) {
-    return uint8_t((int(c) >> 1) & kFreezeAll);
-}
-
 // Behaviours on `g` (and on `rbObject` when it differs) that should hear about a contact.
 void CollectReceivers(SceneObject* g, SceneObject* rbObject, std::vector<std::shared_ptr<Component>>& out) {
     out.clear();
@@ -61,9 +57,9 @@ std::shared_ptr<Object> Keep(Object* o) {
 // --- 3D ----------------------------------------------------------------------------------
 
 namespace {
-/// What a refusal line calls a body: "Rigidbody on 'Player'", "BoxCollider on 'Ground'".
-template <class Body>
-std::string BodyName(const Body* b, const Scene& scene, const char* world) {
+/// What a refusal line calls a body: "Body on 'Player'", "BoxCollider on 'Ground'".
+template <class Record>
+std::string BodyName(const Record* b, const Scene& scene, const char* world) {
     if (!b || !b->object) return std::string(world) + " of scene '" + scene.name() + "'";
     const Component* owner = b->rigidbody ? static_cast<const Component*>(b->rigidbody) : b->standalone;
     return std::string(owner ? owner->Type().name : "a body") + " on '" + b->object->Path() + "'";
@@ -72,7 +68,7 @@ std::string BodyName(const Body* b, const Scene& scene, const char* world) {
 
 SceneWorld3D::SceneWorld3D(Scene& s) : scene(s) {
     world.SetRefusalListener([this](BodyId id, const std::string& what) {
-        auto* b = id.IsNull() ? nullptr : reinterpret_cast<const Body3D*>(uintptr_t(world.UserData(id)));
+        auto* b = id.IsNull() ? nullptr : reinterpret_cast<const WorldBody3D*>(uintptr_t(world.UserData(id)));
         DevLog::Error(BodyName(b, scene, "the 3D physics") + ": refused " + what);
     });
     world.SetGravity(System().gravity);
@@ -106,7 +102,7 @@ void WalkColliders(const SceneObject& g, std::vector<C*>& out) {
 }
 } // namespace
 
-void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) {
+void SceneWorld3D::CollectColliders(WorldBody3D& b, std::vector<Collider*>& out) {
     out.clear();
     if (b.standalone) {
         out.push_back(b.standalone);
@@ -118,13 +114,13 @@ void SceneWorld3D::CollectColliders(Body3D& b, std::vector<Collider*>& out) {
         if (c->WillTakePart() && c->attachedBody() == b.rigidbody) out.push_back(c);
 }
 
-void SceneWorld3D::Suspend(Body3D& b) {
+void SceneWorld3D::Suspend(WorldBody3D& b) {
     if (b.suspended) return;
     b.suspended = true;
     world.SetEnabled(b.id, false);
 }
 
-void SceneWorld3D::Resume(Body3D& b) {
+void SceneWorld3D::Resume(WorldBody3D& b) {
     if (!b.suspended) return;
     CollectColliders(b, collect_);
     Transform& t = *b.transform;
@@ -144,18 +140,18 @@ void SceneWorld3D::Resume(Body3D& b) {
     if (!moved) WriteBack(b); // a pose the world refused: the transform shows the body's
 }
 
-BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
+BodyDesc3D SceneWorld3D::Describe(WorldBody3D& b) {
     BodyDesc3D d;
     Transform& t = *b.transform;
     d.position = t.position();
     d.rotation = t.rotation();
-    if (Rigidbody* rb = b.rigidbody) {
+    if (Body* rb = b.rigidbody) {
         d.mass = rb->mass();
-        d.isKinematic = rb->isKinematic();
-        d.useGravity = rb->useGravity();
-        d.drag = rb->drag();
-        d.angularDrag = rb->angularDrag();
-        d.constraints = FreezeBits(rb->constraints());
+        d.kinematic = rb->kinematic();
+        d.gravityOn = rb->gravityOn();
+        d.linearDamping = rb->linearDamping();
+        d.angularDamping = rb->angularDamping();
+        d.constraints = LockBits(rb->constraints());
     } else {
         d.mass = 0;
     }
@@ -166,9 +162,9 @@ BodyDesc3D SceneWorld3D::Describe(Body3D& b) {
     return d;
 }
 
-Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
-    auto owned = std::make_unique<Body3D>();
-    Body3D& b = *owned;
+WorldBody3D* SceneWorld3D::Create(Body* rb, Collider* standalone) {
+    auto owned = std::make_unique<WorldBody3D>();
+    WorldBody3D& b = *owned;
     b.world = this;
     b.rigidbody = rb;
     b.standalone = standalone;
@@ -183,7 +179,7 @@ Body3D* SceneWorld3D::Create(Rigidbody* rb, Collider* standalone) {
     return &b;
 }
 
-void SceneWorld3D::Remove(Body3D* b) {
+void SceneWorld3D::Remove(WorldBody3D* b) {
     if (b->heldBack) std::erase(heldBack_, b);
     world.RemoveBody(b->id);
     if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
@@ -193,7 +189,7 @@ void SceneWorld3D::Remove(Body3D* b) {
     if (it != bodies_.end()) bodies_.erase(it);
 }
 
-void SceneWorld3D::CollectShapes(Body3D& b, std::vector<ShapeDesc3D>& shapes) {
+void SceneWorld3D::CollectShapes(WorldBody3D& b, std::vector<ShapeDesc3D>& shapes) {
     for (Collider* c : b.colliders)
         if (c && c->body() == &b) c->SetBodySlot(nullptr, 0);
     Transform& t = *b.transform;
@@ -217,7 +213,7 @@ void SceneWorld3D::CollectShapes(Body3D& b, std::vector<ShapeDesc3D>& shapes) {
     b.scale = t.worldScale();
 }
 
-void SceneWorld3D::Rebuild(Body3D& b) {
+void SceneWorld3D::Rebuild(WorldBody3D& b) {
     CollectShapes(b, shapes_);
     world.SetShapes(b.id, shapes_);
 }
@@ -232,7 +228,7 @@ void SceneWorld3D::SyncBeforeStep() {
         if (!bodies_[i]->suspended) SyncBody(*bodies_[i], true);
 }
 
-void SceneWorld3D::SyncBody(Body3D& b, bool teleport) {
+void SceneWorld3D::SyncBody(WorldBody3D& b, bool teleport) {
     Transform& t = *b.transform;
     bool rebuild = false;
     std::uint64_t stamp = t.ChangeStamp();
@@ -256,7 +252,7 @@ void SceneWorld3D::SyncBody(Body3D& b, bool teleport) {
 
 void SceneWorld3D::WriteBack() {
     for (BodyId id : world.MovedBodies()) {
-        auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(id)));
+        auto* b = reinterpret_cast<WorldBody3D*>(uintptr_t(world.UserData(id)));
         if (!b || !b->rigidbody) continue;
         if (holdWriteBack_ && !b->rigidbody->followsEveryStep()) {
             if (!b->heldBack) {
@@ -272,7 +268,7 @@ void SceneWorld3D::WriteBack() {
 void SceneWorld3D::HoldWriteBack(bool hold) {
     holdWriteBack_ = hold;
     if (hold) return;
-    for (Body3D* b : heldBack_) {
+    for (WorldBody3D* b : heldBack_) {
         b->heldBack = false;
         // A transform that code moved meanwhile teleports its body at the next step instead.
         if (b->transform->ChangeStamp() == b->stamp) WriteBack(*b);
@@ -280,7 +276,7 @@ void SceneWorld3D::HoldWriteBack(bool hold) {
     heldBack_.clear();
 }
 
-void SceneWorld3D::WriteBack(Body3D& b) {
+void SceneWorld3D::WriteBack(WorldBody3D& b) {
     Transform& t = *b.transform;
     t.SetWorldPoseFromPhysics(world.Position(b.id), world.Rotation(b.id));
     b.stamp = t.ChangeStamp();
@@ -307,20 +303,20 @@ void SceneWorld3D::Dispatch() {
     for (const ContactEvent3D& e : events_) {
         // A hook of an earlier event may have removed either body.
         if (!world.IsValid(e.bodyA) || !world.IsValid(e.bodyB)) continue;
-        auto* ba = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(e.bodyA)));
-        auto* bb = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(e.bodyB)));
+        auto* ba = reinterpret_cast<WorldBody3D*>(uintptr_t(world.UserData(e.bodyA)));
+        auto* bb = reinterpret_cast<WorldBody3D*>(uintptr_t(world.UserData(e.bodyB)));
         if (e.shapeA >= ba->colliders.size() || e.shapeB >= bb->colliders.size()) continue;
         Collider* ca = ba->colliders[e.shapeA];
         Collider* cb = bb->colliders[e.shapeB];
         if (!ca || !cb) continue;
-        Rigidbody* ra = ba->rigidbody;
-        Rigidbody* rb = bb->rigidbody;
+        Body* ra = ba->rigidbody;
+        Body* rb = bb->rigidbody;
         auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};
         (void)keep;
         SceneObject* ga = ca->OwnerOrNull();
         SceneObject* gb = cb->OwnerOrNull();
         if (!ga || !gb) continue;
-        if (e.isTrigger) {
+        if (e.trigger) {
             CollectReceivers(ga, ra ? ra->OwnerOrNull() : nullptr, receivers_);
             CallReceivers(receivers_, "OnTriggerEntry", [&](Behaviour& b) { b.OnTriggerEntry(*cb); });
             CollectReceivers(gb, rb ? rb->OwnerOrNull() : nullptr, receivers_);
@@ -331,8 +327,8 @@ void SceneWorld3D::Dispatch() {
         for (int side = 0; side < 2; ++side) {
             Collider* self = side == 0 ? ca : cb;
             Collider* other = side == 0 ? cb : ca;
-            Rigidbody* selfRb = side == 0 ? ra : rb;
-            Rigidbody* otherRb = side == 0 ? rb : ra;
+            Body* selfRb = side == 0 ? ra : rb;
+            Body* otherRb = side == 0 ? rb : ra;
             float sign = side == 0 ? 1.0f : -1.0f; // stored normals point from B towards A
             contacts_.clear();
             for (uint32_t k = 0; k < e.pointCount; ++k) {
@@ -354,7 +350,7 @@ void SceneWorld3D::Dispatch() {
 bool SceneWorld3D::RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) const {
     WorldRayHit3D h;
     if (!world.RayCast(origin, direction, h, maxDistance, uint32_t(layerMask))) return false;
-    auto* b = reinterpret_cast<Body3D*>(uintptr_t(world.UserData(h.body)));
+    auto* b = reinterpret_cast<WorldBody3D*>(uintptr_t(world.UserData(h.body)));
     if (!b || h.shape >= b->colliders.size()) return false;
     hit.point = h.point;
     hit.normal = h.normal;
@@ -371,13 +367,13 @@ Vec2 Position2D(const Transform& t) {
     return {p.x, p.y};
 }
 float Rotation2D(const Transform& t) {
-    float z = t.eulerAngles().z;
+    float z = t.euler().z;
     return z > 180.0f ? z - 360.0f : z;
 }
 
 SceneWorld2D::SceneWorld2D(Scene& s) : scene(s) {
     world.SetRefusalListener([this](BodyId id, const std::string& what) {
-        auto* b = id.IsNull() ? nullptr : reinterpret_cast<const Body2D*>(uintptr_t(world.UserData(id)));
+        auto* b = id.IsNull() ? nullptr : reinterpret_cast<const WorldBody2D*>(uintptr_t(world.UserData(id)));
         DevLog::Error(BodyName(b, scene, "the 2D physics") + ": refused " + what);
     });
     world.SetGravity(System().gravity2D);
@@ -397,7 +393,7 @@ SceneWorld2D* SceneWorld2D::For(SceneObject& g) {
     return &s->Extension<SceneWorld2D>();
 }
 
-void SceneWorld2D::CollectColliders(Body2D& b, std::vector<Collider2D*>& out) {
+void SceneWorld2D::CollectColliders(WorldBody2D& b, std::vector<Collider2D*>& out) {
     out.clear();
     if (b.standalone) {
         out.push_back(b.standalone);
@@ -409,13 +405,13 @@ void SceneWorld2D::CollectColliders(Body2D& b, std::vector<Collider2D*>& out) {
         if (c->WillTakePart() && c->attachedBody() == b.rigidbody) out.push_back(c);
 }
 
-void SceneWorld2D::Suspend(Body2D& b) {
+void SceneWorld2D::Suspend(WorldBody2D& b) {
     if (b.suspended) return;
     b.suspended = true;
     world.SetEnabled(b.id, false);
 }
 
-void SceneWorld2D::Resume(Body2D& b) {
+void SceneWorld2D::Resume(WorldBody2D& b) {
     if (!b.suspended) return;
     CollectColliders(b, collect_);
     bool same = !b.dirty && collect_ == b.colliders;
@@ -431,7 +427,7 @@ void SceneWorld2D::Resume(Body2D& b) {
     if (!moved) WriteBack(b); // a pose the world refused: the transform shows the body's
 }
 
-void SceneWorld2D::Rebuild(Body2D& b) {
+void SceneWorld2D::Rebuild(WorldBody2D& b) {
     for (Collider2D* c : b.colliders)
         if (c && c->body() == &b) c->SetBodySlot(nullptr, 0);
     CollectColliders(b, collect_);
@@ -446,9 +442,9 @@ void SceneWorld2D::Rebuild(Body2D& b) {
     if (!b.id.IsNull()) world.SetShapes(b.id, shapes_);
 }
 
-Body2D* SceneWorld2D::Create(Rigidbody2D* rb, Collider2D* standalone) {
-    auto owned = std::make_unique<Body2D>();
-    Body2D& b = *owned;
+WorldBody2D* SceneWorld2D::Create(Body2D* rb, Collider2D* standalone) {
+    auto owned = std::make_unique<WorldBody2D>();
+    WorldBody2D& b = *owned;
     b.world = this;
     b.rigidbody = rb;
     b.standalone = standalone;
@@ -463,9 +459,9 @@ Body2D* SceneWorld2D::Create(Rigidbody2D* rb, Collider2D* standalone) {
         d.type = rb->bodyType();
         d.mass = rb->mass();
         d.gravityScale = rb->gravityScale();
-        d.drag = rb->drag_;
-        d.angularDrag = rb->angularDrag_;
-        d.freezeRotation = rb->freezeRotation();
+        d.linearDamping = rb->linearDamping_;
+        d.angularDamping = rb->angularDamping_;
+        d.fixedRotation = rb->fixedRotation();
     } else {
         d.type = BodyType2D::Static;
     }
@@ -478,7 +474,7 @@ Body2D* SceneWorld2D::Create(Rigidbody2D* rb, Collider2D* standalone) {
     return &b;
 }
 
-void SceneWorld2D::Remove(Body2D* b) {
+void SceneWorld2D::Remove(WorldBody2D* b) {
     world.RemoveBody(b->id);
     if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
     for (Collider2D* c : b->colliders)
@@ -498,7 +494,7 @@ bool SceneWorld2D::Step(float dt) {
     bool ok = world.Step(dt);
     if (ok) {
         for (auto& p : bodies_) {
-            Body2D& b = *p;
+            WorldBody2D& b = *p;
             if (b.suspended || !b.rigidbody || b.rigidbody->bodyType() != BodyType2D::Dynamic ||
                 world.IsSleeping(b.id))
                 continue;
@@ -510,7 +506,7 @@ bool SceneWorld2D::Step(float dt) {
     return ok;
 }
 
-void SceneWorld2D::SyncBody(Body2D& b, bool teleport) {
+void SceneWorld2D::SyncBody(WorldBody2D& b, bool teleport) {
     Transform& t = b.object->transform();
     std::uint64_t stamp = t.ChangeStamp();
     if (stamp != b.stamp) {
@@ -527,10 +523,10 @@ void SceneWorld2D::SyncBody(Body2D& b, bool teleport) {
     }
 }
 
-void SceneWorld2D::WriteBack(Body2D& b) {
+void SceneWorld2D::WriteBack(WorldBody2D& b) {
     Transform& t = b.object->transform();
     Vec2 pos = world.Position(b.id);
-    t.SetWorldPoseFromPhysics({pos.x, pos.y, t.position().z}, Quat::Euler(0, 0, world.Rotation(b.id)));
+    t.SetWorldPoseFromPhysics({pos.x, pos.y, t.position().z}, Quat::FromEuler(0, 0, world.Rotation(b.id)));
     b.stamp = t.ChangeStamp();
 }
 
@@ -541,18 +537,18 @@ void SceneWorld2D::Dispatch() {
     points_.assign(ev.points.begin(), ev.points.end());
     for (const ContactEvent2D& e : events_) {
         if (!world.IsValid(e.bodyA) || !world.IsValid(e.bodyB)) continue;
-        auto* ba = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(e.bodyA)));
-        auto* bb = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(e.bodyB)));
+        auto* ba = reinterpret_cast<WorldBody2D*>(uintptr_t(world.UserData(e.bodyA)));
+        auto* bb = reinterpret_cast<WorldBody2D*>(uintptr_t(world.UserData(e.bodyB)));
         if (e.shapeA >= ba->colliders.size() || e.shapeB >= bb->colliders.size()) continue;
         Collider2D* ca = ba->colliders[e.shapeA];
         Collider2D* cb = bb->colliders[e.shapeB];
         if (!ca || !cb) continue;
-        Rigidbody2D* ra = ba->rigidbody;
-        Rigidbody2D* rb = bb->rigidbody;
+        Body2D* ra = ba->rigidbody;
+        Body2D* rb = bb->rigidbody;
         auto keep = {Keep(ca), Keep(cb), Keep(ra), Keep(rb)};
         (void)keep;
         if (!ca->OwnerOrNull() || !cb->OwnerOrNull()) continue;
-        if (e.isTrigger) {
+        if (e.trigger) {
             CollectReceivers(ca->OwnerOrNull(), ra ? ra->OwnerOrNull() : nullptr, receivers_);
             CallReceivers(receivers_, "OnTriggerEntry2D", [&](Behaviour& b) { b.OnTriggerEntry2D(*cb); });
             CollectReceivers(cb->OwnerOrNull(), rb ? rb->OwnerOrNull() : nullptr, receivers_);
@@ -563,8 +559,8 @@ void SceneWorld2D::Dispatch() {
         for (int side = 0; side < 2; ++side) {
             Collider2D* self = side == 0 ? ca : cb;
             Collider2D* other = side == 0 ? cb : ca;
-            Rigidbody2D* selfRb = side == 0 ? ra : rb;
-            Rigidbody2D* otherRb = side == 0 ? rb : ra;
+            Body2D* selfRb = side == 0 ? ra : rb;
+            Body2D* otherRb = side == 0 ? rb : ra;
             float sign = side == 0 ? 1.0f : -1.0f;
             contacts_.clear();
             for (uint32_t k = 0; k < e.pointCount; ++k) {
@@ -588,7 +584,7 @@ RayHit2D SceneWorld2D::RayCast(Vec2 origin, Vec2 direction, float distance, int 
     RayHit2D out;
     WorldRayHit2D h;
     if (!world.RayCast(origin, direction, h, distance, uint32_t(layerMask))) return out;
-    auto* b = reinterpret_cast<Body2D*>(uintptr_t(world.UserData(h.body)));
+    auto* b = reinterpret_cast<WorldBody2D*>(uintptr_t(world.UserData(h.body)));
     if (!b || h.shape >= b->colliders.size()) return out;
     out.point = h.point;
     out.normal = h.normal;

@@ -30,7 +30,7 @@ struct ShapeSync {
 /// One body of a scene's 3D world and what it stands for. Lives exactly as long as its body.
 /// The fields the per-step sync reads come first; the first shape's sync data is inline (most
 /// bodies have one shape).
-struct Body3D {
+struct WorldBody3D {
     Transform* transform = nullptr; // its object's: the body's pose
     std::uint64_t stamp = 0;        // that transform's stamp after our last write
     physics::BodyId id;
@@ -38,7 +38,7 @@ struct Body3D {
     ShapeSync shape0;
     std::vector<ShapeSync> moreShapes; // shapes 1..n-1
     SceneWorld3D* world = nullptr;
-    Rigidbody* rigidbody = nullptr; // owner of a moving body
+    Body* rigidbody = nullptr;      // owner of a moving body
     Collider* standalone = nullptr; // owner of a static collider's body
     SceneObject* object = nullptr;
     std::vector<Collider*> colliders; // shape index -> collider (null: destroyed while suspended)
@@ -58,17 +58,17 @@ public:
     static SceneWorld3D* For(SceneObject& g); ///< Null when the object has no loaded scene.
 
     /// A body for `rb` (rigidbody != null) or for a static collider.
-    Body3D* Create(Rigidbody* rb, Collider* standalone);
+    WorldBody3D* Create(Body* rb, Collider* standalone);
     /// Removes the body at once and clears the owners' links to it.
-    void Remove(Body3D* b);
+    void Remove(WorldBody3D* b);
     /// Rebuilds the shapes of a body from its owner's colliders.
-    void Rebuild(Body3D& b);
+    void Rebuild(WorldBody3D& b);
     /// Takes a body out of the world while its object is inactive, keeping every record, so
     /// that an object switched off and on again (a prediction copy every run) allocates nothing.
-    void Suspend(Body3D& b);
+    void Suspend(WorldBody3D& b);
     /// Back into the world at its transform's pose, at rest; rebuilds the shapes first when
     /// its colliders or their placement changed meanwhile.
-    void Resume(Body3D& b);
+    void Resume(WorldBody3D& b);
     /// Pre-sync, one step of dt, write-back, contact hooks.
     void Step(float dt);
     bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int layerMask) const;
@@ -76,9 +76,9 @@ public:
     /// write into it. A moved transform teleports the body unless `teleport` is false (the
     /// caller is about to set the pose itself); a new scale or a child collider's new
     /// placement rebuilds its shapes; a new layer goes to its shapes.
-    void SyncBody(Body3D& b, bool teleport);
+    void SyncBody(WorldBody3D& b, bool teleport);
     /// The body's pose to its transform, as after a step (the stamp does not count it).
-    void WriteBack(Body3D& b);
+    void WriteBack(WorldBody3D& b);
     /// See PhysicsScene::HoldWriteBack; ending the hold writes back what it held.
     void HoldWriteBack(bool hold);
 
@@ -89,17 +89,17 @@ public:
     std::vector<const SceneWorld3D*> mirrorSources;
 
 private:
-    void CollectColliders(Body3D& b, std::vector<Collider*>& out);
-    void CollectShapes(Body3D& b, std::vector<physics::ShapeDesc3D>& shapes);
-    physics::BodyDesc3D Describe(Body3D& b);
+    void CollectColliders(WorldBody3D& b, std::vector<Collider*>& out);
+    void CollectShapes(WorldBody3D& b, std::vector<physics::ShapeDesc3D>& shapes);
+    physics::BodyDesc3D Describe(WorldBody3D& b);
     void SyncBeforeStep();
     void WriteBack();
     void Dispatch();
 
-    std::vector<std::unique_ptr<Body3D>> bodies_;
+    std::vector<std::unique_ptr<WorldBody3D>> bodies_;
     bool stepping_ = false;
     bool holdWriteBack_ = false;
-    std::vector<Body3D*> heldBack_;                 // bodies whose transforms wait for the hold's end
+    std::vector<WorldBody3D*> heldBack_;            // bodies whose transforms wait for the hold's end
     std::uint64_t syncedEpoch_ = ~std::uint64_t{0}; // global change stamp at the last sync
     // Scratch storage kept across steps.
     std::vector<physics::ContactEvent3D> events_;
@@ -110,10 +110,10 @@ private:
     std::vector<physics::ShapeDesc3D> shapes_;
 };
 
-struct Body2D {
+struct WorldBody2D {
     SceneWorld2D* world = nullptr;
     physics::BodyId id;
-    Rigidbody2D* rigidbody = nullptr;
+    Body2D* rigidbody = nullptr;
     Collider2D* standalone = nullptr;
     SceneObject* object = nullptr;
     std::vector<Collider2D*> colliders; // null: destroyed while suspended
@@ -129,27 +129,27 @@ public:
     ~SceneWorld2D() override;
     static SceneWorld2D* For(SceneObject& g);
 
-    Body2D* Create(Rigidbody2D* rb, Collider2D* standalone);
-    void Remove(Body2D* b);
-    void Rebuild(Body2D& b);
+    WorldBody2D* Create(Body2D* rb, Collider2D* standalone);
+    void Remove(WorldBody2D* b);
+    void Rebuild(WorldBody2D& b);
     /// As SceneWorld3D::Suspend / Resume.
-    void Suspend(Body2D& b);
-    void Resume(Body2D& b);
+    void Suspend(WorldBody2D& b);
+    void Resume(WorldBody2D& b);
     /// False when the world refused to step (see PhysicsWorld2D::Step).
     bool Step(float dt);
     /// As SceneWorld3D::SyncBody and WriteBack.
-    void SyncBody(Body2D& b, bool teleport);
-    void WriteBack(Body2D& b);
+    void SyncBody(WorldBody2D& b, bool teleport);
+    void WriteBack(WorldBody2D& b);
     RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance, int layerMask) const;
 
     physics::PhysicsWorld2D world;
     Scene& scene;
 
 private:
-    void CollectColliders(Body2D& b, std::vector<Collider2D*>& out);
+    void CollectColliders(WorldBody2D& b, std::vector<Collider2D*>& out);
     void Dispatch();
 
-    std::vector<std::unique_ptr<Body2D>> bodies_;
+    std::vector<std::unique_ptr<WorldBody2D>> bodies_;
     bool stepping_ = false;
     std::uint64_t syncedEpoch_ = ~std::uint64_t{0}; // global change stamp at the last sync
     std::vector<physics::ContactEvent2D> events_;

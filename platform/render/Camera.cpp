@@ -23,17 +23,17 @@ void Screen::SetSize(int width, int height) {
     gScreenHeight = std::max(1, height);
 }
 
-Camera* Camera::Main() {
+Camera* Camera::Primary() {
     RenderSystem* rs = RenderSystem::Find();
     if (!rs) return nullptr;
     for (Camera* c : rs->cameras)
-        if (SceneObject* g = c->OwnerOrNull(); g && g->HasTag("MainCamera")) return c;
+        if (c->primary_) return c;
     return nullptr;
 }
 
 void Camera::SetClipPlanes(float nearClip, float farClip) {
-    nearClipPlane_ = nearClip;
-    farClipPlane_ = farClip;
+    near_ = nearClip;
+    far_ = farClip;
 }
 
 CameraParams Camera::Params() const {
@@ -43,10 +43,10 @@ CameraParams Camera::Params() const {
         p.rotation = g->transform().rotation();
     }
     p.fieldOfView = fieldOfView_;
-    p.nearClip = nearClipPlane_;
-    p.farClip = farClipPlane_;
+    p.nearClip = near_;
+    p.farClip = far_;
     p.orthographic = orthographic_;
-    p.orthographicSize = orthographicSize_;
+    p.halfHeight = halfHeight_;
     p.viewportMin = viewportMin_;
     p.viewportMax = viewportMax_;
     return p;

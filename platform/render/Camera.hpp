@@ -1,6 +1,7 @@
-// Cameras and the screen. The main camera is the first enabled camera tagged
-// "MainCamera", in the order the cameras were enabled. Screen conversions use the screen
-// size that the app sets (window drawable pixels; 1080 x 1920 in headless runs).
+// Cameras and the screen. The primary camera (the one behaviours aim and cast rays through) is
+// chosen by a flag on the camera: of the enabled cameras whose `primary` flag is set, the one
+// enabled first. Screen conversions use the screen size that the app sets (window drawable
+// pixels; 1080 x 1920 in headless runs).
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -22,30 +23,38 @@ class Camera final : public Component {
     SC_COMPONENT(Camera, Component)
 public:
     static void Reflect(TypeBuilder<Camera>& t) {
-        t.Field("fieldOfView", &Camera::fieldOfView_)
-            .Field("nearClipPlane", &Camera::nearClipPlane_)
-            .Field("farClipPlane", &Camera::farClipPlane_)
+        t.Field("primary", &Camera::primary_)
+            .Field("fieldOfView", &Camera::fieldOfView_)
+            .Field("near", &Camera::near_)
+            .Field("far", &Camera::far_)
             .Field("orthographic", &Camera::orthographic_)
-            .Field("orthographicSize", &Camera::orthographicSize_)
+            .Field("halfHeight", &Camera::halfHeight_)
             .Field("backgroundColor", &Camera::backgroundColor_)
             .Field("viewportMin", &Camera::viewportMin_)
             .Field("viewportMax", &Camera::viewportMax_);
     }
 
-    /// The first enabled camera tagged "MainCamera", or null.
-    static Camera* Main();
+    /// Of the enabled cameras with the primary flag, the one enabled first (a camera enabled
+    /// again goes behind those enabled meanwhile); null when no enabled camera has the flag.
+    /// Several flagged cameras are not an error: the rule picks one. The renderer draws the
+    /// primary camera's view, or the first enabled camera's when there is none.
+    static Camera* Primary();
+
+    /// Whether this camera may be the primary one (default off: a scene marks its camera).
+    bool primary() const { return primary_; }
+    void SetPrimary(bool on) { primary_ = on; }
 
     /// Vertical field of view in degrees.
     float fieldOfView() const { return fieldOfView_; }
     void SetFieldOfView(float degrees) { fieldOfView_ = degrees; }
-    float nearClipPlane() const { return nearClipPlane_; }
-    float farClipPlane() const { return farClipPlane_; }
+    float near() const { return near_; }
+    float far() const { return far_; }
     void SetClipPlanes(float nearClip, float farClip);
     /// False: perspective projection.
     bool orthographic() const { return orthographic_; }
     void SetOrthographic(bool on) { orthographic_ = on; }
-    float orthographicSize() const { return orthographicSize_; }
-    void SetOrthographicSize(float halfHeight) { orthographicSize_ = halfHeight; }
+    float halfHeight() const { return halfHeight_; }
+    void SetHalfHeight(float halfHeight) { halfHeight_ = halfHeight; }
     Rgba backgroundColor() const { return backgroundColor_; }
     void SetBackgroundColor(Rgba c) { backgroundColor_ = c; }
     /// The part of the screen drawn into, fractions of the screen from the bottom-left (the
@@ -71,11 +80,12 @@ public:
     void OnDisabledInternal() override;
 
 private:
+    bool primary_ = false;
     float fieldOfView_ = 60.0f;
-    float nearClipPlane_ = 0.3f;
-    float farClipPlane_ = 1000.0f;
+    float near_ = 0.3f;
+    float far_ = 1000.0f;
     bool orthographic_ = false;
-    float orthographicSize_ = 5.0f;
+    float halfHeight_ = 5.0f;
     Rgba backgroundColor_{0.55f, 0.75f, 0.95f, 1};
     Vec2 viewportMin_{0, 0};
     Vec2 viewportMax_{1, 1};

@@ -17,8 +17,8 @@ float Aspect(const ViewportPixels& v) {
 
 // Half extents of the view at depth `depth` (perspective) or at any depth (orthographic).
 Vec2 HalfExtents(const CameraParams& camera, float aspect, float depth) {
-    float halfH = camera.orthographic ? camera.orthographicSize
-                                      : depth * std::tan(camera.fieldOfView * kDeg2Rad * 0.5f);
+    float halfH =
+        camera.orthographic ? camera.halfHeight : depth * std::tan(camera.fieldOfView * kDeg2Rad * 0.5f);
     return {halfH * aspect, halfH};
 }
 
@@ -50,7 +50,7 @@ Mat4 ViewMatrix(const CameraParams& camera) {
 
 Mat4 ProjectionMatrix(const CameraParams& camera, float aspect) {
     if (camera.orthographic)
-        return Mat4::Orthographic(camera.orthographicSize, aspect, camera.nearClip, camera.farClip);
+        return Mat4::Orthographic(camera.halfHeight, aspect, camera.nearClip, camera.farClip);
     return Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip);
 }
 

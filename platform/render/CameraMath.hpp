@@ -20,7 +20,7 @@ struct CameraParams {
     float nearClip = 0.3f;     ///< World units, > 0.
     float farClip = 1000.0f;   ///< World units, > nearClip.
     bool orthographic = false;
-    float orthographicSize = 5.0f; ///< Half of the view height in world units (orthographic only).
+    float halfHeight = 5.0f; ///< Half of the view height in world units (orthographic only).
     /// The part of the screen the camera draws into, as fractions of the screen (origin
     /// bottom-left): a HUD band can keep the scene out of its strip this way.
     Vec2 viewportMin{0, 0};

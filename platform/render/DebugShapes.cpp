@@ -13,33 +13,27 @@ void AddShape(DebugShapeKind kind, bool wire, Vec3 center, Vec3 size) {
     s.wire = wire;
     s.center = center;
     s.size = size;
-    s.color = rs.gizmoColor;
-    rs.gizmoShapes.push_back(s);
+    s.color = rs.debugShapeColor;
+    rs.debugShapeItems.push_back(s);
 }
 } // namespace
 
 Rgba DebugShapes::color() {
     RenderSystem* rs = RenderSystem::Find();
-    return rs ? rs->gizmoColor : Rgba::White();
+    return rs ? rs->debugShapeColor : Rgba::White();
 }
 void DebugShapes::SetColor(Rgba c) {
-    RenderSystem::Get().gizmoColor = c;
+    RenderSystem::Get().debugShapeColor = c;
 }
-void DebugShapes::DrawLine(Vec3 from, Vec3 to) {
+void DebugShapes::Segment(Vec3 from, Vec3 to) {
     RenderSystem& rs = RenderSystem::Get();
-    rs.gizmoLines.push_back({from, to, rs.gizmoColor});
+    rs.debugShapeLines.push_back({from, to, rs.debugShapeColor});
 }
-void DebugShapes::DrawWireCube(Vec3 center, Vec3 size) {
-    AddShape(DebugShapeKind::Box, true, center, size);
+void DebugShapes::Box(Vec3 center, Vec3 size, Style style) {
+    AddShape(DebugShapeKind::Box, style == Style::Wire, center, size);
 }
-void DebugShapes::DrawCube(Vec3 center, Vec3 size) {
-    AddShape(DebugShapeKind::Box, false, center, size);
-}
-void DebugShapes::DrawWireSphere(Vec3 center, float radius) {
-    AddShape(DebugShapeKind::Sphere, true, center, Vec3::One() * radius);
-}
-void DebugShapes::DrawSphere(Vec3 center, float radius) {
-    AddShape(DebugShapeKind::Sphere, false, center, Vec3::One() * radius);
+void DebugShapes::Ball(Vec3 center, float radius, Style style) {
+    AddShape(DebugShapeKind::Sphere, style == Style::Wire, center, Vec3::One() * radius);
 }
 
 } // namespace sc

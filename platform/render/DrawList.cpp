@@ -192,7 +192,7 @@ void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library
     cameraForward_ = frame.camera.rotation * Vec3::Forward();
     orthographic_ = frame.camera.orthographic;
     pixelsPerUnitAtDepth1_ =
-        orthographic_ ? viewport.size.y / (2.0f * std::max(frame.camera.orthographicSize, 1e-6f))
+        orthographic_ ? viewport.size.y / (2.0f * std::max(frame.camera.halfHeight, 1e-6f))
                       : viewport.size.y / (2.0f * std::tan(frame.camera.fieldOfView * kDeg2Rad * 0.5f));
 
     instances.clear();
@@ -587,12 +587,12 @@ void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas& font, V
             Rgba c = item.color;
             if ((!item.filled || fill >= 1.0f) && item.cornerRadius >= 0.5f) {
                 UiRoundedRect(a, b, item.cornerRadius, c);
-            } else if (!item.filled || fill >= 1.0f || item.fillMethod != FillMethod::Radial360) {
+            } else if (!item.filled || fill >= 1.0f || item.fillDirection != FillDirection::Around) {
                 float u1 = 1, v0 = 0;
-                if (item.filled && item.fillMethod == FillMethod::Horizontal) {
+                if (item.filled && item.fillDirection == FillDirection::Across) {
                     b.x = a.x + (b.x - a.x) * fill;
                     u1 = fill;
-                } else if (item.filled && item.fillMethod == FillMethod::Vertical) {
+                } else if (item.filled && item.fillDirection == FillDirection::Up) {
                     b.y = a.y + (b.y - a.y) * fill;
                     v0 = 1 - fill;
                 }

@@ -200,8 +200,8 @@ Vec2 FontAtlas::Measure(std::string_view text, float size) const {
     return {maxWidth, height};
 }
 
-std::size_t FontAtlas::Layout(std::string_view text, float size, TextAnchor anchor, Vec2 rectMin,
-                              Vec2 rectMax, std::vector<GlyphQuad>& out) const {
+std::size_t FontAtlas::Layout(std::string_view text, float size, TextAlign anchor, Vec2 rectMin, Vec2 rectMax,
+                              std::vector<GlyphQuad>& out) const {
     const Impl& f = *impl_;
     float s = size / f.bakeHeight;
     float lineHeight = (f.ascent - f.descent + f.lineGap) * s;

@@ -23,16 +23,16 @@
 namespace sc {
 
 /// Where text sits inside its rectangle (or around its point when the rectangle is empty).
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
+enum class TextAlign {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight,
 };
 
 /// One glyph: a rectangle in layout units and its texture coordinates in the atlas
@@ -72,7 +72,7 @@ public:
     /// Appends the glyphs of UTF-8 `text` laid out with line height `size`, aligned by
     /// `anchor` inside [rectMin, rectMax]. Lines break at '\n'; unknown characters show as
     /// '?'. Returns the number of quads appended. Allocates nothing once `out` has room.
-    std::size_t Layout(std::string_view text, float size, TextAnchor anchor, Vec2 rectMin, Vec2 rectMax,
+    std::size_t Layout(std::string_view text, float size, TextAlign anchor, Vec2 rectMin, Vec2 rectMax,
                        std::vector<GlyphQuad>& out) const;
     /// Width and height of the laid-out block of `text` at line height `size`.
     Vec2 Measure(std::string_view text, float size) const;

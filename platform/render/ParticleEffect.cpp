@@ -41,11 +41,11 @@ void ParticleEffect::Play() {
         Vec3 dir{r * std::cos(a), z, r * std::sin(a)};
         Particle p;
         p.position = origin;
-        p.velocity = dir * (startSpeed_ * (0.5f + 0.5f * NextUnit()));
+        p.velocity = dir * (speed_ * (0.5f + 0.5f * NextUnit()));
         p.age = 0;
-        p.lifetime = startLifetime_ * (0.75f + 0.25f * NextUnit());
+        p.lifetime = lifetime_ * (0.75f + 0.25f * NextUnit());
         p.color = startColor_;
-        p.size = startSize_;
+        p.size = size_;
         particles_.push_back(p);
     }
 }
@@ -55,7 +55,7 @@ void ParticleEffect::Stop() {
 }
 
 void ParticleEffect::Simulate(float dt) {
-    const Vec3 gravity{0, -9.81f * gravityModifier_, 0};
+    const Vec3 gravity{0, -9.81f * gravityFactor_, 0};
     for (Particle& p : particles_) {
         p.velocity += gravity * dt;
         p.position += p.velocity * dt;

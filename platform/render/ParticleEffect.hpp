@@ -18,10 +18,10 @@ class ParticleEffect final : public Component {
 public:
     static void Reflect(TypeBuilder<ParticleEffect>& t) {
         t.Field("startColor", &ParticleEffect::startColor_)
-            .Field("startLifetime", &ParticleEffect::startLifetime_)
-            .Field("startSpeed", &ParticleEffect::startSpeed_)
-            .Field("startSize", &ParticleEffect::startSize_)
-            .Field("gravityModifier", &ParticleEffect::gravityModifier_)
+            .Field("lifetime", &ParticleEffect::lifetime_)
+            .Field("speed", &ParticleEffect::speed_)
+            .Field("size", &ParticleEffect::size_)
+            .Field("gravityFactor", &ParticleEffect::gravityFactor_)
             .Field("burstCount", &ParticleEffect::burstCount_)
             .Field("playOnCreate", &ParticleEffect::playOnCreate_);
         t.Method("Play", &ParticleEffect::Play).Method("Stop", &ParticleEffect::Stop);
@@ -37,8 +37,8 @@ public:
     Rgba startColor() const { return startColor_; }
     /// Colour of particles emitted from now on.
     void SetStartColor(Rgba c) { startColor_ = c; }
-    float startLifetime() const { return startLifetime_; }
-    void SetStartLifetime(float s) { startLifetime_ = s; }
+    float lifetime() const { return lifetime_; }
+    void SetLifetime(float s) { lifetime_ = s; }
     int burstCount() const { return burstCount_; }
     void SetBurstCount(int n) { burstCount_ = n; }
 
@@ -61,10 +61,10 @@ private:
     float NextUnit(); // in [0, 1)
 
     Rgba startColor_ = Rgba::White();
-    float startLifetime_ = 0.8f; ///< Seconds.
-    float startSpeed_ = 4.0f;    ///< World units per second.
-    float startSize_ = 0.25f;    ///< World units.
-    float gravityModifier_ = 1.0f;
+    float lifetime_ = 0.8f; ///< Seconds.
+    float speed_ = 4.0f;    ///< World units per second.
+    float size_ = 0.25f;    ///< World units.
+    float gravityFactor_ = 1.0f;
     int burstCount_ = 24;
     bool playOnCreate_ = false;
     std::vector<Particle> particles_;

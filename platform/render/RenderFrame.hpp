@@ -98,7 +98,7 @@ struct TextItem {
     Mat4 world;
     Vec2 rectMin, rectMax; ///< Layout rectangle; an empty one centres on its point.
     float fontSize = 1;
-    TextAnchor anchor = TextAnchor::MiddleCenter;
+    TextAlign anchor = TextAlign::Center;
     Rgba color;
     Rgba outlineColor{0, 0, 0, 0}; ///< Alpha 0: no outline.
     float outlineWidth = 0;        ///< Fraction of the line height.
@@ -119,8 +119,9 @@ struct DebugShape {
     Rgba color;
 };
 
-/// How an image shows a fill amount below 1.
-enum class FillMethod { Horizontal, Vertical, Radial360 };
+/// How an image shows a fill amount below 1: from the left edge across, from the bottom edge
+/// up, or around its centre.
+enum class FillDirection { Across, Up, Around };
 
 /// One screen-space UI element, in drawing order (first drawn first, so later ones lie on
 /// top). Coordinates are target pixels, origin bottom-left.
@@ -132,13 +133,13 @@ struct UiItem {
     // Rect
     TextureId texture = textures::kWhite;
     bool filled = false; ///< Whether fillAmount applies.
-    FillMethod fillMethod = FillMethod::Horizontal;
+    FillDirection fillDirection = FillDirection::Across;
     float fillAmount = 1;   ///< [0, 1]
     float cornerRadius = 0; ///< Pixels; rounds an unfilled rectangle's corners.
     // Text
     TextRef text;
     float fontSize = 32; ///< Line height in pixels.
-    TextAnchor anchor = TextAnchor::MiddleCenter;
+    TextAlign anchor = TextAlign::Center;
     Rgba outlineColor{0, 0, 0, 0}; ///< Alpha 0: no outline.
     float outlineWidth = 0;        ///< Fraction of the line height.
 };

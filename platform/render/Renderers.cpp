@@ -93,16 +93,16 @@ void LineRenderer::Register(bool on) {
         SetParticipation(rs->lineRenderers, this, false);
 }
 
-void LineRenderer::SetPositionCount(int n) {
-    positions_.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
+void LineRenderer::SetPointCount(int n) {
+    points_.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
 }
 
-void LineRenderer::SetPosition(int index, Vec3 p) {
-    if (index >= 0 && index < positionCount()) positions_[static_cast<std::size_t>(index)] = p;
+void LineRenderer::SetPoint(int index, Vec3 p) {
+    if (index >= 0 && index < pointCount()) points_[static_cast<std::size_t>(index)] = p;
 }
 
-Vec3 LineRenderer::GetPosition(int index) const {
-    return index >= 0 && index < positionCount() ? positions_[static_cast<std::size_t>(index)] : Vec3{};
+Vec3 LineRenderer::GetPoint(int index) const {
+    return index >= 0 && index < pointCount() ? points_[static_cast<std::size_t>(index)] : Vec3{};
 }
 
 } // namespace sc

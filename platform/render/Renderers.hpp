@@ -127,22 +127,22 @@ class LineRenderer final : public Renderer {
     SC_COMPONENT(LineRenderer, Renderer)
 public:
     static void Reflect(TypeBuilder<LineRenderer>& t) {
-        t.Field("positions", &LineRenderer::positions_)
+        t.Field("points", &LineRenderer::points_)
             .Field("startWidth", &LineRenderer::startWidth_)
             .Field("endWidth", &LineRenderer::endWidth_)
             .Field("startColor", &LineRenderer::startColor_)
             .Field("endColor", &LineRenderer::endColor_)
-            .Field("useWorldSpace", &LineRenderer::useWorldSpace_);
+            .Field("worldSpace", &LineRenderer::worldSpace_);
     }
 
-    int positionCount() const { return static_cast<int>(positions_.size()); }
+    int pointCount() const { return static_cast<int>(points_.size()); }
     /// New points are at the origin; storage is kept when the count shrinks.
-    void SetPositionCount(int n);
-    /// Index in [0, positionCount); out-of-range indices are ignored (Get returns zero).
-    void SetPosition(int index, Vec3 p);
-    Vec3 GetPosition(int index) const;
-    void SetPositions(const std::vector<Vec3>& points) { positions_ = points; }
-    const std::vector<Vec3>& positions() const { return positions_; }
+    void SetPointCount(int n);
+    /// Index in [0, pointCount); out-of-range indices are ignored (GetPoint returns zero).
+    void SetPoint(int index, Vec3 p);
+    Vec3 GetPoint(int index) const;
+    void SetPoints(const std::vector<Vec3>& points) { points_ = points; }
+    const std::vector<Vec3>& points() const { return points_; }
 
     float startWidth() const { return startWidth_; }
     float endWidth() const { return endWidth_; }
@@ -153,17 +153,17 @@ public:
     void SetStartColor(Rgba c) { startColor_ = c; }
     void SetEndColor(Rgba c) { endColor_ = c; }
     /// True: points are world positions; false: local to this object's transform.
-    bool useWorldSpace() const { return useWorldSpace_; }
-    void SetUseWorldSpace(bool on) { useWorldSpace_ = on; }
+    bool worldSpace() const { return worldSpace_; }
+    void SetWorldSpace(bool on) { worldSpace_ = on; }
 
 protected:
     void Register(bool on) override;
 
 private:
-    std::vector<Vec3> positions_;
+    std::vector<Vec3> points_;
     float startWidth_ = 0.1f, endWidth_ = 0.1f;
     Rgba startColor_ = Rgba::White(), endColor_ = Rgba::White();
-    bool useWorldSpace_ = true;
+    bool worldSpace_ = true;
 };
 
 } // namespace sc

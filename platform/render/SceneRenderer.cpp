@@ -112,7 +112,7 @@ TextureId RenderSystem::ResolveTexture(const std::string& name, IRenderBackend* 
 
 void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* backend) {
     f.Clear();
-    Camera* cam = Camera::Main();
+    Camera* cam = Camera::Primary();
     if (!cam && !cameras.empty()) cam = cameras.front();
     if (cam) {
         f.camera = cam->Params();
@@ -159,15 +159,15 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
         f.sprites.push_back(s);
     }
     for (LineRenderer* r : lineRenderers) {
-        if (r->positionCount() < 2) continue;
+        if (r->pointCount() < 2) continue;
         LineItem l;
         l.firstPoint = static_cast<std::uint32_t>(f.linePoints.size());
-        l.pointCount = static_cast<std::uint32_t>(r->positionCount());
-        if (r->useWorldSpace()) {
-            f.linePoints.insert(f.linePoints.end(), r->positions().begin(), r->positions().end());
+        l.pointCount = static_cast<std::uint32_t>(r->pointCount());
+        if (r->worldSpace()) {
+            f.linePoints.insert(f.linePoints.end(), r->points().begin(), r->points().end());
         } else {
             Mat4 m = WorldMatrix(r->transform());
-            for (Vec3 p : r->positions())
+            for (Vec3 p : r->points())
                 f.linePoints.push_back(m.MultiplyPoint3x4(p));
         }
         // Widths are world units in both spaces, as the line's look is set in the scene.
@@ -205,11 +205,11 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
             if (SceneObject* selected = Selection::Selected(); selected && selected->activeInTree())
                 CallOwnDebugShapeSources(*selected, true);
         }
-        f.debugLines.insert(f.debugLines.end(), gizmoLines.begin(), gizmoLines.end());
-        f.debugShapes.insert(f.debugShapes.end(), gizmoShapes.begin(), gizmoShapes.end());
+        f.debugLines.insert(f.debugLines.end(), debugShapeLines.begin(), debugShapeLines.end());
+        f.debugShapes.insert(f.debugShapes.end(), debugShapeItems.begin(), debugShapeItems.end());
     }
-    gizmoLines.clear();
-    gizmoShapes.clear();
+    debugShapeLines.clear();
+    debugShapeItems.clear();
 }
 
 void RenderScenes(IRenderBackend& backend, Vec2 screenSize) {

@@ -59,9 +59,9 @@ public:
     TextureId ResolveTexture(const std::string& name, IRenderBackend* backend);
 
     // Debug shapes gathered for the next collected frame.
-    Rgba gizmoColor = Rgba::White();
-    std::vector<DebugLineItem> gizmoLines;
-    std::vector<DebugShape> gizmoShapes;
+    Rgba debugShapeColor = Rgba::White();
+    std::vector<DebugLineItem> debugShapeLines;
+    std::vector<DebugShape> debugShapeItems;
 
     /// The frame RenderScenes fills (kept between frames).
     RenderFrame frame;

@@ -431,7 +431,7 @@ void ReadComponentFields(const TypeInfo& type, Component& c, JsonFieldReader& re
             f.visit(c, reader);
         }
     reader.SetRequired(false);
-    // Rules last: one may depend on a field declared after its own (a mass on isKinematic).
+    // Rules last: one may depend on a field declared after its own (a mass on kinematic).
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (auto& f : (*it)->fields)
             if (f.rule)

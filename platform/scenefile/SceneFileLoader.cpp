@@ -207,7 +207,7 @@ void Loader::ReadTransform(const Json& j, const std::string& pointer, Transform&
     if (j.contains("rotation") && j.contains("euler"))
         Fault(PointerChild(pointer, "euler"), "transform.euler", "give \"rotation\" or \"euler\", not both");
     tr.SetLocalPosition(t.position);
-    tr.SetLocalRotation(j.contains("euler") ? Quat::Euler(t.euler) : t.rotation);
+    tr.SetLocalRotation(j.contains("euler") ? Quat::FromEuler(t.euler) : t.rotation);
     tr.SetLocalScale(t.scale);
 }
 
@@ -293,7 +293,7 @@ Object* Loader::Resolve(FileScope& scope, const Json& spec, const char* targetTy
         if (!type) Fault(ptr, field, UnknownTypeReason(typeName));
         auto* go = dynamic_cast<SceneObject*>(target);
         if (!go) Fault(ptr, field, "'" + target->DisplayName() + "' is not an object; it has no components");
-        Component* comp = go->GetComponentByType(*type);
+        Component* comp = go->GetByType(*type);
         if (!comp) Fault(ptr, field, "object '" + go->Path() + "' has no component " + typeName);
         target = comp;
     }

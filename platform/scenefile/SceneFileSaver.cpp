@@ -28,11 +28,6 @@ using namespace scenefile;
 
 namespace {
 
-bool IsBuiltInLayer(const std::string& name) {
-    return name == "Default" || name == "TransparentFX" || name == "Ignore RayCast" || name == "Water" ||
-           name == "UI";
-}
-
 /// True when a field of `type` is named like a key of the component itself, so that its
 /// fields must go under "fields" rather than inline.
 bool NeedsFieldsObject(const TypeInfo& type) {
@@ -348,7 +343,7 @@ OrderedJson Saver::ChangedFields(const TypeInfo* type, const AssetTypeInfo* asse
 OrderedJson Saver::LayerJson(int layer) {
     std::string name = Layers::Name(layer);
     if (name.empty()) return layer;
-    if (!IsBuiltInLayer(name)) layers_[name] = layer;
+    if (!LayerTable::IsBuiltIn(name)) layers_[name] = layer;
     return name;
 }
 
@@ -375,7 +370,7 @@ OrderedJson Saver::ObjectJson(SceneObject& g) {
     bool wantsId = referenced_.count(&g) || (data_ && data_->IdOf(g));
     if (wantsId) o["id"] = IdFor(g);
     o["name"] = g.name();
-    if (g.tag() != "Untagged") o["tag"] = g.tag();
+    if (!g.tag().empty()) o["tag"] = g.tag();
     if (g.layer() != 0) o["layer"] = LayerJson(g.layer());
     if (!g.activeFlag()) o["active"] = false;
     Transform& t = g.transform();

@@ -25,15 +25,15 @@ bool AddColliderOutline(const SceneObject& g, const Component& c, RenderFrame& f
     const Transform& t = g.transform();
     if (auto* col = dynamic_cast<const Collider*>(&c)) {
         if (!col->takingPart()) return false;
-        const Rgba colour = col->isTrigger() ? trigger : solid;
+        const Rgba colour = col->trigger() ? trigger : solid;
         if (auto* box = dynamic_cast<const BoxCollider*>(col)) {
-            AddBox(f, t.TransformPoint(box->center()), t.rotation(), Vec3::Scale(box->size(), t.worldScale()),
+            AddBox(f, t.PointToWorld(box->center()), t.rotation(), Vec3::Scale(box->size(), t.worldScale()),
                    colour);
         } else if (auto* sphere = dynamic_cast<const SphereCollider*>(col)) {
             const Vec3 s = t.worldScale();
             DebugShape d;
             d.kind = DebugShapeKind::Sphere;
-            d.center = t.TransformPoint(sphere->center());
+            d.center = t.PointToWorld(sphere->center());
             d.size =
                 Vec3::One() * (sphere->radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
             d.color = colour;
@@ -49,7 +49,7 @@ bool AddColliderOutline(const SceneObject& g, const Component& c, RenderFrame& f
         const physics::Bounds2 b = col2->bounds();
         const Vec2 mid = b.Center(), size = b.Size();
         AddBox(f, {mid.x, mid.y, t.position().z}, Quat::Identity(), {size.x, size.y, 0},
-               col2->isTrigger() ? trigger : solid);
+               col2->trigger() ? trigger : solid);
         return true;
     }
     return false;

@@ -108,7 +108,7 @@ void DebugOverlay::Contribute(RenderFrame& f, Vec2 screenSize) {
     label.kind = UiItem::Kind::Text;
     label.min = lo + Vec2{pad, pad * 0.6f};
     label.max = hi - Vec2{pad, pad * 0.6f};
-    label.anchor = TextAnchor::UpperLeft;
+    label.anchor = TextAlign::TopLeft;
     label.fontSize = line * 0.82f;
     label.color = {0.92f, 1.0f, 0.92f, 1};
     label.text = f.AddString(panel_);

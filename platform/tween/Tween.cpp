@@ -52,10 +52,10 @@ Tween& Tween::Repeat(int count) {
     return *this;
 }
 
-Tween& Tween::Repeat(int count, LoopType type) {
+Tween& Tween::Repeat(int count, LoopStyle style) {
     if (dead_ || locked_) return *this;
     Repeat(count);
-    loopType_ = type;
+    loopStyle_ = style;
     return *this;
 }
 
@@ -183,8 +183,8 @@ EasedTween& EasedTween::SetEase(Ease ease) {
     return *this;
 }
 
-EasedTween& EasedTween::SetRelative(bool relative) {
-    if (IsActive() && !locked_) relative_ = relative;
+EasedTween& EasedTween::ByOffset(bool on) {
+    if (IsActive() && !locked_) byOffset_ = on;
     return *this;
 }
 

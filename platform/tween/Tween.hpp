@@ -34,10 +34,10 @@ class TweenService;
 class Sequence;
 
 /// How a looping tween begins its next loop.
-enum class LoopType : std::uint8_t {
-    Restart,     // from the start value again (the default)
-    Mirror,      // every second loop plays backwards, from the target to the start
-    Incremental, // each loop carries on from where the last one ended (sequences: as Restart)
+enum class LoopStyle : std::uint8_t {
+    Again,  // from the start value again (the default)
+    Mirror, // every second loop plays backwards, from the target to the start
+    Onward, // each loop carries on from where the last one ended (sequences: as Again)
 };
 
 /// Only the service can make tweens; this tag keeps the constructors out of other hands.
@@ -59,11 +59,11 @@ public:
     Tween(const Tween&) = delete;
     Tween& operator=(const Tween&) = delete;
 
-    /// Number of plays: -1 (any negative) endless, 0 counts as 1. Keeps the loop type.
+    /// Number of plays: -1 (any negative) endless, 0 counts as 1. Keeps the loop style.
     /// Ignored once the tween has started (or its sequence has), and on a dead tween.
     Tween& Repeat(int count);
     /// As Repeat(count), also setting how each next loop begins.
-    Tween& Repeat(int count, LoopType type);
+    Tween& Repeat(int count, LoopStyle style);
     /// Called once when the tween completes (its end values written), also by Kill(true);
     /// never on Kill(false) or when the target went away. Replaces an earlier callback; the
     /// callback is released after it ran, so it may capture the tween's own handle.
@@ -89,7 +89,7 @@ public:
     float Duration() const { return duration_; }
     /// Loop count as set: -1 for endless.
     int Loops() const { return loops_; }
-    LoopType GetLoopType() const { return loopType_; }
+    LoopStyle GetLoopStyle() const { return loopStyle_; }
 
 protected:
     explicit Tween(float duration);
@@ -111,14 +111,14 @@ protected:
 
     float duration_;
     int loops_ = 1;
-    LoopType loopType_ = LoopType::Restart;
+    LoopStyle loopStyle_ = LoopStyle::Again;
     bool locked_ = false;
 
 private:
     friend class TweenService;
     friend class Sequence;
 
-    bool Mirrored(std::int64_t loop) const { return loopType_ == LoopType::Mirror && (loop & 1) != 0; }
+    bool Mirrored(std::int64_t loop) const { return loopStyle_ == LoopStyle::Mirror && (loop & 1) != 0; }
     float LoopToS(std::int64_t loop, float t) const { return Mirrored(loop) ? duration_ - t : t; }
     std::int64_t PlayCount() const { return loops_ > 0 ? loops_ : 1; }
     void LockTree();
@@ -148,11 +148,11 @@ public:
     Ease GetEase() const { return ease_; }
     /// With true the given target is an offset from the start value read at the first update.
     /// Ignored once the tween has started, and on a dead tween.
-    EasedTween& SetRelative(bool relative = true);
-    bool IsRelative() const { return relative_; }
+    EasedTween& ByOffset(bool on = true);
+    bool IsByOffset() const { return byOffset_; }
 
     EasedTween& Repeat(int count) { return Tween::Repeat(count), *this; }
-    EasedTween& Repeat(int count, LoopType type) { return Tween::Repeat(count, type), *this; }
+    EasedTween& Repeat(int count, LoopStyle style) { return Tween::Repeat(count, style), *this; }
     EasedTween& OnDone(std::function<void()> callback) { return Tween::OnDone(std::move(callback)), *this; }
 
 protected:
@@ -163,7 +163,7 @@ protected:
     /// start or target of that loop instead.
     virtual void Apply(std::int64_t loop, float progress, Edge edge) = 0;
 
-    bool relative_ = false;
+    bool byOffset_ = false;
 
 private:
     void Render(std::int64_t loop, float s) final;
@@ -189,7 +189,7 @@ public:
     std::size_t StepCount() const { return steps_.size(); }
 
     Sequence& Repeat(int count) { return Tween::Repeat(count), *this; }
-    Sequence& Repeat(int count, LoopType type) { return Tween::Repeat(count, type), *this; }
+    Sequence& Repeat(int count, LoopStyle style) { return Tween::Repeat(count, style), *this; }
     Sequence& OnDone(std::function<void()> callback) { return Tween::OnDone(std::move(callback)), *this; }
 
 private:

@@ -24,8 +24,8 @@ namespace detail {
 
 void RotationTween::Begin() {
     startRotation_ = Read();
-    from_ = startRotation_.EulerAngles();
-    Vec3 target = relative_ ? from_ + target_ : target_;
+    from_ = startRotation_.ToEuler();
+    Vec3 target = byOffset_ ? from_ + target_ : target_;
     turn_ = ShortestTurn(from_, target);
     // The reduced target is the same orientation as from_ + turn_; writing it at the end
     // lands on the angles the caller asked for rather than on a sum with rounding in it.
@@ -33,19 +33,19 @@ void RotationTween::Begin() {
 }
 
 void RotationTween::Apply(std::int64_t loop, float progress, Edge edge) {
-    bool shifted = loopType_ == LoopType::Incremental && loop != 0;
+    bool shifted = loopStyle_ == LoopStyle::Onward && loop != 0;
     Vec3 offset = shifted ? turn_ * static_cast<float>(loop) : Vec3{};
     switch (edge) {
     case Edge::Start:
         // The rotation as read, not its Euler round trip, so a tween that ends where it
         // began leaves the target bit for bit as it found it.
-        Write(shifted ? Quat::Euler(from_ + offset) : startRotation_);
+        Write(shifted ? Quat::FromEuler(from_ + offset) : startRotation_);
         break;
     case Edge::End:
-        Write(Quat::Euler(end_ + offset));
+        Write(Quat::FromEuler(end_ + offset));
         break;
     case Edge::None:
-        Write(Quat::Euler(from_ + offset + turn_ * progress));
+        Write(Quat::FromEuler(from_ + offset + turn_ * progress));
         break;
     }
 }

@@ -81,11 +81,11 @@ private:
 
     void Begin() final {
         from_ = Read();
-        to_ = relative_ ? M::Add(from_, end_) : end_;
+        to_ = byOffset_ ? M::Add(from_, end_) : end_;
     }
     void Apply(std::int64_t loop, float progress, Edge edge) final {
         T a = from_, b = to_;
-        if (loopType_ == LoopType::Incremental && loop != 0) {
+        if (loopStyle_ == LoopStyle::Onward && loop != 0) {
             T offset = M::Mul(M::Sub(to_, from_), static_cast<float>(loop));
             a = M::Add(a, offset);
             b = M::Add(b, offset);

@@ -6,15 +6,15 @@
 namespace sc {
 
 template <>
-const EnumInfo& EnumInfoOf<RenderMode>() {
-    static const EnumInfo info{{{"ScreenSpaceOverlay", 0}, {"WorldSpace", 2}}};
+const EnumInfo& EnumInfoOf<CanvasPlacement>() {
+    static const EnumInfo info{
+        {{"Screen", int(CanvasPlacement::Screen)}, {"World", int(CanvasPlacement::World)}}};
     return info;
 }
 
 float Canvas::ScaleFactor(Vec2 screenSize) const {
-    if (screenSize.x <= 0 || screenSize.y <= 0 || referenceResolution_.x <= 0 || referenceResolution_.y <= 0)
-        return 1.0f;
-    return CanvasScaleFactor(screenSize, referenceResolution_, matchWidthOrHeight_);
+    if (screenSize.x <= 0 || screenSize.y <= 0 || designSize_.x <= 0 || designSize_.y <= 0) return 1.0f;
+    return CanvasScaleFactor(screenSize, designSize_, heightWeight_);
 }
 
 void Canvas::OnEnabledInternal() {

@@ -12,31 +12,32 @@
 
 namespace sc {
 
-enum class RenderMode { ScreenSpaceOverlay = 0, WorldSpace = 2 };
+/// Where a canvas's content goes: over the scene in screen pixels, or into the world (its
+/// labels are world labels).
+enum class CanvasPlacement { Screen = 0, World = 1 };
 template <>
-const EnumInfo& EnumInfoOf<RenderMode>();
+const EnumInfo& EnumInfoOf<CanvasPlacement>();
 
 class Canvas final : public Component {
     SC_COMPONENT(Canvas, Component)
 public:
     static void Reflect(TypeBuilder<Canvas>& t) {
-        t.Field("renderMode", &Canvas::renderMode_)
-            .Field("referenceResolution", &Canvas::referenceResolution_)
-            .Field("widthOrHeightWeight", &Canvas::matchWidthOrHeight_)
-            .Field("sortingOrder", &Canvas::sortingOrder_);
+        t.Field("placement", &Canvas::placement_)
+            .Field("designSize", &Canvas::designSize_)
+            .Field("heightWeight", &Canvas::heightWeight_)
+            .Field("drawOrder", &Canvas::drawOrder_);
     }
 
-    /// Screen space: drawn over the scene in pixels. World space: its texts are world labels.
-    RenderMode renderMode() const { return renderMode_; }
-    void SetRenderMode(RenderMode m) { renderMode_ = m; }
-    Vec2 referenceResolution() const { return referenceResolution_; }
-    void SetReferenceResolution(Vec2 r) { referenceResolution_ = r; }
+    CanvasPlacement placement() const { return placement_; }
+    void SetPlacement(CanvasPlacement p) { placement_ = p; }
+    Vec2 designSize() const { return designSize_; }
+    void SetDesignSize(Vec2 r) { designSize_ = r; }
     /// 0 follows the screen width, 1 the height.
-    float widthOrHeightWeight() const { return matchWidthOrHeight_; }
-    void SetWidthOrHeightWeight(float m) { matchWidthOrHeight_ = m; }
+    float heightWeight() const { return heightWeight_; }
+    void SetHeightWeight(float m) { heightWeight_ = m; }
     /// Canvases with a higher order are drawn later, on top.
-    int sortingOrder() const { return sortingOrder_; }
-    void SetSortingOrder(int o) { sortingOrder_ = o; }
+    int drawOrder() const { return drawOrder_; }
+    void SetDrawOrder(int o) { drawOrder_ = o; }
     /// Pixels per canvas unit on a screen of `screenSize` pixels.
     float ScaleFactor(Vec2 screenSize) const;
 
@@ -44,10 +45,10 @@ public:
     void OnDisabledInternal() override;
 
 private:
-    RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
-    Vec2 referenceResolution_{1080, 1920};
-    float matchWidthOrHeight_ = 0.5f;
-    int sortingOrder_ = 0;
+    CanvasPlacement placement_ = CanvasPlacement::Screen;
+    Vec2 designSize_{1080, 1920};
+    float heightWeight_ = 0.5f;
+    int drawOrder_ = 0;
 };
 
 class UiRect final : public Component {
@@ -72,7 +73,7 @@ public:
     static void Reflect(TypeBuilder<CanvasGroup>& t) {
         t.Field("alpha", &CanvasGroup::alpha_)
             .Field("interactable", &CanvasGroup::interactable_)
-            .Field("blocksPointer", &CanvasGroup::blocksRaycasts_);
+            .Field("blocksPointer", &CanvasGroup::blocksPointer_);
     }
 
     /// Opacity multiplied into everything under the group, [0, 1].
@@ -82,13 +83,13 @@ public:
     bool interactable() const { return interactable_; }
     void SetInteractable(bool on) { interactable_ = on; }
     /// False: nothing under the group is hit by the UI ray cast.
-    bool blocksPointer() const { return blocksRaycasts_; }
-    void SetBlocksPointer(bool on) { blocksRaycasts_ = on; }
+    bool blocksPointer() const { return blocksPointer_; }
+    void SetBlocksPointer(bool on) { blocksPointer_ = on; }
 
 private:
     float alpha_ = 1.0f;
     bool interactable_ = true;
-    bool blocksRaycasts_ = true;
+    bool blocksPointer_ = true;
 };
 
 } // namespace sc

@@ -8,37 +8,37 @@
 namespace sc {
 
 template <>
-const EnumInfo& EnumInfoOf<TextAnchor>() {
-    static const EnumInfo info{{{"UpperLeft", 0},
-                                {"UpperCenter", 1},
-                                {"UpperRight", 2},
-                                {"MiddleLeft", 3},
-                                {"MiddleCenter", 4},
-                                {"MiddleRight", 5},
-                                {"LowerLeft", 6},
-                                {"LowerCenter", 7},
-                                {"LowerRight", 8}}};
+const EnumInfo& EnumInfoOf<TextAlign>() {
+    static const EnumInfo info{{{"TopLeft", 0},
+                                {"Top", 1},
+                                {"TopRight", 2},
+                                {"Left", 3},
+                                {"Center", 4},
+                                {"Right", 5},
+                                {"BottomLeft", 6},
+                                {"Bottom", 7},
+                                {"BottomRight", 8}}};
     return info;
 }
 
 template <>
-const EnumInfo& EnumInfoOf<FillMethod>() {
-    static const EnumInfo info{{{"Horizontal", 0}, {"Vertical", 1}, {"Radial360", 2}}};
+const EnumInfo& EnumInfoOf<FillDirection>() {
+    static const EnumInfo info{{{"Across", 0}, {"Up", 1}, {"Around", 2}}};
     return info;
 }
 
 template <>
-const EnumInfo& EnumInfoOf<ImageType>() {
-    static const EnumInfo info{{{"Simple", 0}, {"Filled", 3}}};
+const EnumInfo& EnumInfoOf<ImageMode>() {
+    static const EnumInfo info{{{"Plain", int(ImageMode::Plain)}, {"Fill", int(ImageMode::Fill)}}};
     return info;
 }
 
-void Text::OnEnabledInternal() {
-    SetParticipation(UiSystem::Get().texts, this, true);
+void Label::OnEnabledInternal() {
+    SetParticipation(UiSystem::Get().labels, this, true);
 }
 
-void Text::OnDisabledInternal() {
-    if (UiSystem* ui = UiSystem::Find()) SetParticipation(ui->texts, this, false);
+void Label::OnDisabledInternal() {
+    if (UiSystem* ui = UiSystem::Find()) SetParticipation(ui->labels, this, false);
 }
 
 void Image::SetFillAmount(float a) {

@@ -15,7 +15,7 @@ void RegisterUiComponents(TypeRegistry& types) {
     types.Add<UiRect>();
     types.Add<CanvasGroup>();
     types.Add<Graphic>();
-    types.Add<Text>();
+    types.Add<Label>();
     types.Add<Image>();
     types.Add<Button>();
 }

@@ -6,11 +6,11 @@
 
 namespace sc {
 
-float CanvasScaleFactor(Vec2 screenSize, Vec2 referenceResolution, float match) {
+float CanvasScaleFactor(Vec2 screenSize, Vec2 designSize, float match) {
     // Blending in log space keeps the scale symmetric: a screen twice as wide and half as
     // tall as the reference gives 1 at match 0.5.
-    float logW = std::log2(screenSize.x / referenceResolution.x);
-    float logH = std::log2(screenSize.y / referenceResolution.y);
+    float logW = std::log2(screenSize.x / designSize.x);
+    float logH = std::log2(screenSize.y / designSize.y);
     float m = std::clamp(match, 0.0f, 1.0f);
     return std::exp2(logW + (logH - logW) * m);
 }

@@ -19,7 +19,7 @@ struct PixelRect {
 /// Scale from canvas units to screen pixels: the geometric blend of the width ratio and the
 /// height ratio, `match` 0 following width, 1 following height. Screen and reference sizes
 /// must be positive.
-float CanvasScaleFactor(Vec2 screenSize, Vec2 referenceResolution, float match);
+float CanvasScaleFactor(Vec2 screenSize, Vec2 designSize, float match);
 
 /// Placement of one element in canvas-unit terms.
 struct UiPlacement {

@@ -15,7 +15,7 @@ namespace {
 
 UiPlacement PlacementOf(const SceneObject& g) {
     UiPlacement p;
-    if (const auto* rt = g.GetComponent<UiRect>()) {
+    if (const auto* rt = g.Get<UiRect>()) {
         p.anchorMin = rt->anchorMin;
         p.anchorMax = rt->anchorMax;
         p.pivot = rt->pivot;
@@ -34,7 +34,7 @@ UiPlacement PlacementOf(const SceneObject& g) {
 
 void Walk(const SceneObject& g, const PixelRect& rect, Vec2 unit, float alpha, bool blocks,
           std::vector<UiSystem::Node>& nodes) {
-    if (const auto* group = g.GetComponent<CanvasGroup>()) {
+    if (const auto* group = g.Get<CanvasGroup>()) {
         alpha *= group->alpha();
         blocks = blocks && group->blocksPointer();
     }
@@ -52,19 +52,19 @@ void Walk(const SceneObject& g, const PixelRect& rect, Vec2 unit, float alpha, b
 }
 
 bool UnderScreenCanvas(const SceneObject& g) {
-    const Canvas* c = g.GetComponentInParent<Canvas>();
-    return c && c->renderMode() == RenderMode::ScreenSpaceOverlay;
+    const Canvas* c = g.GetAbove<Canvas>();
+    return c && c->placement() == CanvasPlacement::Screen;
 }
 
 Button* ButtonOf(SceneObject* g) {
     for (; g; g = g->parentObject())
-        if (auto* b = g->GetComponent<Button>(); b && b->enabled()) return b;
+        if (auto* b = g->Get<Button>(); b && b->enabled()) return b;
     return nullptr;
 }
 
 bool GroupsInteractable(const SceneObject& g) {
     for (const SceneObject* p = &g; p; p = p->parentObject())
-        if (const auto* group = p->GetComponent<CanvasGroup>(); group && !group->interactable()) return false;
+        if (const auto* group = p->Get<CanvasGroup>(); group && !group->interactable()) return false;
     return true;
 }
 
@@ -91,15 +91,15 @@ void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
     nodes.clear();
     sorted_.clear();
     for (Canvas* c : canvases) {
-        if (c->renderMode() != RenderMode::ScreenSpaceOverlay) continue;
+        if (c->placement() != CanvasPlacement::Screen) continue;
         // A canvas inside another is laid out as part of the outer one.
         SceneObject& g = c->sceneObject();
-        if (g.parentObject() && g.parentObject()->GetComponentInParent<Canvas>()) continue;
+        if (g.parentObject() && g.parentObject()->GetAbove<Canvas>()) continue;
         sorted_.push_back(c);
     }
     // Insertion sort: stable, allocation-free, and there are only a few canvases.
     for (std::size_t i = 1; i < sorted_.size(); ++i)
-        for (std::size_t j = i; j > 0 && sorted_[j - 1]->sortingOrder() > sorted_[j]->sortingOrder(); --j)
+        for (std::size_t j = i; j > 0 && sorted_[j - 1]->drawOrder() > sorted_[j]->drawOrder(); --j)
             std::swap(sorted_[j - 1], sorted_[j]);
     for (Canvas* c : sorted_) {
         float k = c->ScaleFactor(screenSize);
@@ -182,11 +182,11 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
             item.color = Faded(tinted(img->color()), n.alpha);
             item.cornerRadius = img->cornerRadius() * n.pixelScale * textScale;
             item.texture = rs.ResolveTexture(img->sprite(), nullptr);
-            item.filled = img->type() == ImageType::Filled;
-            item.fillMethod = img->fillMethod();
+            item.filled = img->mode() == ImageMode::Fill;
+            item.fillDirection = img->fillDirection();
             item.fillAmount = img->fillAmount();
             if (item.color.a > 0) frame.ui.push_back(item);
-        } else if (auto* txt = dynamic_cast<Text*>(n.graphic)) {
+        } else if (auto* txt = dynamic_cast<Label*>(n.graphic)) {
             UiItem item;
             item.kind = UiItem::Kind::Text;
             item.min = n.rect.min;
@@ -202,13 +202,13 @@ void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
             frame.ui.push_back(item);
         }
     }
-    for (Text* t : texts) {
+    for (Label* t : labels) {
         SceneObject& g = t->sceneObject();
         if (UnderScreenCanvas(g) || t->text().empty()) continue;
         const Transform& tr = g.transform();
         TextItem item;
         item.world = Mat4::TRS(tr.position(), tr.rotation(), tr.worldScale());
-        if (const auto* rt = g.GetComponent<UiRect>()) {
+        if (const auto* rt = g.Get<UiRect>()) {
             item.rectMin = {-rt->size.x * rt->pivot.x, -rt->size.y * rt->pivot.y};
             item.rectMax = {rt->size.x * (1 - rt->pivot.x), rt->size.y * (1 - rt->pivot.y)};
         }

@@ -13,7 +13,7 @@
 namespace sc {
 
 class Canvas;
-class Text;
+class Label;
 class Graphic;
 class SceneObject;
 
@@ -25,7 +25,7 @@ public:
     static UiSystem* Find();
 
     std::vector<Canvas*> canvases; ///< Enabled canvases, in enabling order.
-    std::vector<Text*> texts;      ///< Enabled labels (screen and world).
+    std::vector<Label*> labels;    ///< Enabled labels (screen and world).
 
     /// Clicks: press and release of the primary pointer over the same button.
     void OnUpdate(float scaledDt) override;

@@ -25,20 +25,20 @@ inline float WaitFor(int rate) {
 /// `lift` is added to every point.
 inline void DrawPath(const PredictionTimeline* path, LineRenderer& line, int from = 0, Vec3 lift = {}) {
     const int count = path ? std::max(path->Count() - from, 0) : 0;
-    line.SetPositionCount(count);
+    line.SetPointCount(count);
     for (int i = 0; i < count; ++i)
-        line.SetPosition(i, (*path)[static_cast<std::size_t>(i + from)].Position() + lift);
+        line.SetPoint(i, (*path)[static_cast<std::size_t>(i + from)].Position() + lift);
 }
 
-/// The rigid body of kind `Body` on `projectile` itself; a template without one is an error
-/// of the scene, named after the shooter.
-template <class Body>
-Body& BodyOf(SceneObject& projectile, const Component& shooter) {
-    if (Body* body = projectile.GetComponent<Body>()) return *body;
+/// The rigid body of kind `B` (Body or Body2D) on `projectile` itself; a template without one
+/// is an error of the scene, named after the shooter.
+template <class B>
+B& BodyOf(SceneObject& projectile, const Component& shooter) {
+    if (B* body = projectile.Get<B>()) return *body;
     SceneObject* owner = shooter.OwnerOrNull();
     throw AbsentRefError(std::string(shooter.Type().name) + " on '" +
                          (owner ? owner->Path() : std::string("?")) + "': the projectile '" +
-                         projectile.name() + "' has no " + Body::kTypeName);
+                         projectile.name() + "' has no " + B::kTypeName);
 }
 
 } // namespace sc::preview

@@ -50,10 +50,10 @@ void ProjectileShooter2D::OnDestroyed() {
 }
 
 void ProjectileShooter2D::LookAtMouse() {
-    Camera* camera = Camera::Main();
+    Camera* camera = Camera::Primary();
     if (!camera)
         throw AbsentRefError("ProjectileShooter2D on '" + sceneObject().Path() +
-                             "': the scene has no main camera");
+                             "': the scene has no primary camera");
     const Vec2 pointer = Input::pointerPosition();
     const Vec3 point = camera->ScreenToWorld(Vec3{pointer.x, pointer.y, 0} + Vec3{0, 0, 1} * 10.0f);
     const Vec3 here = transform().position();
@@ -63,7 +63,7 @@ void ProjectileShooter2D::LookAtMouse() {
 
 void ProjectileShooter2D::Shoot() {
     if (!Input::PointerReleased(Key)) return;
-    prediction.line->SetPositionCount(0);
+    prediction.line->SetPointCount(0);
     SceneObject& projectile = Spawn(prefab.Checked());
     projectile.transform().SetParent(instanceContainer_.Get(), true);
     Launch(projectile);
@@ -71,13 +71,13 @@ void ProjectileShooter2D::Shoot() {
 }
 
 void ProjectileShooter2D::Launch(SceneObject& projectile) {
-    Rigidbody2D& body = preview::BodyOf<Rigidbody2D>(projectile, *this);
+    Body2D& body = preview::BodyOf<Body2D>(projectile, *this);
     // A vector, not a point: the shooter's rotation and scale apply, its position does not.
     const Transform& self = transform();
     const Vec3 push =
         self.rotation() * Vec3::Scale(self.worldScale(), Vec3{force.vector.x, force.vector.y, 0});
     body.ApplyForce(Vec2{push.x, push.y}, force.Mode());
-    projectile.transform().SetPositionAndRotation(self.position(), self.rotation());
+    projectile.transform().SetPose(self.position(), self.rotation());
 }
 
 void ProjectileShooter2D::Predict() {

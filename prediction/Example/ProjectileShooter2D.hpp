@@ -84,7 +84,7 @@ public:
 
 private:
     /// Turns the shooter about the world z axis so that its x axis points at the pointer,
-    /// seen on the plane 10 units in front of the main camera.
+    /// seen on the plane 10 units in front of the primary camera.
     void LookAtMouse();
     /// On the release frame: clears the line, fires a copy of the template and hides every
     /// trajectory drawer.

@@ -22,7 +22,7 @@ void ProjectileShooter3D::Reflect(TypeBuilder<ProjectileShooter3D>& t) {
 }
 
 void ProjectileShooter3D::ResetLine() {
-    prediction.line->SetPositionCount(0);
+    prediction.line->SetPointCount(0);
 }
 
 void ProjectileShooter3D::Start() {
@@ -67,7 +67,7 @@ ProjectileShooter3D::LaunchInputs ProjectileShooter3D::CurrentInputs() const {
     in.strength = forcePool;
     in.position = transform().position();
     in.rotation = transform().rotation();
-    if (const Rigidbody* source = launchFrom.Get()) {
+    if (const Body* source = launchFrom.Get()) {
         in.sourcePosition = source->position();
         in.sourceVelocity = source->velocity();
     }
@@ -82,11 +82,11 @@ void ProjectileShooter3D::OnDestroyed() {
 }
 
 void ProjectileShooter3D::Launch(SceneObject& projectile) {
-    Rigidbody& body = preview::BodyOf<Rigidbody>(projectile, *this);
+    Body& body = preview::BodyOf<Body>(projectile, *this);
     projectileBody_ = &body;
     restingSteps_ = 0;
     pushPending_ = false;
-    if (Rigidbody* source = launchFrom.Get()) {
+    if (Body* source = launchFrom.Get()) {
         // The state the source starts its next step from, bit for bit; the push waits for the
         // lead step (WatchStep).
         source->SyncTransform();
@@ -125,7 +125,7 @@ void ProjectileShooter3D::Predict() {
 
 void ProjectileShooter3D::WatchStep(int step) {
     if (!inRun_) return; // a run that another caller asked for
-    Rigidbody* body = projectileBody_.Get();
+    Body* body = projectileBody_.Get();
     if (pushPending_ && step == LeadSteps()) {
         // The release takes effect from the next step on, as the throw's own force does.
         pushPending_ = false;

@@ -97,7 +97,7 @@ public:
     /// takes effect) and is launched then; the path and Timeline()'s entries from LeadSteps() on
     /// are the throw's. So a throw from a sliding cube is previewed as it will go. Without it
     /// the projectile starts from rest and is launched at once.
-    Ref<Rigidbody> launchFrom;
+    Ref<Body> launchFrom;
     /// Scene data, off by default: also preview in every frame in which the launch changed
     /// (the strength, the shooter's pose, the motion of launchFrom), not only at the rate, so
     /// that a release right after the aim moved throws what the path showed.
@@ -149,7 +149,7 @@ private:
 
     std::shared_ptr<PredictionTimeline> timeline;
     Ref<Transform> instanceContainer_;
-    Ref<Rigidbody> projectileBody_{"projectile"}; // the copy launched by the current run
+    Ref<Body> projectileBody_{"projectile"}; // the copy launched by the current run
     LaunchInputs previewed_;
     bool hasPreviewed_ = false;
     int restingSteps_ = 0;

@@ -68,7 +68,7 @@ SceneObject* PredictionObject::Counterpart(const SceneObject& part) const {
 }
 
 PredictionObject* PredictionObject::Above(const SceneObject& part) {
-    return part.GetComponentInParent<PredictionObject>();
+    return part.GetAbove<PredictionObject>();
 }
 
 namespace {
@@ -77,8 +77,8 @@ namespace {
 // colliders of its kind, else the other kind's when it has only those. A 3D clone of 2D
 // colliders (or the reverse) would take part in nothing.
 PredictionPhysicsMode UsableMode(const SceneObject& g, PredictionPhysicsMode mode) {
-    const bool has3D = g.GetComponentInChildren<Collider>(true) != nullptr;
-    const bool has2D = g.GetComponentInChildren<Collider2D>(true) != nullptr;
+    const bool has3D = g.GetBelow<Collider>(true) != nullptr;
+    const bool has2D = g.GetBelow<Collider2D>(true) != nullptr;
     if (mode == PredictionPhysicsMode::Physics3D && !has3D && has2D) return PredictionPhysicsMode::Physics2D;
     if (mode == PredictionPhysicsMode::Physics2D && !has2D && has3D) return PredictionPhysicsMode::Physics3D;
     return mode;
@@ -87,8 +87,8 @@ PredictionPhysicsMode UsableMode(const SceneObject& g, PredictionPhysicsMode mod
 } // namespace
 
 void PredictionObject::OnCreate() {
-    rigidbody_ = sceneObject().GetComponent<Rigidbody>();
-    rigidbody2D_ = sceneObject().GetComponent<Rigidbody2D>();
+    rigidbody_ = sceneObject().Get<Body>();
+    rigidbody2D_ = sceneObject().Get<Body2D>();
     isClone_ = PredictionSystem::Clone::Flag();
     // One per object: a second would mirror the object twice, and the preview would meet it
     // twice. The first in the object's list stays.

@@ -41,8 +41,8 @@ public:
 
     /// The rigid bodies on the object itself (not on descendants), looked up on creation;
     /// null when there is none or it is gone.
-    Rigidbody* rigidbody() const { return rigidbody_.Get(); }
-    Rigidbody2D* rigidbody2D() const { return rigidbody2D_.Get(); }
+    Body* rigidbody() const { return rigidbody_.Get(); }
+    Body2D* rigidbody2D() const { return rigidbody2D_.Get(); }
     bool HasRigidbody() const { return rigidbody_.Get() != nullptr; }
     bool HasRigidbody2D() const { return rigidbody2D_.Get() != nullptr; }
 
@@ -79,8 +79,8 @@ public:
     void Reset();
 
 protected:
-    void SetRigidbody(Rigidbody* body) { rigidbody_ = body; }
-    void SetRigidbody2D(Rigidbody2D* body) { rigidbody2D_ = body; }
+    void SetRigidbody(Body* body) { rigidbody_ = body; }
+    void SetRigidbody2D(Body2D* body) { rigidbody2D_ = body; }
     void SetIsClone(bool isClone) { isClone_ = isClone; }
     void SetIsOriginal(bool isOriginal) { isClone_ = !isOriginal; }
 
@@ -88,8 +88,8 @@ private:
     friend class PredictionSystem::Objects;         // links the pair, anchors it, keeps its reach
     friend class PredictionSystem::Record::Objects; // counts its recordings
 
-    Ref<Rigidbody> rigidbody_;
-    Ref<Rigidbody2D> rigidbody2D_;
+    Ref<Body> rigidbody_;
+    Ref<Body2D> rigidbody2D_;
     bool isClone_ = false;
     Ref<PredictionObject> other_;
     // On an original: its colliders and the descendants that hold colliders, each with its

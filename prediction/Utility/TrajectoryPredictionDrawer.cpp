@@ -25,7 +25,7 @@ DrawerLists& Lists() {
 void TrajectoryPredictionDrawer::Reflect(TypeBuilder<TrajectoryPredictionDrawer>& t) {
     static const std::string menu =
         std::string(PredictionSystem::Path) + "Utility/Trajectory Prediction Drawer";
-    t.Menu(menu.c_str()).RequireComponent<PredictionObject>();
+    t.Menu(menu.c_str()).Needs<PredictionObject>();
     t.Field("line", &TrajectoryPredictionDrawer::line).Required();
     t.Runtime("Target", &TrajectoryPredictionDrawer::target_);
     t.Runtime("IsClone", &TrajectoryPredictionDrawer::isClone_);
@@ -70,13 +70,13 @@ Event<>& TrajectoryPredictionDrawer::OnHideAll() {
 
 void TrajectoryPredictionDrawer::OnCreate() {
     isClone_ = PredictionSystem::Clone::Flag();
-    if (!isClone_) target_ = GetComponent<PredictionObject>();
+    if (!isClone_) target_ = Get<PredictionObject>();
 }
 
 void TrajectoryPredictionDrawer::Start() {
     // A clone that a persistence rule kept on its copy must not record its own clone.
     if (isClone_) return;
-    line->SetUseWorldSpace(true);
+    line->SetWorldSpace(true);
     timeline_ = PredictionSystem::Record::Objects::Add(target_.Checked());
     PredictionSystem::OnSimulate() += {this, &TrajectoryPredictionDrawer::PredictionSimulateCallback};
     OnShowAll() += {this, &TrajectoryPredictionDrawer::Show};
@@ -98,9 +98,9 @@ void TrajectoryPredictionDrawer::PredictionSimulateCallback(int /*iterations*/) 
     LineRenderer& l = line.Checked();
     const PredictionTimeline& recorded = *timeline_;
     const int count = recorded.Count();
-    l.SetPositionCount(count);
+    l.SetPointCount(count);
     for (int i = 0; i < count; ++i)
-        l.SetPosition(i, recorded[static_cast<std::size_t>(i)].Position());
+        l.SetPoint(i, recorded[static_cast<std::size_t>(i)].Position());
 }
 
 } // namespace sc

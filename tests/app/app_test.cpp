@@ -85,7 +85,7 @@ TEST_F(AppRuns, TheSameArgumentsGiveTheSameReport) {
     ASSERT_TRUE(byPath.count("Crate"));
     EXPECT_NEAR(byPath["Crate"]["position"][1].get<double>(), 0.5, 0.05)
         << "the crate comes to rest on the floor";
-    EXPECT_EQ(byPath["Crate"]["components"][0]["type"], "Rigidbody");
+    EXPECT_EQ(byPath["Crate"]["components"][0]["type"], "Body");
     EXPECT_EQ(byPath["Crate"]["components"][0]["fields"]["mass"], 2);
     EXPECT_EQ(byPath["Flag"]["activeInTree"], true) << "the sensor's scene event ran";
     EXPECT_EQ(byPath["Sensor"]["components"][1]["fields"]["onEnter"][0]["target"], "Flag");

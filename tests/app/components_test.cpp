@@ -38,7 +38,7 @@ public:
         if (k == FieldKind::Scene) v += Vec3{1, 2, 3};
     }
     void Value(const char*, FieldKind k, Quat& v) override {
-        if (k == FieldKind::Scene) v = Quat::Euler(10, 20, 30);
+        if (k == FieldKind::Scene) v = Quat::FromEuler(10, 20, 30);
     }
     void Value(const char*, FieldKind k, Rgba& v) override {
         if (k == FieldKind::Scene) v = {0.25f, 0.5f, 0.75f, 0.5f};
@@ -56,7 +56,7 @@ public:
         // A reference to a component the object lacks: give it one, so required ones are set.
         const TypeInfo* wanted = TypeRegistry::Instance().Find(r.TargetTypeName());
         if (wanted && wanted->create) {
-            self_.AddComponent(*wanted);
+            self_.Add(*wanted);
             r.Assign(&self_);
         }
     }
@@ -85,7 +85,7 @@ TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
         SCOPED_TRACE(type->name);
         Scene first("first", -1);
         SceneObject& go = SceneObject::Create("Holder", first);
-        Component& c = go.AddComponent(*type);
+        Component& c = go.Add(*type);
         Scrambler scramble(go);
         type->VisitFields(c, scramble);
         std::string saved = SaveSceneText(first);

@@ -37,7 +37,7 @@ std::uint64_t Fnv1a(const std::string& text, std::uint64_t h = 14695981039346656
 bool TakesPartInPhysics(const json& object) {
     for (auto& c : object["components"]) {
         const std::string type = c["type"];
-        if (type == "Rigidbody" || type.find("Collider") != std::string::npos) return true;
+        if (type == "Body" || type.find("Collider") != std::string::npos) return true;
     }
     return false;
 }

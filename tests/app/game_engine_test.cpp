@@ -20,8 +20,8 @@ float DiagonalReach(bool prepare) {
     Runner runner;
     if (prepare) PrepareGameEngine(runner);
     SceneObject& ball = SceneObject::Create("Ball");
-    ball.AddComponent<MeshRenderer>().SetMesh("sphere");
-    ball.AddComponent<MeshCollider>();
+    ball.Add<MeshRenderer>().SetMesh("sphere");
+    ball.Add<MeshCollider>();
     runner.Step(0.02f);
     RayHit hit;
     const Vec3 from{2, 2, 2};
@@ -45,7 +45,7 @@ TEST(GameEngine, TheMeshSourceReadsANamedMeshOrTheRenderersAndRefusesOthers) {
     EXPECT_EQ(points, MeshLibrary::Shared().Get(meshes::kCube)->positions);
     EXPECT_FALSE(RendererMeshPoints(plain, "", points)) << "no renderer to name the mesh";
     EXPECT_FALSE(RendererMeshPoints(plain, "no such mesh", points));
-    plain.AddComponent<MeshRenderer>().SetMesh("quad");
+    plain.Add<MeshRenderer>().SetMesh("quad");
     EXPECT_TRUE(RendererMeshPoints(plain, "", points));
     EXPECT_EQ(points, MeshLibrary::Shared().Get(meshes::kQuad)->positions);
 }

@@ -28,14 +28,14 @@ std::string CounterScene(int levels) {
         entries += std::string(i ? ", " : "") + "{\"lastCubValue\": 1}";
     return R"({"objects": [
   {"id": "panel", "name": "Panel", "active": false},
-  {"id": "caption", "name": "Caption", "components": [{"type": "Text", "text": "Level "}]},
+  {"id": "caption", "name": "Caption", "components": [{"type": "Label", "text": "Level "}]},
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Button", "components": [{"type": "UiRect", "size": [1080, 1920]}, {"type": "Image"},
       {"type": "Button", "onClick": [
         {"target": {"ref": "level-system", "component": "LevelSystem"}, "method": "ChekengNewLevel", "arg": 1}]}]}]},
   {"id": "level-system", "name": "Level System", "components": [{"type": "LevelSystem", "levels": [)" +
            entries + R"(],
-    "NextLevel": {"ref": "panel"}, "mylevel": {"ref": "caption", "component": "Text"}}]}
+    "NextLevel": {"ref": "panel"}, "mylevel": {"ref": "caption", "component": "Label"}}]}
 ]})";
 }
 

@@ -30,7 +30,7 @@ json GroundScene(bool withTarget = true) {
                   {"name", "Piece " + std::to_string(i)},
                   {"transform", {{"position", {i, -0.5, 0}}}},
                   {"components",
-                   {{{"type", "Rigidbody"}, {"isKinematic", true}},
+                   {{{"type", "Body"}, {"kinematic", true}},
                     {{"type", "MeshCollider"}},
                     {{"type", "MeshRenderer"}, {"mesh", "cube"}}}}};
         if (i == 2) p["active"] = false;
@@ -45,7 +45,7 @@ json GroundScene(bool withTarget = true) {
               {{"id", "crate"},
                {"name", "Crate"},
                {"transform", {{"position", {0, 3, 0}}}},
-               {"components", {{{"type", "Rigidbody"}}, {{"type", "BoxCollider"}}}}},
+               {"components", {{{"type", "Body"}}, {{"type", "BoxCollider"}}}}},
               {{"name", "Level"}, {"components", {breaker}}}}}};
 }
 
@@ -123,7 +123,7 @@ TEST_F(SceneCommand, DefiniedOrdersThePiecesInDesignModeAndWritesThemBackWithThe
         const json* piece = Object(saved["objects"], "Piece " + std::to_string(i));
         ASSERT_NE(piece, nullptr);
         EXPECT_EQ((*piece)["id"], "piece-" + std::to_string(i));
-        EXPECT_EQ((*Component(*piece, "Rigidbody"))["isKinematic"], true);
+        EXPECT_EQ((*Component(*piece, "Body"))["kinematic"], true);
         EXPECT_EQ(Component(*piece, "PredictionObject"), nullptr);
     }
 
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     Names, SceneCommandRefusal,
     testing::Values(Refusal{"Root", "Levels", "LevelDestroed", "Definied",
                             "  Target\n  Ground\n  Crate\n  Level"},
-                    Refusal{"Child", "Ground/Piece 9", "Rigidbody", "Definied", "'Ground' holds:\n  Piece 0"},
-                    Refusal{"Component", "Crate", "LevelDestroed", "Definied", "  Rigidbody (no design-time"},
+                    Refusal{"Child", "Ground/Piece 9", "Body", "Definied", "'Ground' holds:\n  Piece 0"},
+                    Refusal{"Component", "Crate", "LevelDestroed", "Definied", "  Body (no design-time"},
                     Refusal{"Command", "Level", "LevelDestroed", "Defined",
                             "\"Definied\", \"Stop Definied\", \"Show all items\""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -91,14 +91,14 @@ protected:
         for (SceneObject* r : Scenes::Active().RootObjects())
             if (!player) player = FindTagged(*r, "Player");
         ASSERT_NE(player, nullptr);
-        auto* renderer = player->GetComponent<MeshRenderer>();
+        auto* renderer = player->Get<MeshRenderer>();
         ASSERT_NE(renderer, nullptr);
         colour_ = renderer->MaterialColor();
         outline_ = renderer->outlineColor();
         centre_ = player->transform().position();
         half_ = player->transform().worldScale() * 0.5f;
-        ASSERT_NE(Camera::Main(), nullptr);
-        camera_ = Camera::Main()->Params();
+        ASSERT_NE(Camera::Primary(), nullptr);
+        camera_ = Camera::Primary()->Params();
         RenderFrame look;
         ApplySceneLook(look);
         light_ = look.light.direction.Normalized();

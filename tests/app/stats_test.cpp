@@ -132,7 +132,7 @@ TEST(RenderStressScene, IsValidAndHoldsTheCountsItIsMeantFor) {
             const std::string type = c["type"];
             ++counts[type];
             if (type == "MeshRenderer" && path.rfind("Ground ", 0) == 0) ++groundTiles;
-            if (type == "Text") {
+            if (type == "Label") {
                 auto cut = path.rfind('/');
                 ++labelsOf[path.substr(0, cut)];
                 EXPECT_EQ(c["fields"]["text"], path.substr(5, path.find('/') - 5)) << path;
@@ -145,7 +145,7 @@ TEST(RenderStressScene, IsValidAndHoldsTheCountsItIsMeantFor) {
     EXPECT_EQ(labelledCubes, 30);
     EXPECT_EQ(counts["MeshRenderer"], 400 + 30);
     EXPECT_EQ(counts["SpriteRenderer"], 200);
-    EXPECT_EQ(counts["Text"], 30 * 5);
+    EXPECT_EQ(counts["Label"], 30 * 5);
     EXPECT_EQ(counts["Camera"], 1);
 }
 

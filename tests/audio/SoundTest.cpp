@@ -103,8 +103,8 @@ TEST(SoundToggle, FlipsTheStoredSwitchAndShowsItOnItsLabel) {
     Runner runner;
     runner.prefs.SetInt(Sound::kMuteKey, 1); // muted in an earlier run
     auto& button = SceneObject::Create("Sound Button");
-    auto& label = SceneObject::Create("Label", &button.transform()).AddComponent<Text>();
-    auto& toggle = button.AddComponent<SoundToggle>();
+    auto& label = SceneObject::Create("Label", &button.transform()).Add<Label>();
+    auto& toggle = button.Add<SoundToggle>();
     toggle.label = &label;
     runner.Step(0.02f);
     EXPECT_EQ(label.text(), toggle.mutedText);

@@ -116,7 +116,7 @@ TEST(Events, AListenerWhoseMemoryWentIsSkipped) {
     {
         Runner runner;
         SceneObject& g = SceneObject::Create("Listener");
-        auto& probe = g.AddComponent<EventProbe>();
+        auto& probe = g.Add<EventProbe>();
         event += {&probe, &EventProbe::On};
         EventProbe::calls = 0;
         event.Raise(1);

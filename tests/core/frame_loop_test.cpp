@@ -38,7 +38,7 @@ public:
 
 TEST(FrameLoop, RoutineRunsFirstStepAtOnceAndWaitsInGameTime) {
     Runner runner;
-    auto& s = SceneObject::Create("s").AddComponent<Stepper>();
+    auto& s = SceneObject::Create("s").Add<Stepper>();
     s.StartRoutine(s.Run());
     EXPECT_EQ(s.steps, std::vector<std::string>{"first"});
 
@@ -58,7 +58,7 @@ TEST(FrameLoop, RoutineRunsFirstStepAtOnceAndWaitsInGameTime) {
 
 TEST(FrameLoop, RoutineStopsWhenItsBehaviourIsDisabled) {
     Runner runner;
-    auto& s = SceneObject::Create("s").AddComponent<Stepper>();
+    auto& s = SceneObject::Create("s").Add<Stepper>();
     s.StartRoutine(s.Run());
     s.SetEnabled(false);
     s.SetEnabled(true);
@@ -71,7 +71,7 @@ TEST(FrameLoop, DelayedTaskOutlivesSceneLoadAndSeesDestroyedObjectsAbsent) {
     std::vector<std::string> out;
     runner.SetBuildList({{"One",
                           [&](Scene& s) {
-                              auto& d = SceneObject::Create("d", s).AddComponent<Delayed>();
+                              auto& d = SceneObject::Create("d", s).Add<Delayed>();
                               d.watched = &SceneObject::Create("watched", s);
                               d.out = &out;
                           }},
@@ -89,7 +89,7 @@ TEST(FrameLoop, DelayedTaskOutlivesSceneLoadAndSeesDestroyedObjectsAbsent) {
 TEST(FrameLoop, DelayedTaskWaitsInRealTimeWhileGameTimeIsStopped) {
     Runner runner;
     std::vector<std::string> out;
-    auto& d = SceneObject::Create("d").AddComponent<Delayed>();
+    auto& d = SceneObject::Create("d").Add<Delayed>();
     d.out = &out;
     d.watched = &d.sceneObject();
     runner.time.timeScale = 0;
@@ -101,7 +101,7 @@ TEST(FrameLoop, DelayedTaskWaitsInRealTimeWhileGameTimeIsStopped) {
 TEST(FrameLoop, FixedStepsFollowScaledTime) {
     Runner runner;
     test::Recorder::Journal().clear();
-    SceneObject::Create("r").AddComponent<test::Recorder>();
+    SceneObject::Create("r").Add<test::Recorder>();
     runner.time.fixedStep = 0.02f;
     runner.Run(60, 1.0f / 60.0f); // one second
     EXPECT_EQ(test::CountOf("r.OnPhysicsStep"), 50);
@@ -112,7 +112,7 @@ TEST(FrameLoop, FixedStepsFollowScaledTime) {
 
 TEST(FrameLoop, CallLaterCallsAnOperationByNameAfterGameTime) {
     Runner runner;
-    auto& r = SceneObject::Create("r").AddComponent<test::Recorder>();
+    auto& r = SceneObject::Create("r").Add<test::Recorder>();
     r.CallLater("Bump", 0.1f);
     runner.Run(4, 0.02f);
     EXPECT_EQ(r.count, 0);
@@ -155,8 +155,8 @@ TEST(DesignMode, RunsNoGameHooksAndAdvancesOnlyTheRoutinesStarted) {
     runner.SetDesignMode(true);
     test::Recorder::Journal().clear();
     SceneObject& g = SceneObject::Create("g");
-    auto& r = g.AddComponent<test::Recorder>();
-    auto& s = g.AddComponent<Stepper>();
+    auto& r = g.Add<test::Recorder>();
+    auto& s = g.Add<Stepper>();
     s.StartRoutine(s.Run());
     for (int i = 0; i < 10; ++i)
         runner.Step(0.02f); // Step in design mode is a design frame

@@ -18,12 +18,12 @@ void ExpectSameRotation(Quat a, Quat b) {
 
 TEST(Math, AxisConventions) {
     // Positive rotation about y turns +z towards +x.
-    ExpectNear(Quat::Euler(0, 90, 0) * Vec3::Forward(), Vec3::Right());
+    ExpectNear(Quat::FromEuler(0, 90, 0) * Vec3::Forward(), Vec3::Right());
     // Positive rotation about x turns +z towards -y (forward tips down).
-    ExpectNear(Quat::Euler(90, 0, 0) * Vec3::Forward(), Vec3::Down());
+    ExpectNear(Quat::FromEuler(90, 0, 0) * Vec3::Forward(), Vec3::Down());
     // z is applied first, then x, then y.
-    Quat composed = Quat::Euler(0, 30, 0) * Quat::Euler(20, 0, 0) * Quat::Euler(0, 0, 10);
-    ExpectSameRotation(Quat::Euler(20, 30, 10), composed);
+    Quat composed = Quat::FromEuler(0, 30, 0) * Quat::FromEuler(20, 0, 0) * Quat::FromEuler(0, 0, 10);
+    ExpectSameRotation(Quat::FromEuler(20, 30, 10), composed);
 }
 
 TEST(Math, EulerRoundTripsIntoZeroTo360) {
@@ -31,12 +31,12 @@ TEST(Math, EulerRoundTripsIntoZeroTo360) {
                           {0, 359.5f, 0}, {45, -135, 90}, {300, 10, 200}};
     for (Vec3 e : cases) {
         SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
-        Vec3 back = Quat::Euler(e).EulerAngles();
+        Vec3 back = Quat::FromEuler(e).ToEuler();
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(back[i], 0.0f);
             EXPECT_LT(back[i], 360.0f);
         }
-        ExpectSameRotation(Quat::Euler(back), Quat::Euler(e));
+        ExpectSameRotation(Quat::FromEuler(back), Quat::FromEuler(e));
     }
 }
 
@@ -58,15 +58,15 @@ TEST(Math, NormalisingTinyValues) {
     EXPECT_EQ(Vec3(0.000005f, 0, 0).Normalized(), Vec3{});
     ExpectNear(Vec3(0.0001f, 0, 0).Normalized(), Vec3(1, 0, 0));
     EXPECT_EQ(Quat(0, 0, 0, 0).Normalized(), Quat::Identity());
-    EXPECT_EQ(Vec3::MoveTowards({0, 0, 0}, {0, 0, 1}, 5), Vec3(0, 0, 1));
-    ExpectNear(Vec3::MoveTowards({0, 0, 0}, {0, 0, 10}, 2), Vec3(0, 0, 2));
+    EXPECT_EQ(Vec3::StepToward({0, 0, 0}, {0, 0, 1}, 5), Vec3(0, 0, 1));
+    ExpectNear(Vec3::StepToward({0, 0, 0}, {0, 0, 10}, 2), Vec3(0, 0, 2));
 }
 
 TEST(Math, InverseAndAngleAxis) {
-    Quat q = Quat::Euler(30, 60, 90);
+    Quat q = Quat::FromEuler(30, 60, 90);
     ExpectSameRotation(q * q.Inverse(), Quat::Identity());
     ExpectNear(Quat::AngleAxis(90, {0, 1, 0}) * Vec3::Forward(), Vec3::Right());
-    EXPECT_NEAR(Quat::Angle(Quat::Identity(), Quat::Euler(0, 90, 0)), 90.0f, 1e-3f);
+    EXPECT_NEAR(Quat::Angle(Quat::Identity(), Quat::FromEuler(0, 90, 0)), 90.0f, 1e-3f);
 }
 
 } // namespace

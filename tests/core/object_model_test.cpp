@@ -44,7 +44,7 @@ protected:
 
 TEST_F(ObjectModel, HookOrderAndOnceOnlyHooks) {
     auto& go = SceneObject::Create("a");
-    auto& r = go.AddComponent<Recorder>();
+    auto& r = go.Add<Recorder>();
     r.label = "a";
     // Adding to an active object runs OnCreate and OnEnabled at once; the label was set later.
     EXPECT_EQ(journal(), (std::vector<std::string>{"r.OnCreate", "r.OnEnabled"}));
@@ -67,7 +67,7 @@ TEST_F(ObjectModel, DisabledBehaviourIsCreatedButGetsNoFrameHooksUntilEnabled) {
     auto& parent = SceneObject::Create("p");
     parent.SetActive(false);
     auto& child = SceneObject::Create("c", &parent.transform());
-    auto& r = child.AddComponent<Recorder>();
+    auto& r = child.Add<Recorder>();
     EXPECT_TRUE(journal().empty()) << "an object under an inactive parent gets no hooks";
     r.SetEnabled(false);
     parent.SetActive(true);
@@ -84,9 +84,9 @@ TEST_F(ObjectModel, DisabledBehaviourIsCreatedButGetsNoFrameHooksUntilEnabled) {
 
 TEST_F(ObjectModel, DeferredAgainstImmediateDestruction) {
     auto& a = SceneObject::Create("a");
-    a.AddComponent<Recorder>().label = "a";
+    a.Add<Recorder>().label = "a";
     auto& b = SceneObject::Create("b");
-    b.AddComponent<Recorder>().label = "b";
+    b.Add<Recorder>().label = "b";
     Ref<SceneObject> ra(&a), rb(&b);
 
     Destroy(&a);
@@ -125,14 +125,14 @@ TEST_F(ObjectModel, AbsentReferenceRaisesAnErrorNamingObjectBehaviourAndFieldAnd
         runner.log.lines.clear();
         journal().clear();
         auto& go = SceneObject::Create("Player");
-        auto& faulty = go.AddComponent<Faulty>();
+        auto& faulty = go.Add<Faulty>();
         faulty.use = c.use;
         if (c.destroyed) {
             auto& target = SceneObject::Create("Target");
             faulty.anchors[0].mount = &target.transform();
             DestroyNow(&target);
         }
-        go.AddComponent<Recorder>().label = "after";
+        go.Add<Recorder>().label = "after";
         runner.Step(0.02f);
         ASSERT_EQ(runner.log.lines.size(), 1u);
         EXPECT_TRUE(runner.log.lines[0].error);
@@ -146,28 +146,28 @@ TEST_F(ObjectModel, CopyRemapsInternalReferencesAndKeepsExternalOnes) {
     auto& outside = SceneObject::Create("outside");
     auto& root = SceneObject::Create("root");
     auto& inner = SceneObject::Create("inner", &root.transform());
-    auto& r1 = root.AddComponent<Recorder>();
+    auto& r1 = root.Add<Recorder>();
     r1.other = &inner;
     r1.count = 7;
-    auto& r2 = inner.AddComponent<Recorder>();
+    auto& r2 = inner.Add<Recorder>();
     r2.other = &outside;
 
     SceneObject& copy = Spawn(root);
-    auto* c1 = copy.GetComponent<Recorder>();
+    auto* c1 = copy.Get<Recorder>();
     ASSERT_NE(c1, nullptr);
     ASSERT_EQ(copy.transform().childCount(), 1);
     SceneObject& copyInner = copy.transform().GetChild(0)->sceneObject();
     EXPECT_EQ(c1->other.Get(), &copyInner);
     EXPECT_EQ(c1->count, 7);
-    EXPECT_EQ(copyInner.GetComponent<Recorder>()->other.Get(), &outside);
+    EXPECT_EQ(copyInner.Get<Recorder>()->other.Get(), &outside);
     EXPECT_EQ(copy.name(), "root(Clone)");
 }
 
 TEST_F(ObjectModel, FindFirstActiveBehaviour) {
     auto& a = SceneObject::Create("a");
-    a.AddComponent<Recorder>().label = "first";
+    a.Add<Recorder>().label = "first";
     auto& b = SceneObject::Create("b");
-    b.AddComponent<Recorder>().label = "second";
+    b.Add<Recorder>().label = "second";
     EXPECT_EQ(runner.FindFirstActive<Recorder>()->label, "first");
     a.SetActive(false);
     EXPECT_EQ(runner.FindFirstActive<Recorder>()->label, "second");
@@ -176,7 +176,7 @@ TEST_F(ObjectModel, FindFirstActiveBehaviour) {
 TEST_F(ObjectModel, TransformHierarchy) {
     auto& p = SceneObject::Create("p");
     p.transform().SetPosition({10, 0, 0});
-    p.transform().SetRotation(Quat::Euler(0, 90, 0));
+    p.transform().SetRotation(Quat::FromEuler(0, 90, 0));
     p.transform().SetLocalScale({2, 2, 2});
     auto& c = SceneObject::Create("c", &p.transform());
     c.transform().SetLocalPosition({0, 0, 1});
@@ -212,7 +212,7 @@ TEST(Destruction, DeferredDestroyFromADestroyHookGoesInTheSameFlush) {
     Runner runner;
     auto& a = SceneObject::Create("a");
     auto& b = SceneObject::Create("b");
-    a.AddComponent<Partnered>().partner = &b;
+    a.Add<Partnered>().partner = &b;
     Ref<SceneObject> rb(&b);
     Destroy(&a);
     runner.Step(0.02f);

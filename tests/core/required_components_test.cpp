@@ -28,12 +28,12 @@ public:
 class Needer : public Behaviour {
     SC_COMPONENT(Needer, Behaviour)
 public:
-    static void Reflect(TypeBuilder<Needer>& t) { t.RequireComponent<Needed>(); }
+    static void Reflect(TypeBuilder<Needer>& t) { t.Needs<Needed>(); }
     /// What the dependant found on its object when it woke.
     Needed* seen = nullptr;
     void OnCreate() override {
         Journal().push_back("Needer.OnCreate");
-        seen = GetComponent<Needed>();
+        seen = Get<Needed>();
     }
 };
 
@@ -48,9 +48,7 @@ class RequiredComponents : public testing::Test {
 protected:
     void SetUp() override { Journal().clear(); }
 
-    static int CountNeeded(const SceneObject& g) {
-        return static_cast<int>(g.GetComponents<Needed>().size());
-    }
+    static int CountNeeded(const SceneObject& g) { return static_cast<int>(g.GetAll<Needed>().size()); }
     int Errors() const {
         int n = 0;
         for (auto& l : runner.log.lines)
@@ -66,14 +64,14 @@ TEST_F(RequiredComponents, AddedAheadOfItsDependantAndCreatedFirst) {
         SCOPED_TRACE(derived);
         Journal().clear();
         auto& go = SceneObject::Create("a");
-        Needer& needer = derived ? go.AddComponent<DerivedNeeder>() : go.AddComponent<Needer>();
+        Needer& needer = derived ? go.Add<DerivedNeeder>() : go.Add<Needer>();
         ASSERT_EQ(CountNeeded(go), 1);
-        EXPECT_EQ(needer.seen, go.GetComponent<Needed>());
+        EXPECT_EQ(needer.seen, go.Get<Needed>());
         EXPECT_EQ((std::vector<std::string>{"Needed.OnCreate", "Needer.OnCreate"}), Journal());
         // Ahead of the dependant in the object's list: a saved scene lists it first.
         const auto& list = go.components();
         ASSERT_EQ(list.size(), 3u);
-        EXPECT_EQ(list[1].get(), go.GetComponent<Needed>());
+        EXPECT_EQ(list[1].get(), go.Get<Needed>());
         EXPECT_EQ(list[2].get(), &needer);
     }
 }
@@ -95,27 +93,27 @@ TEST_F(RequiredComponents, AnObjectBuiltInactiveGetsItOnceWhateverTheOrder) {
         auto& go = SceneObject::Create(c.name);
         go.SetActive(false);
         for (const char* type : c.attach) {
-            auto& comp = go.AddComponent(*types.Find(type));
+            auto& comp = go.Add(*types.Find(type));
             if (auto* needed = dynamic_cast<Needed*>(&comp)) needed->value = 7;
         }
         EXPECT_EQ(CountNeeded(go), c.attach.size() == 1 ? 0 : 1) << "nothing is added before it wakes";
         go.SetActive(true);
         ASSERT_EQ(CountNeeded(go), 1);
-        EXPECT_EQ(go.GetComponent<Needer>()->seen, go.GetComponent<Needed>());
+        EXPECT_EQ(go.Get<Needer>()->seen, go.Get<Needed>());
         // The listed one is kept, not replaced by a default one.
-        EXPECT_EQ(go.GetComponent<Needed>()->value, c.attach.size() == 1 ? 0 : 7);
+        EXPECT_EQ(go.Get<Needed>()->value, c.attach.size() == 1 ? 0 : 7);
 
         SceneObject& copy = Spawn(go);
         EXPECT_EQ(CountNeeded(copy), 1);
-        EXPECT_EQ(copy.GetComponent<Needed>()->value, go.GetComponent<Needed>()->value);
+        EXPECT_EQ(copy.Get<Needed>()->value, go.Get<Needed>()->value);
     }
     EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) {
     auto& go = SceneObject::Create("Holder");
-    Needer& needer = go.AddComponent<Needer>();
-    Needed* needed = go.GetComponent<Needed>();
+    Needer& needer = go.Add<Needer>();
+    Needed* needed = go.Get<Needed>();
 
     DestroyNow(needed);
     EXPECT_FALSE(needed->IsDestroyed());
@@ -129,7 +127,7 @@ TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) 
 
     // A second one may go; the last may not. (Handles: a destroyed component's memory goes
     // with its last holder.)
-    const Ref<Needed> spare(&go.AddComponent<Needed>());
+    const Ref<Needed> spare(&go.Add<Needed>());
     DestroyNow(spare.Get());
     EXPECT_FALSE(spare);
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);
@@ -142,8 +140,8 @@ TEST_F(RequiredComponents, TheLastOneCannotBeDestroyedWhileItsDependantIsThere) 
 
     // Destroying a whole object is never refused.
     auto& other = SceneObject::Create("Other");
-    other.AddComponent<Needer>();
-    const Ref<Needed> otherNeeded(other.GetComponent<Needed>());
+    other.Add<Needer>();
+    const Ref<Needed> otherNeeded(other.Get<Needed>());
     DestroyNow(&other);
     EXPECT_FALSE(otherNeeded);
     EXPECT_EQ(runner.log.Count("Cannot destroy Needed"), 2);

@@ -30,7 +30,11 @@ TEST(RunnerState, EachRunnerStartsFromItsOwnSeedAndLayerNames) {
         Runner again(7);
         EXPECT_EQ(Draws(), seven) << "a runner starts from its seed, whatever ran before";
         EXPECT_EQ(Layers::Number("Ground"), -1) << "layers declared in another engine";
-        EXPECT_EQ(Layers::Number("Ignore RayCast"), Layers::kIgnoreRaycast);
+        // Two names are built in; a scene declares every other layer it uses.
+        EXPECT_EQ(Layers::Number("Default"), Layers::kDefault);
+        EXPECT_EQ(Layers::Number("No Ray Hits"), Layers::kNoRayHitsLayer);
+        for (int layer = 2; layer < 32; ++layer)
+            EXPECT_EQ(Layers::Name(layer), "") << "layer " << layer << " has a name nobody declared";
     }
 
     Runner outer; // seed 0
@@ -40,7 +44,7 @@ TEST(RunnerState, EachRunnerStartsFromItsOwnSeedAndLayerNames) {
         Runner inner(7); // the newest runner is the running one while it lives
         EXPECT_EQ(Draws(), seven);
         EXPECT_EQ(Layers::Number("Ground"), -1);
-        Layers::Define("Water", 12);
+        Layers::Define("Lava", 12);
     }
     // The outer engine goes on where it was: its generator past five draws, its own layers.
     RandomGenerator expected(0);
@@ -48,7 +52,7 @@ TEST(RunnerState, EachRunnerStartsFromItsOwnSeedAndLayerNames) {
         expected.Range(0, 1000000);
     EXPECT_EQ(Random::Range(0, 1000000), expected.Range(0, 1000000));
     EXPECT_EQ(Layers::Number("Ground"), 9);
-    EXPECT_EQ(Layers::Number("Water"), 4);
+    EXPECT_EQ(Layers::Number("Lava"), -1);
 }
 
 } // namespace

@@ -21,8 +21,8 @@ protected:
     void SetUp() override {
         target = &Make("Target", {1, 0.5f, 2});
         camera = &Make("Camera", {5, 5, 5});
-        camera->transform().SetEulerAngles({50, 10, 0});
-        rig = &camera->AddComponent<CameraMove>();
+        camera->transform().SetEuler({50, 10, 0});
+        rig = &camera->Add<CameraMove>();
         rig->target = &target->transform();
         rig->offset = {0, 10, -6};
     }
@@ -65,7 +65,7 @@ protected:
         pivot = &Make("Pivot", {2, 0, 3});
         camera = &Make("Camera", {2, 4, -7});
         camera->transform().LookAt({2, 0, 3});
-        rig = &camera->AddComponent<CameraController>();
+        rig = &camera->Add<CameraController>();
         rig->pivot = &pivot->transform();
         Pointer(InputEvent::Type::PointerMove, pointer);
         Step();
@@ -147,7 +147,7 @@ TEST_F(CameraControllerTest, TurnsAroundThePivotBySensitivityDegreesPerUnitOfPoi
 // The turn comes after every frame update: a pivot that another behaviour moves in the same
 // frame is turned around where it has just been put, wherever that behaviour runs.
 TEST_F(CameraControllerTest, TurnsAroundWhereThePivotIsAtTheEndOfTheFrame) {
-    auto& follower = pivot->AddComponent<CameraMove>();
+    auto& follower = pivot->Add<CameraMove>();
     auto& leader = Make("Leader", {10, 0, 3});
     follower.target = &leader.transform();
     rig->autoRotate = true;

@@ -42,7 +42,7 @@ protected:
         return nullptr;
     }
     Vec2 ScreenOf(Vec3 world) {
-        const Vec3 px = Camera::Main()->WorldToScreen(world);
+        const Vec3 px = Camera::Primary()->WorldToScreen(world);
         return {px.x, px.y};
     }
 };
@@ -54,8 +54,8 @@ protected:
     void SetUp() override {
         Load("Demo Scene Predictor");
         Step(30); // the ball settles on the field
-        ball = Get("Ball").GetComponent<Rigidbody>();
-        line = Get("Prediction Manager").GetComponent<LineRenderer>();
+        ball = Get("Ball").Get<Body>();
+        line = Get("Prediction Manager").Get<LineRenderer>();
     }
 
     /// Presses on the ball and drags back by `pull` on the field, over five frames; the
@@ -70,16 +70,16 @@ protected:
         }
     }
 
-    Rigidbody* ball = nullptr;
+    Body* ball = nullptr;
     LineRenderer* line = nullptr;
 };
 
 TEST_F(PredictorDemo, AimingPreviewsABounceOffTheFarBouncerAndTheThrowFlies) {
     EXPECT_FALSE(Physics::autoStep()) << "the manager steps the field";
     Aim({-0.2f, 0, -4}); // pull back: the throw goes up the field, a little to the right
-    const int iterations = Get("Prediction Manager").GetComponent<PredictionManager>()->maxIterations;
-    ASSERT_EQ(line->positionCount(), iterations);
-    const std::vector<Vec3> path = line->positions();
+    const int iterations = Get("Prediction Manager").Get<PredictionManager>()->maxIterations;
+    ASSERT_EQ(line->pointCount(), iterations);
+    const std::vector<Vec3> path = line->points();
     // Up the field to the bouncer along the far side (its face at z = 11), then thrown back.
     float far = -100;
     for (const Vec3& p : path)
@@ -90,7 +90,7 @@ TEST_F(PredictorDemo, AimingPreviewsABounceOffTheFarBouncerAndTheThrowFlies) {
 
     Pointer(InputEvent::Type::PointerRelease, ScreenOf(ball->position() + Vec3{-0.2f, 0, -4}));
     Step();
-    EXPECT_EQ(line->positionCount(), 0) << "the preview goes with the throw";
+    EXPECT_EQ(line->pointCount(), 0) << "the preview goes with the throw";
     for (std::size_t i = 0; i < path.size(); ++i) {
         Step();
         const Vec3 p = ball->position();
@@ -100,7 +100,7 @@ TEST_F(PredictorDemo, AimingPreviewsABounceOffTheFarBouncerAndTheThrowFlies) {
 }
 
 TEST_F(PredictorDemo, TheRightButtonTurnsTheViewAroundTheFieldAndAimingFollowsIt) {
-    Transform& camera = Camera::Main()->transform();
+    Transform& camera = Camera::Primary()->transform();
     const Vec3 before = camera.position();
     Vec2 at{540, 960};
     Pointer(InputEvent::Type::PointerMove, at);
@@ -119,7 +119,7 @@ TEST_F(PredictorDemo, TheRightButtonTurnsTheViewAroundTheFieldAndAimingFollowsIt
 
     // Seen from the turned view, a pull straight back on the field still throws forwards.
     Aim({0, 0, -3});
-    EXPECT_GT(line->GetPosition(line->positionCount() - 1).z, ball->position().z + 3);
+    EXPECT_GT(line->GetPoint(line->pointCount() - 1).z, ball->position().z + 3);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -128,11 +128,11 @@ TEST_F(PredictorDemo, StartingOverOnRGivesTheNewSceneItsOwnManager) {
     Step(2); // reloaded at the end of the first, started in the second
     Key(KeyCode::R, false);
     Step(30);
-    ball = Get("Ball").GetComponent<Rigidbody>();
-    line = Get("Prediction Manager").GetComponent<LineRenderer>();
+    ball = Get("Ball").Get<Body>();
+    line = Get("Prediction Manager").Get<LineRenderer>();
     EXPECT_FALSE(Physics::autoStep());
     Aim({0, 0, -3});
-    EXPECT_EQ(line->positionCount(), 90);
+    EXPECT_EQ(line->pointCount(), 90);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -145,10 +145,10 @@ TEST_F(TrialDemo, IsWalkedFromTheFirstBurstsToTheFinishAndStartsOver) {
     Load("Demo Trials");
     Step();
     EXPECT_EQ(Count("_gates.Count = 3"), 1);
-    EXPECT_TRUE(Get("Start Burst Right").GetComponent<ParticleEffect>()->isPlaying());
-    EXPECT_TRUE(Get("Start Burst Left").GetComponent<ParticleEffect>()->isPlaying());
+    EXPECT_TRUE(Get("Start Burst Right").Get<ParticleEffect>()->isPlaying());
+    EXPECT_TRUE(Get("Start Burst Left").Get<ParticleEffect>()->isPlaying());
 
-    auto colour = [&](const char* gate) { return Get(gate).GetComponent<MeshRenderer>()->MaterialColor(); };
+    auto colour = [&](const char* gate) { return Get(gate).Get<MeshRenderer>()->MaterialColor(); };
     const Rgba closed = colour("Gate 2");
     Key(KeyCode::Space);
     Step();
@@ -172,8 +172,8 @@ TEST_F(TrialDemo, IsWalkedFromTheFirstBurstsToTheFinishAndStartsOver) {
         ++frames;
     }
     ASSERT_TRUE(caption.activeFlag()) << "never crossed the finish line";
-    EXPECT_TRUE(Get("Finish Burst Right").GetComponent<ParticleEffect>()->isPlaying());
-    EXPECT_TRUE(Get("Finish Burst Left").GetComponent<ParticleEffect>()->isPlaying());
+    EXPECT_TRUE(Get("Finish Burst Right").Get<ParticleEffect>()->isPlaying());
+    EXPECT_TRUE(Get("Finish Burst Left").Get<ParticleEffect>()->isPlaying());
     const std::size_t loads = runner.sceneLoads().size();
     Step(99);
     EXPECT_EQ(runner.sceneLoads().size(), loads);

@@ -27,45 +27,45 @@ protected:
         auto& ground = SceneObject::Create("Ground", s);
         ground.transform().SetPosition({0, -0.5f, 0});
         ground.transform().SetLocalScale({30, 1, 30});
-        ground.AddComponent<BoxCollider>();
-        ground.AddComponent<MeshRenderer>();
+        ground.Add<BoxCollider>();
+        ground.Add<MeshRenderer>();
 
         auto& wall = SceneObject::Create("Wall", s);
         wall.transform().SetPosition({5, 1, 0});
         wall.transform().SetLocalScale({1, 2, 8});
-        wall.AddComponent<BoxCollider>();
-        wall.AddComponent<Bouncer>().power = kBouncerPower;
+        wall.Add<BoxCollider>();
+        wall.Add<Bouncer>().power = kBouncerPower;
 
         auto& group = SceneObject::Create("Group", s);
         auto& post = SceneObject::Create("Post", &group.transform());
         post.transform().SetPosition({-6, 1, 3});
-        post.AddComponent<BoxCollider>();
+        post.Add<BoxCollider>();
 
         auto& ball = SceneObject::Create("Ball", s);
         ball.transform().SetPosition(kBallStart);
-        ball.AddComponent<SphereCollider>();
-        ball.AddComponent<Rigidbody>();
+        ball.Add<SphereCollider>();
+        ball.Add<Body>();
 
         // The subject: the ball's body and collider and a Simulated, kept inactive.
         auto& subject = SceneObject::Create("Ball Template", s);
         subject.SetActive(false);
-        subject.AddComponent<SphereCollider>();
-        subject.AddComponent<Rigidbody>();
-        subject.AddComponent<Simulated>();
+        subject.Add<SphereCollider>();
+        subject.Add<Body>();
+        subject.Add<Simulated>();
 
         auto& managerObject = SceneObject::Create("Prediction Manager", s);
-        auto& line = managerObject.AddComponent<LineRenderer>();
-        auto& manager = managerObject.AddComponent<PredictionManager>();
+        auto& line = managerObject.Add<LineRenderer>();
+        auto& manager = managerObject.Add<PredictionManager>();
         manager.lineRenderer = &line;
         manager.maxIterations = 60;
     }
 
     PredictionManager& Manager() {
-        return *Find(Scenes::Active(), "Prediction Manager")->GetComponent<PredictionManager>();
+        return *Find(Scenes::Active(), "Prediction Manager")->Get<PredictionManager>();
     }
     LineRenderer& Line() { return *Manager().lineRenderer; }
     SceneObject& Subject() { return *Find(Scenes::Active(), "Ball Template"); }
-    Rigidbody& Ball() { return *Find(Scenes::Active(), "Ball")->GetComponent<Rigidbody>(); }
+    Body& Ball() { return *Find(Scenes::Active(), "Ball")->Get<Body>(); }
     Scene* Simulation() { return Scenes::Find(PredictionManager::kSceneName); }
 
     static SceneObject* Find(Scene& s, const std::string& name) {
@@ -91,8 +91,8 @@ TEST_F(PredictorWorld, StartingTakesOverTheSteppingOfThePlayedSceneOnly) {
     Scene& side = Scenes::Create("Side");
     auto& sideBody = SceneObject::Create("Falling", side);
     sideBody.transform().SetPosition({0, 10, 0});
-    sideBody.AddComponent<SphereCollider>();
-    auto& falling = sideBody.AddComponent<Rigidbody>();
+    sideBody.Add<SphereCollider>();
+    auto& falling = sideBody.Add<Body>();
 
     EXPECT_TRUE(Physics::autoStep());
     Step(); // the manager starts
@@ -123,8 +123,8 @@ TEST_F(PredictorWorld, TheSteppingIsHandedBackWhenTheManagerGoes) {
     Scene& side = Scenes::Create("Side");
     auto& sideBody = SceneObject::Create("Falling", side);
     sideBody.transform().SetPosition({0, 10, 0});
-    sideBody.AddComponent<SphereCollider>();
-    auto& falling = sideBody.AddComponent<Rigidbody>();
+    sideBody.Add<SphereCollider>();
+    auto& falling = sideBody.Add<Body>();
     Step();
     ASSERT_FALSE(Physics::autoStep());
     DestroyNow(&Manager().sceneObject());
@@ -137,8 +137,8 @@ TEST_F(PredictorWorld, AKeptManagerHandsTheSteppingBackWhenItsSceneIsUnloaded) {
     runner.SetBuildList({{"Next", [](Scene& s) {
                               auto& g = SceneObject::Create("Falling", s);
                               g.transform().SetPosition({0, 10, 0});
-                              g.AddComponent<SphereCollider>();
-                              g.AddComponent<Rigidbody>();
+                              g.Add<SphereCollider>();
+                              g.Add<Body>();
                           }}});
     Manager().keepAlive = true; // read by the creation hook: make it keep across loads now
     Manager().sceneObject().KeepAcrossLoads();
@@ -162,11 +162,11 @@ TEST_F(PredictorWorld, ThePredictionSceneMirrorsTheStaticObstaclesAndTheirBounce
     EXPECT_EQ(RootNames(*sim), (std::vector<std::string>{"Ground", "Wall", "Post"}))
         << "not the ball (a body), the inactive template, or objects without colliders";
     SceneObject* wall = Find(*sim, "Wall");
-    ASSERT_NE(wall->GetComponent<Bouncer>(), nullptr);
-    EXPECT_EQ(wall->GetComponent<Bouncer>()->power, kBouncerPower);
+    ASSERT_NE(wall->Get<Bouncer>(), nullptr);
+    EXPECT_EQ(wall->Get<Bouncer>()->power, kBouncerPower);
     EXPECT_EQ(wall->transform().localScale(), (Vec3{1, 2, 8}));
     EXPECT_EQ(Find(*sim, "Post")->transform().position(), (Vec3{-6, 1, 3}));
-    EXPECT_EQ(Find(*sim, "Ground")->GetComponent<MeshRenderer>(), nullptr) << "nothing to draw";
+    EXPECT_EQ(Find(*sim, "Ground")->Get<MeshRenderer>(), nullptr) << "nothing to draw";
 }
 
 TEST_F(PredictorWorld, ThePreviewIsTheFlightTheBallThenMakesBouncerIncluded) {
@@ -175,8 +175,8 @@ TEST_F(PredictorWorld, ThePreviewIsTheFlightTheBallThenMakesBouncerIncluded) {
     const Vec3 push{400, 150, 0};
     const int n = 90;
     Manager().predict(Subject(), from, push, n, 2);
-    ASSERT_EQ(Line().positionCount(), n);
-    const std::vector<Vec3> path = Line().positions();
+    ASSERT_EQ(Line().pointCount(), n);
+    const std::vector<Vec3> path = Line().points();
 
     Ball().ApplyForce(push);
     float furthest = 0;
@@ -201,10 +201,10 @@ TEST_F(PredictorWorld, ThePreviewIsTheFlightTheBallThenMakesBouncerIncluded) {
 
 TEST_F(PredictorWorld, ZeroIterationsStillMakePlacePushAndRemoveTheCopy) {
     Step();
-    Line().SetPositionCount(3);
+    Line().SetPointCount(3);
     const Vec3 at{1, 2, 3};
     Manager().predict(Subject(), at, {0, 100, 0}, 0, 2);
-    EXPECT_EQ(Line().positionCount(), 0);
+    EXPECT_EQ(Line().pointCount(), 0);
     EXPECT_EQ(TraceLines(), 0);
     SceneObject* dummy = Find(*Simulation(), "Ball Template(Clone)");
     ASSERT_NE(dummy, nullptr);
@@ -218,29 +218,29 @@ TEST_F(PredictorWorld, ZeroIterationsStillMakePlacePushAndRemoveTheCopy) {
 TEST_F(PredictorWorld, EveryStepDrawsAPointAndTracesTheCopysDepthAheadOfIt) {
     Step();
     Manager().predict(Subject(), {0, 3, 0}, {0, 0, 200}, 5, 2);
-    ASSERT_EQ(Line().positionCount(), 5);
+    ASSERT_EQ(Line().pointCount(), 5);
     std::vector<float> traced;
     for (const auto& l : runner.log.lines)
         if (!l.text.empty() && std::isdigit(static_cast<unsigned char>(l.text[0])))
             traced.push_back(std::stof(l.text));
     ASSERT_EQ(traced.size(), 5u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(traced[static_cast<std::size_t>(i)], Line().GetPosition(i).z + 1)
+        EXPECT_EQ(traced[static_cast<std::size_t>(i)], Line().GetPoint(i).z + 1)
             << "faces +z: one unit ahead";
-    EXPECT_GT(Line().GetPosition(4).z, Line().GetPosition(0).z);
+    EXPECT_GT(Line().GetPoint(4).z, Line().GetPoint(0).z);
 }
 
 TEST_F(PredictorWorld, ASecondPreviewInOneFrameFliesTheSameCopyOnFromWhereItWas) {
     Step();
     Manager().predict(Subject(), {0, 3, 0}, {0, 0, 200}, 10, 8);
-    const std::vector<Vec3> first = Line().positions();
+    const std::vector<Vec3> first = Line().points();
     Manager().predict(Subject(), {0, 3, 0}, {0, 0, 200}, 10, 16);
-    const std::vector<Vec3> second = Line().positions();
+    const std::vector<Vec3> second = Line().points();
     std::vector<SceneObject*> copies;
     for (SceneObject* g : Simulation()->RootObjects())
         if (g->name() == "Ball Template(Clone)") copies.push_back(g);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0]->GetComponent<Simulated>()->Lastindex, 8) << "set when the copy was made";
+    EXPECT_EQ(copies[0]->Get<Simulated>()->Lastindex, 8) << "set when the copy was made";
     // It kept the speed of the first flight and got a second push.
     EXPECT_GT(second.back().z - second.front().z, first.back().z - first.front().z);
 }
@@ -253,10 +253,10 @@ TEST_F(PredictorWorld, WithoutAValidPhysicsSceneAPreviewDoesNothing) {
         Build(Scenes::Active());
         fresh.Run(1, kStep);
         (current ? Manager().currentPhysicsScene : Manager().predictionPhysicsScene) = PhysicsScene{};
-        Line().SetPositionCount(2);
+        Line().SetPointCount(2);
         const std::size_t lines = fresh.log.lines.size();
         Manager().predict(Subject(), {0, 3, 0}, {0, 0, 200}, 10, 2);
-        EXPECT_EQ(Line().positionCount(), 2);
+        EXPECT_EQ(Line().pointCount(), 2);
         EXPECT_EQ(fresh.log.lines.size(), lines);
         EXPECT_EQ(Simulation()->rootCount(), 3) << "no copy made";
     }
@@ -266,22 +266,22 @@ TEST_F(PredictorWorld, ASubjectWithoutABodyOrASimulatedIsAnErrorAndNothingElse) 
     Step();
     auto& noBody = Make("No Body");
     noBody.SetActive(false);
-    noBody.AddComponent<SphereCollider>();
-    noBody.AddComponent<Simulated>();
+    noBody.Add<SphereCollider>();
+    noBody.Add<Simulated>();
     auto& noCounter = Make("No Counter");
     noCounter.SetActive(false);
-    noCounter.AddComponent<SphereCollider>();
-    noCounter.AddComponent<Rigidbody>();
+    noCounter.Add<SphereCollider>();
+    noCounter.Add<Body>();
     for (SceneObject* subject : {&noBody, &noCounter}) {
         SCOPED_TRACE(subject->name());
-        Line().SetPositionCount(2);
+        Line().SetPointCount(2);
         runner.log.lines.clear();
         Manager().predict(*subject, {0, 3, 0}, {0, 0, 200}, 10, 2);
         ASSERT_EQ(runner.log.lines.size(), 1u);
         EXPECT_TRUE(runner.log.lines[0].error);
         EXPECT_NE(runner.log.lines[0].text.find("'" + subject->name() + "'"), std::string::npos)
             << runner.log.lines[0].text;
-        EXPECT_EQ(Line().positionCount(), 2);
+        EXPECT_EQ(Line().pointCount(), 2);
         EXPECT_EQ(Simulation()->rootCount(), 3);
     }
 }
@@ -298,10 +298,10 @@ TEST_F(PredictorWorld, WithoutALineAPreviewIsAnErrorNamingTheField) {
 TEST_F(PredictorWorld, ResettingEmptiesTheLine) {
     Step();
     Manager().predicReset();
-    EXPECT_EQ(Line().positionCount(), 0);
+    EXPECT_EQ(Line().pointCount(), 0);
     Manager().predict(Subject(), {0, 3, 0}, {0, 0, 200}, 10, 2);
     Manager().predicReset();
-    EXPECT_EQ(Line().positionCount(), 0);
+    EXPECT_EQ(Line().pointCount(), 0);
 }
 
 // --- Bouncer -----------------------------------------------------------------------------
@@ -312,12 +312,12 @@ std::vector<Vec3> SlideIntoBox(bool bouncer, float power) {
     runner.time.fixedStep = 0.02f;
     auto& box = SceneObject::Create("Box");
     box.transform().SetPosition({3, 0, 0});
-    box.AddComponent<BoxCollider>();
-    if (bouncer) box.AddComponent<Bouncer>().power = power;
+    box.Add<BoxCollider>();
+    if (bouncer) box.Add<Bouncer>().power = power;
     auto& ball = SceneObject::Create("Ball");
-    ball.AddComponent<SphereCollider>();
-    auto& body = ball.AddComponent<Rigidbody>();
-    body.SetUseGravity(false);
+    ball.Add<SphereCollider>();
+    auto& body = ball.Add<Body>();
+    body.SetGravityOn(false);
     body.SetMass(2);
     body.SetVelocity({4, 0, 0});
     std::vector<Vec3> out;
@@ -360,13 +360,13 @@ TEST(Bouncer, LeavesACollidingObjectWithoutABodyAlone) {
     runner.time.fixedStep = 0.02f;
     auto& wall = SceneObject::Create("Wall");
     wall.transform().SetPosition({1.5f, 0, 0});
-    wall.AddComponent<BoxCollider>();
+    wall.Add<BoxCollider>();
     // The bouncer itself flies into a static wall: the other party has no body to push.
     auto& bouncer = SceneObject::Create("Bouncer");
-    bouncer.AddComponent<BoxCollider>();
-    bouncer.AddComponent<Bouncer>().power = -10;
-    auto& body = bouncer.AddComponent<Rigidbody>();
-    body.SetUseGravity(false);
+    bouncer.Add<BoxCollider>();
+    bouncer.Add<Bouncer>().power = -10;
+    auto& body = bouncer.Add<Body>();
+    body.SetGravityOn(false);
     body.SetVelocity({2, 0, 0});
     for (int i = 0; i < 40; ++i)
         runner.Step(0.02f);

@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(runner.LoadSceneNow(0));
     }
     static LevelManager& Manager(Scene& s, const std::string& name) {
-        return SceneObject::Create(name, s).AddComponent<LevelManager>();
+        return SceneObject::Create(name, s).Add<LevelManager>();
     }
     std::vector<SceneObject*> Named(const std::string& name) {
         std::vector<SceneObject*> out;
@@ -78,7 +78,7 @@ TEST_F(SingletonTest, ALookupBeforeTheInstancesCreationHookRegistersItAndTheHook
     EarlyReader* reader = nullptr;
     LevelManager* manager = nullptr;
     Load([&](Scene& s) {
-        reader = &SceneObject::Create("Reader", s).AddComponent<EarlyReader>();
+        reader = &SceneObject::Create("Reader", s).Add<EarlyReader>();
         manager = &Manager(s, "Manager");
     });
     EXPECT_EQ(reader->seen, manager);
@@ -121,7 +121,7 @@ TEST_F(SingletonTest, AKeptInstanceOutlivesLoadsAndTheNextScenesOwnRemovesItself
 TEST_F(SingletonTest, EachTypeHasItsOwnInstanceAndSwitch) {
     Load([](Scene& s) {
         Manager(s, "Level");
-        SceneObject::Create("Prediction", s).AddComponent<PredictionManager>();
+        SceneObject::Create("Prediction", s).Add<PredictionManager>();
     });
     EXPECT_EQ(LevelManager::instance().sceneObject().name(), "Level");
     EXPECT_EQ(PredictionManager::instance().sceneObject().name(), "Prediction");

@@ -34,7 +34,7 @@ TEST_F(SelfDestructTest, RemovesItsObjectTheDelayAfterStartUpInGameTime) {
         SCOPED_TRACE(c.delay);
         auto& g = Make("Doomed");
         Make("Child", {}, &g.transform());
-        g.AddComponent<SelfDestruct>().selfDestructDelay = c.delay;
+        g.Add<SelfDestruct>().selfDestructDelay = c.delay;
         const Ref<SceneObject> handle(&g);
         Step(c.aliveAfter);
         EXPECT_TRUE(handle);
@@ -46,7 +46,7 @@ TEST_F(SelfDestructTest, RemovesItsObjectTheDelayAfterStartUpInGameTime) {
 
 TEST_F(SelfDestructTest, WaitsWhileGameTimeStandsStill) {
     auto& g = Make("Doomed");
-    g.AddComponent<SelfDestruct>().selfDestructDelay = 0.1f;
+    g.Add<SelfDestruct>().selfDestructDelay = 0.1f;
     const Ref<SceneObject> handle(&g);
     Step();
     Time::SetTimeScale(0);
@@ -66,19 +66,19 @@ protected:
     Simulated& Slide(const std::vector<int>& numbers) {
         for (std::size_t i = 0; i < numbers.size(); ++i) {
             auto& t = Make("Trigger " + std::to_string(i + 1), {2.0f + 2.0f * static_cast<float>(i), 0, 0});
-            t.AddComponent<BoxCollider>().SetIsTrigger(true);
+            t.Add<BoxCollider>().SetTrigger(true);
             if (numbers[i] == 0) continue;
             // Only the number is read: the cube itself stays switched off, out of play.
-            auto& cube = t.AddComponent<Cube>();
+            auto& cube = t.Add<Cube>();
             cube.SetEnabled(false);
             cube.cubeTypes.Value = numbers[i];
         }
         auto& probe = Make("Probe");
-        probe.AddComponent<SphereCollider>().SetRadius(0.25f);
-        auto& body = probe.AddComponent<Rigidbody>();
-        body.SetUseGravity(false);
+        probe.Add<SphereCollider>().SetRadius(0.25f);
+        auto& body = probe.Add<Body>();
+        body.SetGravityOn(false);
         body.SetVelocity({10, 0, 0});
-        return probe.AddComponent<Simulated>();
+        return probe.Add<Simulated>();
     }
 };
 
@@ -117,9 +117,9 @@ TEST_F(SimulatedTest, TracesEveryFrameAndEveryTriggerByName) {
 // --- Salut -------------------------------------------------------------------------------
 
 TEST_F(DemoWorld, SalutSetsOffBothBurstsAsItStarts) {
-    auto& right = Make("Right").AddComponent<ParticleEffect>();
-    auto& left = Make("Left").AddComponent<ParticleEffect>();
-    auto& salut = Make("Salut").AddComponent<Salut>();
+    auto& right = Make("Right").Add<ParticleEffect>();
+    auto& left = Make("Left").Add<ParticleEffect>();
+    auto& salut = Make("Salut").Add<Salut>();
     salut.rightSalut = &right;
     salut.leftSalut = &left;
     EXPECT_FALSE(right.isPlaying());
@@ -137,15 +137,15 @@ protected:
 
     TestClassGate& AddGate(const std::string& name, int countOpen) {
         auto& g = Make(name);
-        g.AddComponent<MeshRenderer>().material().SetColor(kClosed);
-        auto& gate = g.AddComponent<TestClassGate>();
+        g.Add<MeshRenderer>().material().SetColor(kClosed);
+        auto& gate = g.Add<TestClassGate>();
         gate.countOpen = countOpen;
         Set(gate, "_colorWin", kWin);
         return gate;
     }
-    Rgba ColourOf(TestClassGate& gate) { return gate.GetComponent<MeshRenderer>()->MaterialColor(); }
+    Rgba ColourOf(TestClassGate& gate) { return gate.Get<MeshRenderer>()->MaterialColor(); }
     TestLists& List(const std::vector<TestClassGate*>& gates) {
-        auto& list = Make("Lists").AddComponent<TestLists>();
+        auto& list = Make("Lists").Add<TestLists>();
         Objects refs(gates.begin(), gates.end());
         Set(list, "_gates", refs);
         return list;
@@ -217,24 +217,24 @@ protected:
     void Build(Scene& s) {
         auto& line = SceneObject::Create("Finish", s);
         line.transform().SetPosition({0, 0, 3});
-        line.AddComponent<BoxCollider>().SetIsTrigger(true);
+        line.Add<BoxCollider>().SetTrigger(true);
         auto& caption = SceneObject::Create("Level Complete", s);
-        caption.AddComponent<Text>();
+        caption.Add<Label>();
         caption.SetActive(false);
-        auto& finish = line.AddComponent<TestFinish>();
-        finish.rightSalut = &SceneObject::Create("Right", s).AddComponent<ParticleEffect>();
-        finish.leftSalut = &SceneObject::Create("Left", s).AddComponent<ParticleEffect>();
+        auto& finish = line.Add<TestFinish>();
+        finish.rightSalut = &SceneObject::Create("Right", s).Add<ParticleEffect>();
+        finish.leftSalut = &SceneObject::Create("Left", s).Add<ParticleEffect>();
         Set(finish, "_textLevelComplete", &caption);
 
         auto& runnerObject = SceneObject::Create("Runner", s);
         runnerObject.SetTag(tag);
-        runnerObject.AddComponent<SphereCollider>().SetRadius(0.25f);
-        runnerObject.AddComponent<Rigidbody>().SetUseGravity(false);
+        runnerObject.Add<SphereCollider>().SetRadius(0.25f);
+        runnerObject.Add<Body>().SetGravityOn(false);
     }
 
     void Load(int index) {
         ASSERT_TRUE(runner.LoadSceneNow(index));
-        Find("Runner")->GetComponent<Rigidbody>()->SetVelocity({0, 0, 10});
+        Find("Runner")->Get<Body>()->SetVelocity({0, 0, 10});
     }
 
     SceneObject* Find(const std::string& name) {
@@ -256,8 +256,8 @@ TEST_F(FinishLineTest, ThePlayerCrossingGoesToTheNextSceneTwoSecondsLaterAndFrom
         const std::size_t loads = runner.sceneLoads().size();
         Step(20); // crossed at 10 units a second, 3 units away
         EXPECT_TRUE(Find("Level Complete")->activeFlag());
-        EXPECT_TRUE(Find("Right")->GetComponent<ParticleEffect>()->isPlaying());
-        EXPECT_TRUE(Find("Left")->GetComponent<ParticleEffect>()->isPlaying());
+        EXPECT_TRUE(Find("Right")->Get<ParticleEffect>()->isPlaying());
+        EXPECT_TRUE(Find("Left")->Get<ParticleEffect>()->isPlaying());
         Step(80); // 1.6 s after the crossing at most
         EXPECT_EQ(runner.sceneLoads().size(), loads);
         EXPECT_EQ(PrefStore::GetInt("level"), 7);
@@ -278,12 +278,12 @@ TEST_F(FinishLineTest, TheLargestStoredLevelStaysWithoutOverflowing) {
 }
 
 TEST_F(FinishLineTest, AnyOtherTagCrossesWithoutEffect) {
-    tag = "Untagged";
+    tag = ""; // no tag
     Load(0);
     Step(200);
     EXPECT_EQ(runner.sceneLoads().size(), 1u);
     EXPECT_FALSE(Find("Level Complete")->activeFlag());
-    EXPECT_FALSE(Find("Right")->GetComponent<ParticleEffect>()->isPlaying());
+    EXPECT_FALSE(Find("Right")->Get<ParticleEffect>()->isPlaying());
     EXPECT_FALSE(PrefStore::HasKey("level"));
 }
 
@@ -292,7 +292,7 @@ TEST_F(FinishLineTest, AnyOtherTagCrossesWithoutEffect) {
 TEST_F(DemoWorld, TestMovementGoesStraightAtItsSpeedAndLandsOnTheTarget) {
     auto& target = Make("Target", {0, 0, 3});
     auto& mover = Make("Mover", {0, 0, -1});
-    auto& move = mover.AddComponent<TestMovement>();
+    auto& move = mover.Add<TestMovement>();
     move.target = &target.transform();
     move.speed = 2;
     Step(50); // 2 units in 1 s
@@ -309,7 +309,7 @@ TEST_F(DemoWorld, TestMovementGoesStraightAtItsSpeedAndLandsOnTheTarget) {
 TEST_F(DemoWorld, TestMovementWithANegativeSpeedMovesAwayFromTheTarget) {
     auto& target = Make("Target", {0, 0, 0});
     auto& mover = Make("Mover", {3, 0, 4}); // 5 away
-    auto& move = mover.AddComponent<TestMovement>();
+    auto& move = mover.Add<TestMovement>();
     move.target = &target.transform();
     move.speed = -1;
     Step(50);

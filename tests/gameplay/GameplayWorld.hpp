@@ -59,7 +59,7 @@ struct NumberedCube {
     BoxCollider* collider = nullptr;
     MeshRenderer* mesh = nullptr;
     ParticleEffect* effect = nullptr;
-    std::vector<Text*> labels;
+    std::vector<Label*> labels;
 };
 
 struct Gate {
@@ -78,14 +78,14 @@ protected:
     Runner runner;
     SceneObject* playerObject = nullptr;
     Player* player = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
     Transform* pivot = nullptr;
     MeshRenderer* playerMesh = nullptr;
     ParticleEffect* playerEffect = nullptr;
-    std::vector<Text*> playerLabels;
+    std::vector<Label*> playerLabels;
     Uielements* banner = nullptr;
-    Text* bannerLabel = nullptr;
-    Text* levelLabel = nullptr;
+    Label* bannerLabel = nullptr;
+    Label* levelLabel = nullptr;
     Finished* gates = nullptr;
 
     std::vector<std::string> bannerTexts{"x2", "x3", "x4"};
@@ -93,41 +93,41 @@ protected:
     /// Builds the player's cube at `position`, the banner and an empty gate registry.
     void BuildPlayer(Vec3 position = {0, 0.5f, 0}) {
         auto& canvasObject = SceneObject::Create("Canvas");
-        canvasObject.AddComponent<Canvas>();
+        canvasObject.Add<Canvas>();
         auto& bannerObject = SceneObject::Create("Banner", &canvasObject.transform());
-        bannerLabel = &bannerObject.AddComponent<Text>();
+        bannerLabel = &bannerObject.Add<Label>();
         bannerObject.transform().SetLocalScale({0, 0, 0});
         auto& levelObject = SceneObject::Create("Level", &canvasObject.transform());
-        levelLabel = &levelObject.AddComponent<Text>();
-        banner = &canvasObject.AddComponent<Uielements>();
+        levelLabel = &levelObject.Add<Label>();
+        banner = &canvasObject.Add<Uielements>();
         Set(*banner, "_multiplayerText", bannerTexts);
         Set(*banner, "_textMultph", &bannerObject);
         Set(*banner, "_textLevelNumber", &levelObject);
 
-        gates = &SceneObject::Create("Gates").AddComponent<Finished>();
+        gates = &SceneObject::Create("Gates").Add<Finished>();
 
         playerObject = &SceneObject::Create("PlayerCube");
         playerObject->SetTag("Player");
         playerObject->transform().SetPosition(position);
-        body = &playerObject->AddComponent<Rigidbody>();
-        body->SetUseGravity(false);
-        body->SetAngularDrag(0);
-        body->SetConstraints(BodyConstraints::FreezeRotation);
-        playerObject->AddComponent<BoxCollider>();
-        playerMesh = &playerObject->AddComponent<MeshRenderer>();
+        body = &playerObject->Add<Body>();
+        body->SetGravityOn(false);
+        body->SetAngularDamping(0);
+        body->SetConstraints(BodyConstraints::LockTurn);
+        playerObject->Add<BoxCollider>();
+        playerMesh = &playerObject->Add<MeshRenderer>();
         playerMesh->material().SetColor(kPlayerStart);
         auto& pivotObject = SceneObject::Create("Pivot", &playerObject->transform());
         pivot = &pivotObject.transform();
         Objects labels;
         for (const char* face : {"Front", "Top"}) {
             auto& l = SceneObject::Create(face, pivot);
-            playerLabels.push_back(&l.AddComponent<Text>());
+            playerLabels.push_back(&l.Add<Label>());
             labels.push_back(&l);
         }
         auto& fx = SceneObject::Create("Effect", &playerObject->transform());
-        playerEffect = &fx.AddComponent<ParticleEffect>();
+        playerEffect = &fx.Add<ParticleEffect>();
 
-        player = &playerObject->AddComponent<Player>();
+        player = &playerObject->Add<Player>();
         Set(*player, "_uielements", &canvasObject);
         Set(*player, "_pivotPlayer", pivot);
         Set(*player, "sideofCube", labels);
@@ -142,18 +142,18 @@ protected:
         c.parent->transform().SetPosition(position);
         c.parent->transform().SetLocalScale(parentScale);
         c.object = &SceneObject::Create("Cube", &c.parent->transform());
-        c.collider = &c.object->AddComponent<BoxCollider>();
-        c.collider->SetIsTrigger(true);
-        c.mesh = &c.object->AddComponent<MeshRenderer>();
+        c.collider = &c.object->Add<BoxCollider>();
+        c.collider->SetTrigger(true);
+        c.mesh = &c.object->Add<MeshRenderer>();
         Objects labels;
         for (const char* face : {"Front", "Back"}) {
             auto& l = SceneObject::Create(face, &c.object->transform());
-            c.labels.push_back(&l.AddComponent<Text>());
+            c.labels.push_back(&l.Add<Label>());
             labels.push_back(&l);
         }
         auto& fx = SceneObject::Create("Burst", &c.object->transform());
-        c.effect = &fx.AddComponent<ParticleEffect>();
-        c.cube = &c.object->AddComponent<Cube>();
+        c.effect = &fx.Add<ParticleEffect>();
+        c.cube = &c.object->Add<Cube>();
         Set(*c.cube, "cubeTypes.Value", number);
         Set(*c.cube, "colorsList", Colours(colours));
         Set(*c.cube, "_meshRenderer", c.object);
@@ -167,11 +167,11 @@ protected:
         Gate g;
         g.object = &SceneObject::Create("Gate " + std::to_string(countOpen));
         g.object->transform().SetPosition(position);
-        g.collider = &g.object->AddComponent<BoxCollider>();
+        g.collider = &g.object->Add<BoxCollider>();
         g.collider->SetSize(size);
-        g.mesh = &g.object->AddComponent<MeshRenderer>();
+        g.mesh = &g.object->Add<MeshRenderer>();
         g.mesh->material().SetColor(kGateClosed);
-        g.finish = &g.object->AddComponent<Finish>();
+        g.finish = &g.object->Add<Finish>();
         Set(*g.finish, "countOpen", countOpen);
         Set(*g.finish, "_colorWin", kGateWin);
         registered_.push_back(g.object);
@@ -202,23 +202,23 @@ protected:
     }
 
     void BuildRig(int dotCount = 4) {
-        auto& camObject = SceneObject::Create("Main Camera");
-        camObject.SetTag("MainCamera");
+        auto& camObject = SceneObject::Create("Camera");
         camObject.transform().SetPosition({0, 10, 0});
-        camObject.transform().SetEulerAngles({90, 0, 0});
-        camera = &camObject.AddComponent<Camera>();
+        camObject.transform().SetEuler({90, 0, 0});
+        camera = &camObject.Add<Camera>();
+        camera->SetPrimary(true);
         camera->SetOrthographic(true);
-        camera->SetOrthographicSize(5);
+        camera->SetHalfHeight(5);
 
         Transform& cube = playerObject->transform();
         auto& fire = SceneObject::Create("FirePoint", &cube);
         firePoint = &fire.transform();
         auto& shooterObject = SceneObject::Create("Shooter", firePoint);
-        shooter = &shooterObject.AddComponent<ProjectileShooter3D>();
-        line = &SceneObject::Create("PathLine").AddComponent<LineRenderer>();
+        shooter = &shooterObject.Add<ProjectileShooter3D>();
+        line = &SceneObject::Create("PathLine").Add<LineRenderer>();
         projectileTemplate = MakeTemplate("Projectile");
-        projectileTemplate->AddComponent<Rigidbody>();
-        projectileTemplate->AddComponent<BoxCollider>();
+        projectileTemplate->Add<Body>();
+        projectileTemplate->Add<BoxCollider>();
         Set(*shooter, "prefab", projectileTemplate.get());
         Set(*shooter, "prediction.line", &line->sceneObject());
 
@@ -235,10 +235,10 @@ protected:
         indicator->SetActive(false);
         spinner = &SceneObject::Create("Spinner").transform();
         markTemplate = MakeTemplate("Mark");
-        markTemplate->AddComponent<SpriteRenderer>();
+        markTemplate->Add<SpriteRenderer>();
 
         auto& rig = SceneObject::Create("Rig", &cube);
-        movements = &rig.AddComponent<Movements>();
+        movements = &rig.Add<Movements>();
         Set(*movements, "_pivotPlayer", pivot);
         Set(*movements, "_longRotate", 0.01f);
         Set(*movements, "_objectRoating", spinner);

@@ -28,13 +28,13 @@ TEST_F(Absorption, StartShowsNumbersColoursAndSizes) {
 
     EXPECT_EQ(runner.time.timeScale, 1.0f);
     EXPECT_EQ(player->Myindex, 1);
-    for (Text* l : playerLabels)
+    for (Label* l : playerLabels)
         EXPECT_EQ(l->text(), "1");
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         const NumberedCube& c = cubes[static_cast<std::size_t>(n - 1)];
         ExpectColor(c.mesh->MaterialColor(), NumberColor(n));
-        for (Text* l : c.labels)
+        for (Label* l : c.labels)
             EXPECT_EQ(l->text(), std::to_string(n));
         const float s = 1.0f + 0.22f * static_cast<float>(n - 1);
         ExpectVec(c.parent->transform().localScale(), {s, s, s});
@@ -56,7 +56,7 @@ TEST_F(Absorption, SameNumberIsAbsorbedOpensTheNextGateAndRecolours) {
     ASSERT_TRUE(AbsorbByContact(c1));
 
     EXPECT_EQ(player->Myindex, 2);
-    for (Text* l : playerLabels)
+    for (Label* l : playerLabels)
         EXPECT_EQ(l->text(), "2");
     // The player takes the next number's colour with its own alpha; the burst is opaque.
     ExpectColor(playerMesh->MaterialColor(), NumberColor(2));
@@ -67,10 +67,10 @@ TEST_F(Absorption, SameNumberIsAbsorbedOpensTheNextGateAndRecolours) {
     EXPECT_FALSE(banner->Busy());
 
     // Only the gate of the new number opened.
-    EXPECT_TRUE(g2.collider->isTrigger());
+    EXPECT_TRUE(g2.collider->trigger());
     ExpectColor(g2.mesh->MaterialColor(), kGateWin);
     for (const Gate* g : {&g1, &g3}) {
-        EXPECT_FALSE(g->collider->isTrigger());
+        EXPECT_FALSE(g->collider->trigger());
         ExpectColor(g->mesh->MaterialColor(), kGateClosed);
     }
     EXPECT_TRUE(runner.log.Contains("1--------------"));
@@ -123,10 +123,10 @@ TEST_F(Absorption, AnAbsorptionDuringAPulseFreezesItsTweenAndStartsAnew) {
 TEST_F(Absorption, AnotherNumberTurnsSolidAndThePlayerBouncesOff) {
     NumberedCube c2 = AddCube(2, {0, 0.5f, 3});
     c2.collider->SetMaterial({0.6f, 1.0f});
-    playerObject->GetComponent<BoxCollider>()->SetMaterial({0.6f, 1.0f});
+    playerObject->Get<BoxCollider>()->SetMaterial({0.6f, 1.0f});
     Step();
     Push();
-    ASSERT_TRUE(StepUntil([&] { return !c2.collider->isTrigger(); }, 100));
+    ASSERT_TRUE(StepUntil([&] { return !c2.collider->trigger(); }, 100));
     Step(20);
 
     EXPECT_LT(body->velocity().z, 0.0f) << "bounced back";
@@ -134,7 +134,7 @@ TEST_F(Absorption, AnotherNumberTurnsSolidAndThePlayerBouncesOff) {
     EXPECT_TRUE(c2.parent->activeFlag());
     EXPECT_EQ(player->Myindex, 1);
     ExpectColor(playerMesh->MaterialColor(), kPlayerStart);
-    for (Text* l : playerLabels)
+    for (Label* l : playerLabels)
         EXPECT_EQ(l->text(), "1");
     EXPECT_EQ(ErrorCount(), 0);
 }
@@ -144,16 +144,16 @@ TEST_F(Absorption, OnlyThePlayerAbsorbs) {
     auto& stranger = SceneObject::Create("Stranger");
     stranger.transform().SetPosition({0, 0.5f, 0});
     playerObject->transform().SetPosition({5, 0.5f, 0});
-    auto& rb = stranger.AddComponent<Rigidbody>();
-    rb.SetUseGravity(false);
-    stranger.AddComponent<BoxCollider>();
+    auto& rb = stranger.Add<Body>();
+    rb.SetGravityOn(false);
+    stranger.Add<BoxCollider>();
     Step();
     rb.SetVelocity({0, 0, 5});
     Step(60);
 
     EXPECT_GT(stranger.transform().position().z, 4.0f) << "passed through the trigger";
     EXPECT_TRUE(c1.parent->activeFlag());
-    EXPECT_TRUE(c1.collider->isTrigger());
+    EXPECT_TRUE(c1.collider->trigger());
     EXPECT_EQ(player->Myindex, 1);
 }
 
@@ -180,7 +180,7 @@ TEST_F(Absorption, TwoCubesOfOneNumberGiveOneAbsorption) {
     NumberedCube b = AddCube(1, {0, 0.5f, 6});
     Step();
     Push();
-    ASSERT_TRUE(StepUntil([&] { return !b.collider->isTrigger(); }));
+    ASSERT_TRUE(StepUntil([&] { return !b.collider->trigger(); }));
     EXPECT_FALSE(a.parent->activeFlag());
     EXPECT_TRUE(b.parent->activeFlag());
     EXPECT_EQ(player->Myindex, 2);
@@ -198,7 +198,7 @@ TEST_F(Absorption, ColourListTooShortForThePlayerRefusesTheAbsorption) {
     EXPECT_TRUE(HasError("Cube on 'Cube 1/Cube': cannot be absorbed, colorsList holds 1 colours"));
     EXPECT_TRUE(c1.parent->activeFlag());
     EXPECT_EQ(player->Myindex, 1);
-    EXPECT_FALSE(g2.collider->isTrigger());
+    EXPECT_FALSE(g2.collider->trigger());
     ExpectColor(playerMesh->MaterialColor(), kPlayerStart);
     EXPECT_FALSE(runner.log.Contains("--------------"));
 }
@@ -209,7 +209,7 @@ TEST_F(Absorption, ColourListTooShortForTheCubeKeepsItsColour) {
     Step();
     EXPECT_TRUE(HasError("no colour for number 3 (colorsList holds 2)"));
     ExpectColor(c3.mesh->MaterialColor(), {0.3f, 0.3f, 0.3f, 1});
-    for (Text* l : c3.labels)
+    for (Label* l : c3.labels)
         EXPECT_EQ(l->text(), "3") << "the rest of the start-up still runs";
 }
 
@@ -263,7 +263,7 @@ TEST_P(GateRegistry, ActiveOpensTheFirstGateOfTheNextNumberOnly) {
     Step();
     gates->Active(GetParam().index);
     for (std::size_t i = 0; i < g.size(); ++i)
-        EXPECT_EQ(g[i].collider->isTrigger(), static_cast<int>(i) == GetParam().opened) << "gate " << i;
+        EXPECT_EQ(g[i].collider->trigger(), static_cast<int>(i) == GetParam().opened) << "gate " << i;
     EXPECT_TRUE(runner.log.Contains(std::to_string(GetParam().index) + "--------------"));
     EXPECT_FALSE(runner.log.Contains(std::to_string(GetParam().index) + "---------------"))
         << "fourteen hyphens";
@@ -278,9 +278,9 @@ TEST_F(Gates, AnOpenGateVanishesOnlyWhenThePlayerEntersIt) {
     auto& enemy = SceneObject::Create("Enemy");
     enemy.SetTag("Enemy");
     enemy.transform().SetPosition({0, 0.5f, -3});
-    auto& rb = enemy.AddComponent<Rigidbody>();
-    rb.SetUseGravity(false);
-    enemy.AddComponent<BoxCollider>();
+    auto& rb = enemy.Add<Body>();
+    rb.SetGravityOn(false);
+    enemy.Add<BoxCollider>();
     Step();
     g.finish->Finishactive();
     ExpectColor(g.mesh->MaterialColor(), kGateWin);
@@ -407,11 +407,11 @@ TEST(LevelLabel, ShowsTheStoredLevelAsStored) {
         if (stored >= 0) runner.prefs.SetInt("level", stored);
         auto& canvas = SceneObject::Create("Canvas");
         auto& level = SceneObject::Create("Level", &canvas.transform());
-        level.AddComponent<Text>();
-        auto& banner = canvas.AddComponent<Uielements>();
+        level.Add<Label>();
+        auto& banner = canvas.Add<Uielements>();
         Set(banner, "_textLevelNumber", &level);
         runner.Step(kDt);
-        EXPECT_EQ(level.GetComponent<Text>()->text(), shown);
+        EXPECT_EQ(level.Get<Label>()->text(), shown);
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(Launch, CentrePointSitsAtTheColliderCentre) {
 TEST_F(Launch, PressFrameHasNoDragYet) {
     for (Transform* d : dots)
         d->SetPosition({9, 9, 9});
-    firePoint->SetEulerAngles({0, 45, 0});
+    firePoint->SetEuler({0, 45, 0});
     PressAt({2, 0, 3});
     EXPECT_EQ(movements->forcePool, 0.0f);
     for (Transform* d : dots)
@@ -88,9 +88,9 @@ TEST_F(Launch, PressFrameHasNoDragYet) {
 TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
     Set(*player, "multiplCount", 2);
     player->SetEnabled(false);
-    line->SetPositionCount(3);
+    line->SetPointCount(3);
     dots[1]->sceneObject().SetActive(false);
-    const float spinStart = spinner->eulerAngles().y;
+    const float spinStart = spinner->euler().y;
 
     PressAt({0, 0, -1});
     DragTo({0, 0, -2}); // one unit towards the bottom of the screen: a throw up the screen
@@ -100,7 +100,7 @@ TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
     EXPECT_TRUE(player->enabled());
     EXPECT_EQ(player->MultiplierCount(), 0);
     EXPECT_TRUE(playerEffect->isPlaying());
-    EXPECT_EQ(line->positionCount(), 0);
+    EXPECT_EQ(line->pointCount(), 0);
     EXPECT_NEAR(movements->forcePool, 10.0f, 1e-3f) << "keeps the last held value";
 
     Step();
@@ -117,7 +117,7 @@ TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
         ExpectVec(d->localPosition(), center->localPosition());
     }
     Step(15); // the decoration turns by 100 degrees one way or the other within 1 s
-    const float turned = std::fabs(mathf::DeltaAngle(spinStart, spinner->eulerAngles().y));
+    const float turned = std::fabs(mathf::ShortestTurn(spinStart, spinner->euler().y));
     EXPECT_NEAR(turned, 100.0f, 1e-2f);
 }
 
@@ -129,7 +129,7 @@ TEST_F(Launch, ATapThrowsNothingButStillEndsTheThrow) {
     EXPECT_TRUE(playerEffect->isPlaying());
     Step(60);
     EXPECT_EQ(body->velocity(), Vec3{});
-    EXPECT_NEAR(std::fabs(mathf::DeltaAngle(0, spinner->eulerAngles().y)), 100.0f, 1e-2f);
+    EXPECT_NEAR(std::fabs(mathf::ShortestTurn(0, spinner->euler().y)), 100.0f, 1e-2f);
 }
 
 TEST_F(Launch, TouchPointOnTheGroundPlane) {
@@ -141,7 +141,7 @@ TEST_F(Launch, TouchPointOnTheGroundPlane) {
                           Case{"pointing away from the ground", {0, 5, 0}, {-90, 0, 0}}}) {
         SCOPED_TRACE(k.name);
         camera->transform().SetPosition(k.cameraPosition);
-        camera->transform().SetEulerAngles(k.cameraEuler);
+        camera->transform().SetEuler(k.cameraEuler);
         runner.input.Push(InputEvent{InputEvent::Type::PointerMove, {700, 1100}, 0, 0});
         Step();
         const Ray ray = camera->ScreenRay(Vec2{700, 1100});
@@ -171,7 +171,7 @@ protected:
         BuildPlayer({0, 0.5f, 0});
         BuildRig();
         Set(*movements, "distSpawnTrail", 1.0f);
-        markTemplate->GetComponent<SpriteRenderer>()->SetColor({1, 1, 1, 1});
+        markTemplate->Get<SpriteRenderer>()->SetColor({1, 1, 1, 1});
     }
     std::vector<SceneObject*> Marks() const {
         std::vector<SceneObject*> out;
@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_F(TrailMarks, OneMarkPerStretchTintedWithTheCubeColourFadingOut) {
-    Random::InitState(7);
+    Random::Seed(7);
     Step();
     EXPECT_TRUE(Marks().empty()) << "0.5 from the origin";
 
@@ -191,7 +191,7 @@ TEST_F(TrailMarks, OneMarkPerStretchTintedWithTheCubeColourFadingOut) {
     auto marks = Marks();
     ASSERT_EQ(marks.size(), 1u);
     ExpectVec(marks[0]->transform().position(), {0, 0.5f, 2});
-    const Vec3 e = marks[0]->transform().localEulerAngles();
+    const Vec3 e = marks[0]->transform().localEuler();
     EXPECT_NEAR(e.x, 90.0f, 1e-3f);
     EXPECT_NEAR(e.z, std::round(e.z), 1e-2f);
     EXPECT_LT(e.z, 180.0f);
@@ -204,14 +204,14 @@ TEST_F(TrailMarks, OneMarkPerStretchTintedWithTheCubeColourFadingOut) {
     EXPECT_EQ(Marks().size(), 2u);
 
     Step(200);
-    ExpectColor(marks[0]->GetComponent<SpriteRenderer>()->color(),
+    ExpectColor(marks[0]->Get<SpriteRenderer>()->color(),
                 {kPlayerStart.r, kPlayerStart.g, kPlayerStart.b, 0});
     EXPECT_FALSE(marks[0]->IsDestroyed()) << "marks are never removed";
 }
 
 TEST_F(TrailMarks, ATemplateWithoutASpriteIsAClearError) {
-    markTemplate->GetComponent<SpriteRenderer>()->SetEnabled(false);
-    DestroyNow(markTemplate->GetComponent<SpriteRenderer>());
+    markTemplate->Get<SpriteRenderer>()->SetEnabled(false);
+    DestroyNow(markTemplate->Get<SpriteRenderer>());
     playerObject->transform().SetPosition({0, 0.5f, 2});
     Step();
     EXPECT_TRUE(HasError("the trail mark 'Mark(Clone)' carries no SpriteRenderer"));

@@ -33,7 +33,7 @@ template <class T>
 T& Get(const std::string& path) {
     SceneObject* g = Find(path);
     if (!g) throw std::runtime_error("no object " + path);
-    T* t = g->GetComponent<T>();
+    T* t = g->Get<T>();
     if (!t) throw std::runtime_error(path + " has no " + T::kTypeName);
     return *t;
 }
@@ -52,8 +52,8 @@ protected:
         player = &Get<Player>("Player");
         movements = &Get<Movements>("Player/Aim");
         shooter = &Get<ProjectileShooter3D>("Player/Fire Point/Shooter");
-        body = &Get<Rigidbody>("Player");
-        camera = Camera::Main();
+        body = &Get<Body>("Player");
+        camera = Camera::Primary();
         ASSERT_NE(camera, nullptr);
         Settle();
     }
@@ -88,7 +88,7 @@ protected:
     Player* player = nullptr;
     Movements* movements = nullptr;
     ProjectileShooter3D* shooter = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
     Camera* camera = nullptr;
 };
 
@@ -96,19 +96,19 @@ TEST_F(Level01, ComesUpReadyToPlay) {
     EXPECT_EQ(Errors(), 0);
     EXPECT_NEAR(body->position().y, 0.65f, 0.02f) << "resting on the ground";
     EXPECT_EQ(player->Myindex, 1);
-    EXPECT_EQ(Get<Text>("Player/Label Top").text(), "1");
+    EXPECT_EQ(Get<Label>("Player/Label Top").text(), "1");
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         Cube& c = Get<Cube>("Cube " + std::to_string(n) + "/Cube");
         EXPECT_GE(c.colorsList.size(), 10u);
         ExpectColor(Get<MeshRenderer>("Cube " + std::to_string(n) + "/Cube").MaterialColor(),
                     c.colorsList[static_cast<std::size_t>(n - 1)]);
-        EXPECT_TRUE(c.boxCollider->isTrigger());
+        EXPECT_TRUE(c.boxCollider->trigger());
         EXPECT_EQ(c.sideofCube.size(), 5u);
     }
     for (int n : {2, 4})
-        EXPECT_FALSE(Get<BoxCollider>("Gate " + std::to_string(n)).isTrigger());
-    EXPECT_EQ(Get<Text>("Canvas/Level Number").text(), "0");
+        EXPECT_FALSE(Get<BoxCollider>("Gate " + std::to_string(n)).trigger());
+    EXPECT_EQ(Get<Label>("Canvas/Level Number").text(), "0");
 }
 
 TEST_F(Level01, ThePreviewedVelocityChangeIsTheThrowsOne) {
@@ -129,10 +129,10 @@ TEST_F(Level01, ThePreviewedPathIsTheThrowsPath) {
     Pointer(InputEvent::Type::PointerMove, {0.4f, 0, -2.5f});
     runner.Run(5, kDt); // held still: the latest preview has the final strength
     LineRenderer& line = Get<LineRenderer>("Path Line");
-    ASSERT_GE(line.positionCount(), 40); // on until the cube rests
-    const std::vector<Vec3> previewed = line.positions();
+    ASSERT_GE(line.pointCount(), 40); // on until the cube rests
+    const std::vector<Vec3> previewed = line.points();
     Pointer(InputEvent::Type::PointerRelease, {0.4f, 0, -2.5f});
-    EXPECT_EQ(line.positionCount(), 0) << "wiped on release";
+    EXPECT_EQ(line.pointCount(), 0) << "wiped on release";
 
     for (std::size_t i = 0; i < previewed.size(); ++i) {
         runner.Step(kDt);
@@ -162,10 +162,10 @@ TEST_F(Level01, AThrowAtCubeOneAbsorbsIt) {
         runner.Step(kDt);
     ASSERT_FALSE(cube1->activeFlag()) << "cube 1 was not reached";
     EXPECT_EQ(player->Myindex, 2);
-    EXPECT_EQ(Get<Text>("Player/Label Front").text(), "2");
+    EXPECT_EQ(Get<Label>("Player/Label Front").text(), "2");
     ExpectColor(Get<MeshRenderer>("Player").MaterialColor(), c1.colorsList[1]);
-    EXPECT_TRUE(Get<BoxCollider>("Gate 2").isTrigger());
-    EXPECT_FALSE(Get<BoxCollider>("Gate 4").isTrigger());
+    EXPECT_TRUE(Get<BoxCollider>("Gate 2").trigger());
+    EXPECT_FALSE(Get<BoxCollider>("Gate 4").trigger());
     EXPECT_EQ(player->MultiplierCount(), 1);
     EXPECT_TRUE(banner.Queue().empty()) << "no banner for the first absorption of a throw";
 
@@ -185,9 +185,9 @@ TEST_F(Level01, ACubeOfAnotherNumberThrowsThePlayerBack) {
     const float startZ = body->position().z;
 
     int frames = 0;
-    while (c3.boxCollider->isTrigger() && frames++ < 200)
+    while (c3.boxCollider->trigger() && frames++ < 200)
         runner.Step(kDt);
-    ASSERT_FALSE(c3.boxCollider->isTrigger());
+    ASSERT_FALSE(c3.boxCollider->trigger());
     runner.Run(10, kDt);
     EXPECT_LT(body->velocity().z, 0.0f) << "bounced back";
     EXPECT_LT(body->position().z, target.z - 0.5f);

@@ -22,7 +22,7 @@ protected:
         stone = Material::Create("stone", kStone);
         ground = &SceneObject::Create("Ground");
         target = &SceneObject::Create("Target").transform();
-        level = &SceneObject::Create("Level").AddComponent<LevelDestroed>();
+        level = &SceneObject::Create("Level").Add<LevelDestroed>();
         level->_groundParent = &ground->transform();
         level->tg = target;
     }
@@ -31,9 +31,9 @@ protected:
     SceneObject& AddPiece(Vec3 at, bool renderer = true, bool collider = true) {
         SceneObject& g = SceneObject::Create("Piece " + std::to_string(pieces.size()), &ground->transform());
         g.transform().SetLocalPosition(at);
-        g.AddComponent<Rigidbody>().SetIsKinematic(true);
-        if (collider) g.AddComponent<MeshCollider>();
-        if (renderer) g.AddComponent<MeshRenderer>().SetSharedMaterial(stone);
+        g.Add<Body>().SetKinematic(true);
+        if (collider) g.Add<MeshCollider>();
+        if (renderer) g.Add<MeshRenderer>().SetSharedMaterial(stone);
         pieces.emplace_back(&g);
         return g;
     }
@@ -42,16 +42,16 @@ protected:
         for (int i = 0; i < count; ++i)
             AddPiece({static_cast<float>(i), -0.5f, 0});
     }
-    Rigidbody* Body(int i) const { return pieces[static_cast<std::size_t>(i)]->GetComponent<Rigidbody>(); }
-    bool Fell(int i) const { return !Body(i)->isKinematic(); }
+    Body* PieceBody(int i) const { return pieces[static_cast<std::size_t>(i)]->Get<Body>(); }
+    bool Fell(int i) const { return !PieceBody(i)->kinematic(); }
     bool Tinted(int i) const {
-        const MeshRenderer* r = pieces[static_cast<std::size_t>(i)]->GetComponent<MeshRenderer>();
+        const MeshRenderer* r = pieces[static_cast<std::size_t>(i)]->Get<MeshRenderer>();
         const Rgba c = r->MaterialColor();
         return c.r == LevelDestroed::kWarningTint.r && c.g == LevelDestroed::kWarningTint.g &&
                c.b == LevelDestroed::kWarningTint.b;
     }
-    std::vector<Rigidbody*> Ordered() const {
-        std::vector<Rigidbody*> out;
+    std::vector<Body*> Ordered() const {
+        std::vector<Body*> out;
         for (auto& r : level->rigidbodies)
             out.push_back(r.Get());
         return out;
@@ -61,10 +61,10 @@ protected:
     void Saved(const std::vector<int>& order) {
         level->_rbs.clear();
         for (auto& p : pieces)
-            level->_rbs.emplace_back(p->GetComponent<Rigidbody>());
+            level->_rbs.emplace_back(p->Get<Body>());
         level->rigidbodies.clear();
         for (int i : order)
-            level->rigidbodies.emplace_back(Body(i));
+            level->rigidbodies.emplace_back(PieceBody(i));
     }
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
@@ -109,7 +109,8 @@ TEST_F(Ordering, NearestFirstOnePiecePerFrameTiesInCollectedOrderEachPieceOnce) 
     EXPECT_TRUE(level->HasRoutines()) << "the step that finds the list full ends it";
     DesignFrames(1);
     EXPECT_FALSE(level->HasRoutines());
-    EXPECT_EQ(Ordered(), (std::vector<Rigidbody*>{Body(1), Body(2), Body(5), Body(0), Body(4), Body(3)}));
+    EXPECT_EQ(Ordered(), (std::vector<Body*>{PieceBody(1), PieceBody(2), PieceBody(5), PieceBody(0),
+                                             PieceBody(4), PieceBody(3)}));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Ordered()[static_cast<std::size_t>(i)]->transform().GetSiblingIndex(), i);
     EXPECT_TRUE(Errors().empty());
@@ -122,14 +123,14 @@ TEST_F(Ordering, OnlyTheFirst200PiecesTakeTheirRankAsSiblingIndex) {
     DesignFrames(205);
     ASSERT_FALSE(level->HasRoutines());
     ASSERT_EQ(level->rigidbodies.size(), 205u);
-    EXPECT_EQ(level->rigidbodies[0].Get(), Body(204));
-    EXPECT_EQ(level->rigidbodies[204].Get(), Body(0));
+    EXPECT_EQ(level->rigidbodies[0].Get(), PieceBody(204));
+    EXPECT_EQ(level->rigidbodies[204].Get(), PieceBody(0));
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(level->rigidbodies[static_cast<std::size_t>(i)]->transform().GetSiblingIndex(), i);
     // Pieces 4 to 0, ranked 200 to 204, were not moved: the others were put in front of
     // them, so they keep the order they were made in.
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Body(i)->transform().GetSiblingIndex(), 200 + i);
+        EXPECT_EQ(PieceBody(i)->transform().GetSiblingIndex(), 200 + i);
 }
 
 TEST_F(Ordering, AnEmptyGroundEndsAtOnce) {
@@ -153,7 +154,7 @@ TEST_F(Ordering, StopDefiniedLeavesThePartOrderedSoFarAndASecondDefiniedStartsOv
     level->Definied(); // again before the first has finished
     DesignFrames(30);
     ASSERT_EQ(level->rigidbodies.size(), 10u);
-    std::vector<Rigidbody*> sorted = Ordered();
+    std::vector<Body*> sorted = Ordered();
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "each piece once";
 }
@@ -175,12 +176,12 @@ TEST_F(Ordering, ShowAllItemsSwitchesPiecesOnAndMarksThoseOffTheGroundLayer) {
     level->Definied();
     pieces[0]->SetActive(false);
     pieces[1]->SetLayer(8);
-    pieces[2]->AddComponent<PredictionObject>();
+    pieces[2]->Add<PredictionObject>();
     level->showAllitems();
     EXPECT_TRUE(pieces[0]->activeFlag());
-    EXPECT_EQ(pieces[0]->GetComponents<PredictionObject>().size(), 1u);
-    EXPECT_EQ(pieces[1]->GetComponents<PredictionObject>().size(), 0u) << "on the layer \"Ground\"";
-    EXPECT_EQ(pieces[2]->GetComponents<PredictionObject>().size(), 1u) << "one is enough";
+    EXPECT_EQ(pieces[0]->GetAll<PredictionObject>().size(), 1u);
+    EXPECT_EQ(pieces[1]->GetAll<PredictionObject>().size(), 0u) << "on the layer \"Ground\"";
+    EXPECT_EQ(pieces[2]->GetAll<PredictionObject>().size(), 1u) << "one is enough";
 }
 
 // --- Breaking away at play time ------------------------------------------------------------
@@ -198,10 +199,10 @@ TEST_F(Shatter, PiecesFallFarthestFirstInGameTimeTurningIntoTriggersAndMirrored)
     Step();
     watch();
     EXPECT_EQ(fellAt[4], 1u) << "the first piece falls at start-up";
-    EXPECT_TRUE(pieces[4]->GetComponent<MeshCollider>()->isTrigger());
-    EXPECT_FALSE(pieces[3]->GetComponent<MeshCollider>()->isTrigger());
+    EXPECT_TRUE(pieces[4]->Get<MeshCollider>()->trigger());
+    EXPECT_FALSE(pieces[3]->Get<MeshCollider>()->trigger());
     for (auto& p : pieces)
-        EXPECT_NE(p->GetComponent<PredictionObject>(), nullptr) << p->name();
+        EXPECT_NE(p->Get<PredictionObject>(), nullptr) << p->name();
 
     runner.time.timeScale = 0;
     for (int i = 0; i < 100; ++i, watch())
@@ -309,21 +310,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "'Ground/Piece 1' stands twice", -1},
         BrokenListCase{"RigidbodiesLongerByAStranger",
                        [](Shatter&, auto& p, LevelDestroed& l) {
-                           l.rigidbodies.emplace_back(p[4]->template GetComponent<Rigidbody>());
+                           l.rigidbodies.emplace_back(p[4]->template Get<Body>());
                        },
                        "'Ground/Piece 4' in rigidbodies is not one of _rbs", -1},
         BrokenListCase{"AnEntryThatIsGone", [](Shatter&, auto& p, LevelDestroed&) { DestroyNow(p[1].Get()); },
                        "rigidbodies[1] is gone", 1},
-        BrokenListCase{"APieceWithoutItsRenderer",
-                       [](Shatter&, auto& p, LevelDestroed&) {
-                           DestroyNow(p[3]->template GetComponent<MeshRenderer>());
-                       },
-                       "'Ground/Piece 3' carries no MeshRenderer", 3},
-        BrokenListCase{"APieceWithoutItsCollider",
-                       [](Shatter&, auto& p, LevelDestroed&) {
-                           DestroyNow(p[0]->template GetComponent<MeshCollider>());
-                       },
-                       "'Ground/Piece 0' carries no MeshCollider", 0}),
+        BrokenListCase{
+            "APieceWithoutItsRenderer",
+            [](Shatter&, auto& p, LevelDestroed&) { DestroyNow(p[3]->template Get<MeshRenderer>()); },
+            "'Ground/Piece 3' carries no MeshRenderer", 3},
+        BrokenListCase{
+            "APieceWithoutItsCollider",
+            [](Shatter&, auto& p, LevelDestroed&) { DestroyNow(p[0]->template Get<MeshCollider>()); },
+            "'Ground/Piece 0' carries no MeshCollider", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Delayed switch-offs -------------------------------------------------------------------
@@ -332,7 +331,7 @@ TEST_F(Shatter, SwitchOffsWaitInRealTimeAndLeaveAloneWhatIsGoneOrNoLongerPlayed)
     AddRow(3);
     DemoExtension::Enabled(pieces[0]->transform(), 1);
     DemoExtension::Enabled(pieces[1]->transform(), 1);
-    DemoExtension::EnabledObject(*Body(2), 1);
+    DemoExtension::EnabledObject(*PieceBody(2), 1);
     DestroyNow(pieces[1].Get());
     runner.time.timeScale = 0;
     Step(45); // 0.9 s
@@ -343,7 +342,7 @@ TEST_F(Shatter, SwitchOffsWaitInRealTimeAndLeaveAloneWhatIsGoneOrNoLongerPlayed)
     EXPECT_TRUE(Errors().empty()) << "the destroyed one is left alone";
 
     pieces[2]->SetActive(true);
-    DemoExtension::EnabledObject(*Body(2), 1);
+    DemoExtension::EnabledObject(*PieceBody(2), 1);
     runner.EndPlay(); // the window closed before the delay ended
     Step(60);
     EXPECT_TRUE(pieces[2]->activeFlag());

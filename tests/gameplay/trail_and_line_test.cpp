@@ -14,9 +14,9 @@ protected:
     void SetUp() override {
         numbered = AddCube(3, {0, 0, 20});
         mark = MakeTemplate("Mark");
-        mark->AddComponent<SpriteRenderer>();
+        mark->Add<SpriteRenderer>();
         mover = &SceneObject::Create("Mover");
-        trail = &mover->AddComponent<Trail>();
+        trail = &mover->Add<Trail>();
         Set(*trail, "distSpawnTrail", 5.0f);
         Set(*trail, "prefab", mark.get());
         Set(*trail, "cube", numbered.cube);
@@ -24,7 +24,7 @@ protected:
     std::vector<SceneObject*> Marks() const {
         std::vector<SceneObject*> out;
         for (SceneObject* r : Scenes::Active().RootObjects())
-            if (r != mover && r->GetComponent<SpriteRenderer>()) out.push_back(r);
+            if (r != mover && r->Get<SpriteRenderer>()) out.push_back(r);
         return out;
     }
     void MoveTo(Vec3 p) {
@@ -48,11 +48,11 @@ TEST_F(TrailWorld, AMarkWhenTheObjectHasComeExactlyTheDistanceAndNoneShortOfIt) 
 
     SceneObject& m = *Marks().back();
     ExpectVec(m.transform().position(), {3, 4, 5});
-    const Vec3 e = m.transform().localEulerAngles();
+    const Vec3 e = m.transform().localEuler();
     EXPECT_NEAR(e.x, 90, 1e-3f);
     EXPECT_NEAR(e.z, std::round(e.z), 1e-3f) << "a whole number of degrees";
     EXPECT_LT(e.z, 180 - 0.5f);
-    const Rgba c = m.GetComponent<SpriteRenderer>()->color();
+    const Rgba c = m.Get<SpriteRenderer>()->color();
     const Rgba cube = numbered.mesh->MaterialColor(); // alpha 0.5: the mark starts opaque
     EXPECT_FLOAT_EQ(c.r, cube.r);
     EXPECT_FLOAT_EQ(c.g, cube.g);
@@ -65,7 +65,7 @@ TEST_F(TrailWorld, AMarkIsSwitchedOffAfterTenSecondsOfRealTimeBeforeItsFadeEndsW
     MoveTo({5, 0, 0});
     ASSERT_EQ(Marks().size(), 1u);
     SceneObject* m = Marks().front();
-    const SpriteRenderer* sprite = m->GetComponent<SpriteRenderer>();
+    const SpriteRenderer* sprite = m->Get<SpriteRenderer>();
     runner.time.timeScale = 0.5f;
     Step(490); // 9.8 s of real time after the mark, 4.9 s of game time
     EXPECT_TRUE(m->activeFlag());
@@ -80,17 +80,17 @@ TEST_F(TrailWorld, AMarkIsSwitchedOffAfterTenSecondsOfRealTimeBeforeItsFadeEndsW
 class StrokeWorld : public GameplayWorld {
 protected:
     void SetUp() override {
-        auto& cameraObject = SceneObject::Create("Main Camera");
-        cameraObject.SetTag("MainCamera");
+        auto& cameraObject = SceneObject::Create("Camera");
         cameraObject.transform().SetPosition({0, 1, -10});
-        camera = &cameraObject.AddComponent<Camera>();
+        camera = &cameraObject.Add<Camera>();
+        camera->SetPrimary(true);
         strokeMaterial = Material::Create("stroke");
         strokeMaterial->SetShader(Material::kDashedStroke);
-        other = &SceneObject::Create("Board").AddComponent<MeshRenderer>();
+        other = &SceneObject::Create("Board").Add<MeshRenderer>();
         other->SetSharedMaterial(strokeMaterial);
         stroke = MakeTemplate("Stroke");
-        stroke->AddComponent<LineRenderer>().SetSharedMaterial(strokeMaterial);
-        drawer = &SceneObject::Create("Drawer").AddComponent<LineDraw>();
+        stroke->Add<LineRenderer>().SetSharedMaterial(strokeMaterial);
+        drawer = &SceneObject::Create("Drawer").Add<LineDraw>();
         Set(*drawer, "drawingPrefab", stroke.get());
         Set(*drawer, "material", strokeMaterial.get());
     }
@@ -105,7 +105,7 @@ protected:
     std::vector<LineRenderer*> Strokes() const {
         std::vector<LineRenderer*> out;
         for (SceneObject* r : Scenes::Active().RootObjects())
-            if (auto* l = r->GetComponent<LineRenderer>()) out.push_back(l);
+            if (auto* l = r->Get<LineRenderer>()) out.push_back(l);
         return out;
     }
 
@@ -121,11 +121,11 @@ TEST_F(StrokeWorld, AStrokeGainsAPointEveryHeldFrameFromThePressFrameOnMovedOrNo
     Press(px);
     LineRenderer* line = drawer->stroke();
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->positionCount(), 1) << "the press frame's point";
+    EXPECT_EQ(line->pointCount(), 1) << "the press frame's point";
     Step(29);
-    ASSERT_EQ(line->positionCount(), 30);
+    ASSERT_EQ(line->pointCount(), 30);
     const Vec3 at = camera->ScreenToWorld({px.x, px.y, 10});
-    for (const Vec3& p : line->positions())
+    for (const Vec3& p : line->points())
         ExpectVec(p, at);
     EXPECT_NEAR(Vec3::Dot(at - camera->transform().position(), camera->transform().forward()), 10, 1e-4f)
         << "10 units in front of the camera";
@@ -133,7 +133,7 @@ TEST_F(StrokeWorld, AStrokeGainsAPointEveryHeldFrameFromThePressFrameOnMovedOrNo
     EXPECT_FLOAT_EQ(line->endWidth(), 0.15f);
     Release();
     Step(5);
-    EXPECT_EQ(line->positionCount(), 30) << "nothing added once released";
+    EXPECT_EQ(line->pointCount(), 30) << "nothing added once released";
 }
 
 TEST_F(StrokeWorld, EveryPressStartsAStrokeInOneOfFourLooksSetOnTheSharedMaterial) {
@@ -165,7 +165,7 @@ TEST_F(StrokeWorld, EveryPressStartsAStrokeInOneOfFourLooksSetOnTheSharedMateria
     const auto strokes = Strokes();
     ASSERT_EQ(strokes.size(), 16u) << "earlier strokes stay";
     for (const LineRenderer* l : strokes)
-        EXPECT_EQ(l->positionCount(), 3);
+        EXPECT_EQ(l->pointCount(), 3);
     EXPECT_EQ(other->sharedMaterial(), strokeMaterial.get()) << "set on the material itself";
     EXPECT_EQ(ErrorCount(), 0);
 }

@@ -42,9 +42,10 @@ constexpr int kW = 540, kH = 960;
 constexpr const char* kWorkshop = R"({
   "materials": {"grey": {"color": [0.6, 0.6, 0.6, 1]}, "floor": {"color": [0.3, 0.35, 0.3, 1]}},
   "objects": [
-    {"id": "camera", "name": "Main Camera", "tag": "MainCamera",
+    {"id": "camera", "name": "Camera",
      "transform": {"position": [2, 4, -7], "euler": [25, 0, 0]},
-     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.75, 0.95, 1]},
+     "components": [{"type": "Camera", "primary": true, "fieldOfView": 60,
+                     "backgroundColor": [0.55, 0.75, 0.95, 1]},
                     {"type": "CameraMove", "target": {"ref": "crate"}, "offset": [-0.5, 3, -8]}]},
     {"id": "floor", "name": "Floor", "transform": {"position": [0, -0.5, 0], "scale": [12, 1, 12]},
      "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "cube", "material": {"ref": "floor"}}]},
@@ -105,7 +106,7 @@ public:
     Vec2 Reachable(const std::string& key) {
         const Vec2 at = Rect(key).Center();
         if (key.rfind("menu:", 0) == 0 || key.rfind("pick:", 0) == 0) return at;
-        for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"})
+        for (const char* p : {"panel:Objects", "panel:Object", "panel:Run", "panel:Preview"})
             if (auto r = inspector_->ItemRect(p))
                 if (at.x >= r->min.x && at.x < r->max.x && at.y >= r->min.y && at.y < r->max.y) return at;
         throw std::runtime_error("'" + key + "' is out of sight");
@@ -199,7 +200,7 @@ TEST(Inspector, SelectsInTheHierarchyEditsAFieldSavesAndReloadsTheChange) {
     s.Click("field:SelfDestruct.selfDestructDelay");
     s.Type("7.5");
     s.Press(keys::kReturn);
-    EXPECT_FLOAT_EQ(crate->GetComponent<SelfDestruct>()->selfDestructDelay, 7.5f);
+    EXPECT_FLOAT_EQ(crate->Get<SelfDestruct>()->selfDestructDelay, 7.5f);
 
     s.Click("button:Save");
     ASSERT_TRUE(s.Said("saved 'Workshop' to " + (scenes / "workshop.json").generic_string())) << s.Messages();
@@ -215,7 +216,7 @@ TEST(Inspector, SelectsInTheHierarchyEditsAFieldSavesAndReloadsTheChange) {
     SceneObject* again = Selection::Selected();
     ASSERT_NE(again, nullptr) << "the reloaded crate is selected again";
     EXPECT_NE(again, crate);
-    EXPECT_FLOAT_EQ(again->GetComponent<SelfDestruct>()->selfDestructDelay, 7.5f);
+    EXPECT_FLOAT_EQ(again->Get<SelfDestruct>()->selfDestructDelay, 7.5f);
     fs::remove_all(scenes);
 }
 
@@ -228,7 +229,7 @@ TEST(Inspector, UndoesAnEditThatTheSceneFileCouldNotHold) {
     };
     const Case cases[] = {
         {"Floor", "BoxCollider.size", "-1", "keeps its value: a collider's size cannot be negative"},
-        {"Main Camera", "Camera.fieldOfView", "1e39", "keeps its value: not a finite number"}, // past a float
+        {"Camera", "Camera.fieldOfView", "1e39", "keeps its value: not a finite number"}, // past a float
     };
     const fs::path scenes = WorkshopScenes();
     Session s(scenes, "Workshop");
@@ -251,8 +252,8 @@ TEST(Inspector, UndoesAnEditThatTheSceneFileCouldNotHold) {
 TEST(Inspector, PicksAReferenceAmongTheScenesObjects) {
     const fs::path scenes = WorkshopScenes();
     Session s(scenes, "Workshop");
-    s.Click("object:Workshop:Main Camera");
-    auto* follow = Selection::Selected()->GetComponent<CameraMove>();
+    s.Click("object:Workshop:Camera");
+    auto* follow = Selection::Selected()->Get<CameraMove>();
     ASSERT_NE(follow, nullptr);
     ASSERT_EQ(&follow->target->sceneObject(), Find(s.runner().activeScene(), "Crate"));
 
@@ -263,7 +264,7 @@ TEST(Inspector, PicksAReferenceAmongTheScenesObjects) {
     EXPECT_EQ(follow->target->sceneObject().name(), "Floor");
     s.Click("button:Save");
     const Json saved = Json::parse(std::ifstream(scenes / "workshop.json"));
-    EXPECT_EQ(ComponentIn(saved.at("objects"), "Main Camera", "CameraMove")->at("target"),
+    EXPECT_EQ(ComponentIn(saved.at("objects"), "Camera", "CameraMove")->at("target"),
               Json({{"ref", "floor"}}));
 
     s.Click("field:CameraMove.target");
@@ -329,7 +330,7 @@ TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
     Session s(scenes, "Level 6");
     s.Click("object:Level 6:Ground Breaker");
     ASSERT_NE(Selection::Selected(), nullptr);
-    auto* breaker = Selection::Selected()->GetComponent<LevelDestroed>();
+    auto* breaker = Selection::Selected()->Get<LevelDestroed>();
     ASSERT_NE(breaker, nullptr);
     EXPECT_TRUE(breaker->rigidbodies.empty());
 
@@ -355,13 +356,13 @@ TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
 
     // Once the game has run in the level, its pieces are no longer as designed: refused until
     // the level is loaded again.
-    s.Click("button:Play");
+    s.Click("button:Run");
     s.Frames(3);
-    s.Click("button:Pause");
+    s.Click("button:Hold");
     s.Click("command:LevelDestroed.Show all items");
     EXPECT_TRUE(
         s.Said("error: \"Show all items\" runs on 'Level 6' as it is loaded, before the game runs in it: "
-               "Pause, Reload, then run it"))
+               "Hold, Reload, then run it"))
         << s.Messages();
     s.Click("button:Reload");
     s.Click("command:LevelDestroed.Stop Definied");
@@ -377,16 +378,16 @@ TEST(Inspector, HoldsStepsAndRunsTheGame) {
     EXPECT_EQ(s.runner().time.frameCount, held) << "no game frame runs while the game is held";
 
     const double fixedBefore = s.runner().time.fixedTime;
-    s.Click("button:Step");
+    s.Click("button:Step once");
     EXPECT_EQ(s.runner().time.frameCount, held + 1);
     EXPECT_NEAR(s.runner().time.fixedTime - fixedBefore, s.runner().time.fixedStep, 1e-6);
 
-    s.Click("button:Play");
+    s.Click("button:Run");
     EXPECT_FALSE(s.inspector().paused());
     const std::uint64_t playing = s.runner().time.frameCount;
     s.Frames(3);
     EXPECT_EQ(s.runner().time.frameCount, playing + 3);
-    s.Click("button:Pause");
+    s.Click("button:Hold");
     EXPECT_TRUE(s.inspector().paused());
     fs::remove_all(scenes);
 }
@@ -395,10 +396,10 @@ TEST(Inspector, PointerOverItsPanelsDoesNotReachTheGame) {
     const fs::path scenes = WorkshopScenes();
     Session s(scenes, "Workshop");
     s.inspector().SetPaused(false);
-    const InspectorRect panel = s.Rect("panel:Hierarchy");
+    const InspectorRect panel = s.Rect("panel:Objects");
     const Vec2 onPanel{panel.min.x + 20, panel.max.y - 20};
     const Vec2 onField{kW - 60.0f, kH * 0.5f};
-    for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"}) {
+    for (const char* p : {"panel:Objects", "panel:Object", "panel:Run", "panel:Preview"}) {
         const InspectorRect r = s.Rect(p);
         ASSERT_FALSE(onField.x >= r.min.x && onField.x < r.max.x && onField.y >= r.min.y &&
                      onField.y < r.max.y)
@@ -473,11 +474,11 @@ TEST(Inspector, AddsAComponentThroughItsMenuPath) {
     ASSERT_NE(crate, nullptr);
     for (const char* other : {"component:BoxCollider", "component:MeshRenderer", "component:GizmoDrawer"})
         s.Click(other);
-    s.Click("button:Add Component");
+    s.Click("button:Attach...");
     s.MoveTo(s.Rect("menu:Prediction System").Center());
     s.Frames(2);
     s.Click("menu:Prediction System/Prediction Object");
-    EXPECT_NE(crate->GetComponent<PredictionObject>(), nullptr) << s.Messages();
+    EXPECT_NE(crate->Get<PredictionObject>(), nullptr) << s.Messages();
     EXPECT_TRUE(s.Said("added PredictionObject to 'Crate'")) << s.Messages();
     fs::remove_all(scenes);
 }
@@ -492,9 +493,9 @@ Counted CountPixels(Session& s) {
     int w = 0, h = 0;
     EXPECT_TRUE(s.backend().ReadPixels(rgba, w, h));
     std::vector<InspectorRect> panels;
-    for (const char* p : {"panel:Hierarchy", "panel:Object", "panel:Game", "panel:Preview"})
+    for (const char* p : {"panel:Objects", "panel:Object", "panel:Run", "panel:Preview"})
         if (auto r = s.inspector().ItemRect(p)) panels.push_back(*r);
-    const InspectorRect hierarchy = s.Rect("panel:Hierarchy");
+    const InspectorRect hierarchy = s.Rect("panel:Objects");
     Counted c;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -515,7 +516,7 @@ TEST(Inspector, ScreenshotShowsThePanelsAndTheSelectedObjectsDebugShapes) {
     Session s(scenes, "Workshop");
     const Counted before = CountPixels(s);
     EXPECT_EQ(before.marker, 0) << "a marker for the selected object only";
-    const InspectorRect hierarchy = s.Rect("panel:Hierarchy");
+    const InspectorRect hierarchy = s.Rect("panel:Objects");
     const float area = (hierarchy.max.x - hierarchy.min.x) * (hierarchy.max.y - hierarchy.min.y);
     EXPECT_GT(before.panel, area * 0.5f) << "the hierarchy panel is drawn over the game";
 

@@ -33,8 +33,8 @@ std::vector<Scripted> ReadScript(const std::filesystem::path& file) {
 }
 
 void ThrowScript::Throw(Vec3 direction, float pull, int rest) {
-    const Camera* camera = Camera::Main();
-    if (!camera) throw std::runtime_error("no main camera to aim through");
+    const Camera* camera = Camera::Primary();
+    if (!camera) throw std::runtime_error("no primary camera to aim through");
     const Vec3 d = Vec3{direction.x, 0, direction.z}.Normalized();
     auto at = [&](float k) {
         // Kept to a tenth of a pixel, as the script file stores it.

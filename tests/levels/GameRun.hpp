@@ -41,7 +41,7 @@ public:
     Vec3 pressPoint{0, 0, 6};
 
     /// A throw along `direction` (on the ground plane) with a drag of `pull` world units,
-    /// seen through the main camera; `rest` frames follow the release.
+    /// seen through the primary camera; `rest` frames follow the release.
     void Throw(Vec3 direction, float pull, int rest);
     /// A click (press, release) at screen pixel `px`.
     void Click(Vec2 px, int rest);
@@ -87,7 +87,7 @@ template <class T>
 T& Get(const std::string& path) {
     SceneObject* g = Find(path);
     if (!g) throw std::runtime_error("no object '" + path + "' in the active scene");
-    T* t = g->GetComponent<T>();
+    T* t = g->Get<T>();
     if (!t) throw std::runtime_error("'" + path + "' carries no " + T::kTypeName);
     return *t;
 }

@@ -39,8 +39,8 @@ std::filesystem::path ScriptOf(int level) {
 }
 
 void Collect(SceneObject& g, std::vector<Ref<Cube>>& cubes, std::vector<Ref<Finish>>& gates) {
-    if (Cube* c = g.GetComponent<Cube>()) cubes.push_back(c);
-    if (Finish* f = g.GetComponent<Finish>()) gates.push_back(f);
+    if (Cube* c = g.Get<Cube>()) cubes.push_back(c);
+    if (Finish* f = g.Get<Finish>()) gates.push_back(f);
     for (const auto& child : g.children())
         Collect(*child, cubes, gates);
 }
@@ -65,8 +65,8 @@ public:
     Finish* OpenFinish() const {
         Finish* f = finish_.Get();
         if (!f || !f->sceneObject().activeInTree()) return nullptr;
-        const BoxCollider* box = f->GetComponent<BoxCollider>();
-        return box && box->isTrigger() ? f : nullptr;
+        const BoxCollider* box = f->Get<BoxCollider>();
+        return box && box->trigger() ? f : nullptr;
     }
 
 private:
@@ -78,7 +78,7 @@ private:
 /// Where `world` falls on the screen, as shares of its width and height; false when it is
 /// behind the camera.
 bool Share(Vec3 world, Vec2& out) {
-    const Vec3 px = Camera::Main()->WorldToScreen(world);
+    const Vec3 px = Camera::Primary()->WorldToScreen(world);
     out = {px.x / static_cast<float>(Screen::width()), px.y / static_cast<float>(Screen::height())};
     return px.z > 0;
 }
@@ -107,9 +107,9 @@ TEST_P(LevelCamera, KeepsTheNextCubeAndTheOpenFinishGateInSightThroughTheWinning
     Screen::SetSize(size.width, size.height);
     run.runner.prefs.SetInt("level", k);
     run.Start(k);
-    ASSERT_NE(Camera::Main(), nullptr);
-    const CameraMove* rig = Camera::Main()->GetComponent<CameraMove>();
-    ASSERT_NE(rig, nullptr) << "the main camera follows with CameraMove";
+    ASSERT_NE(Camera::Primary(), nullptr);
+    const CameraMove* rig = Camera::Primary()->Get<CameraMove>();
+    ASSERT_NE(rig, nullptr) << "the primary camera follows with CameraMove";
     ASSERT_EQ(rig->target.Get(), &Find("Player")->transform());
 
     const std::vector<Scripted> script =
@@ -124,7 +124,7 @@ TEST_P(LevelCamera, KeepsTheNextCubeAndTheOpenFinishGateInSightThroughTheWinning
         if (run.Stored() == k + 1) break; // won: the panel covers the field
         const Player& player = Get<Player>("Player");
         absorbed = player.Myindex - 1;
-        const Transform& camera = Camera::Main()->transform();
+        const Transform& camera = Camera::Primary()->transform();
         if (camera.position() != player.transform().position() + rig->offset && ++notFollowing <= 5)
             ADD_FAILURE() << "the camera is not at its offset from the player's cube at frame " << f;
         auto check = [&](const char* what, const Component& c) {
@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelCamera,
 
 // --- Re-recording the throw scripts ------------------------------------------------------
 
-/// The point of the plane y = 0 under screen pixel `px` through the main camera.
+/// The point of the plane y = 0 under screen pixel `px` through the primary camera.
 Vec3 GroundUnder(Vec2 px) {
-    const Ray ray = Camera::Main()->ScreenRay(px);
+    const Ray ray = Camera::Primary()->ScreenRay(px);
     return ray.origin + ray.direction * (-ray.origin.y / ray.direction.y);
 }
 
@@ -200,7 +200,7 @@ std::vector<Scripted> Repoint(int k, const std::vector<Scripted>& script, const 
         run.Step(static_cast<int>(frame - (out.empty() ? 0 : out.back().frame)));
         for (; i < script.size() && script[i].frame == frame; ++i) {
             Scripted s = script[i];
-            const Vec3 px = Camera::Main()->WorldToScreen(ground[i]);
+            const Vec3 px = Camera::Primary()->WorldToScreen(ground[i]);
             // Kept to a tenth of a pixel, as the script file stores it.
             s.event.position = {std::round(px.x * 10) / 10, std::round(px.y * 10) / 10};
             out.push_back(s);

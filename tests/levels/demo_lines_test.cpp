@@ -16,7 +16,7 @@ namespace {
 TEST(DemoLines, StrokesDrawnWithThePointerShowTheLookOfTheLastPressAsDashes) {
     Screen::SetSize(1080, 1920);
     Runner runner;
-    Random::InitState(0);
+    Random::Seed(0);
     BuildList::Read(SC_SOURCE_DIR "/scenes/demos/lines").Install(runner);
     ASSERT_TRUE(runner.LoadSceneNow(Scenes::BuildIndexOf("Demo Lines")));
     auto push = [&](InputEvent::Type type, Vec2 at) { runner.input.Push({type, at, 0, 0}); };
@@ -31,7 +31,7 @@ TEST(DemoLines, StrokesDrawnWithThePointerShowTheLookOfTheLastPressAsDashes) {
         push(InputEvent::Type::PointerRelease, {880, y});
         runner.Step(kFrame);
     }
-    const LineDraw* drawer = Find("Drawer")->GetComponent<LineDraw>();
+    const LineDraw* drawer = Find("Drawer")->Get<LineDraw>();
     ASSERT_NE(drawer, nullptr);
     const Material& stroke = *drawer->material.Get();
     EXPECT_EQ(stroke.shader(), Material::kDashedStroke);
@@ -59,7 +59,7 @@ TEST(DemoLines, StrokesDrawnWithThePointerShowTheLookOfTheLastPressAsDashes) {
 
     const SceneObject* board = Find("Frame");
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->GetComponent<MeshRenderer>()->sharedMaterial(), &stroke);
+    EXPECT_EQ(board->Get<MeshRenderer>()->sharedMaterial(), &stroke);
     EXPECT_EQ(runner.log.lines.size(), 0u);
 }
 

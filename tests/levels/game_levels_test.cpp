@@ -45,7 +45,7 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
     EXPECT_EQ(run.Stored(), k + 1) << "not won";
     EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeFlag());
     // After the last level the panel names the first one, where the game goes on.
-    EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(),
+    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Caption").text(),
               "Next: level " + std::to_string(k < kLevels ? k + 1 : 1));
     EXPECT_EQ(Time::timeScale(), 0.0f) << "game time stands still on the panel";
 
@@ -74,7 +74,7 @@ TEST(GameFlow, AStoredLevelPastTheLevelsPlaysALevelThatCanBeWon) {
     run.Step(2);
     ASSERT_EQ(run.ActiveIndex(), 1);
     EXPECT_EQ(run.Stored(), 1);
-    EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level 2");
+    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Caption").text(), "Next: level 2");
     run.Play(ReadScript(ScriptOf(1)), 60);
     EXPECT_EQ(run.Stored(), 2) << "not won";
     EXPECT_EQ(run.Errors(), 0);
@@ -95,7 +95,7 @@ TEST(GameLook, EnemiesAreSpikedAndInNoNumberColour) {
         std::vector<SceneObject*> found;
         std::function<void(SceneObject&)> walk = [&](SceneObject& g) {
             if (g.HasTag("Enemy")) found.push_back(&g);
-            if (auto* cube = g.GetComponent<Cube>())
+            if (auto* cube = g.Get<Cube>())
                 numbers.insert(numbers.end(), cube->colorsList.begin(), cube->colorsList.end());
             for (auto& ch : g.children())
                 walk(*ch);
@@ -105,7 +105,7 @@ TEST(GameLook, EnemiesAreSpikedAndInNoNumberColour) {
         ASSERT_FALSE(numbers.empty());
         for (SceneObject* e : found) {
             SCOPED_TRACE(e->name());
-            auto* look = e->GetComponent<MeshRenderer>();
+            auto* look = e->Get<MeshRenderer>();
             ASSERT_NE(look, nullptr);
             EXPECT_EQ(look->mesh(), "spikes");
             const Rgba c = look->MaterialColor();
@@ -182,7 +182,7 @@ TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeight
     run.Start(3);
     run.Step(30);
     FallProbe::heights.clear();
-    Find("Player")->AddComponent<FallProbe>();
+    Find("Player")->Add<FallProbe>();
     ThrowScript script; // into the first gap, left of the bridge
     script.Throw(Vec3{-1.5f, 0, 7.5f}, 3.0f, 0);
     run.Play(script.events);
@@ -203,7 +203,7 @@ TEST(GameHazards, TheGroundBreakingAwayUnderACubeThatStaysEndsTheAttemptByTheFal
     run.runner.prefs.SetInt("level", 6);
     run.Start(6);
     FallProbe::heights.clear();
-    Find("Player")->AddComponent<FallProbe>();
+    Find("Player")->Add<FallProbe>();
     ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 1200)) << "the cube never fell";
 
     const auto& h = FallProbe::heights;
@@ -225,7 +225,7 @@ TEST(GameHazards, TheGroundStandsStillWhileTheNextLevelPanelShows) {
     auto fallen = [] {
         int n = 0;
         for (auto& piece : Find("Ground")->children())
-            n += !piece->GetComponent<Rigidbody>()->isKinematic();
+            n += !piece->Get<Body>()->kinematic();
         return n;
     };
     const int before = fallen();
@@ -249,8 +249,8 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     run.Play(script, 150);
     SceneObject* enemy = Find("Enemy 1");
     SceneObject* player = Find("Player");
-    ASSERT_EQ(player->GetComponent<Player>()->Myindex, 4);
-    const Rgba colour = player->GetComponent<MeshRenderer>()->MaterialColor();
+    ASSERT_EQ(player->Get<Player>()->Myindex, 4);
+    const Rgba colour = player->Get<MeshRenderer>()->MaterialColor();
     ThrowScript toEnemy;
     toEnemy.Throw(enemy->transform().position() - player->transform().position(), 1.8f, 0);
     run.Play(toEnemy.events);
@@ -267,8 +267,8 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     std::vector<Vec3> from;
     for (int i = 0; i < burst->transform().childCount(); ++i) {
         SceneObject& piece = burst->transform().GetChild(i)->sceneObject();
-        ExpectColor(piece.GetComponent<MeshRenderer>()->MaterialColor(), colour);
-        EXPECT_FALSE(piece.GetComponent<Rigidbody>()->isKinematic());
+        ExpectColor(piece.Get<MeshRenderer>()->MaterialColor(), colour);
+        EXPECT_FALSE(piece.Get<Body>()->kinematic());
         from.push_back(piece.transform().position());
     }
     ASSERT_EQ(from.size(), 8u);
@@ -318,7 +318,7 @@ TEST(StoredLevel, StartsAtTheFirstLevelAndOutlivesTheProgram) {
         EXPECT_EQ(LinesWith(second.runner, "Level = "), (std::vector<std::string>{"Level = 2"}));
         EXPECT_EQ(second.ActiveIndex(), 2);
         second.Step();
-        EXPECT_EQ(Get<Text>("Canvas/Next Level Panel/Caption").text(), "Next: level 3");
+        EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Caption").text(), "Next: level 3");
         EXPECT_EQ(second.Errors(), 0);
     }
     std::filesystem::remove(prefs);

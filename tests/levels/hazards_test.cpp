@@ -61,9 +61,9 @@ std::string HazardScene(const Rig& rig) {
                   std::to_string(i) + R"(", "transform": {"position": [)" + std::to_string(x) + ", 0, " +
                   std::to_string(z) +
                   R"(], "scale": [0.4, 0.4, 0.4]},
-          "components": [{"type": "Rigidbody", "mass": 0.25, "isKinematic": true, "useGravity": false},
+          "components": [{"type": "Body", "mass": 0.25, "kinematic": true, "gravityOn": false},
                          {"type": "BoxCollider"}, {"type": "MeshRenderer"}]})";
-        items += std::string(i ? "," : "") + Ref(id, "Rigidbody");
+        items += std::string(i ? "," : "") + Ref(id, "Body");
     }
     for (int i = 0; i < rig.renderers; ++i)
         renderers += std::string(i ? "," : "") + Ref("piece" + std::to_string(i), "MeshRenderer");
@@ -72,12 +72,12 @@ std::string HazardScene(const Rig& rig) {
            rig.ground + R"(, "components": [{"type": "BoxCollider"}]},
   {"id": "player", "name": "Player", "tag": "Player", "transform": {"position": )" +
            rig.player + R"(},
-   "components": [{"type": "Rigidbody", "constraints": "FreezeRotation"}, {"type": "BoxCollider"},
+   "components": [{"type": "Body", "constraints": "LockTurn"}, {"type": "BoxCollider"},
                   {"type": "MeshRenderer"},
                   {"type": "Player", "myColor": )" +
            Ref("player", "MeshRenderer") + R"(},
                   {"type": "Dead", "_rb": )" +
-           Ref("player", "Rigidbody") + R"(, "_explosion": )" + Ref("explosion", "Explosion") + R"(}],
+           Ref("player", "Body") + R"(, "_explosion": )" + Ref("explosion", "Explosion") + R"(}],
    "children": [{"id": "explosion", "name": "Explosion", "active": false, "transform": {"position": [0, 0.2, 0]},
      "components": [{"type": "Explosion", "_player": )" +
            (rig.colourSource ? Ref("player", "Player") : "null") + R"(, "_pivotRoot": )" + Ref("explosion") +
@@ -94,7 +94,7 @@ protected:
         runner.SetBuildList(FlowList(2, 1, TextScene("Hazard", HazardScene(rig))));
         ASSERT_TRUE(runner.LoadSceneNow(1)) << runner.log.lines.back().text;
     }
-    Rigidbody& Body() { return Get<Rigidbody>("Player"); }
+    Body& PlayerBody() { return Get<Body>("Player"); }
     /// Frames from now until the next scene load, at most `limit`; -1 when none came.
     int FramesUntilLoad(int limit) {
         const auto before = runner.sceneLoads().size();
@@ -128,7 +128,7 @@ TEST_F(Hazards, GroundIsWhatTheRayFromOneUnitAsideFindsWithinTheGroundLayersNumb
         Load(rig);
         runner.Step(kDt);
         EXPECT_EQ(DownLines(runner), c.down ? 1 : 0);
-        EXPECT_EQ(Body().constraints(), c.down ? BodyConstraints::None : BodyConstraints::FreezeRotation);
+        EXPECT_EQ(PlayerBody().constraints(), c.down ? BodyConstraints::None : BodyConstraints::LockTurn);
         runner.log.lines.clear();
     }
 }
@@ -139,7 +139,7 @@ TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsInTheFirstFrameBelowHe
     rig.player = "[0, 3, 0]";
     Load(rig);
     HeightProbe::samples.clear();
-    Find("Player")->AddComponent<HeightProbe>();
+    Find("Player")->Add<HeightProbe>();
     const int frames = FramesUntilLoad(60);
     ASSERT_GT(frames, 0);
     const auto& s = HeightProbe::samples;
@@ -170,7 +170,7 @@ TEST_F(Hazards, ACubeOnAPathSinksByTweensAndNeverReloads) {
     Load(rig);
     runner.Run(120, kDt);
     SceneObject* carried = Find("Carried");
-    EXPECT_FALSE(carried->GetComponent<SplineMover>()->enabled());
+    EXPECT_FALSE(carried->Get<SplineMover>()->enabled());
     EXPECT_LT(carried->transform().position().x, 50.1f) << "the mover went off in the first frame";
     EXPECT_LT(carried->transform().position().y, -1.0f);
     EXPECT_EQ(DownLines(runner), 120);
@@ -180,12 +180,12 @@ TEST_F(Hazards, ACubeOnAPathSinksByTweensAndNeverReloads) {
 TEST_F(Hazards, TouchingAnEnemyExplodesThePlayersCubeAndTakesBothOutOfPlay) {
     Rig rig;
     rig.extra = R"({"name": "Marker", "transform": {"position": [0, 0.5, 3]},
-      "components": [{"type": "BoxCollider", "isTrigger": true}]},
+      "components": [{"type": "BoxCollider", "trigger": true}]},
     {"name": "Enemy", "tag": "Enemy", "transform": {"position": [0, 0.5, 6]},
-      "components": [{"type": "BoxCollider", "isTrigger": true}]},)";
+      "components": [{"type": "BoxCollider", "trigger": true}]},)";
     Load(rig);
     runner.Step(kDt);
-    Body().SetVelocity({0, 0, 9});
+    PlayerBody().SetVelocity({0, 0, 9});
     SceneObject* player = Find("Player");
     SceneObject* enemy = Find("Enemy");
     for (int f = 0; f < 100 && player->activeFlag(); ++f)
@@ -212,8 +212,8 @@ protected:
         // As after an enemy contact: the cube goes, so the pieces fly free of it.
         Find("Player")->SetActive(false);
     }
-    std::vector<Rigidbody*> Pieces() {
-        std::vector<Rigidbody*> out;
+    std::vector<Body*> Pieces() {
+        std::vector<Body*> out;
         for (auto& p : Get<Explosion>("Explosion")._explossionItem)
             out.push_back(p.Get());
         return out;
@@ -229,17 +229,17 @@ TEST_F(Explode, PiecesTakeThePlayersColourAndFlyApart) {
     ExpectVec(explosion->transform().position(), start, 1e-5f);
     ExpectVec(explosion->transform().localScale(), {0.8f, 0.8f, 0.8f}, 1e-6f);
     EXPECT_TRUE(explosion->activeFlag());
-    for (Rigidbody* p : Pieces()) {
-        auto& mesh = *p->GetComponent<MeshRenderer>();
+    for (Body* p : Pieces()) {
+        auto& mesh = *p->Get<MeshRenderer>();
         ExpectColor(mesh.MaterialColor(), kColor);
         ExpectColor(mesh.sharedMaterial()->color(), kColor);
-        EXPECT_FALSE(p->isKinematic());
+        EXPECT_FALSE(p->kinematic());
     }
     runner.Step(kDt);
     // Equal forces (minimum = maximum) on pieces at equal distances: equal speeds, outwards.
     const float speed = Pieces()[0]->velocity().Length();
     EXPECT_GT(speed, 0.5f);
-    for (Rigidbody* p : Pieces()) {
+    for (Body* p : Pieces()) {
         const Vec3 out = p->position() - start;
         EXPECT_GT(Vec3::Dot(p->velocity(), out), 0.0f);
         EXPECT_NEAR(p->velocity().Length(), speed, 1e-3f);
@@ -263,8 +263,8 @@ TEST_F(Explode, APieceWithoutItsRendererIsReportedAndStillThrown) {
     SetOff(rig);
     EXPECT_TRUE(HasErrorWith(runner, "meshRenderers[2] is missing for piece 2"));
     EXPECT_TRUE(HasErrorWith(runner, "meshRenderers[3] is missing for piece 3"));
-    for (Rigidbody* p : Pieces())
-        EXPECT_FALSE(p->isKinematic());
+    for (Body* p : Pieces())
+        EXPECT_FALSE(p->kinematic());
 }
 
 TEST_F(Explode, AMissingColourSourceIsNamedAndTheLevelStillReloads) {

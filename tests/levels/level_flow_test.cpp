@@ -66,13 +66,13 @@ TEST(Continue, WithoutALevelSceneStaysAndSaysSo) {
 // A level with three entries: stored level 0 switches off A, 1 switches off B and C.
 const char* kLevelScene = R"({"objects": [
   {"id": "panel", "name": "Panel", "active": false},
-  {"id": "caption", "name": "Caption", "components": [{"type": "Text", "text": "Level "}]},
+  {"id": "caption", "name": "Caption", "components": [{"type": "Label", "text": "Level "}]},
   {"id": "a", "name": "A"}, {"id": "b", "name": "B"}, {"id": "c", "name": "C"},
   {"id": "ls", "name": "Level System", "components": [{"type": "LevelSystem",
     "levels": [{"nameLevel": "zero", "objectNoActive": [{"ref": "a"}], "lastCubValue": 3},
                {"nameLevel": "one", "objectNoActive": [{"ref": "b"}, {"ref": "c"}], "lastCubValue": 5},
                {"nameLevel": "two", "objectNoActive": [], "lastCubValue": 7}],
-    "NextLevel": {"ref": "panel"}, "mylevel": {"ref": "caption", "component": "Text"}}]}
+    "NextLevel": {"ref": "panel"}, "mylevel": {"ref": "caption", "component": "Label"}}]}
 ]})";
 
 class LevelSystemTest : public ::testing::Test {
@@ -109,10 +109,10 @@ TEST_F(LevelSystemTest, StartShowsTheNextNumberAndSwitchesOffTheLevelsObjects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
-        runner.prefs.DeleteAll();
+        runner.prefs.Clear();
         Load(c.stored);
         runner.Step(kDt);
-        EXPECT_EQ(Get<Text>("Caption").text(), c.caption);
+        EXPECT_EQ(Get<Label>("Caption").text(), c.caption);
         EXPECT_EQ(Active("A"), c.a);
         EXPECT_EQ(Active("B"), c.b);
         EXPECT_EQ(Active("C"), c.c);

@@ -19,7 +19,7 @@ std::string CubeJson(int n, const char* extra = "", const char* parentExtra = ""
     const std::string id = "c" + std::to_string(n);
     return R"({"name": "Cube )" + std::to_string(n) + "\"" + parentExtra + R"(, "children": [{"id": ")" + id +
            R"(", "name": "Cube")" + extra + R"(, "components": [
-      {"type": "BoxCollider", "isTrigger": true}, {"type": "MeshRenderer"},
+      {"type": "BoxCollider", "trigger": true}, {"type": "MeshRenderer"},
       {"type": "Cube", "cubeTypes": {"Value": )" +
            std::to_string(n) +
            R"(}, "colorsList": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 1], [1, 1, 0, 1], [0, 1, 1, 1]],
@@ -60,7 +60,7 @@ protected:
     std::vector<int> Triggers() {
         std::vector<int> out;
         for (int n = 1; n <= 4; ++n)
-            if (CubeNumber(n)->boxCollider->isTrigger()) out.push_back(n);
+            if (CubeNumber(n)->boxCollider->trigger()) out.push_back(n);
         return out;
     }
     /// Frames from now until the next scene load, at most `limit`; -1 when none came.

@@ -26,31 +26,31 @@ TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
     Runner runner;
     SceneObject& ground = SceneObject::Create("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
-    ground.AddComponent<BoxCollider>().SetSize({40, 1, 40});
-    ground.AddComponent<Bumper>();
+    ground.Add<BoxCollider>().SetSize({40, 1, 40});
+    ground.Add<Bumper>();
     SceneObject& gate = SceneObject::Create("Gate");
     gate.transform().SetPosition({0, 0.5f, 3});
-    gate.AddComponent<BoxCollider>().SetIsTrigger(true);
+    gate.Add<BoxCollider>().SetTrigger(true);
     SceneObject& thrown = SceneObject::Create("Thrown");
-    thrown.AddComponent<BoxCollider>();
-    thrown.AddComponent<Rigidbody>();
+    thrown.Add<BoxCollider>();
+    thrown.Add<Body>();
     SceneObject& copy = SceneObject::Create("Copy");
-    copy.AddComponent<SphereCollider>();
-    copy.AddComponent<Rigidbody>();
+    copy.Add<SphereCollider>();
+    copy.Add<Body>();
     SceneObject& flat = SceneObject::Create("Flat");
-    flat.AddComponent<CircleCollider2D>();
-    flat.AddComponent<Rigidbody2D>();
+    flat.Add<CircleCollider2D>();
+    flat.Add<Body2D>();
     Scene& priv = Scenes::Create("Private", {PrivatePhysics::Physics3D});
     SceneObject& mirror = SceneObject::Create("Mirror", priv);
-    mirror.AddComponent<BoxCollider>();
-    mirror.AddComponent<Rigidbody>();
+    mirror.Add<BoxCollider>();
+    mirror.Add<Body>();
     PhysicsScene privScene = PhysicsOf(priv);
 
     // One round: throw through the trigger onto the ground, a copy switched off and on, a
     // private scene stepped by hand, ray casts.
     auto round = [&] {
         thrown.transform().SetPosition({0, 0.6f, 0});
-        thrown.GetComponent<Rigidbody>()->SetVelocity({0, 3, 6});
+        thrown.Get<Body>()->SetVelocity({0, 3, 6});
         copy.SetActive(false);
         copy.transform().SetPosition({5, 2, 0});
         copy.SetActive(true);
@@ -62,7 +62,7 @@ TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
     };
     for (int i = 0; i < 3; ++i)
         round(); // warm-up: pools and scratch lists grow here
-    ASSERT_GT(ground.GetComponent<Bumper>()->hits, 0);
+    ASSERT_GT(ground.Get<Bumper>()->hits, 0);
     EXPECT_EQ(test::CountAllocations(round), 0);
 }
 

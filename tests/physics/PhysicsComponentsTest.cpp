@@ -27,7 +27,7 @@ public:
     void OnTriggerEntry(Collider& other) override {
         ++triggers;
         lastOther = other.sceneObject().name();
-        if (solidifyOther) other.SetIsTrigger(false);
+        if (solidifyOther) other.SetTrigger(false);
         if (throwOnTrigger) throw std::runtime_error("probe failure");
     }
     void OnCollision(const Collision& c) override {
@@ -53,15 +53,15 @@ constexpr float kDt = 0.02f;
 SceneObject& Ground(Scene* scene = nullptr, float topY = 0.0f) {
     SceneObject& g = scene ? SceneObject::Create("Ground", *scene) : SceneObject::Create("Ground");
     g.transform().SetPosition({0, topY - 0.5f, 0});
-    g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+    g.Add<BoxCollider>().SetSize({40, 1, 40});
     return g;
 }
 
 SceneObject& Cube(const char* name, Vec3 p, Scene* scene = nullptr) {
     SceneObject& g = scene ? SceneObject::Create(name, *scene) : SceneObject::Create(name);
     g.transform().SetPosition(p);
-    g.AddComponent<BoxCollider>();
-    g.AddComponent<Rigidbody>();
+    g.Add<BoxCollider>();
+    g.Add<Body>();
     return g;
 }
 
@@ -69,14 +69,14 @@ TEST(PhysicsComponents, BoxDroppedOnGroundRestsAndItsTransformFollows) {
     Runner runner;
     Ground();
     SceneObject& cube = Cube("Cube", {0, 3, 0});
-    auto& probe = cube.AddComponent<ContactProbe>();
+    auto& probe = cube.Add<ContactProbe>();
     runner.Run(150, kDt);
     EXPECT_NEAR(cube.transform().position().y, 0.5f, 0.02f);
-    EXPECT_NEAR(cube.GetComponent<Rigidbody>()->position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(cube.Get<Body>()->position().y, 0.5f, 0.02f);
     EXPECT_EQ(probe.collisions, 1);
     EXPECT_EQ(probe.lastOther, "Ground");
     EXPECT_NEAR(probe.lastNormal.y, 1.0f, 1e-3f); // from the ground towards the cube
-    Bounds b = cube.GetComponent<BoxCollider>()->bounds();
+    Bounds b = cube.Get<BoxCollider>()->bounds();
     EXPECT_NEAR(b.Center().y, 0.5f, 0.02f);
     EXPECT_NEAR(b.Size().x, 1.0f, 1e-3f);
 }
@@ -84,9 +84,9 @@ TEST(PhysicsComponents, BoxDroppedOnGroundRestsAndItsTransformFollows) {
 TEST(PhysicsComponents, CollisionReachesBothObjectsWithNormalsAsEachSeesThem) {
     Runner runner;
     SceneObject& ground = Ground();
-    auto& groundProbe = ground.AddComponent<ContactProbe>();
+    auto& groundProbe = ground.Add<ContactProbe>();
     SceneObject& cube = Cube("Cube", {0, 1, 0});
-    auto& cubeProbe = cube.AddComponent<ContactProbe>();
+    auto& cubeProbe = cube.Add<ContactProbe>();
     runner.Run(30, kDt);
     EXPECT_EQ(groundProbe.collisions, 1);
     EXPECT_EQ(cubeProbe.collisions, 1);
@@ -103,18 +103,18 @@ struct TriggerRig {
     ContactProbe* playerProbe;
     TriggerRig() {
         gate = &SceneObject::Create("Gate");
-        auto& box = gate->AddComponent<BoxCollider>();
-        box.SetIsTrigger(true);
+        auto& box = gate->Add<BoxCollider>();
+        box.SetTrigger(true);
         box.SetMaterial({0.6f, 1.0f});
-        gateProbe = &gate->AddComponent<ContactProbe>();
+        gateProbe = &gate->Add<ContactProbe>();
         player = &SceneObject::Create("Player");
         player->transform().SetPosition({-3, 0, 0});
-        player->AddComponent<SphereCollider>().SetRadius(0.25f);
-        player->GetComponent<SphereCollider>()->SetMaterial({0.6f, 1.0f});
-        auto& rb = player->AddComponent<Rigidbody>();
-        rb.SetUseGravity(false);
+        player->Add<SphereCollider>().SetRadius(0.25f);
+        player->Get<SphereCollider>()->SetMaterial({0.6f, 1.0f});
+        auto& rb = player->Add<Body>();
+        rb.SetGravityOn(false);
         rb.SetVelocity({5, 0, 0});
-        playerProbe = &player->AddComponent<ContactProbe>();
+        playerProbe = &player->Add<ContactProbe>();
     }
 };
 
@@ -135,9 +135,9 @@ TEST(PhysicsComponents, TriggerTurnedSolidOnEntryMakesTheBodyBounceOff) {
     TriggerRig rig;
     rig.playerProbe->solidifyOther = true; // the game's rule for a cube of another number
     runner.Run(60, kDt);
-    EXPECT_FALSE(rig.gate->GetComponent<BoxCollider>()->isTrigger());
+    EXPECT_FALSE(rig.gate->Get<BoxCollider>()->trigger());
     EXPECT_LT(rig.player->transform().position().x, -0.5f);
-    EXPECT_LT(rig.player->GetComponent<Rigidbody>()->velocity().x, 0.0f);
+    EXPECT_LT(rig.player->Get<Body>()->velocity().x, 0.0f);
     EXPECT_EQ(rig.playerProbe->triggers, 1);
     EXPECT_EQ(rig.playerProbe->collisions, 1);
 }
@@ -153,23 +153,23 @@ TEST(PhysicsComponents, AHookThatThrowsIsReportedAndTheOtherSideStillHearsOfTheC
     EXPECT_TRUE(runner.log.Contains("probe failure"));
 }
 
-TEST(PhysicsComponents, CollidersOnChildrenBelongToTheRigidbodyAndLookupFindsTheBaseType) {
+TEST(PhysicsComponents, CollidersOnChildrenBelongToTheBodyAndLookupFindsTheBaseType) {
     Runner runner;
     Ground();
     SceneObject& root = SceneObject::Create("Root");
     root.transform().SetPosition({0, 3, 0});
-    root.AddComponent<Rigidbody>();
+    root.Add<Body>();
     SceneObject& child = SceneObject::Create("Child", &root.transform());
     child.transform().SetLocalPosition({0, -1, 0});
-    child.AddComponent<SphereCollider>();
-    EXPECT_EQ(child.GetComponent<Collider>()->attachedBody(), root.GetComponent<Rigidbody>());
+    child.Add<SphereCollider>();
+    EXPECT_EQ(child.Get<Collider>()->attachedBody(), root.Get<Body>());
     runner.Run(150, kDt);
     // The sphere (radius 0.5, one below the root) rests on the ground.
     EXPECT_NEAR(root.transform().position().y, 1.5f, 0.03f);
     EXPECT_NEAR(child.transform().position().y, 0.5f, 0.03f);
     child.SetActive(false);
-    EXPECT_NE(root.GetComponentInChildren<Collider>(true), nullptr);
-    EXPECT_EQ(root.GetComponentInChildren<Collider>(false), nullptr);
+    EXPECT_NE(root.GetBelow<Collider>(true), nullptr);
+    EXPECT_EQ(root.GetBelow<Collider>(false), nullptr);
 }
 
 TEST(PhysicsComponents, MovingATransformMovesItsBodyBeforeTheNextStep) {
@@ -179,17 +179,17 @@ TEST(PhysicsComponents, MovingATransformMovesItsBodyBeforeTheNextStep) {
     runner.Run(10, kDt);
     cube.transform().SetPosition({5, 0.5f, 2});
     runner.Run(1, kDt);
-    EXPECT_NEAR(cube.GetComponent<Rigidbody>()->position().x, 5.0f, 0.01f);
+    EXPECT_NEAR(cube.Get<Body>()->position().x, 5.0f, 0.01f);
     EXPECT_NEAR(cube.transform().position().z, 2.0f, 0.01f);
     // A static collider moved by code is where the ray finds it.
     SceneObject& wall = SceneObject::Create("Wall");
-    wall.AddComponent<BoxCollider>();
+    wall.Add<BoxCollider>();
     runner.Run(1, kDt);
     wall.transform().SetPosition({0, 10, 0});
     runner.Run(1, kDt);
     RayHit hit;
     ASSERT_TRUE(Physics::RayCast({0, 20, 0}, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.collider, wall.GetComponent<Collider>());
+    EXPECT_EQ(hit.collider, wall.Get<Collider>());
     EXPECT_NEAR(hit.point.y, 10.5f, 1e-3f);
 }
 
@@ -198,8 +198,8 @@ TEST(PhysicsComponents, RaycastHonoursLengthAndLayerMasks) {
     SceneObject& ground = Ground();
     ground.SetLayer(8);
     SceneObject& ignored = Cube("Ignored", {0, 2, 0});
-    ignored.GetComponent<Rigidbody>()->SetIsKinematic(true);
-    ignored.SetLayer(Layers::kIgnoreRaycast);
+    ignored.Get<Body>()->SetKinematic(true);
+    ignored.SetLayer(Layers::kNoRayHitsLayer);
     runner.Run(1, kDt);
     RayHit hit;
     ASSERT_TRUE(Physics::RayCast({0, 5, 0}, {0, -1, 0}, hit));
@@ -218,7 +218,7 @@ TEST(PhysicsComponents, DestroyingAnObjectOrAComponentRemovesItsBodyAtOnce) {
     SceneObject& ground = Ground();
     SceneObject& cube = Cube("Cube", {0, 0.5f, 0});
     runner.Run(20, kDt);
-    DestroyNow(ground.GetComponent<BoxCollider>());
+    DestroyNow(ground.Get<BoxCollider>());
     EXPECT_FALSE(Physics::RayCast({0, -0.2f, 0}, {0, -1, 0}, 2.0f));
     runner.Run(20, kDt);
     EXPECT_LT(cube.transform().position().y, 0.0f); // the ground went away under it
@@ -227,11 +227,11 @@ TEST(PhysicsComponents, DestroyingAnObjectOrAComponentRemovesItsBodyAtOnce) {
     runner.Run(2, kDt);
 }
 
-TEST(PhysicsComponents, RemovingTheRigidbodyLeavesItsCollidersAsStaticBodies) {
+TEST(PhysicsComponents, RemovingTheBodyLeavesItsCollidersAsStaticBodies) {
     Runner runner;
     SceneObject& cube = Cube("Cube", {0, 5, 0});
     runner.Run(5, kDt);
-    DestroyNow(cube.GetComponent<Rigidbody>());
+    DestroyNow(cube.Get<Body>());
     float y = cube.transform().position().y;
     runner.Run(10, kDt);
     EXPECT_EQ(cube.transform().position().y, y);
@@ -244,7 +244,7 @@ TEST(PhysicsComponents, UnloadingASceneWithLiveContactsIsSafe) {
                           [](Scene& s) {
                               Ground(&s);
                               for (int i = 0; i < 5; ++i)
-                                  Cube("Cube", {0, 0.5f + float(i), 0}, &s).AddComponent<ContactProbe>();
+                                  Cube("Cube", {0, 0.5f + float(i), 0}, &s).Add<ContactProbe>();
                           }},
                          {"Empty", [](Scene&) {}}});
     ASSERT_TRUE(runner.LoadSceneNow(0));
@@ -289,24 +289,23 @@ TEST(PhysicsComponents, AHeldWriteBackMovesOnlyTheFollowersTransformsUntilItEnds
     SceneObject& held = Cube("Held", {0, 5, 0}, &s);
     SceneObject& follower = Cube("Follower", {3, 5, 0}, &s);
     SceneObject& moved = Cube("Moved", {6, 5, 0}, &s);
-    follower.GetComponent<Rigidbody>()->SetFollowsEveryStep(true);
+    follower.Get<Body>()->SetFollowsEveryStep(true);
     PhysicsScene world = PhysicsOf(s);
     world.HoldWriteBack(true);
     for (int i = 0; i < 10; ++i)
         world.Simulate(kDt);
     EXPECT_EQ(held.transform().position().y, 5.0f);
-    EXPECT_LT(held.GetComponent<Rigidbody>()->position().y, 4.9f);
-    EXPECT_EQ(follower.transform().position(), follower.GetComponent<Rigidbody>()->position());
+    EXPECT_LT(held.Get<Body>()->position().y, 4.9f);
+    EXPECT_EQ(follower.transform().position(), follower.Get<Body>()->position());
     RayHit hit;
     EXPECT_TRUE(world.RayCast({0, 10, 0}, {0, -1, 0}, hit));
-    EXPECT_NEAR(hit.point.y, held.GetComponent<Rigidbody>()->position().y + 0.5f, 1e-3f)
-        << "the body, not the transform";
+    EXPECT_NEAR(hit.point.y, held.Get<Body>()->position().y + 0.5f, 1e-3f) << "the body, not the transform";
     moved.transform().SetPosition({6, 8, 0});
     world.HoldWriteBack(false);
-    EXPECT_EQ(held.transform().position(), held.GetComponent<Rigidbody>()->position());
+    EXPECT_EQ(held.transform().position(), held.Get<Body>()->position());
     EXPECT_EQ(moved.transform().position().y, 8.0f);
     world.Simulate(kDt);
-    EXPECT_GT(moved.GetComponent<Rigidbody>()->position().y, 7.9f) << "the move reached the body";
+    EXPECT_GT(moved.Get<Body>()->position().y, 7.9f) << "the move reached the body";
     const float y = held.transform().position().y;
     world.Simulate(kDt);
     EXPECT_LT(held.transform().position().y, y) << "no longer held";
@@ -331,11 +330,11 @@ TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity)
     Runner runner;
     Scene& priv = Scenes::Create("Private", {PrivatePhysics::Physics3D});
     SceneObject& cube = Cube("Cube", {0, 5, 0});
-    cube.GetComponent<Rigidbody>()->SetUseGravity(false);
-    cube.GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+    cube.Get<Body>()->SetGravityOn(false);
+    cube.Get<Body>()->SetVelocity({1, 0, 0});
     Scenes::MoveObject(cube, priv);
     EXPECT_EQ(cube.scene(), &priv);
-    EXPECT_EQ(cube.GetComponent<Rigidbody>()->velocity().x, 1.0f);
+    EXPECT_EQ(cube.Get<Body>()->velocity().x, 1.0f);
     runner.Run(5, kDt);
     EXPECT_EQ(cube.transform().position().x, 0.0f);
     PhysicsOf(priv).Simulate(kDt);
@@ -348,14 +347,14 @@ TEST(PhysicsComponents, MovingAnObjectToAnotherSceneMovesItsBodyWithItsVelocity)
 TEST(PhysicsComponents, ExplosionAndKinematicPiecesThroughTheComponent) {
     Runner runner;
     SceneObject& piece = Cube("Piece", {2, 0, 0});
-    Rigidbody& rb = *piece.GetComponent<Rigidbody>();
-    rb.SetIsKinematic(true);
-    rb.SetConstraints(BodyConstraints::FreezeAll);
+    Body& rb = *piece.Get<Body>();
+    rb.SetKinematic(true);
+    rb.SetConstraints(BodyConstraints::LockAll);
     runner.Run(5, kDt);
     EXPECT_EQ(piece.transform().position(), (Vec3{2, 0, 0}));
-    rb.SetIsKinematic(false);
+    rb.SetKinematic(false);
     rb.SetConstraints(BodyConstraints::None);
-    rb.SetUseGravity(false);
+    rb.SetGravityOn(false);
     rb.ApplyExplosion(10, {0, 0, 0}, 4, 0, ForceMode::Impulse);
     EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f);
     rb.ApplyExplosion(10, {0, 0, 0}, 1);
@@ -367,9 +366,9 @@ TEST(PhysicsComponents, AnInactiveObjectLeavesTheWorldAndComesBackAtItsTransform
     Runner runner;
     Ground();
     SceneObject& cube = Cube("Cube", {0, 5, 0});
-    auto& probe = cube.AddComponent<ContactProbe>();
+    auto& probe = cube.Add<ContactProbe>();
     runner.Run(10, kDt);
-    Rigidbody& rb = *cube.GetComponent<Rigidbody>();
+    Body& rb = *cube.Get<Body>();
     ASSERT_LT(rb.velocity().y, -1.0f);
     cube.SetActive(false);
     EXPECT_FALSE(Physics::RayCast({0, 10, 0}, {0, -1, 0}, 9.0f)); // only the ground below 1
@@ -389,13 +388,13 @@ TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestructio
     Runner runner;
     SceneObject& root = SceneObject::Create("Root");
     root.transform().SetPosition({0, 0, 0});
-    root.AddComponent<Rigidbody>().SetIsKinematic(true);
+    root.Add<Body>().SetKinematic(true);
     SceneObject& a = SceneObject::Create("A", &root.transform());
     a.transform().SetLocalPosition({-2, 0, 0});
-    a.AddComponent<BoxCollider>();
+    a.Add<BoxCollider>();
     SceneObject& b = SceneObject::Create("B", &root.transform());
     b.transform().SetLocalPosition({2, 0, 0});
-    b.AddComponent<BoxCollider>();
+    b.Add<BoxCollider>();
     runner.Run(1, kDt);
     auto hits = [](float x) { return Physics::RayCast({x, 5, 0}, {0, -1, 0}); };
     EXPECT_TRUE(hits(-2));
@@ -411,7 +410,7 @@ TEST(PhysicsComponents, ChildCollidersFollowTheirObjectsActiveStateAndDestructio
     root.SetActive(true);
     EXPECT_FALSE(hits(-2));
     EXPECT_TRUE(hits(2));
-    b.GetComponent<BoxCollider>()->SetEnabled(false);
+    b.Get<BoxCollider>()->SetEnabled(false);
     EXPECT_FALSE(hits(2));
     runner.Run(2, kDt);
 }
@@ -432,8 +431,8 @@ TEST(PhysicsComponents, ClonedMirrorSceneStepsAlongWithTheGameScene) {
         clones[n++] = &c;
     }
     ASSERT_EQ(n, 2);
-    Rigidbody& real = *cube.GetComponent<Rigidbody>();
-    Rigidbody& clone = *clones[1]->GetComponent<Rigidbody>();
+    Body& real = *cube.Get<Body>();
+    Body& clone = *clones[1]->Get<Body>();
     clone.SetPosition(real.position());
     clone.SetRotation(real.rotation());
     clone.SetVelocity(real.velocity());
@@ -460,8 +459,8 @@ TEST(PhysicsComponents, TwoPrivateScenesBuiltAlikeGiveBitIdenticalThrows) {
         for (int i = 0; i < 4; ++i)
             Cube("Pin", {-0.9f + float(i) * 0.6f, 0.5f, 4}, &s).transform().SetLocalScale({0.5f, 1, 0.5f});
         SceneObject& thrown = Cube("Thrown", {0, 0.5f, 0}, &s);
-        thrown.transform().SetRotation(Quat::Euler(0, 10, 0));
-        thrown.GetComponent<Rigidbody>()->ApplyForce({0.5f, 250, 600});
+        thrown.transform().SetRotation(Quat::FromEuler(0, 10, 0));
+        thrown.Get<Body>()->ApplyForce({0.5f, 250, 600});
         return PhysicsOf(s);
     };
     PhysicsScene a = build("A"), b = build("B");
@@ -487,17 +486,17 @@ TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
     Runner runner;
     SceneObject& ground = SceneObject::Create("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
-    ground.AddComponent<BoxCollider2D>().SetSize({40, 1});
+    ground.Add<BoxCollider2D>().SetSize({40, 1});
     SceneObject& box = SceneObject::Create("Box");
     box.transform().SetPosition({0, 3, 0});
-    box.AddComponent<BoxCollider2D>();
-    box.AddComponent<Rigidbody2D>();
-    auto& probe = box.AddComponent<ContactProbe>();
+    box.Add<BoxCollider2D>();
+    box.Add<Body2D>();
+    auto& probe = box.Add<ContactProbe>();
     runner.Run(150, kDt);
     EXPECT_NEAR(box.transform().position().y, 0.5f, 0.02f);
     EXPECT_EQ(probe.collisions2D, 1);
     EXPECT_NEAR(probe.lastNormal2D.y, 1.0f, 1e-3f);
-    EXPECT_EQ(box.GetComponentInChildren<Collider2D>(), box.GetComponent<BoxCollider2D>());
+    EXPECT_EQ(box.GetBelow<Collider2D>(), box.Get<BoxCollider2D>());
     RayHit2D hit = Physics2D::RayCast({0, 5}, {0, -1});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit.collider->sceneObject().name(), "Box");
@@ -506,8 +505,8 @@ TEST(PhysicsComponents2D, BoxRestsOnGroundAndHooksFire) {
 TEST(PhysicsComponents2D, AnInactiveObjectLeavesTheWorldAndComesBack) {
     Runner runner;
     SceneObject& box = SceneObject::Create("Box");
-    box.AddComponent<BoxCollider2D>();
-    box.AddComponent<Rigidbody2D>().SetGravityScale(0);
+    box.Add<BoxCollider2D>();
+    box.Add<Body2D>().SetGravityScale(0);
     runner.Run(1, kDt);
     EXPECT_TRUE(Physics2D::RayCast({0, 5}, {0, -1}));
     box.SetActive(false);
@@ -522,12 +521,12 @@ TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {
     Runner runner;
     Scene& s = Scenes::Create("Prediction 2D", {PrivatePhysics::Physics2D});
     SceneObject& gate = SceneObject::Create("Gate", s);
-    gate.AddComponent<CircleCollider2D>().SetIsTrigger(true);
-    auto& gateProbe = gate.AddComponent<ContactProbe>();
+    gate.Add<CircleCollider2D>().SetTrigger(true);
+    auto& gateProbe = gate.Add<ContactProbe>();
     SceneObject& ball = SceneObject::Create("Ball", s);
     ball.transform().SetPosition({-3, 0, 0});
-    ball.AddComponent<CircleCollider2D>().SetRadius(0.2f);
-    auto& rb = ball.AddComponent<Rigidbody2D>();
+    ball.Add<CircleCollider2D>().SetRadius(0.2f);
+    auto& rb = ball.Add<Body2D>();
     rb.SetGravityScale(0);
     rb.ApplyForce({5, 0}, ForceMode2D::Impulse);
     runner.Run(10, kDt);

@@ -39,7 +39,7 @@ struct Yard {
             break;
         case 4:
             d.position = {0.26f, 0.75f, 0.05f};
-            d.rotation = Quat::Euler({0, 20, 0});
+            d.rotation = Quat::FromEuler({0, 20, 0});
             break;
         case 5:
             d.mass = 1;

@@ -83,7 +83,7 @@ TEST(PhysicsGuard, A3DWorldRefusesEveryNonFiniteValueAndTheBodyGoesOnAsBefore) {
          },
          "an explosion of inf"},
         {"mass", [](W& w, BodyId b) { return w.SetMass(b, kNaN); }, "a mass of nan"},
-        {"drag", [](W& w, BodyId b) { return w.SetDrag(b, kInf, 0); }, "a drag of inf, 0"},
+        {"damping", [](W& w, BodyId b) { return w.SetDamping(b, kInf, 0); }, "a damping of inf, 0"},
         {"shapes",
          [](W& w, BodyId b) {
              return w.SetShapes(b, {{physics::test::Box({1, kNaN, 1})}});
@@ -233,17 +233,17 @@ TEST(PhysicsGuard, TheSceneLayerNamesTheBodyAndPutsAMovedTransformBack) {
     Runner runner;
     SceneObject& ground = SceneObject::Create("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
-    ground.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+    ground.Add<BoxCollider>().SetSize({40, 1, 40});
     SceneObject& cube = SceneObject::Create("Cube");
     cube.transform().SetPosition({0, 2, 0});
-    cube.AddComponent<BoxCollider>();
-    auto& rb = cube.AddComponent<Rigidbody>();
+    cube.Add<BoxCollider>();
+    auto& rb = cube.Add<Body>();
     runner.Run(5, 0.02f);
     const Vec3 at = rb.position();
 
     rb.ApplyForce({kNaN, 0, 0});
     EXPECT_TRUE(runner.log.Contains(
-        "Rigidbody on 'Cube': refused a force of (nan, 0, 0); the body keeps its last good state"));
+        "Body on 'Cube': refused a force of (nan, 0, 0); the body keeps its last good state"));
     rb.SetMass(kInf);
     EXPECT_EQ(rb.mass(), 1.0f);
     rb.SetPosition({0, kNaN, 0});
@@ -254,7 +254,7 @@ TEST(PhysicsGuard, TheSceneLayerNamesTheBodyAndPutsAMovedTransformBack) {
     cube.transform().SetPosition({kInf, 0, 0});
     ground.transform().SetRotation({kNaN, 0, 0, 1});
     runner.Run(1, 0.02f);
-    EXPECT_TRUE(runner.log.Contains("Rigidbody on 'Cube': refused a position of (inf, 0, 0)"));
+    EXPECT_TRUE(runner.log.Contains("Body on 'Cube': refused a position of (inf, 0, 0)"));
     EXPECT_TRUE(runner.log.Contains("BoxCollider on 'Ground': refused a rotation of (nan"));
     EXPECT_TRUE(physics::guard::Finite(cube.transform().position()));
     EXPECT_TRUE(physics::guard::Finite(ground.transform().rotation()));
@@ -264,18 +264,18 @@ TEST(PhysicsGuard, TheSceneLayerNamesTheBodyAndPutsAMovedTransformBack) {
     // A body made from a transform that is not finite starts at the origin, and says so.
     SceneObject& late = SceneObject::Create("Late");
     late.transform().SetPosition({kNaN, 3, 0});
-    late.AddComponent<SphereCollider>();
-    late.AddComponent<Rigidbody>();
+    late.Add<SphereCollider>();
+    late.Add<Body>();
     runner.Run(1, 0.02f);
     EXPECT_TRUE(runner.log.Contains("on 'Late': refused a position of (nan, 3, 0)"));
     EXPECT_TRUE(physics::guard::Finite(late.transform().position()));
 
     SceneObject& flat = SceneObject::Create("Flat");
-    flat.AddComponent<BoxCollider2D>();
-    auto& rb2 = flat.AddComponent<Rigidbody2D>();
+    flat.Add<BoxCollider2D>();
+    auto& rb2 = flat.Add<Body2D>();
     runner.Run(1, 0.02f);
     rb2.SetVelocity({0, kInf});
-    EXPECT_TRUE(runner.log.Contains("Rigidbody2D on 'Flat': refused a velocity of (0, inf)"));
+    EXPECT_TRUE(runner.log.Contains("Body2D on 'Flat': refused a velocity of (0, inf)"));
 }
 
 } // namespace

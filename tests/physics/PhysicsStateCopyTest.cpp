@@ -17,7 +17,7 @@ namespace {
 BodyDesc3D Tumbler(Vec3 position) {
     BodyDesc3D d;
     d.position = position;
-    d.rotation = Quat::Euler({20, 35, 10});
+    d.rotation = Quat::FromEuler({20, 35, 10});
     d.velocity = {0.7f, 1.5f, -0.4f};
     d.angularVelocity = {2.0f, 5.0f, -1.5f};
     d.shapes.push_back(Box({1.0f, 0.4f, 2.0f}));
@@ -92,15 +92,15 @@ constexpr float kFrame = 0.02f;
 SceneObject& Slab(const char* name, Scene& scene, Vec3 position) {
     SceneObject& g = SceneObject::Create(name, scene);
     g.transform().SetPosition(position);
-    g.AddComponent<BoxCollider>().SetSize({1.0f, 0.4f, 2.0f});
-    g.AddComponent<Rigidbody>();
+    g.Add<BoxCollider>().SetSize({1.0f, 0.4f, 2.0f});
+    g.Add<Body>();
     return g;
 }
 
 void GroundIn(Scene& scene) {
     SceneObject& g = SceneObject::Create("Ground", scene);
     g.transform().SetPosition({0, -0.5f, 0});
-    g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+    g.Add<BoxCollider>().SetSize({40, 1, 40});
 }
 
 bool SameBits(const Transform& a, const Transform& b) {
@@ -122,15 +122,15 @@ TEST(PhysicsStateCopy, TheComponentCopyFollowsTheGameBodyAlsoAfterACodeMove) {
         GroundIn(mirror);
         SceneObject& real = Slab("Real", game, {0, 3, 0});
         SceneObject& clone = Slab("Clone", mirror, {6, 1, 0});
-        Rigidbody& rb = *real.GetComponent<Rigidbody>();
+        Body& rb = *real.Get<Body>();
         rb.SetAngularVelocity({2.0f, 5.0f, -1.5f});
         rb.SetVelocity({0.7f, 1.5f, -0.4f});
         runner.Run(10, kFrame);
         if (moved) {
-            real.transform().SetPositionAndRotation({1, 2.5f, 0.5f}, Quat::Euler({33, 71, 12}));
+            real.transform().SetPose({1, 2.5f, 0.5f}, Quat::FromEuler({33, 71, 12}));
             rb.SyncTransform();
         }
-        ASSERT_TRUE(clone.GetComponent<Rigidbody>()->CopyStateFrom(rb));
+        ASSERT_TRUE(clone.Get<Body>()->CopyStateFrom(rb));
         EXPECT_TRUE(SameBits(clone.transform(), real.transform()) || moved);
         PhysicsScene ps = PhysicsOf(mirror);
         for (int i = 0; i < 100; ++i) {
@@ -145,19 +145,19 @@ TEST(PhysicsStateCopy, A2DCopyFollowsTheGameBodyAndSleepHolds) {
     Runner runner;
     Scene& game = Scenes::Active();
     Scene& mirror = Scenes::Create("Mirror 2D", {PrivatePhysics::Physics2D});
-    auto make = [](const char* name, Scene& scene, Vec3 p) -> Rigidbody2D& {
+    auto make = [](const char* name, Scene& scene, Vec3 p) -> Body2D& {
         SceneObject& g = SceneObject::Create(name, scene);
         g.transform().SetPosition(p);
-        g.AddComponent<BoxCollider2D>().SetSize({2.0f, 0.5f});
-        return g.AddComponent<Rigidbody2D>();
+        g.Add<BoxCollider2D>().SetSize({2.0f, 0.5f});
+        return g.Add<Body2D>();
     };
     for (Scene* s : {&game, &mirror}) {
         SceneObject& g = SceneObject::Create("Ground", *s);
         g.transform().SetPosition({0, -0.5f, 0});
-        g.AddComponent<BoxCollider2D>().SetSize({40, 1});
+        g.Add<BoxCollider2D>().SetSize({40, 1});
     }
-    Rigidbody2D& real = make("Real", game, {0, 3, 0});
-    Rigidbody2D& clone = make("Clone", mirror, {5, 1, 0});
+    Body2D& real = make("Real", game, {0, 3, 0});
+    Body2D& clone = make("Clone", mirror, {5, 1, 0});
     real.SetAngularVelocity(400);
     real.SetVelocity({1, 2});
     runner.Run(8, kFrame);

@@ -14,7 +14,7 @@ ShapeDesc2D Box2(Vec2 size, bool trigger = false) {
     ShapeDesc2D s;
     s.type = ShapeType2D::Box;
     s.size = size;
-    s.isTrigger = trigger;
+    s.trigger = trigger;
     return s;
 }
 
@@ -22,7 +22,7 @@ ShapeDesc2D Circle(float r, bool trigger = false) {
     ShapeDesc2D s;
     s.type = ShapeType2D::Circle;
     s.radius = r;
-    s.isTrigger = trigger;
+    s.trigger = trigger;
     return s;
 }
 
@@ -55,7 +55,7 @@ struct TestWorld2D {
     int Count(BodyId a, BodyId b, bool trigger) const {
         int n = 0;
         for (const ContactEvent2D& e : seen)
-            if (e.isTrigger == trigger && ((e.bodyA == a && e.bodyB == b) || (e.bodyA == b && e.bodyB == a)))
+            if (e.trigger == trigger && ((e.bodyA == a && e.bodyB == b) || (e.bodyA == b && e.bodyB == a)))
                 ++n;
         return n;
     }
@@ -122,7 +122,7 @@ TEST(PhysicsWorld2D, ForceAndImpulseGiveTheirVelocityChange) {
         t.world.SetGravity({});
         BodyDesc2D d;
         d.mass = 2;
-        d.angularDrag = 0;
+        d.angularDamping = 0;
         d.shapes.push_back(Box2({3, 1})); // area 3: the given mass wins over the area
         BodyId b = t.world.CreateBody(d);
         EXPECT_FLOAT_EQ(t.world.Mass(b), 2.0f);
@@ -142,7 +142,7 @@ TEST(PhysicsWorld2D, RotationIsInDegreesAndPoseRoundTrips) {
     EXPECT_EQ(t.world.Position(b), (Vec2{2, 3}));
     t.world.SetAngularVelocity(b, 45);
     t.Step(50);
-    EXPECT_NEAR(t.world.Rotation(b), 90.0f + 45.0f * 50 * kDt2, 2.0f); // angular drag 0.05 takes a little
+    EXPECT_NEAR(t.world.Rotation(b), 90.0f + 45.0f * 50 * kDt2, 2.0f); // angular damping 0.05 takes a little
     EXPECT_EQ(t.world.GetBodyType(b), BodyType2D::Dynamic);
     t.world.SetBodyType(b, BodyType2D::Static);
     EXPECT_EQ(t.world.GetBodyType(b), BodyType2D::Static);
@@ -155,7 +155,7 @@ TEST(PhysicsWorld2D, RaycastLengthAndLayerMask) {
     d.type = BodyType2D::Static;
     d.position = {0, 2};
     ShapeDesc2D s = Box2({1, 1});
-    s.layer = kIgnoreRaycastLayer;
+    s.layer = kNoRayHitsLayer;
     d.shapes.push_back(s);
     BodyId ignored = t.world.CreateBody(d);
     WorldRayHit2D hit;

@@ -35,7 +35,7 @@ TEST(PhysicsWorld3D, CollisionEventCarriesPointsAndNormalFromBTowardsA) {
     for (int i = 0; i < 100; ++i) {
         const StepEvents3D& ev = t.world.Step(kDt);
         for (const ContactEvent3D& e : ev.events) {
-            ASSERT_FALSE(e.isTrigger);
+            ASSERT_FALSE(e.trigger);
             ASSERT_GT(e.pointCount, 0u);
             const ContactPoint3D& p = ev.points[e.firstPoint];
             Vec3 towardsBox = e.bodyA == box ? p.normal : -p.normal;
@@ -62,7 +62,7 @@ struct TriggerScene {
         trigger = t.world.CreateBody(d);
         BodyDesc3D b;
         b.position = {-3, 0, 0};
-        b.useGravity = false;
+        b.gravityOn = false;
         b.velocity = {5, 0, 0};
         ShapeDesc3D bs = Sphere(0.25f);
         bs.restitution = restitution;
@@ -118,8 +118,8 @@ TEST(PhysicsWorld3D, EachForceModeGivesItsVelocityChangeAfterOneStep) {
         TestWorld3D t;
         BodyDesc3D d;
         d.mass = 2;
-        d.useGravity = false;
-        d.angularDrag = 0;
+        d.gravityOn = false;
+        d.angularDamping = 0;
         d.shapes.push_back(Box({1, 1, 1}));
         BodyId b = t.world.CreateBody(d);
         t.world.ApplyForce(b, {3, 0, 0}, c.mode);
@@ -135,7 +135,7 @@ TEST(PhysicsWorld3D, EachForceModeGivesItsVelocityChangeAfterOneStep) {
 TEST(PhysicsWorld3D, NoModeNamedMeansContinuousForceAndForcesAccumulate) {
     TestWorld3D t;
     BodyDesc3D d;
-    d.useGravity = false;
+    d.gravityOn = false;
     d.shapes.push_back(Box({1, 1, 1}));
     BodyId b = t.world.CreateBody(d);
     t.world.ApplyForce(b, {1, 0, 0});
@@ -217,13 +217,13 @@ TEST(PhysicsWorld3D, RaycastLayerMaskSkipsIgnoreRaycastByDefaultAndHitsTriggers)
     d.mass = 0;
     d.position = {0, 2, 0};
     ShapeDesc3D s = Box({1, 1, 1});
-    s.layer = kIgnoreRaycastLayer;
+    s.layer = kNoRayHitsLayer;
     s.userData = 5;
     d.shapes.push_back(s);
     BodyId ignored = t.world.CreateBody(d);
     d.position = {3, 2, 0};
     d.shapes[0].layer = 0;
-    d.shapes[0].isTrigger = true;
+    d.shapes[0].trigger = true;
     BodyId trigger = t.world.CreateBody(d);
 
     WorldRayHit3D hit;
@@ -263,11 +263,11 @@ TEST(PhysicsWorld3D, RaycastFindsTheRightShapeOfACompound) {
     EXPECT_EQ(hit.shape, 0u);
 }
 
-TEST(PhysicsWorld3D, ConstraintsFreezeAxes) {
+TEST(PhysicsWorld3D, ConstraintsLockAxes) {
     TestWorld3D t;
     BodyDesc3D d;
-    d.useGravity = false;
-    d.constraints = kFreezePositionX | kFreezeRotation;
+    d.gravityOn = false;
+    d.constraints = kLockMoveX | kLockTurn;
     d.shapes.push_back(Box({1, 1, 1}));
     BodyId b = t.world.CreateBody(d);
     t.world.ApplyForce(b, {1, 1, 0}, ForceMode::VelocityChange);
@@ -276,7 +276,7 @@ TEST(PhysicsWorld3D, ConstraintsFreezeAxes) {
     EXPECT_EQ(t.world.Position(b).x, 0.0f);
     EXPECT_NEAR(t.world.Position(b).y, 10 * kDt, 1e-5f);
     EXPECT_EQ(t.world.AngularVelocity(b), Vec3{});
-    t.world.SetConstraints(b, kFreezeNone);
+    t.world.SetConstraints(b, kLockNone);
     t.world.ApplyForce(b, {1, 0, 0}, ForceMode::VelocityChange);
     t.Step(1);
     EXPECT_GT(t.world.Position(b).x, 0.0f);
@@ -284,18 +284,18 @@ TEST(PhysicsWorld3D, ConstraintsFreezeAxes) {
 
 TEST(PhysicsWorld3D, FallingCubeWithFreeConstraintsTumblesOffAnEdge) {
     // A cube hanging over an edge only turns when its rotation is free.
-    for (bool frozen : {true, false}) {
-        SCOPED_TRACE(frozen);
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked);
         TestWorld3D t;
         t.CreateFloor(0.0f, {2, 1, 2});
         BodyDesc3D d;
         d.position = {1.2f, 0.5f, 0};
-        d.constraints = frozen ? kFreezeRotation : kFreezeNone;
+        d.constraints = locked ? kLockTurn : kLockNone;
         d.shapes.push_back(Box({1, 1, 1}));
         BodyId b = t.world.CreateBody(d);
         t.Step(40);
         float angle = Quat::Angle(t.world.Rotation(b), Quat::Identity());
-        if (frozen) {
+        if (locked) {
             EXPECT_LT(angle, 0.01f);
         } else {
             EXPECT_GT(angle, 5.0f);
@@ -306,7 +306,7 @@ TEST(PhysicsWorld3D, FallingCubeWithFreeConstraintsTumblesOffAnEdge) {
 TEST(PhysicsWorld3D, KinematicBodyIgnoresGravityAndForcesAndCarriesWhatRestsOnIt) {
     TestWorld3D t;
     BodyDesc3D k;
-    k.isKinematic = true;
+    k.kinematic = true;
     k.shapes.push_back(Box({4, 1, 4}));
     BodyId platform = t.world.CreateBody(k);
     BodyId box = t.CreateBox({0, 1.5f, 0});
@@ -341,7 +341,7 @@ TEST(PhysicsWorld3D, RemovingASupportWakesWhatRestsOnIt) {
     TestWorld3D t;
     BodyDesc3D d;
     d.mass = 0;
-    d.isKinematic = true;
+    d.kinematic = true;
     d.shapes.push_back(Box({2, 1, 2}));
     BodyId support = t.world.CreateBody(d);
     BodyId box = t.CreateBox({0, 1.0f, 0});
@@ -391,7 +391,7 @@ TEST(PhysicsWorld3D, PoseRoundTripsAndCentreOfMassFollowsTheShapes) {
     t.world.SetGravity({});
     BodyDesc3D d;
     d.position = {1, 2, 3};
-    d.rotation = Quat::Euler(0, 90, 0);
+    d.rotation = Quat::FromEuler(0, 90, 0);
     ShapeDesc3D a = Box({1, 1, 1});
     a.center = {0, 0, 2};
     d.shapes.push_back(a);
@@ -477,7 +477,7 @@ TEST(PhysicsWorld3D, BodyWithSolidAndTriggerShapesRestsOnTheSolidOneAndReportsTh
     EXPECT_EQ(t.CountEvents(b, floor, false), 1);
     EXPECT_EQ(t.CountEvents(b, floor, true), 1);
     for (const ContactEvent3D& e : t.seen)
-        if (e.isTrigger) {
+        if (e.trigger) {
             EXPECT_EQ(e.bodyA == b ? e.shapeA : e.shapeB, 1u);
         }
     // The ray sees the trigger sphere first.
@@ -543,7 +543,7 @@ std::vector<Pose> ThrowRun(PhysicsWorld3D& w) {
     }
     BodyDesc3D thrown;
     thrown.position = {0, 0.5f, 0};
-    thrown.rotation = Quat::Euler(0, 10, 0);
+    thrown.rotation = Quat::FromEuler(0, 10, 0);
     thrown.shapes.push_back(Box({1, 1, 1}));
     BodyId t = w.CreateBody(thrown);
     bodies.push_back(t);
@@ -698,7 +698,7 @@ std::vector<Pose> RestingBodiesMovedRun(PhysicsWorld3D& w, bool& hitTheMovedBox)
     };
     const BodyId sleeper = box({8, 0.5f, 8});
     BodyDesc3D slab;
-    slab.isKinematic = true;
+    slab.kinematic = true;
     slab.position = {-8, 0.25f, 8};
     slab.shapes.push_back(Box({3, 0.5f, 3}));
     const BodyId kinematic = w.CreateBody(slab);
@@ -745,7 +745,7 @@ TEST(PhysicsWorld3D, DescribeMovesABodyToAnotherWorld) {
     BodyDesc3D d;
     d.position = {1, 2, 3};
     d.velocity = {0, 0, 4};
-    d.constraints = kFreezeRotationX;
+    d.constraints = kLockTurnX;
     d.shapes.push_back(Box({1, 2, 3}));
     BodyId in = a.CreateBody(d);
     a.Step(kDt);
@@ -754,7 +754,7 @@ TEST(PhysicsWorld3D, DescribeMovesABodyToAnotherWorld) {
     BodyId out = b.CreateBody(moved);
     EXPECT_EQ(b.Velocity(out), moved.velocity);
     EXPECT_NEAR(b.Position(out).z, moved.position.z, 1e-6f);
-    EXPECT_EQ(b.Constraints(out), kFreezeRotationX);
+    EXPECT_EQ(b.Constraints(out), kLockTurnX);
     EXPECT_EQ(b.ShapeCount(out), 1u);
     EXPECT_EQ(a.BodyCount(), 0u);
 }

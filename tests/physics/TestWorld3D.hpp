@@ -14,7 +14,7 @@ inline ShapeDesc3D Box(Vec3 size, bool trigger = false) {
     ShapeDesc3D s;
     s.type = ShapeType3D::Box;
     s.size = size;
-    s.isTrigger = trigger;
+    s.trigger = trigger;
     return s;
 }
 
@@ -22,7 +22,7 @@ inline ShapeDesc3D Sphere(float radius, bool trigger = false) {
     ShapeDesc3D s;
     s.type = ShapeType3D::Sphere;
     s.radius = radius;
-    s.isTrigger = trigger;
+    s.trigger = trigger;
     return s;
 }
 
@@ -45,7 +45,7 @@ struct TestWorld3D {
         BodyDesc3D d;
         d.mass = mass;
         d.position = position;
-        d.angularDrag = 0;
+        d.angularDamping = 0;
         d.shapes.push_back(Box(size, trigger));
         return world.CreateBody(d);
     }
@@ -54,7 +54,7 @@ struct TestWorld3D {
         BodyDesc3D d;
         d.mass = mass;
         d.position = position;
-        d.angularDrag = 0;
+        d.angularDamping = 0;
         d.shapes.push_back(Sphere(radius));
         return world.CreateBody(d);
     }
@@ -70,7 +70,7 @@ struct TestWorld3D {
     int CountEvents(BodyId a, BodyId b, bool trigger) const {
         int n = 0;
         for (const ContactEvent3D& e : seen)
-            if (e.isTrigger == trigger && ((e.bodyA == a && e.bodyB == b) || (e.bodyA == b && e.bodyB == a)))
+            if (e.trigger == trigger && ((e.bodyA == a && e.bodyB == b) || (e.bodyA == b && e.bodyB == a)))
                 ++n;
         return n;
     }

@@ -41,15 +41,15 @@ protected:
 TEST_F(PredictionAllocation, AWarmRunAllocatesNothing) {
     Mirror();
     SceneObject& projectile = Build("Projectile", {0, 1, -5}, [](SceneObject& g) {
-        g.AddComponent<SphereCollider>().SetRadius(0.25f);
-        g.AddComponent<Rigidbody>();
+        g.Add<SphereCollider>().SetRadius(0.25f);
+        g.Add<Body>();
     });
     auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](SceneObject& instance) {
-        instance.GetComponent<Rigidbody>()->ApplyForce({0, 4, 12}, ForceMode::VelocityChange);
+        instance.Get<Body>()->ApplyForce({0, 4, 12}, ForceMode::VelocityChange);
     });
     WarmUp();
     // A piece that the game moved must be anchored again: still nothing.
-    pieces[3]->GetComponent<Rigidbody>()->SetVelocity({0, 3, 0});
+    pieces[3]->Get<Body>()->SetVelocity({0, 3, 0});
     long allocations = CountAllocations([] { PredictionSystem::Simulate(40); });
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(watched->size(), 40u);

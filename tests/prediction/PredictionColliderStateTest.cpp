@@ -51,14 +51,14 @@ class PredictionColliderState : public PredictionWorld, public ::testing::WithPa
 protected:
     // The wall (its own collider in front, a child panel 2 units behind) and the body, both
     // mirrored; the throw goes along z (x in 2D) without gravity.
-    template <class Box, class Body>
+    template <class Box, class Rigid>
     void Build(bool twoD) {
         const PredictionPhysicsMode mode =
             twoD ? PredictionPhysicsMode::Physics2D : PredictionPhysicsMode::Physics3D;
         const Vec3 front = twoD ? Vec3{3, 0, 0} : Vec3{0, 0, 3};
         const Vec3 behind = twoD ? Vec3{2, 0, 0} : Vec3{0, 0, 2};
         auto walled = [&](SceneObject& g) {
-            auto& c = g.AddComponent<Box>();
+            auto& c = g.Add<Box>();
             if constexpr (std::is_same_v<Box, BoxCollider>)
                 c.SetSize({4, 4, 0.4f});
             else
@@ -67,19 +67,19 @@ protected:
         wall = &PredictionWorld::Build("Wall", front, [&](SceneObject& g) {
             walled(g);
             panel = &PredictionWorld::Build("Panel", front + behind, walled, &g.transform());
-            g.AddComponent<PredictionObject>().mode = mode;
+            g.Add<PredictionObject>().mode = mode;
         });
         ball = &PredictionWorld::Build("Ball", {}, [&](SceneObject& g) {
             if constexpr (std::is_same_v<Box, BoxCollider>)
-                g.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+                g.Add<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
             else
-                g.AddComponent<BoxCollider2D>().SetSize({0.5f, 0.5f});
-            auto& body = g.AddComponent<Body>();
-            if constexpr (std::is_same_v<Body, Rigidbody>)
-                body.SetUseGravity(false);
+                g.Add<BoxCollider2D>().SetSize({0.5f, 0.5f});
+            auto& body = g.Add<Rigid>();
+            if constexpr (std::is_same_v<Rigid, Body>)
+                body.SetGravityOn(false);
             else
                 body.SetGravityScale(0);
-            g.AddComponent<PredictionObject>().mode = mode;
+            g.Add<PredictionObject>().mode = mode;
         });
         axis = twoD ? 0 : 2;
         exact = !twoD;
@@ -87,8 +87,8 @@ protected:
 
     template <class Box>
     void Apply(const ColliderChange& c, bool on) {
-        Box& front = *wall->GetComponent<Box>();
-        if (c.frontTrigger) front.SetIsTrigger(on);
+        Box& front = *wall->Get<Box>();
+        if (c.frontTrigger) front.SetTrigger(on);
         if (c.frontDisabled) front.SetEnabled(!on);
         if (c.panelInactive) panel->SetActive(!on);
     }
@@ -138,17 +138,17 @@ protected:
 };
 
 TEST_P(PredictionColliderState, In3DTheThrowMeetsTheWallAsInTheGame) {
-    Build<BoxCollider, Rigidbody>(false);
+    Build<BoxCollider, Body>(false);
     Reach reach = ThrowAndCompare<BoxCollider>(GetParam(), [&] {
-        ball->GetComponent<Rigidbody>()->SetVelocity({0, 0, 8});
+        ball->Get<Body>()->SetVelocity({0, 0, 8});
     });
     EXPECT_EQ(reach, GetParam().reach);
 }
 
 TEST_P(PredictionColliderState, In2DTheThrowMeetsTheWallAsInTheGame) {
-    Build<BoxCollider2D, Rigidbody2D>(true);
+    Build<BoxCollider2D, Body2D>(true);
     Reach reach = ThrowAndCompare<BoxCollider2D>(GetParam(), [&] {
-        ball->GetComponent<Rigidbody2D>()->SetVelocity({8, 0});
+        ball->Get<Body2D>()->SetVelocity({8, 0});
     });
     EXPECT_EQ(reach, GetParam().reach);
 }

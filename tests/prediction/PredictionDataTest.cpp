@@ -18,10 +18,10 @@ TEST(PredictionCoordinate, FromReadsTheWorldOrTheLocalPose) {
     Runner runner;
     SceneObject& parent = SceneObject::Create("Parent");
     parent.transform().SetPosition({1, 2, 3});
-    parent.transform().SetRotation(Quat::Euler({0, 90, 0}));
+    parent.transform().SetRotation(Quat::FromEuler({0, 90, 0}));
     SceneObject& child = SceneObject::Create("Child", &parent.transform());
     child.transform().SetLocalPosition({0, 0, 2});
-    child.transform().SetLocalRotation(Quat::Euler({0, 45, 0}));
+    child.transform().SetLocalRotation(Quat::FromEuler({0, 45, 0}));
     const Transform& t = child.transform();
 
     PredictionCoordinate world = PredictionCoordinate::From(t);

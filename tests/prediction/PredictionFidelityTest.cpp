@@ -31,14 +31,14 @@ protected:
         for (std::size_t i = 0; i < std::size(starts); ++i) {
             Vec3 size = tumbling ? Vec3{1.0f + 0.3f * float(i), 0.4f, 1.6f} : Vec3{1, 1, 1};
             SceneObject& box = Build("Box " + std::to_string(i), starts[i], [&](SceneObject& g) {
-                g.AddComponent<BoxCollider>().SetSize(size);
-                g.AddComponent<Rigidbody>();
-                g.AddComponent<PredictionObject>();
+                g.Add<BoxCollider>().SetSize(size);
+                g.Add<Body>();
+                g.Add<PredictionObject>();
             });
-            auto& rb = *box.GetComponent<Rigidbody>();
+            auto& rb = *box.Get<Body>();
             rb.SetVelocity({0.5f * float(i), 1.0f, -0.3f});
             if (tumbling) {
-                box.transform().SetRotation(Quat::Euler({10.0f * float(i), 25.0f * float(i), 5.0f}));
+                box.transform().SetRotation(Quat::FromEuler({10.0f * float(i), 25.0f * float(i), 5.0f}));
                 rb.SetAngularVelocity({1.0f, 2.0f * float(i), 0.5f});
             }
             boxes.push_back(&box);
@@ -109,7 +109,7 @@ TEST_F(PredictionFidelity, AnOriginalMovedByCodeIsPredictedFromWhereItWasPut) {
     BuildScene(true);
     runner.Run(10, kDt);
     SceneObject& moved = *boxes[2];
-    moved.transform().SetPositionAndRotation({-1.5f, 3.0f, 0.5f}, Quat::Euler({41, 13, 77}));
+    moved.transform().SetPose({-1.5f, 3.0f, 0.5f}, Quat::FromEuler({41, 13, 77}));
     PredictionSystem::Simulate(30);
     ExpectLockstep(100);
 }

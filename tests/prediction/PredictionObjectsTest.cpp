@@ -50,7 +50,7 @@ public:
 class Needy : public Behaviour {
     SC_COMPONENT(Needy, Behaviour)
 public:
-    static void Reflect(TypeBuilder<Needy>& t) { t.RequireComponent<Prop>(); }
+    static void Reflect(TypeBuilder<Needy>& t) { t.Needs<Prop>(); }
 };
 
 namespace test {
@@ -64,19 +64,19 @@ protected:
     SceneObject& Decorated() {
         return Build("Crate", {1, 2, 3}, [](SceneObject& g) {
             g.SetTag("Crate");
-            g.AddComponent<MeshRenderer>();
-            g.AddComponent<Chatter>();
-            g.AddComponent<Rigidbody>();
+            g.Add<MeshRenderer>();
+            g.Add<Chatter>();
+            g.Add<Body>();
             SceneObject& child = SceneObject::Create("Shell", &g.transform());
             child.transform().SetLocalPosition({0, 0.5f, 0});
-            child.AddComponent<BoxCollider>();
-            child.AddComponent<MeshRenderer>();
-            child.AddComponent<Keepsake>();
+            child.Add<BoxCollider>();
+            child.Add<MeshRenderer>();
+            child.Add<Keepsake>();
             SceneObject& hidden = SceneObject::Create("Hidden", &child.transform());
             hidden.SetActive(false);
-            hidden.AddComponent<SphereCollider>();
-            hidden.AddComponent<Chatter>();
-            g.AddComponent<PredictionObject>();
+            hidden.Add<SphereCollider>();
+            hidden.Add<Chatter>();
+            g.Add<PredictionObject>();
         });
     }
 
@@ -96,7 +96,7 @@ TEST_F(PredictionClones, ACloneKeepsTheHierarchyAndOnlyWhatPhysicsNeeds) {
     EXPECT_EQ(clone.tag(), "Crate");
     EXPECT_EQ(clone.scene(), FindScene("Prediction 3D"));
     EXPECT_EQ(clone.transform().position(), original.transform().position());
-    EXPECT_EQ(TypeNames(clone), (std::vector<std::string>{"Transform", "Rigidbody", "PredictionObject"}));
+    EXPECT_EQ(TypeNames(clone), (std::vector<std::string>{"Transform", "Body", "PredictionObject"}));
     ASSERT_EQ(clone.children().size(), 1u);
     SceneObject& shell = *clone.children()[0];
     EXPECT_EQ(shell.name(), "Shell");
@@ -107,8 +107,8 @@ TEST_F(PredictionClones, ACloneKeepsTheHierarchyAndOnlyWhatPhysicsNeeds) {
     EXPECT_EQ(TypeNames(hidden), (std::vector<std::string>{"Transform", "SphereCollider"}));
 
     // The original keeps everything.
-    EXPECT_NE(original.GetComponent<MeshRenderer>(), nullptr);
-    EXPECT_NE(original.GetComponent<Chatter>(), nullptr);
+    EXPECT_NE(original.Get<MeshRenderer>(), nullptr);
+    EXPECT_NE(original.Get<Chatter>(), nullptr);
     // Game logic that does not read the flag woke on the copy, seeing the flag set, before it
     // was stripped; the copy of the inactive one never woke.
     EXPECT_EQ(Chatter::awakeFlags, (std::vector<bool>{false, true}));
@@ -128,23 +128,23 @@ TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
         return c.sceneObject().name() == "Kept by the callback";
     };
     SceneObject& original = Build("Root", {}, [](SceneObject& g) {
-        g.AddComponent<Ballast>();
-        g.AddComponent<HeavyBallast>();
-        g.AddComponent<CapsuleCollider>();
-        g.AddComponent<MeshCollider>();
-        g.AddComponent<CircleCollider2D>();
-        g.AddComponent<Rigidbody>();
-        g.AddComponent<Keepsake>();
+        g.Add<Ballast>();
+        g.Add<HeavyBallast>();
+        g.Add<CapsuleCollider>();
+        g.Add<MeshCollider>();
+        g.Add<CircleCollider2D>();
+        g.Add<Body>();
+        g.Add<Keepsake>();
         SceneObject& child = SceneObject::Create("Kept by the callback", &g.transform());
-        child.AddComponent<Chatter>();
-        child.AddComponent<BoxCollider>();
-        g.AddComponent<PredictionObject>();
+        child.Add<Chatter>();
+        child.Add<BoxCollider>();
+        g.Add<PredictionObject>();
     });
     SceneObject& clone = CloneOf(original);
 
     EXPECT_EQ(TypeNames(clone),
               (std::vector<std::string>{"Transform", "Ballast", "CapsuleCollider", "MeshCollider",
-                                        "CircleCollider2D", "Rigidbody", "Keepsake", "PredictionObject"}));
+                                        "CircleCollider2D", "Body", "Keepsake", "PredictionObject"}));
     EXPECT_EQ(TypeNames(*clone.children()[0]),
               (std::vector<std::string>{"Transform", "Chatter", "BoxCollider"}));
     // Asked only about what no fixed rule keeps, always with the copy's root.
@@ -158,21 +158,21 @@ TEST_F(PredictionClones, PersistenceRulesAreTriedInOrderAndMatchExactTypes) {
     // Rule changes reach only later clones.
     PredictionSystem::Clone::EvaluateComponentPersistence() = nullptr;
     PredictionSystem::Clone::PersistentComponents().erase(typeid(Ballast));
-    EXPECT_NE(clone.GetComponent<Ballast>(), nullptr);
+    EXPECT_NE(clone.Get<Ballast>(), nullptr);
     SceneObject& later = CloneOf(Build("Later", {}, [](SceneObject& g) {
-        g.AddComponent<Ballast>();
-        g.AddComponent<PredictionObject>();
+        g.Add<Ballast>();
+        g.Add<PredictionObject>();
     }));
     EXPECT_EQ(TypeNames(later), (std::vector<std::string>{"Transform", "PredictionObject"}));
 }
 
 TEST_F(PredictionClones, ARequiredComponentIsStrippedAfterItsDependant) {
     SceneObject& original = Build("Needy", {}, [](SceneObject& g) {
-        g.AddComponent<BoxCollider>();
-        g.AddComponent<Needy>();
-        g.AddComponent<PredictionObject>();
+        g.Add<BoxCollider>();
+        g.Add<Needy>();
+        g.Add<PredictionObject>();
     });
-    ASSERT_NE(original.GetComponent<Prop>(), nullptr); // added ahead of Needy when it woke
+    ASSERT_NE(original.Get<Prop>(), nullptr); // added ahead of Needy when it woke
     EXPECT_EQ(TypeNames(CloneOf(original)),
               (std::vector<std::string>{"Transform", "BoxCollider", "PredictionObject"}));
     EXPECT_FALSE(runner.log.Contains("Cannot destroy"));
@@ -209,8 +209,8 @@ TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion)
     // Offered to designers under the module's menu, running ahead of default-order behaviours.
     EXPECT_EQ(o.Type().menuPath, "Prediction System/Prediction Object");
     EXPECT_EQ(o.Type().executionOrder, -200);
-    EXPECT_EQ(o.rigidbody(), original.GetComponent<Rigidbody>());
-    EXPECT_EQ(c.rigidbody(), c.sceneObject().GetComponent<Rigidbody>());
+    EXPECT_EQ(o.rigidbody(), original.Get<Body>());
+    EXPECT_EQ(c.rigidbody(), c.sceneObject().Get<Body>());
     ASSERT_EQ(PredictionSystem::Objects::Collection().size(), 1u);
     EXPECT_EQ(PredictionSystem::Objects::Collection()[0].key.Get(), &o);
     EXPECT_EQ(PredictionSystem::Objects::Collection()[0].value.Get(), &c);
@@ -226,7 +226,7 @@ TEST_F(PredictionClones, OriginalAndCloneKnowEachOtherAndRefuseTheWrongQuestion)
     // The properties read and write the object itself.
     o.SetPosition({5, 6, 7});
     EXPECT_EQ(original.transform().position(), Vec3(5, 6, 7));
-    o.SetRotation(Quat::Euler({0, 90, 0}));
+    o.SetRotation(Quat::FromEuler({0, 90, 0}));
     EXPECT_EQ(o.Rotation(), original.transform().rotation());
 }
 
@@ -235,8 +235,8 @@ TEST_F(PredictionClones, TheCloneFollowsItsOriginalsActiveStateAndDiesWithIt) {
     SceneObject& original = Build(
         "Box", {0, 4, 0},
         [](SceneObject& g) {
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>();
+            g.Add<PredictionObject>();
         },
         &parent.transform());
     PredictionObject& o = Prediction(original);
@@ -306,20 +306,20 @@ TEST_F(PredictionAnchoring, ClonesTakeTheirOriginalsPoseScaleAndMotion) {
     SceneObject& fixture = Build(
         "Fixture", {3, 1, 0},
         [](SceneObject& g) {
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>();
+            g.Add<PredictionObject>();
         },
         &holder.transform());
     runner.Run(10, kDt);
 
-    Rigidbody& rb = *body.GetComponent<Rigidbody>();
+    Body& rb = *body.Get<Body>();
     rb.SetVelocity({1, 2, 3});
     rb.SetAngularVelocity({0.5f, 0, 0});
     fixture.transform().SetLocalScale({1, 3, 1});
     fixture.transform().SetPosition({4, 1, 1});
 
     PredictionSystem::Objects::Anchor();
-    Rigidbody& crb = *CloneOf(body).GetComponent<Rigidbody>();
+    Body& crb = *CloneOf(body).Get<Body>();
     EXPECT_EQ(crb.position(), rb.position());
     EXPECT_EQ(crb.rotation(), rb.rotation());
     EXPECT_EQ(crb.velocity(), rb.velocity());
@@ -338,15 +338,15 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
     // Pieces under a moved and turned parent, as a level's ground pieces are: their transforms'
     // world poses differ from their bodies' by rounding.
     SceneObject& level = Build("Level", {3.3f, 0, 1.7f}, nullptr);
-    level.transform().SetRotation(Quat::Euler({0, 30, 0}));
+    level.transform().SetRotation(Quat::FromEuler({0, 30, 0}));
     std::vector<SceneObject*> pieces;
     for (int i = 0; i < 5; ++i)
         pieces.push_back(&Build(
             "Piece " + std::to_string(i), {float(i) * 2, 0.5f, 0},
             [](SceneObject& g) {
-                g.AddComponent<BoxCollider>();
-                g.AddComponent<Rigidbody>();
-                g.AddComponent<PredictionObject>();
+                g.Add<BoxCollider>();
+                g.Add<Body>();
+                g.Add<PredictionObject>();
             },
             &level.transform()));
     // Let the originals settle and sleep; runs let the clones do the same in their world.
@@ -355,22 +355,22 @@ TEST_F(PredictionAnchoring, ARestingOriginalLeavesItsCloneAsleep) {
         if (frame % 10 == 0) PredictionSystem::Simulate(10);
     }
     for (SceneObject* p : pieces)
-        ASSERT_TRUE(p->GetComponent<Rigidbody>()->IsSleeping()) << p->name();
+        ASSERT_TRUE(p->Get<Body>()->IsSleeping()) << p->name();
     // Run after run the clones stay asleep where their originals rest.
     for (int run = 0; run < 3; ++run) {
         PredictionSystem::Simulate(40);
         for (SceneObject* p : pieces) {
             SCOPED_TRACE(p->name());
-            Rigidbody& clone = *CloneOf(*p).GetComponent<Rigidbody>();
+            Body& clone = *CloneOf(*p).Get<Body>();
             EXPECT_TRUE(clone.IsSleeping());
-            EXPECT_EQ(clone.position(), p->GetComponent<Rigidbody>()->position());
+            EXPECT_EQ(clone.position(), p->Get<Body>()->position());
         }
     }
 
     // A resting original that is moved wakes its clone, which falls with it; one that goes to
     // sleep again puts the clone back to sleep.
-    Rigidbody& first = *pieces[0]->GetComponent<Rigidbody>();
-    Rigidbody& firstClone = *CloneOf(*pieces[0]).GetComponent<Rigidbody>();
+    Body& first = *pieces[0]->Get<Body>();
+    Body& firstClone = *CloneOf(*pieces[0]).Get<Body>();
     first.SetPosition({0, 3, 0});
     PredictionSystem::Objects::Anchor();
     EXPECT_FALSE(firstClone.IsSleeping());
@@ -386,7 +386,7 @@ TEST_F(PredictionAnchoring, AnOriginalMovedByCodeIsTakenFromWhereItWasMoved) {
     Ground();
     SceneObject& box = Box("Box", {0, 0.5f, 0});
     runner.Run(150, kDt);
-    ASSERT_TRUE(box.GetComponent<Rigidbody>()->IsSleeping());
+    ASSERT_TRUE(box.Get<Body>()->IsSleeping());
     auto line = PredictionSystem::Record::Objects::Add(Prediction(box));
     box.transform().SetPosition({1, 4, 0});
     PredictionSystem::Simulate(10);
@@ -409,12 +409,12 @@ TEST_F(PredictionAnchoring, AnOriginalMovedByCodeIsTakenFromWhereItWasMoved) {
 TEST_F(PredictionAnchoring, A2DCloneTakesItsOriginalsBodyState) {
     SceneObject& box = Box2D("Box", {0, 5, 0});
     runner.Run(5, kDt);
-    Rigidbody2D& rb = *box.GetComponent<Rigidbody2D>();
+    Body2D& rb = *box.Get<Body2D>();
     rb.SetVelocity({2, 1});
     rb.SetAngularVelocity(30);
     rb.SetRotation(20);
     PredictionSystem::Objects::Anchor();
-    Rigidbody2D& crb = *CloneOf(box).GetComponent<Rigidbody2D>();
+    Body2D& crb = *CloneOf(box).Get<Body2D>();
     EXPECT_EQ(crb.position(), rb.position());
     EXPECT_NEAR(crb.rotation(), rb.rotation(), 1e-4f);
     EXPECT_EQ(crb.velocity(), rb.velocity());

@@ -25,9 +25,9 @@ protected:
     // A sphere template with a renderer, as a projectile is.
     static SceneObject& Projectile(Vec3 at) {
         return Build("Projectile", at, [](SceneObject& g) {
-            g.AddComponent<SphereCollider>().SetRadius(0.25f);
-            g.AddComponent<Rigidbody>();
-            g.AddComponent<MeshRenderer>().SetMesh("sphere");
+            g.Add<SphereCollider>().SetRadius(0.25f);
+            g.Add<Body>();
+            g.Add<MeshRenderer>().SetMesh("sphere");
         });
     }
     static const Prefabs::Entry& EntryOf(const std::shared_ptr<PredictionTimeline>& t) {
@@ -92,8 +92,8 @@ TEST_F(PredictionRecording, TimelinesHoldThePosesAfterEachStepAndNotTheStart) {
     auto first = Recorded::Add(Prediction(box));
     auto second = Recorded::Add(Prediction(box));
     Vec3 launch{3, 6, 1};
-    auto shot = Prefabs::Add(
-        projectile, [&](SceneObject& instance) { instance.GetComponent<Rigidbody>()->SetVelocity(launch); });
+    auto shot =
+        Prefabs::Add(projectile, [&](SceneObject& instance) { instance.Get<Body>()->SetVelocity(launch); });
 
     const int n = 30;
     PredictionSystem::Simulate(n);
@@ -118,10 +118,10 @@ TEST_F(PredictionRecording, EachRunStartsTheCopyFromTheTemplatesPoseAtRest) {
     bool push = true;
     auto shot = Prefabs::Add(projectile, [&](SceneObject& instance) {
         if (push) {
-            auto& rb = *instance.GetComponent<Rigidbody>();
+            auto& rb = *instance.Get<Body>();
             rb.SetVelocity({10, 0, 0});
             rb.SetAngularVelocity({0, 5, 0});
-            instance.transform().SetRotation(Quat::Euler({0, 30, 0}));
+            instance.transform().SetRotation(Quat::FromEuler({0, 30, 0}));
         }
     });
     PredictionSystem::Simulate(10);
@@ -130,7 +130,7 @@ TEST_F(PredictionRecording, EachRunStartsTheCopyFromTheTemplatesPoseAtRest) {
     // Nothing of the previous run's motion carries over; the template's new pose is taken.
     push = false;
     projectile.transform().SetPosition({-4, 3, 2});
-    projectile.transform().SetRotation(Quat::Euler({0, 90, 0}));
+    projectile.transform().SetRotation(Quat::FromEuler({0, 90, 0}));
     PredictionSystem::Simulate(10);
     for (int i = 0; i < 10; ++i)
         ExpectNear((*shot)[std::size_t(i)].Position(), Flight({-4, 3, 2}, {}, i + 1), 1e-4f);
@@ -145,12 +145,12 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
         const char* scene;
     };
     const Case cases[] = {
-        {"3D collider", [](SceneObject& g) { g.AddComponent<BoxCollider>(); }, "Prediction 3D"},
+        {"3D collider", [](SceneObject& g) { g.Add<BoxCollider>(); }, "Prediction 3D"},
         {"only 2D colliders",
          [](SceneObject& g) {
              SceneObject& child = SceneObject::Create("Body", &g.transform());
-             child.AddComponent<CircleCollider2D>();
-             g.AddComponent<Rigidbody2D>();
+             child.Add<CircleCollider2D>();
+             g.Add<Body2D>();
          },
          "Prediction 2D"},
         {"no collider", nullptr, "Prediction 3D"},
@@ -158,7 +158,7 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneObject& prefab = Build(c.name, {}, [&](SceneObject& g) {
-            g.AddComponent<MeshRenderer>();
+            g.Add<MeshRenderer>();
             if (c.fill) c.fill(g);
         });
         auto line = Prefabs::Add(prefab, [](SceneObject&) {});
@@ -166,11 +166,11 @@ TEST_F(PredictionRecording, ACopyIsAnInvisibleNamesakeInThePredictionSceneOfItsK
         EXPECT_EQ(copy.name(), c.name);
         EXPECT_EQ(copy.scene(), FindScene(c.scene));
         EXPECT_FALSE(copy.activeFlag());
-        EXPECT_EQ(copy.GetComponentInChildren<MeshRenderer>(true), nullptr);
+        EXPECT_EQ(copy.GetBelow<MeshRenderer>(true), nullptr);
         const Prefabs::Entry& entry = EntryOf(line);
         EXPECT_EQ(entry.Prefab(), &prefab);
-        EXPECT_EQ(entry.Rigidbody(), copy.GetComponent<Rigidbody>());
-        EXPECT_EQ(entry.Rigidbody2D(), copy.GetComponent<Rigidbody2D>());
+        EXPECT_EQ(entry.Rigidbody(), copy.Get<Body>());
+        EXPECT_EQ(entry.Rigidbody2D(), copy.Get<Body2D>());
     }
     // Not a mode: the scene lookup's failure, and nothing registered.
     std::size_t before = Prefabs::Collection().size();

@@ -50,20 +50,20 @@ protected:
     std::shared_ptr<SceneObject> Ball(bool withRule = false) {
         auto t = std::make_shared<SceneObject>("Ball");
         t->Attach(std::make_shared<Transform>());
-        t->Attach(std::make_shared<Rigidbody>());
+        t->Attach(std::make_shared<Body>());
         t->Attach(std::make_shared<SphereCollider>());
         if (withRule) t->Attach(std::make_shared<Rule>());
         return t;
     }
-    static Rule& RuleOf(SceneObject& g) { return *g.GetComponent<Rule>(); }
+    static Rule& RuleOf(SceneObject& g) { return *g.Get<Rule>(); }
 };
 
 TEST_F(PredictionRules, AMarkedBehaviourOfACloneStepsWithTheRunsAndNotWithTheFrames) {
     SceneObject& crate = Build("Crate", {0, 3, 0}, [](SceneObject& g) {
-        g.AddComponent<BoxCollider>();
-        g.AddComponent<Rigidbody>();
-        g.AddComponent<Rule>();
-        g.AddComponent<PredictionObject>();
+        g.Add<BoxCollider>();
+        g.Add<Body>();
+        g.Add<Rule>();
+        g.Add<PredictionObject>();
     });
     Rule& onClone = RuleOf(CloneOf(crate));
     Rule& onOriginal = RuleOf(crate);
@@ -79,10 +79,10 @@ TEST_F(PredictionRules, AMarkedBehaviourOfACloneStepsWithTheRunsAndNotWithTheFra
 
 TEST_F(PredictionRules, ACloneThatARuleSwitchedOffTakesPartAgainInTheNextRun) {
     SceneObject& crate = Build("Crate", {0, 3, 0}, [](SceneObject& g) {
-        g.AddComponent<BoxCollider>();
-        g.AddComponent<Rigidbody>();
-        g.AddComponent<Rule>();
-        g.AddComponent<PredictionObject>();
+        g.Add<BoxCollider>();
+        g.Add<Body>();
+        g.Add<Rule>();
+        g.Add<PredictionObject>();
     });
     SceneObject& clone = CloneOf(crate);
     RuleOf(clone).switchOff = true; // the rule, in the preview, takes its object out of play
@@ -160,12 +160,10 @@ TEST_F(PredictionRules, RestingPiecesOutOfTheProjectilesReachSitTheRunOut) {
         far.push_back(&Box("Far", {14 + float(i) * 1.5f, 0.5f, 15}));
     runner.Run(150, kDt); // asleep
     for (SceneObject* g : far)
-        ASSERT_TRUE(g->GetComponent<Rigidbody>()->IsSleeping());
+        ASSERT_TRUE(g->Get<Body>()->IsSleeping());
     auto ball = Ball();
     ball->transform().SetPosition({0, 0.5f, 0});
-    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) {
-        copy.GetComponent<Rigidbody>()->SetVelocity({0, 0, 12});
-    });
+    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) { copy.Get<Body>()->SetVelocity({0, 0, 12}); });
     PredictionSystem::Simulate(40);
     for (SceneObject* g : far)
         EXPECT_FALSE(CloneOf(*g).activeFlag()) << "out of reach";
@@ -192,9 +190,7 @@ TEST_F(PredictionRules, LeavingPiecesOutChangesNothingOfTheFlight) {
     runner.Run(150, kDt);
     auto ball = Ball();
     ball->transform().SetPosition({0, 0.5f, 0});
-    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) {
-        copy.GetComponent<Rigidbody>()->SetVelocity({0, 0, 12});
-    });
+    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) { copy.Get<Body>()->SetVelocity({0, 0, 12}); });
     PredictionSystem::Simulate(60);
     const std::vector<PredictionCoordinate> culled = shot->Items();
     EXPECT_TRUE(CloneOf(*pile[0]).activeFlag()) << "brought in as the ball came by";
@@ -231,11 +227,10 @@ class ASittingOutPiece : public PredictionWorld, public ::testing::WithParamInte
 const SitOutChange kSitOutChanges[] = {
     {"NothingChanged", false, [](SceneObject&, SceneObject&) {}, false, false},
     {"NothingChangedKinematic", true, [](SceneObject&, SceneObject&) {}, false, false},
-    {"Woken", false, [](SceneObject& p, SceneObject&) { p.GetComponent<Rigidbody>()->WakeUp(); }, true,
-     false},
+    {"Woken", false, [](SceneObject& p, SceneObject&) { p.Get<Body>()->WakeUp(); }, true, false},
     {"Pushed", false,
      [](SceneObject& p, SceneObject&) {
-         p.GetComponent<Rigidbody>()->SetVelocity({0, 0, -1});
+         p.Get<Body>()->SetVelocity({0, 0, -1});
      },
      true, false},
     {"MovedIntoThePathByCode", false,
@@ -253,17 +248,15 @@ const SitOutChange kSitOutChanges[] = {
          p.transform().SetPosition({-14, 0.5f, 15});
      },
      false, false},
-    {"KinematicLetGo", true,
-     [](SceneObject& p, SceneObject&) { p.GetComponent<Rigidbody>()->SetIsKinematic(false); }, true, false},
+    {"KinematicLetGo", true, [](SceneObject& p, SceneObject&) { p.Get<Body>()->SetKinematic(false); }, true,
+     false},
     {"KinematicMovedByItsBody", true,
      [](SceneObject& p, SceneObject&) {
-         p.GetComponent<Rigidbody>()->SetPosition({0, 0.5f, 5});
+         p.Get<Body>()->SetPosition({0, 0.5f, 5});
      },
      true, true},
     {"Recorded", false,
-     [](SceneObject& p, SceneObject&) {
-         PredictionSystem::Record::Objects::Add(*p.GetComponent<PredictionObject>());
-     },
+     [](SceneObject& p, SceneObject&) { PredictionSystem::Record::Objects::Add(*p.Get<PredictionObject>()); },
      true, false},
 };
 
@@ -274,20 +267,18 @@ TEST_P(ASittingOutPiece, TakesPartInTheNextRunOnceItMayMoveOrBeMet) {
     SceneObject& piece = Build(
         "Piece", {14, 0.5f, 15},
         [&](SceneObject& g) {
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<Rigidbody>().SetIsKinematic(c.kinematic);
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>();
+            g.Add<Body>().SetKinematic(c.kinematic);
+            g.Add<PredictionObject>();
         },
         &shelf.transform());
     runner.Run(150, kDt); // asleep
     auto ball = std::make_shared<SceneObject>("Ball");
     ball->Attach(std::make_shared<Transform>());
-    ball->Attach(std::make_shared<Rigidbody>());
+    ball->Attach(std::make_shared<Body>());
     ball->Attach(std::make_shared<SphereCollider>());
     ball->transform().SetPosition({0, 0.5f, 0});
-    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) {
-        copy.GetComponent<Rigidbody>()->SetVelocity({0, 0, 12});
-    });
+    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) { copy.Get<Body>()->SetVelocity({0, 0, 12}); });
     PredictionSystem::Simulate(40);
     PredictionSystem::Simulate(40); // twice: the second run starts from the kept lists
     ASSERT_FALSE(CloneOf(piece).activeFlag()) << "out of reach";
@@ -298,8 +289,8 @@ TEST_P(ASittingOutPiece, TakesPartInTheNextRunOnceItMayMoveOrBeMet) {
     PredictionSystem::Simulate(40);
     EXPECT_EQ(CloneOf(piece).activeFlag(), c.takesPart);
     if (c.takesPart) {
-        const Rigidbody& clone = *CloneOf(piece).GetComponent<Rigidbody>();
-        EXPECT_EQ(clone.isKinematic(), piece.GetComponent<Rigidbody>()->isKinematic());
+        const Body& clone = *CloneOf(piece).Get<Body>();
+        EXPECT_EQ(clone.kinematic(), piece.Get<Body>()->kinematic());
     }
     if (c.blocksTheThrow)
         EXPECT_LT(shot->back().Position().z, openEnd - 1) << "the throw meets the piece";
@@ -318,12 +309,12 @@ INSTANTIATE_TEST_SUITE_P(Changes, ASittingOutPiece, ::testing::ValuesIn(kSitOutC
 
 TEST_F(PredictionRules, ASecondPredictionObjectIsRefusedWithAnErrorLine) {
     SceneObject& crate = Build("Crate", {0, 1, 0}, [](SceneObject& g) {
-        g.AddComponent<BoxCollider>();
-        g.AddComponent<PredictionObject>();
-        g.AddComponent<PredictionObject>();
+        g.Add<BoxCollider>();
+        g.Add<PredictionObject>();
+        g.Add<PredictionObject>();
     });
     runner.Step(kDt);
-    EXPECT_EQ(crate.GetComponents<PredictionObject>().size(), 1u);
+    EXPECT_EQ(crate.GetAll<PredictionObject>().size(), 1u);
     EXPECT_EQ(PredictionSystem::Objects::Collection().size(), 1u);
     ASSERT_FALSE(runner.log.lines.empty());
     EXPECT_TRUE(runner.log.lines.back().error);
@@ -337,24 +328,22 @@ TEST_F(PredictionRules, ASecondPredictionObjectIsRefusedWithAnErrorLine) {
 
 TEST_F(PredictionRules, AddedAtRunTimeTheModeFollowsTheColliders) {
     SceneObject& flat = SceneObject::Create("Flat");
-    flat.AddComponent<BoxCollider2D>();
-    PredictionObject& p = flat.AddComponent<PredictionObject>(); // left at its default, 3D
+    flat.Add<BoxCollider2D>();
+    PredictionObject& p = flat.Add<PredictionObject>(); // left at its default, 3D
     EXPECT_EQ(p.Mode(), PredictionPhysicsMode::Physics2D);
     EXPECT_EQ(p.Clone()->sceneObject().scene()->name(), "Prediction 2D");
 }
 
 TEST_F(PredictionRules, AColliderAddedAfterTheCloneWasMadeIsMirrored) {
     Ground();
-    SceneObject& wall = Build("Wall", {0, 1, 4}, [](SceneObject& g) { g.AddComponent<PredictionObject>(); });
-    wall.AddComponent<BoxCollider>().SetSize({6, 2, 0.5f}); // after its clone was made
+    SceneObject& wall = Build("Wall", {0, 1, 4}, [](SceneObject& g) { g.Add<PredictionObject>(); });
+    wall.Add<BoxCollider>().SetSize({6, 2, 0.5f}); // after its clone was made
     auto ball = Ball();
     ball->transform().SetPosition({0, 0.5f, 0});
-    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) {
-        copy.GetComponent<Rigidbody>()->SetVelocity({0, 0, 10});
-    });
+    auto shot = Prefabs::Add(*ball, [](SceneObject& copy) { copy.Get<Body>()->SetVelocity({0, 0, 10}); });
     PredictionSystem::Simulate(40);
     EXPECT_LT(shot->back().Position().z, 4.0f) << "the preview meets the wall";
-    EXPECT_NE(Prediction(wall).Clone()->GetComponent<BoxCollider>(), nullptr);
+    EXPECT_NE(Prediction(wall).Clone()->Get<BoxCollider>(), nullptr);
     Prefabs::Remove(shot);
 }
 

@@ -27,8 +27,8 @@ TEST_F(PredictionModes, ChosenFromTheCollidersOfTheObjectAndItsDescendants) {
         {"no collider, 2D fallback", None, None, None, Mode::Physics2D, Mode::Physics2D},
     };
     auto add = [](SceneObject& g, Kind k) {
-        if (k == Collider3D) g.AddComponent<SphereCollider>();
-        if (k == Collider2D) g.AddComponent<CircleCollider2D>();
+        if (k == Collider3D) g.Add<SphereCollider>();
+        if (k == Collider2D) g.Add<CircleCollider2D>();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +175,8 @@ TEST_F(PredictionScenes, TheUnloadOfThe2DSceneClearsThe3DRegistriesToo) {
     box2D.KeepAcrossLoads();
     box3D.KeepAcrossLoads();
     SceneObject& projectile = Build("Projectile", {0, 1, 0}, [](SceneObject& g) {
-        g.AddComponent<SphereCollider>();
-        g.AddComponent<Rigidbody>();
+        g.Add<SphereCollider>();
+        g.Add<Body>();
     });
     projectile.KeepAcrossLoads();
     auto shot = PredictionSystem::Record::Prefabs::Add(projectile, [](SceneObject&) {});
@@ -231,13 +231,13 @@ TEST_F(PredictionScenes, ASceneLoadLeavesTheModuleConsistent) {
     auto level = [](Scene& scene) {
         SceneObject& ground = SceneObject::Create("Ground", scene);
         ground.transform().SetPosition({0, -0.5f, 0});
-        ground.AddComponent<BoxCollider>().SetSize({40, 1, 40});
-        ground.AddComponent<PredictionObject>();
+        ground.Add<BoxCollider>().SetSize({40, 1, 40});
+        ground.Add<PredictionObject>();
         SceneObject& box = SceneObject::Create("Box", scene);
         box.transform().SetPosition({0, 3, 0});
-        box.AddComponent<BoxCollider>();
-        box.AddComponent<Rigidbody>();
-        box.AddComponent<PredictionObject>();
+        box.Add<BoxCollider>();
+        box.Add<Body>();
+        box.Add<PredictionObject>();
     };
     runner.SetBuildList({{"Level 1", level}, {"Level 2", level}});
     ASSERT_TRUE(runner.LoadSceneNow(0));

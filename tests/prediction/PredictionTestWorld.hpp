@@ -51,31 +51,31 @@ protected:
     /// A static 3D ground whose top is at y = 0, taking part in prediction.
     static SceneObject& Ground() {
         return Build("Ground", {0, -0.5f, 0}, [](SceneObject& g) {
-            g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>().SetSize({40, 1, 40});
+            g.Add<PredictionObject>();
         });
     }
 
     /// A unit dynamic box taking part in prediction.
     static SceneObject& Box(const std::string& name, Vec3 position) {
         return Build(name, position, [](SceneObject& g) {
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<Rigidbody>();
-            g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider>();
+            g.Add<Body>();
+            g.Add<PredictionObject>();
         });
     }
 
     /// A unit dynamic 2D box taking part in prediction.
     static SceneObject& Box2D(const std::string& name, Vec3 position) {
         return Build(name, position, [](SceneObject& g) {
-            g.AddComponent<BoxCollider2D>();
-            g.AddComponent<Rigidbody2D>();
-            auto& p = g.AddComponent<PredictionObject>();
+            g.Add<BoxCollider2D>();
+            g.Add<Body2D>();
+            auto& p = g.Add<PredictionObject>();
             p.mode = PredictionPhysicsMode::Physics2D;
         });
     }
 
-    static PredictionObject& Prediction(SceneObject& g) { return *g.GetComponent<PredictionObject>(); }
+    static PredictionObject& Prediction(SceneObject& g) { return *g.Get<PredictionObject>(); }
     static SceneObject& CloneOf(SceneObject& original) { return Prediction(original).Clone()->sceneObject(); }
 
     static Scene* FindScene(const std::string& name) { return Scenes::Find(name); }

@@ -23,12 +23,12 @@ protected:
         ASSERT_TRUE(loaded);
         player = Root("Player");
         ASSERT_NE(player, nullptr);
-        body = player->GetComponent<Rigidbody>();
-        shooter = player->GetComponentInChildren<ProjectileShooter3D>();
+        body = player->Get<Body>();
+        shooter = player->GetBelow<ProjectileShooter3D>();
         ASSERT_NE(shooter, nullptr);
         line = shooter->prediction.Line();
         ASSERT_NE(line, nullptr);
-        camera = Camera::Main();
+        camera = Camera::Primary();
         ASSERT_NE(camera, nullptr);
         ground = Root("Ground");
         ASSERT_NE(ground, nullptr);
@@ -53,10 +53,10 @@ protected:
         }
         return best;
     }
-    static bool Falling(const SceneObject& piece) { return !piece.GetComponent<Rigidbody>()->isKinematic(); }
+    static bool Falling(const SceneObject& piece) { return !piece.Get<Body>()->kinematic(); }
 
     SceneObject* player = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
     ProjectileShooter3D* shooter = nullptr;
     LineRenderer* line = nullptr;
     Camera* camera = nullptr;
@@ -66,7 +66,7 @@ protected:
 TEST_F(BreakingGroundPreview, EveryPieceIsMirroredAndAFallingOneFallsInThePredictionSceneToo) {
     ASSERT_GE(ground->children().size(), 200u);
     for (auto& p : ground->children()) {
-        const PredictionObject* mirror = p->GetComponent<PredictionObject>();
+        const PredictionObject* mirror = p->Get<PredictionObject>();
         ASSERT_NE(mirror, nullptr) << p->name();
         ASSERT_NE(mirror->Clone(), nullptr) << p->name();
     }
@@ -75,15 +75,15 @@ TEST_F(BreakingGroundPreview, EveryPieceIsMirroredAndAFallingOneFallsInThePredic
     ASSERT_NE(falling, ground->children().end());
     SceneObject& piece = **falling;
     PredictionSystem::Simulate(20);
-    const SceneObject& clone = piece.GetComponent<PredictionObject>()->Clone()->sceneObject();
-    EXPECT_FALSE(clone.GetComponent<Rigidbody>()->isKinematic()) << "let go in the copy as in the game";
-    EXPECT_TRUE(clone.GetComponent<MeshCollider>()->isTrigger());
+    const SceneObject& clone = piece.Get<PredictionObject>()->Clone()->sceneObject();
+    EXPECT_FALSE(clone.Get<Body>()->kinematic()) << "let go in the copy as in the game";
+    EXPECT_TRUE(clone.Get<MeshCollider>()->trigger());
     // 20 steps ahead the copy is lower than the piece is now, by what 0.4 s more of falling adds.
-    const Vec3 now = piece.GetComponent<Rigidbody>()->position();
-    const float v = piece.GetComponent<Rigidbody>()->velocity().y;
+    const Vec3 now = piece.Get<Body>()->position();
+    const float v = piece.Get<Body>()->velocity().y;
     const float expected = now.y + v * 0.4f - 0.5f * 9.81f * 0.4f * 0.4f;
-    EXPECT_NEAR(clone.GetComponent<Rigidbody>()->position().y, expected, 0.1f);
-    EXPECT_EQ(clone.transform().position(), clone.GetComponent<Rigidbody>()->position())
+    EXPECT_NEAR(clone.Get<Body>()->position().y, expected, 0.1f);
+    EXPECT_EQ(clone.transform().position(), clone.Get<Body>()->position())
         << "the copy stands where the run left it";
     EXPECT_EQ(Errors(), 0);
 }
@@ -108,7 +108,7 @@ TEST_F(BreakingGroundPreview, AThrowOverAFallingPieceIsPreviewedFallingWithItAnd
     Step(2);
     ASSERT_FALSE(Falling(*under));
     // The path is drawn lifted over the cube; the flight is compared with the path itself.
-    std::vector<Vec3> preview = line->positions();
+    std::vector<Vec3> preview = line->points();
     for (Vec3& p : preview)
         p = p - shooter->pathLift;
     ASSERT_GE(preview.size(), 10u);
@@ -116,7 +116,7 @@ TEST_F(BreakingGroundPreview, AThrowOverAFallingPieceIsPreviewedFallingWithItAnd
         std::min_element(preview.begin(), preview.end(), [](Vec3 a, Vec3 b) { return a.y < b.y; })->y;
     EXPECT_LT(lowest, 0.0f) << "the preview falls with the piece";
 
-    const Ref<Rigidbody> thrown(body);
+    const Ref<Body> thrown(body);
     Release();
     float worst = 0;
     bool fell = false;
@@ -137,7 +137,7 @@ TEST_F(BreakingGroundPreview, AThrowOverAFallingPieceIsPreviewedFallingWithItAnd
 // lets go takes part again at once, falling, though its transform was never touched.
 TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNextRun) {
     Step(100); // the standing pieces have stood long enough to fall asleep
-    const auto state = [](const Rigidbody& rb) { return rb.body()->world->world.GetState(rb.body()->id); };
+    const auto state = [](const Body& rb) { return rb.body()->world->world.GetState(rb.body()->id); };
     const Vec3 at = body->position();
     const Vec3 press{at.x, 0, at.z - 1};
     Press(ScreenOf(press));
@@ -150,7 +150,7 @@ TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNe
     SceneObject* away = nullptr;
     for (auto& p : ground->children()) {
         if (Falling(*p)) continue;
-        const PredictionObject* mirror = p->GetComponent<PredictionObject>();
+        const PredictionObject* mirror = p->Get<PredictionObject>();
         const SceneObject& clone = mirror->Clone()->sceneObject();
         if (!clone.activeFlag()) {
             ++satOut;
@@ -160,8 +160,8 @@ TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNe
             continue;
         }
         ++stepped;
-        const Rigidbody& original = *p->GetComponent<Rigidbody>();
-        EXPECT_TRUE(state(*clone.GetComponent<Rigidbody>()) == state(original))
+        const Body& original = *p->Get<Body>();
+        EXPECT_TRUE(state(*clone.Get<Body>()) == state(original))
             << p->name() << ": its clone is left as the piece stands, asleep";
     }
     EXPECT_GT(satOut, 100) << "the pieces far from the throw";
@@ -170,17 +170,16 @@ TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNe
 
     // The game lets the farthest piece go, as the breaking ground does; a frame of falling moves
     // it by physics alone.
-    Rigidbody& piece = *away->GetComponent<Rigidbody>();
-    piece.SetIsKinematic(false);
+    Body& piece = *away->Get<Body>();
+    piece.SetKinematic(false);
     Step();
     const float y = piece.position().y;
     const float v = piece.velocity().y;
     ASSERT_LT(v, 0.0f);
     PredictionSystem::Simulate(20);
-    const SceneObject& clone = away->GetComponent<PredictionObject>()->Clone()->sceneObject();
+    const SceneObject& clone = away->Get<PredictionObject>()->Clone()->sceneObject();
     ASSERT_TRUE(clone.activeFlag()) << "a piece that falls takes part";
-    EXPECT_NEAR(clone.GetComponent<Rigidbody>()->position().y, y + v * 0.4f - 0.5f * 9.81f * 0.4f * 0.4f,
-                0.1f);
+    EXPECT_NEAR(clone.Get<Body>()->position().y, y + v * 0.4f - 0.5f * 9.81f * 0.4f * 0.4f, 0.1f);
     EXPECT_EQ(Errors(), 0);
 }
 

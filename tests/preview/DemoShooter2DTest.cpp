@@ -23,7 +23,7 @@ protected:
         Step(); // first frame: starts, drawers register
         shooterObject = Root("Shooter");
         ASSERT_NE(shooterObject, nullptr);
-        shooter = shooterObject->GetComponent<ProjectileShooter2D>();
+        shooter = shooterObject->Get<ProjectileShooter2D>();
         ASSERT_NE(shooter, nullptr);
         aimLine = shooter->Prediction().Line();
         ASSERT_NE(aimLine, nullptr);
@@ -32,7 +32,7 @@ protected:
             ASSERT_NE(g, nullptr) << name;
             obstacles.push_back(g);
         }
-        camera = Camera::Main();
+        camera = Camera::Primary();
         ASSERT_NE(camera, nullptr);
         CountRuns();
         // The obstacles settle on the floor and the shelf and fall asleep.
@@ -66,7 +66,7 @@ TEST_F(DemoShooter2D, ComesUpWithEveryPieceInPlace) {
     EXPECT_EQ(Errors(), 0);
     for (SceneObject* g : obstacles) {
         SCOPED_TRACE(g->name());
-        auto* drawer = g->GetComponent<TrajectoryPredictionDrawer>();
+        auto* drawer = g->Get<TrajectoryPredictionDrawer>();
         ASSERT_NE(drawer, nullptr);
         ASSERT_NE(drawer->Timeline(), nullptr);
         EXPECT_EQ(drawer->Target()->Mode(), PredictionPhysicsMode::Physics2D);
@@ -78,11 +78,11 @@ TEST_F(DemoShooter2D, ComesUpWithEveryPieceInPlace) {
     EXPECT_EQ(shooter->Force().Vector(), (Vec2{14, 0}));
     EXPECT_EQ(shooter->Force().Mode(), ForceMode2D::Impulse);
     ASSERT_NE(shooter->Prefab(), nullptr);
-    EXPECT_NE(shooter->Prefab()->GetComponent<Rigidbody2D>(), nullptr);
+    EXPECT_NE(shooter->Prefab()->Get<Body2D>(), nullptr);
     EXPECT_EQ(Container().sceneObject().name(), "Projectiles Container");
     SceneObject* reload = Root("Reload");
     ASSERT_NE(reload, nullptr);
-    EXPECT_EQ(reload->GetComponent<ReloadSceneOnKey>()->key, KeyCode::R);
+    EXPECT_EQ(reload->Get<ReloadSceneOnKey>()->key, KeyCode::R);
 }
 
 TEST_F(DemoShooter2D, TheShooterTurnsItsXAxisToThePointer) {
@@ -102,7 +102,7 @@ TEST_F(DemoShooter2D, TheShotFollowsThePreviewPositionForPosition) {
     // Up and to the left: the shot meets the left wall and bounces off it within the preview.
     Press(ScreenOf({-4.2f, 0}));
     HoldForPreviews(3);
-    const std::vector<Vec3> preview = aimLine->positions();
+    const std::vector<Vec3> preview = aimLine->points();
     ASSERT_EQ(preview.size(), 40u);
     bool bounced = false;
     for (std::size_t i = 1; i + 1 < preview.size(); ++i)
@@ -128,17 +128,17 @@ TEST_F(DemoShooter2D, TheShotFollowsThePreviewPositionForPosition) {
 TEST_F(DemoShooter2D, TheReleaseClearsTheLineFiresAndHidesTheDrawers) {
     Press(ScreenOf({2, 4}));
     HoldForPreviews(1);
-    EXPECT_EQ(aimLine->positionCount(), 40);
+    EXPECT_EQ(aimLine->pointCount(), 40);
     for (SceneObject* g : obstacles) {
         SCOPED_TRACE(g->name());
         EXPECT_TRUE(LineOf(*g).enabled());
-        ASSERT_EQ(LineOf(*g).positionCount(), 40);
+        ASSERT_EQ(LineOf(*g).pointCount(), 40);
         // At rest, an obstacle's predicted path stays where it is.
-        ExpectNear(LineOf(*g).GetPosition(39), g->transform().position(), 1e-3f);
+        ExpectNear(LineOf(*g).GetPoint(39), g->transform().position(), 1e-3f);
     }
 
     Release();
-    EXPECT_EQ(aimLine->positionCount(), 0);
+    EXPECT_EQ(aimLine->pointCount(), 0);
     for (SceneObject* g : obstacles)
         EXPECT_FALSE(LineOf(*g).enabled()) << g->name();
     ASSERT_EQ(Container().childCount(), 1);
@@ -160,11 +160,11 @@ TEST_F(DemoShooter2D, AnObstacleInTheWayShowsWhereTheShotWouldSendIt) {
     const Vec3 rest = hit.transform().position();
     Press(ScreenOf({rest.x, rest.y}));
     HoldForPreviews(2);
-    ASSERT_EQ(LineOf(hit).positionCount(), 40);
-    EXPECT_GT(Vec3::Distance(LineOf(hit).GetPosition(39), rest), 0.3f) << "the previewed shot knocks it away";
+    ASSERT_EQ(LineOf(hit).pointCount(), 40);
+    EXPECT_GT(Vec3::Distance(LineOf(hit).GetPoint(39), rest), 0.3f) << "the previewed shot knocks it away";
     EXPECT_EQ(hit.transform().position(), rest) << "only its clone moved";
-    ExpectNear(LineOf(spared).GetPosition(39), spared.transform().position(), 1e-3f);
-    const std::vector<Vec3> predicted = LineOf(hit).positions();
+    ExpectNear(LineOf(spared).GetPoint(39), spared.transform().position(), 1e-3f);
+    const std::vector<Vec3> predicted = LineOf(hit).points();
     Release();
     for (std::size_t k = 0; k < predicted.size(); ++k) {
         Step();

@@ -49,16 +49,15 @@ protected:
         ASSERT_TRUE(loaded);
         player = Root("Player");
         ASSERT_NE(player, nullptr);
-        body = player->GetComponent<Rigidbody>();
-        movements = player->transform().Find("Aim")->sceneObject().GetComponent<Movements>();
-        shooter =
-            player->transform().Find("Fire Point/Shooter")->sceneObject().GetComponent<ProjectileShooter3D>();
+        body = player->Get<Body>();
+        movements = player->transform().Find("Aim")->sceneObject().Get<Movements>();
+        shooter = player->transform().Find("Fire Point/Shooter")->sceneObject().Get<ProjectileShooter3D>();
         ASSERT_NE(body, nullptr);
         ASSERT_NE(movements, nullptr);
         ASSERT_NE(shooter, nullptr);
         line = shooter->prediction.Line();
         ASSERT_NE(line, nullptr);
-        camera = Camera::Main();
+        camera = Camera::Primary();
         ASSERT_NE(camera, nullptr);
         CountRuns();
         Step(30); // the cube comes to rest on the ground
@@ -79,7 +78,7 @@ protected:
     }
 
     SceneObject* player = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
     Movements* movements = nullptr;
     ProjectileShooter3D* shooter = nullptr;
     LineRenderer* line = nullptr;
@@ -102,18 +101,18 @@ TEST_F(LevelPreview, TheLevelIsSetUpForAFaithfulPreview) {
     // The template is the player's cube in all that the physics sees.
     SceneObject* projectile = shooter->prefab.Get();
     ASSERT_NE(projectile, nullptr);
-    const Rigidbody* copy = projectile->GetComponent<Rigidbody>();
+    const Body* copy = projectile->Get<Body>();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->mass(), body->mass());
-    EXPECT_EQ(copy->drag(), body->drag());
-    EXPECT_EQ(copy->angularDrag(), body->angularDrag());
+    EXPECT_EQ(copy->linearDamping(), body->linearDamping());
+    EXPECT_EQ(copy->angularDamping(), body->angularDamping());
     EXPECT_EQ(copy->constraints(), body->constraints());
-    const BoxCollider* box = projectile->GetComponent<BoxCollider>();
+    const BoxCollider* box = projectile->Get<BoxCollider>();
     ASSERT_NE(box, nullptr);
-    const BoxCollider* own = player->GetComponent<BoxCollider>();
+    const BoxCollider* own = player->Get<BoxCollider>();
     EXPECT_EQ(box->size(), own->size());
     EXPECT_EQ(box->material().friction, own->material().friction);
-    EXPECT_EQ(box->material().bounciness, own->material().bounciness);
+    EXPECT_EQ(box->material().restitution, own->material().restitution);
     EXPECT_EQ(projectile->transform().localScale(), player->transform().localScale());
     ExpectNear(shooter->transform().position(), player->transform().position(), 1e-5f);
 
@@ -124,14 +123,14 @@ TEST_F(LevelPreview, TheLevelIsSetUpForAFaithfulPreview) {
         SCOPED_TRACE(name);
         SceneObject* g = Root(name);
         ASSERT_NE(g, nullptr);
-        ASSERT_NE(g->GetComponent<PredictionObject>(), nullptr);
-        EXPECT_NE(g->GetComponent<PredictionObject>()->Clone(), nullptr);
+        ASSERT_NE(g->Get<PredictionObject>(), nullptr);
+        EXPECT_NE(g->Get<PredictionObject>()->Clone(), nullptr);
     }
-    EXPECT_EQ(player->GetComponentInChildren<PredictionObject>(true), nullptr);
+    EXPECT_EQ(player->GetBelow<PredictionObject>(true), nullptr);
 }
 
 TEST_F(LevelPreview, WhileAimingThePathIsRedrawnAtThePreviewRateAndWipedAfterTheThrow) {
-    EXPECT_EQ(line->positionCount(), 0);
+    EXPECT_EQ(line->pointCount(), 0);
     Aim({0, 0, -1}, {0, 0, 1.5f}, 0);
     runFrames.clear();
     Step(50); // one second of aiming
@@ -141,15 +140,15 @@ TEST_F(LevelPreview, WhileAimingThePathIsRedrawnAtThePreviewRateAndWipedAfterThe
     for (std::size_t i = 1; i < runFrames.size(); ++i)
         EXPECT_EQ(runFrames[i] - runFrames[i - 1], 2u);
     // The level looks on until the cube rests: never shorter than the default horizon here.
-    EXPECT_GT(line->positionCount(), shooter->prediction.iterations);
+    EXPECT_GT(line->pointCount(), shooter->prediction.iterations);
 
     Release();
-    EXPECT_EQ(line->positionCount(), 0) << "the throw wipes the path";
+    EXPECT_EQ(line->pointCount(), 0) << "the throw wipes the path";
     EXPECT_TRUE(PredictionSystem::Record::Prefabs::Collection().empty());
     const std::size_t previews = runFrames.size();
     Step(50);
     EXPECT_EQ(runFrames.size(), previews) << "no preview while the cube flies";
-    EXPECT_EQ(line->positionCount(), 0);
+    EXPECT_EQ(line->pointCount(), 0);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -171,11 +170,11 @@ TEST_P(LevelThrow, ThePreviewMatchesTheThrowStepForStep) {
     if (c.gate2Open) {
         SceneObject* gate = Root("Gate 2");
         ASSERT_NE(gate, nullptr);
-        gate->GetComponent<Finish>()->Finishactive();
+        gate->Get<Finish>()->Finishactive();
         Step(5);
     }
     Aim(c.press, c.launch, 8); // held still for a few previews
-    std::vector<Vec3> preview = line->positions();
+    std::vector<Vec3> preview = line->points();
     ASSERT_GE(preview.size(), 40u);
     preview.resize(40);
     for (Vec3& p : preview)

@@ -23,17 +23,17 @@ protected:
 
 TEST_F(PreviewAllocation, AimingIn3DAllocatesNothingOnceWarm) {
     auto ball = MakeTemplate("Ball");
-    ball->Attach(std::make_shared<Rigidbody>());
+    ball->Attach(std::make_shared<Body>());
     ball->Attach(std::make_shared<BoxCollider>());
     Build("Ground", {0, -0.5f, 0}, [](SceneObject& g) {
-        g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
-        g.AddComponent<PredictionObject>();
+        g.Add<BoxCollider>().SetSize({40, 1, 40});
+        g.Add<PredictionObject>();
     });
     DrawnBox("Crate", {2, 0.5f, 4});
-    auto* path = &SceneObject::Create("Path").AddComponent<LineRenderer>();
+    auto* path = &SceneObject::Create("Path").Add<LineRenderer>();
     ProjectileShooter3D* shooter = nullptr;
     Build("Shooter", {0, 0.5f, 0}, [&](SceneObject& g) {
-        shooter = &g.AddComponent<ProjectileShooter3D>();
+        shooter = &g.Add<ProjectileShooter3D>();
         shooter->prefab = ball.get();
         shooter->prediction.line = path;
         shooter->forcePool = 8;
@@ -44,7 +44,7 @@ TEST_F(PreviewAllocation, AimingIn3DAllocatesNothingOnceWarm) {
     const std::size_t before = runFrames.size();
     EXPECT_EQ(Count(20), 0);
     EXPECT_GE(runFrames.size() - before, 10u) << "the frames counted held previews";
-    EXPECT_EQ(path->positionCount(), 40);
+    EXPECT_EQ(path->pointCount(), 40);
     Release();
     EXPECT_EQ(Errors(), 0);
 }

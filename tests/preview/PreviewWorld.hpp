@@ -51,18 +51,18 @@ protected:
     /// A unit dynamic box that takes part in prediction and draws its predicted path.
     static SceneObject& DrawnBox(const std::string& name, Vec3 position) {
         return Build(name, position, [](SceneObject& g) {
-            g.AddComponent<BoxCollider>();
-            g.AddComponent<Rigidbody>();
-            g.AddComponent<PredictionObject>();
-            g.AddComponent<LineRenderer>();
-            g.AddComponent<TrajectoryPredictionDrawer>().line = g.GetComponent<LineRenderer>();
+            g.Add<BoxCollider>();
+            g.Add<Body>();
+            g.Add<PredictionObject>();
+            g.Add<LineRenderer>();
+            g.Add<TrajectoryPredictionDrawer>().line = g.Get<LineRenderer>();
         });
     }
 
     static TrajectoryPredictionDrawer& DrawerOf(SceneObject& g) {
-        return *g.GetComponent<TrajectoryPredictionDrawer>();
+        return *g.Get<TrajectoryPredictionDrawer>();
     }
-    static LineRenderer& LineOf(SceneObject& g) { return *g.GetComponent<LineRenderer>(); }
+    static LineRenderer& LineOf(SceneObject& g) { return *g.Get<LineRenderer>(); }
 
     /// An object outside every scene, as a template file gives one: it never wakes itself.
     static std::shared_ptr<SceneObject> MakeTemplate(const std::string& name) {

@@ -14,12 +14,12 @@ class Shooter3D : public PreviewWorld {
 protected:
     void SetUp() override {
         ball = MakeTemplate("Ball");
-        ball->Attach(std::make_shared<Rigidbody>());
+        ball->Attach(std::make_shared<Body>());
         ball->Attach(std::make_shared<BoxCollider>());
-        path = &SceneObject::Create("Path").AddComponent<LineRenderer>();
+        path = &SceneObject::Create("Path").Add<LineRenderer>();
         shooterObject = &Build("Shooter", {1, 4, -2}, [&](SceneObject& g) {
-            g.transform().SetEulerAngles({-30, 45, 0});
-            shooter = &g.AddComponent<ProjectileShooter3D>();
+            g.transform().SetEuler({-30, 45, 0});
+            shooter = &g.Add<ProjectileShooter3D>();
             shooter->prefab = ball.get();
             shooter->prediction.line = path;
             shooter->forcePool = 6;
@@ -57,10 +57,10 @@ TEST_F(Shooter3D, APreviewHoldsIterationsPointsOfTheLaunchFromTheFirstStepOn) {
         Press();
         ASSERT_TRUE(HoldUntilPreview());
         EXPECT_EQ(lastIterations, iterations);
-        ASSERT_EQ(path->positionCount(), iterations);
+        ASSERT_EQ(path->pointCount(), iterations);
         for (int i = 0; i < iterations; ++i) {
             SCOPED_TRACE(i);
-            ExpectNear(path->GetPosition(i), Expected(i + 1), 1e-4f);
+            ExpectNear(path->GetPoint(i), Expected(i + 1), 1e-4f);
         }
         Release();
     }
@@ -75,22 +75,22 @@ TEST_F(Shooter3D, TheFirstPreviewComesAtTheRoutinesNextWakeUp) {
     Press(); // frame 9
     Step();
     EXPECT_TRUE(runFrames.empty());
-    EXPECT_EQ(path->positionCount(), 0);
+    EXPECT_EQ(path->pointCount(), 0);
     Step(); // frame 11
     EXPECT_EQ(runFrames, (std::vector<std::uint64_t>{11}));
-    EXPECT_EQ(path->positionCount(), 40);
+    EXPECT_EQ(path->pointCount(), 40);
     Step(5);
     EXPECT_EQ(runFrames, (std::vector<std::uint64_t>{11, 16}));
     Release(); // frame 17
 
     // A hold that ends before the next wake-up shows nothing new.
-    const auto shown = path->positions();
+    const auto shown = path->points();
     Press(); // frame 18
     Step();
     Release(); // frame 20
     Step(10);
     EXPECT_EQ(runFrames, (std::vector<std::uint64_t>{11, 16}));
-    EXPECT_EQ(path->positions(), shown);
+    EXPECT_EQ(path->points(), shown);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -101,7 +101,7 @@ TEST_F(Shooter3D, PressAndReleaseInOneFrameRegisterAndEndInThatFrame) {
     EXPECT_EQ(RootsNamed("Prediction 3D", "Ball"), 0) << "its copy went at the end of the frame";
     Step(20);
     EXPECT_TRUE(runFrames.empty());
-    EXPECT_EQ(path->positionCount(), 0);
+    EXPECT_EQ(path->pointCount(), 0);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -110,7 +110,7 @@ TEST_F(Shooter3D, ARateOfZeroDrawsNone) {
     Press();
     Step(60);
     EXPECT_TRUE(runFrames.empty());
-    EXPECT_EQ(path->positionCount(), 0);
+    EXPECT_EQ(path->pointCount(), 0);
     shooter->prediction.rate = 30; // the routine already waits for ever
     Step(10);
     EXPECT_TRUE(runFrames.empty());
@@ -121,13 +121,13 @@ TEST_F(Shooter3D, ARateOfZeroDrawsNone) {
 TEST_F(Shooter3D, AChangedStrengthShowsInTheNextPreviewNotTheCurrentOne) {
     Press();
     ASSERT_TRUE(HoldUntilPreview());
-    const auto first = path->positions();
+    const auto first = path->points();
     shooter->forcePool = 11;
     Step(); // previews come every other frame at 30 per second
-    EXPECT_EQ(path->positions(), first);
+    EXPECT_EQ(path->points(), first);
     ASSERT_TRUE(HoldUntilPreview());
-    ExpectNear(path->GetPosition(0), Expected(1), 1e-4f);
-    ExpectNear(path->GetPosition(39), Expected(40), 1e-3f);
+    ExpectNear(path->GetPoint(0), Expected(1), 1e-4f);
+    ExpectNear(path->GetPoint(39), Expected(40), 1e-3f);
 }
 
 TEST_F(Shooter3D, ReleaseEndsTheRegistrationButOnlyResetLineWipesThePath) {
@@ -142,17 +142,17 @@ TEST_F(Shooter3D, ReleaseEndsTheRegistrationButOnlyResetLineWipesThePath) {
     ASSERT_TRUE(HoldUntilPreview());
     EXPECT_EQ(RootsNamed("Prediction 3D", "Ball"), 1);
     EXPECT_TRUE(LineOf(box).enabled()) << "a preview shows every drawer";
-    EXPECT_EQ(LineOf(box).positionCount(), 40);
+    EXPECT_EQ(LineOf(box).pointCount(), 40);
 
     Release();
     EXPECT_TRUE(Prefabs::Collection().empty());
     EXPECT_EQ(RootsNamed("Prediction 3D", "Ball"), 0);
-    EXPECT_EQ(path->positionCount(), 40) << "the release leaves the path to the launch controller";
+    EXPECT_EQ(path->pointCount(), 40) << "the release leaves the path to the launch controller";
     EXPECT_TRUE(LineOf(box).enabled());
     shooter->ResetLine();
-    EXPECT_EQ(path->positionCount(), 0);
+    EXPECT_EQ(path->pointCount(), 0);
     shooter->ResetLine();
-    EXPECT_EQ(path->positionCount(), 0);
+    EXPECT_EQ(path->pointCount(), 0);
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -179,14 +179,14 @@ TEST_F(Shooter3D, AShooterWithoutAUsableTemplateSaysWhich) {
         {"no template", [](ProjectileShooter3D& s) { s.prefab = nullptr; },
          "Error in ProjectileShooter3D.Update on 'Shooter': reference 'prefab' (SceneObject) is not set"},
         {"no rigid body", [&](ProjectileShooter3D& s) { s.prefab = bare.get(); },
-         "ProjectileShooter3D on 'Shooter': the projectile 'Bare' has no Rigidbody"},
+         "ProjectileShooter3D on 'Shooter': the projectile 'Bare' has no Body"},
         {"no line", [](ProjectileShooter3D& s) { s.prediction.line = nullptr; },
          "Error in ProjectileShooter3D.routine on 'Shooter': reference 'line' (LineRenderer) is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneObject& g = Build("Shooter", {0, 4, 0}, [&](SceneObject& o) {
-            auto& s = o.AddComponent<ProjectileShooter3D>();
+            auto& s = o.Add<ProjectileShooter3D>();
             s.prefab = ball.get();
             s.prediction.line = path;
             c.spoil(s);

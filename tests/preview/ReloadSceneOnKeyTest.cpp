@@ -22,7 +22,7 @@ TEST_F(ReloadKey, ReloadsItsOwnSceneByIndexOnItsKeyOnly) {
         runner.SetBuildList({{"Loader", [](Scene& s) { SceneObject::Create("Loader", s); }},
                              {"Demo", [key = c.key](Scene& s) {
                                   auto& g = SceneObject::Create("Reload", s);
-                                  g.AddComponent<ReloadSceneOnKey>().key = key;
+                                  g.Add<ReloadSceneOnKey>().key = key;
                               }}});
         ASSERT_TRUE(runner.LoadSceneNow(1));
         const std::size_t loads = runner.sceneLoads().size();

@@ -62,13 +62,13 @@ protected:
         ASSERT_TRUE(loaded);
         player = Root("Player");
         ASSERT_NE(player, nullptr);
-        body = player->GetComponent<Rigidbody>();
-        cube = player->GetComponent<Player>();
-        shooter = player->GetComponentInChildren<ProjectileShooter3D>();
+        body = player->Get<Body>();
+        cube = player->Get<Player>();
+        shooter = player->GetBelow<ProjectileShooter3D>();
         ASSERT_NE(shooter, nullptr);
         line = shooter->prediction.Line();
         ASSERT_NE(line, nullptr);
-        camera = Camera::Main();
+        camera = Camera::Primary();
         ASSERT_NE(camera, nullptr);
         for (const Placed& p : GetParam().placed) {
             SceneObject* cube = Named(p.cube);
@@ -78,9 +78,9 @@ protected:
         }
         for (Vec3 at : GetParam().loose)
             Build("Loose Box", at, [](SceneObject& g) {
-                g.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
-                g.AddComponent<Rigidbody>().SetMass(0.5f);
-                g.AddComponent<PredictionObject>();
+                g.Add<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+                g.Add<Body>().SetMass(0.5f);
+                g.Add<PredictionObject>();
             });
         Step(GetParam().settle); // the cube comes to rest on the ground, and so do the loose boxes
     }
@@ -112,7 +112,7 @@ protected:
     }
 
     SceneObject* player = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
     Player* cube = nullptr;
     ProjectileShooter3D* shooter = nullptr;
     LineRenderer* line = nullptr;
@@ -128,14 +128,14 @@ TEST_P(ThrowFidelity, TheCubeFollowsItsLastPreviewOverTheFirst40Steps) {
     }
     Drag(c.aim);
     // The path ends early where the cube leaves the level. It is drawn lifted over the cube.
-    std::vector<Vec3> preview = line->positions();
+    std::vector<Vec3> preview = line->points();
     for (Vec3& p : preview)
         p = p - shooter->pathLift;
     ASSERT_GE(preview.size(), c.path == Path::Falls ? 10u : 40u);
     // The preview runs on to where the cube rests, so it may absorb more than the first 40 steps.
     EXPECT_GE(PreviewThrow::LastOutcome().absorptions, c.absorbs) << "the preview shows the absorptions";
     const int before = cube->Myindex;
-    const Ref<Rigidbody> thrown(body);
+    const Ref<Body> thrown(body);
     const Ref<Player> carrier(cube);
     Release();
     float worst = 0;
@@ -273,7 +273,7 @@ TEST_P(ShotFidelity2D, TheShotFollowsTheLastPreviewOverTheFirst40Steps) {
     const Shot2D& c = GetParam();
     ASSERT_TRUE(LoadFile("demos/demo_shooter_2d.json"));
     Step(100); // the obstacles settle and fall asleep
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Primary();
     ASSERT_NE(camera, nullptr);
     auto screen = [&](Vec2 w) {
         const Vec3 px = camera->WorldToScreen({w.x, w.y, 0});
@@ -291,11 +291,11 @@ TEST_P(ShotFidelity2D, TheShotFollowsTheLastPreviewOverTheFirst40Steps) {
         Move(screen(Vec2::Lerp(c.from, to, static_cast<float>(i) / 4.0f)));
     SceneObject* shooter = Root("Shooter");
     ASSERT_NE(shooter, nullptr);
-    const LineRenderer* line = shooter->GetComponent<ProjectileShooter2D>()->Prediction().Line();
-    const std::vector<Vec3> preview = line->positions();
+    const LineRenderer* line = shooter->Get<ProjectileShooter2D>()->Prediction().Line();
+    const std::vector<Vec3> preview = line->points();
     ASSERT_EQ(preview.size(), 40u);
     Release(); // the frame right after the last move
-    Transform* container = shooter->GetComponent<ProjectileShooter2D>()->InstanceContainer();
+    Transform* container = shooter->Get<ProjectileShooter2D>()->InstanceContainer();
     ASSERT_EQ(container->childCount(), 1);
     const Transform& shot = *container->GetChild(0);
     float worst = 0;

@@ -18,18 +18,18 @@ protected:
         ASSERT_EQ(Errors(), 0);
         player = Root("Player");
         ASSERT_NE(player, nullptr);
-        body = player->GetComponent<Rigidbody>();
+        body = player->Get<Body>();
         SceneObject* pathLine = Root("Path Line");
         ASSERT_NE(pathLine, nullptr);
-        hints = pathLine->GetComponent<ThrowHints>();
+        hints = pathLine->Get<ThrowHints>();
         ASSERT_NE(hints, nullptr);
         marker = &pathLine->transform().Find("Contact Marker")->sceneObject();
-        label = pathLine->transform().Find("Contact Time")->sceneObject().GetComponent<Text>();
+        label = pathLine->transform().Find("Contact Time")->sceneObject().Get<Label>();
         ASSERT_NE(label, nullptr);
         Step(30);
     }
     void Aim(Vec3 launch) {
-        const Camera* camera = Camera::Main();
+        const Camera* camera = Camera::Primary();
         auto screen = [&](Vec3 g) {
             const Vec3 px = camera->WorldToScreen(g);
             return Vec2{px.x, px.y};
@@ -41,19 +41,14 @@ protected:
         Step(4);
     }
     Rgba ColourOf(const char* cube) {
-        return Root("Cubes")
-            ->transform()
-            .Find(cube)
-            ->sceneObject()
-            .GetComponent<MeshRenderer>()
-            ->MaterialColor();
+        return Root("Cubes")->transform().Find(cube)->sceneObject().Get<MeshRenderer>()->MaterialColor();
     }
 
     SceneObject* player = nullptr;
-    Rigidbody* body = nullptr;
+    Body* body = nullptr;
     ThrowHints* hints = nullptr;
     SceneObject* marker = nullptr;
-    Text* label = nullptr;
+    Label* label = nullptr;
 };
 
 TEST_F(ThrowHintsLevel1, TheMarkerAndTheTimeShowWhereAndWhenTheThrowMeetsTheGate) {

@@ -13,7 +13,7 @@ using Recorded = PredictionSystem::Record::Objects;
 class TrajectoryDrawer : public PreviewWorld {
 protected:
     /// Where a body that is at `p` with velocity `v` is after `n` fixed steps of free flight
-    /// (semi-implicit Euler, no drag).
+    /// (semi-implicit Euler, no damping).
     static Vec3 FreeFlight(Vec3 p, Vec3 v, int n) {
         const float k = static_cast<float>(n);
         return p + v * (k * kDt) + Physics::gravity() * (0.5f * (k * k + k) * kDt * kDt);
@@ -22,7 +22,7 @@ protected:
 
 TEST_F(TrajectoryDrawer, AfterARunOfNStepsTheLineHoldsNPointsFromTheFirstStepOn) {
     SceneObject& box = DrawnBox("Box", {0, 20, 0});
-    Rigidbody& body = *box.GetComponent<Rigidbody>();
+    Body& body = *box.Get<Body>();
     body.SetVelocity({1, 2, 0});
     Step(); // the drawer registers before its first frame
     LineRenderer& line = LineOf(box);
@@ -31,16 +31,15 @@ TEST_F(TrajectoryDrawer, AfterARunOfNStepsTheLineHoldsNPointsFromTheFirstStepOn)
     for (int n : {0, 1, 7, 40, -3, 40}) {
         SCOPED_TRACE(n);
         const Vec3 p = body.position(), v = body.velocity();
-        line.SetPositionCount(3);
+        line.SetPointCount(3);
         PredictionSystem::Simulate(n);
         const int expected = n > 0 ? n : 0;
-        ASSERT_EQ(line.positionCount(), expected);
+        ASSERT_EQ(line.pointCount(), expected);
         ASSERT_EQ(DrawerOf(box).Timeline()->Count(), expected);
         for (int i = 0; i < expected; ++i) {
             SCOPED_TRACE(i);
-            ExpectNear(line.GetPosition(i), FreeFlight(p, v, i + 1), 1e-4f);
-            EXPECT_EQ(line.GetPosition(i),
-                      (*DrawerOf(box).Timeline())[static_cast<std::size_t>(i)].Position());
+            ExpectNear(line.GetPoint(i), FreeFlight(p, v, i + 1), 1e-4f);
+            EXPECT_EQ(line.GetPoint(i), (*DrawerOf(box).Timeline())[static_cast<std::size_t>(i)].Position());
         }
         Step(); // the original moves on; the next path starts from where it is then
     }
@@ -50,28 +49,28 @@ TEST_F(TrajectoryDrawer, AfterARunOfNStepsTheLineHoldsNPointsFromTheFirstStepOn)
 TEST_F(TrajectoryDrawer, RegistersAtItsFirstFrameAndDrawsOnlyAfterRuns) {
     SceneObject& box = DrawnBox("Box", {0, 20, 0});
     LineRenderer& line = LineOf(box);
-    line.SetUseWorldSpace(false);
-    line.SetPositions({{1, 1, 1}, {2, 2, 2}});
-    const auto untouched = line.positions();
+    line.SetWorldSpace(false);
+    line.SetPoints({{1, 1, 1}, {2, 2, 2}});
+    const auto untouched = line.points();
 
     EXPECT_EQ(DrawerOf(box).Timeline(), nullptr);
     EXPECT_TRUE(Recorded::Collection().empty());
     PredictionSystem::Simulate(5);
-    EXPECT_EQ(line.positions(), untouched) << "not registered before its first frame";
+    EXPECT_EQ(line.points(), untouched) << "not registered before its first frame";
 
     Step();
-    EXPECT_TRUE(line.useWorldSpace()) << "recorded positions are world positions";
+    EXPECT_TRUE(line.worldSpace()) << "recorded positions are world positions";
     ASSERT_EQ(Recorded::Collection().size(), 1u);
     EXPECT_EQ(Recorded::Collection()[0].key, DrawerOf(box).Timeline());
-    EXPECT_EQ(Recorded::Collection()[0].value.Get(), box.GetComponent<PredictionObject>());
-    EXPECT_EQ(DrawerOf(box).Target(), box.GetComponent<PredictionObject>());
-    EXPECT_EQ(line.positions(), untouched) << "frames alone redraw nothing";
+    EXPECT_EQ(Recorded::Collection()[0].value.Get(), box.Get<PredictionObject>());
+    EXPECT_EQ(DrawerOf(box).Target(), box.Get<PredictionObject>());
+    EXPECT_EQ(line.points(), untouched) << "frames alone redraw nothing";
 
     PredictionSystem::Simulate(5);
-    EXPECT_EQ(line.positionCount(), 5);
-    const auto drawn = line.positions();
+    EXPECT_EQ(line.pointCount(), 5);
+    const auto drawn = line.points();
     Step(10);
-    EXPECT_EQ(line.positions(), drawn) << "between runs the line keeps its last points";
+    EXPECT_EQ(line.points(), drawn) << "between runs the line keeps its last points";
 }
 
 TEST_F(TrajectoryDrawer, HiddenDrawersAreRewrittenButStayHidden) {
@@ -90,7 +89,7 @@ TEST_F(TrajectoryDrawer, HiddenDrawersAreRewrittenButStayHidden) {
     }
     PredictionSystem::Simulate(4);
     for (SceneObject* g : {&a, &b}) {
-        EXPECT_EQ(LineOf(*g).positionCount(), 4);
+        EXPECT_EQ(LineOf(*g).pointCount(), 4);
         EXPECT_FALSE(LineOf(*g).enabled()) << "a run does not show a hidden line";
     }
 
@@ -103,13 +102,13 @@ TEST_F(TrajectoryDrawer, HiddenDrawersAreRewrittenButStayHidden) {
     Drawer::ShowAll();
     EXPECT_TRUE(DrawerOf(a).Visibile());
     EXPECT_TRUE(DrawerOf(b).Visibile());
-    EXPECT_EQ(LineOf(b).positionCount(), 4) << "showing changes no point";
+    EXPECT_EQ(LineOf(b).pointCount(), 4) << "showing changes no point";
 }
 
 TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
     SceneObject& stripped = DrawnBox("Stripped", {0, 20, 0});
-    SceneObject& strippedClone = stripped.GetComponent<PredictionObject>()->Clone()->sceneObject();
-    EXPECT_EQ(strippedClone.GetComponent<Drawer>(), nullptr) << "copying strips the drawer";
+    SceneObject& strippedClone = stripped.Get<PredictionObject>()->Clone()->sceneObject();
+    EXPECT_EQ(strippedClone.Get<Drawer>(), nullptr) << "copying strips the drawer";
 
     // Even a drawer that a persistence rule keeps on a clone stays out of every list.
     PredictionSystem::Clone::EvaluateComponentPersistence() = [](SceneObject&, Component& c) {
@@ -117,8 +116,8 @@ TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
     };
     SceneObject& kept = DrawnBox("Kept", {5, 20, 0});
     PredictionSystem::Clone::EvaluateComponentPersistence() = nullptr;
-    SceneObject& keptClone = kept.GetComponent<PredictionObject>()->Clone()->sceneObject();
-    Drawer* copy = keptClone.GetComponent<Drawer>();
+    SceneObject& keptClone = kept.Get<PredictionObject>()->Clone()->sceneObject();
+    Drawer* copy = keptClone.Get<Drawer>();
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsClone());
     EXPECT_EQ(copy->Target(), nullptr);
@@ -131,7 +130,7 @@ TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
     EXPECT_EQ(Drawer::OnHideAll().Count(), 2u);
 
     PredictionSystem::Simulate(6);
-    EXPECT_EQ(LineOf(keptClone).positionCount(), 0) << "the copy's line is never drawn";
+    EXPECT_EQ(LineOf(keptClone).pointCount(), 0) << "the copy's line is never drawn";
 
     DestroyNow(copy);
     EXPECT_EQ(Recorded::Collection().size(), 2u);
@@ -143,21 +142,21 @@ TEST_F(TrajectoryDrawer, ACopiedDrawerNeverRegisters) {
 
 TEST_F(TrajectoryDrawer, TwoDrawersOnOneObjectGetTheirOwnTimelinesWithOnePath) {
     SceneObject& box = Build("Box", {0, 20, 0}, [](SceneObject& g) {
-        g.AddComponent<BoxCollider>();
-        g.AddComponent<Rigidbody>();
-        g.AddComponent<PredictionObject>();
+        g.Add<BoxCollider>();
+        g.Add<Body>();
+        g.Add<PredictionObject>();
         for (const char* name : {"Line A", "Line B"}) {
             auto& child = SceneObject::Create(name, &g.transform());
-            g.AddComponent<Drawer>().line = &child.AddComponent<LineRenderer>();
+            g.Add<Drawer>().line = &child.Add<LineRenderer>();
         }
     });
     Step();
-    const std::vector<Drawer*> drawers = box.GetComponents<Drawer>();
+    const std::vector<Drawer*> drawers = box.GetAll<Drawer>();
     ASSERT_EQ(drawers.size(), 2u);
     EXPECT_NE(drawers[0]->Timeline(), drawers[1]->Timeline());
     PredictionSystem::Simulate(12);
-    EXPECT_EQ(drawers[0]->line->positions(), drawers[1]->line->positions());
-    EXPECT_EQ(drawers[0]->line->positionCount(), 12);
+    EXPECT_EQ(drawers[0]->line->points(), drawers[1]->line->points());
+    EXPECT_EQ(drawers[0]->line->pointCount(), 12);
 }
 
 TEST_F(TrajectoryDrawer, DestructionHandsBackExactlyWhatItHolds) {
@@ -171,7 +170,7 @@ TEST_F(TrajectoryDrawer, DestructionHandsBackExactlyWhatItHolds) {
     EXPECT_EQ(Drawer::OnShowAll().Count(), 2u);
 
     PredictionSystem::Simulate(3);
-    const auto lastPath = LineOf(gone).positions();
+    const auto lastPath = LineOf(gone).points();
     DestroyNow(&DrawerOf(gone));
     ASSERT_EQ(Recorded::Collection().size(), 1u);
     EXPECT_EQ(Recorded::Collection()[0].key, DrawerOf(keep).Timeline());
@@ -181,21 +180,21 @@ TEST_F(TrajectoryDrawer, DestructionHandsBackExactlyWhatItHolds) {
 
     PredictionSystem::Simulate(8);
     Drawer::HideAll();
-    EXPECT_EQ(LineOf(gone).positions(), lastPath);
+    EXPECT_EQ(LineOf(gone).points(), lastPath);
     EXPECT_TRUE(LineOf(gone).enabled());
-    EXPECT_EQ(LineOf(keep).positionCount(), 8);
+    EXPECT_EQ(LineOf(keep).pointCount(), 8);
     EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(TrajectoryDrawer, ItsPredictionObjectIsAddedFirstAndCannotBeRemovedFromUnderIt) {
     SceneObject& g = Build("Crate", {0, 3, 0}, [](SceneObject& o) {
-        o.AddComponent<BoxCollider>();
-        o.AddComponent<Rigidbody>();
-        o.AddComponent<LineRenderer>();
+        o.Add<BoxCollider>();
+        o.Add<Body>();
+        o.Add<LineRenderer>();
     });
-    Drawer& drawer = g.AddComponent<Drawer>();
-    drawer.line = g.GetComponent<LineRenderer>();
-    PredictionObject* original = g.GetComponent<PredictionObject>();
+    Drawer& drawer = g.Add<Drawer>();
+    drawer.line = g.Get<LineRenderer>();
+    PredictionObject* original = g.Get<PredictionObject>();
     ASSERT_NE(original, nullptr);
     EXPECT_EQ(drawer.Target(), original);
     EXPECT_TRUE(original->IsOriginal());
@@ -203,7 +202,7 @@ TEST_F(TrajectoryDrawer, ItsPredictionObjectIsAddedFirstAndCannotBeRemovedFromUn
     EXPECT_EQ(original->Clone()->sceneObject().scene()->name(), "Prediction 3D");
     Step();
     PredictionSystem::Simulate(2);
-    EXPECT_EQ(LineOf(g).positionCount(), 2);
+    EXPECT_EQ(LineOf(g).pointCount(), 2);
 
     DestroyNow(original);
     EXPECT_FALSE(original->IsDestroyed());
@@ -220,10 +219,10 @@ TEST_F(TrajectoryDrawer, ItsPredictionObjectIsAddedFirstAndCannotBeRemovedFromUn
 TEST_F(TrajectoryDrawer, SceneFilesGetOnePredictionObjectPerDrawerWhateverTheOrder) {
     ASSERT_TRUE(LoadText(R"({"objects": [
       {"id": "a", "name": "Alone", "transform": {"position": [0, 3, 0]}, "components": [
-        {"type": "BoxCollider"}, {"type": "Rigidbody"}, {"type": "LineRenderer"},
+        {"type": "BoxCollider"}, {"type": "Body"}, {"type": "LineRenderer"},
         {"type": "TrajectoryPredictionDrawer", "line": {"ref": "a", "component": "LineRenderer"}}]},
       {"id": "b", "name": "Listed After", "transform": {"position": [4, 3, 0]}, "components": [
-        {"type": "BoxCollider2D"}, {"type": "Rigidbody2D"}, {"type": "LineRenderer"},
+        {"type": "BoxCollider2D"}, {"type": "Body2D"}, {"type": "LineRenderer"},
         {"type": "TrajectoryPredictionDrawer", "line": {"ref": "b", "component": "LineRenderer"}},
         {"type": "PredictionObject", "mode": "Physics2D"}]}]})"));
     EXPECT_EQ(Errors(), 0);
@@ -231,17 +230,16 @@ TEST_F(TrajectoryDrawer, SceneFilesGetOnePredictionObjectPerDrawerWhateverTheOrd
     ASSERT_EQ(scene.rootCount(), 2);
     SceneObject& alone = *scene.roots()[0];
     SceneObject& after = *scene.roots()[1];
-    ASSERT_EQ(alone.GetComponents<PredictionObject>().size(), 1u);
-    ASSERT_EQ(after.GetComponents<PredictionObject>().size(), 1u);
-    EXPECT_EQ(after.GetComponent<PredictionObject>()->Mode(), PredictionPhysicsMode::Physics2D)
+    ASSERT_EQ(alone.GetAll<PredictionObject>().size(), 1u);
+    ASSERT_EQ(after.GetAll<PredictionObject>().size(), 1u);
+    EXPECT_EQ(after.Get<PredictionObject>()->Mode(), PredictionPhysicsMode::Physics2D)
         << "the listed one is kept";
-    EXPECT_EQ(after.GetComponent<PredictionObject>()->Clone()->sceneObject().scene()->name(),
-              "Prediction 2D");
+    EXPECT_EQ(after.Get<PredictionObject>()->Clone()->sceneObject().scene()->name(), "Prediction 2D");
 
     Step();
     PredictionSystem::Simulate(3);
-    EXPECT_EQ(LineOf(alone).positionCount(), 3);
-    EXPECT_EQ(LineOf(after).positionCount(), 3);
+    EXPECT_EQ(LineOf(alone).pointCount(), 3);
+    EXPECT_EQ(LineOf(after).pointCount(), 3);
 
     // The line is the one field the drawer cannot do without.
     try {

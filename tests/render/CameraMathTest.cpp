@@ -13,7 +13,7 @@ void ExpectNear(Vec3 a, Vec3 b, float tol = 1e-3f) {
 
 TEST(Mat4, TrsMatchesQuaternionArithmeticAndInverts) {
     Vec3 pos{1, -2, 3};
-    Quat rot = Quat::Euler(20, 130, -40);
+    Quat rot = Quat::FromEuler(20, 130, -40);
     Vec3 scale{2, 0.5f, 3};
     Mat4 m = Mat4::TRS(pos, rot, scale);
     Vec3 p{0.3f, -1.2f, 2.5f};
@@ -49,7 +49,7 @@ TEST(CameraMath, WorldToScreenKnownPoints) {
 TEST(CameraMath, RotatedCameraLooksAlongItsForward) {
     CameraParams cam;
     cam.position = {1, 2, 3};
-    cam.rotation = Quat::Euler(0, 90, 0);
+    cam.rotation = Quat::FromEuler(0, 90, 0);
     Ray r = ScreenRay(cam, {200, 100}, {100, 50, 0});
     ExpectNear(r.direction, {1, 0, 0});
     ExpectNear(r.origin, cam.position + Vec3{cam.nearClip, 0, 0});
@@ -95,7 +95,7 @@ TEST_P(CameraRoundTrip, ScreenWorldScreenAndMatrixPipelineAgree) {
 CameraParams MakeCamera(Vec3 pos, Vec3 euler, float fov, bool ortho) {
     CameraParams c;
     c.position = pos;
-    c.rotation = Quat::Euler(euler);
+    c.rotation = Quat::FromEuler(euler);
     c.fieldOfView = fov;
     c.orthographic = ortho;
     c.farClip = 100;
@@ -116,7 +116,7 @@ TEST(CameraMath, OrthographicRaysAreParallel) {
     Ray b = ScreenRay(cam, {100, 200}, {100, 200, 0});
     ExpectNear(a.direction, {0, -1, 0});
     ExpectNear(b.direction, a.direction);
-    // orthographicSize is half the view height: the top edge lies 5 units from the centre.
+    // halfHeight is half the view height: the top edge lies 5 units from the centre.
     EXPECT_NEAR(Vec3::Distance(a.origin, b.origin), std::sqrt(10.0f * 10.0f + 5.0f * 5.0f), 1e-3f);
 }
 

@@ -23,7 +23,7 @@ protected:
     }
     MeshRenderer& AddCube(const char* name, Rgba color, Transform* parent = nullptr) {
         auto& g = SceneObject::Create(name, parent);
-        auto& r = g.AddComponent<MeshRenderer>();
+        auto& r = g.Add<MeshRenderer>();
         r.SetSharedMaterial(Material::Create(name, color));
         return r;
     }
@@ -34,8 +34,8 @@ protected:
 
 TEST_F(RenderComponents, OwnMaterialIsCopiedOnFirstAccessAndSharedChangesReachTheRest) {
     auto shared = Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1});
-    auto& a = SceneObject::Create("a").AddComponent<MeshRenderer>();
-    auto& b = SceneObject::Create("b").AddComponent<MeshRenderer>();
+    auto& a = SceneObject::Create("a").Add<MeshRenderer>();
+    auto& b = SceneObject::Create("b").Add<MeshRenderer>();
     a.SetSharedMaterial(shared.get());
     b.SetSharedMaterial(shared.get());
 
@@ -62,7 +62,7 @@ TEST_F(RenderComponents, OwnMaterialIsCopiedOnFirstAccessAndSharedChangesReachTh
     EXPECT_EQ(a.MaterialColor(), (Rgba{0, 1, 0, 1}));
 
     // Without any material: white, and material() makes one.
-    auto& bare = SceneObject::Create("bare").AddComponent<MeshRenderer>();
+    auto& bare = SceneObject::Create("bare").Add<MeshRenderer>();
     EXPECT_EQ(bare.MaterialColor(), Rgba::White());
     bare.material().SetColor(Rgba::Black());
     EXPECT_EQ(bare.MaterialColor(), Rgba::Black());
@@ -72,7 +72,7 @@ TEST_F(RenderComponents, CopiesDrawWithTheSourcesMaterialAndCopyItOnlyWhenAsked)
     auto& src = AddCube("src", {0, 0, 1, 1});
     src.material().SetColor({1, 0, 1, 1});
     SceneObject& copy = Spawn(src.sceneObject());
-    auto* r = copy.GetComponent<MeshRenderer>();
+    auto* r = copy.Get<MeshRenderer>();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->MaterialColor(), (Rgba{1, 0, 1, 1}));
     r->material().SetColor(Rgba::White());
@@ -108,27 +108,35 @@ TEST_F(RenderComponents, FrameHoldsEnabledRenderersOfActiveObjectsAtTheirWorldPl
     EXPECT_EQ(Collect().meshes.size(), 3u);
 }
 
-TEST_F(RenderComponents, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
-    EXPECT_EQ(Camera::Main(), nullptr);
-    auto& untagged = SceneObject::Create("side").AddComponent<Camera>();
+TEST_F(RenderComponents, ThePrimaryCameraIsTheFirstEnabledOneWithTheFlag) {
+    EXPECT_EQ(Camera::Primary(), nullptr);
+    auto& side = SceneObject::Create("side").Add<Camera>();
+    EXPECT_EQ(Camera::Primary(), nullptr) << "a camera without the flag is never the primary one";
     auto& first = SceneObject::Create("first");
-    first.SetTag("MainCamera");
-    auto& c1 = first.AddComponent<Camera>();
+    auto& c1 = first.Add<Camera>();
+    c1.SetPrimary(true);
     auto& second = SceneObject::Create("second");
-    second.SetTag("MainCamera");
-    auto& c2 = second.AddComponent<Camera>();
-    EXPECT_EQ(Camera::Main(), &c1);
+    auto& c2 = second.Add<Camera>();
+    c2.SetPrimary(true);
+    EXPECT_EQ(Camera::Primary(), &c1) << "of several with the flag, the one enabled first";
     c1.SetEnabled(false);
-    EXPECT_EQ(Camera::Main(), &c2);
+    EXPECT_EQ(Camera::Primary(), &c2);
     c1.SetEnabled(true); // enabled again: now after the second
-    EXPECT_EQ(Camera::Main(), &c2);
+    EXPECT_EQ(Camera::Primary(), &c2);
     second.SetActive(false);
-    EXPECT_EQ(Camera::Main(), &c1);
-    (void)untagged;
+    EXPECT_EQ(Camera::Primary(), &c1);
+    c1.SetPrimary(false);
+    EXPECT_EQ(Camera::Primary(), nullptr);
 
-    // The frame takes the main camera's placement, lens and background.
+    // Without a primary camera the frame is drawn through the first enabled one.
+    side.SetFieldOfView(35);
+    Collect();
+    EXPECT_EQ(frame.camera.fieldOfView, 35);
+    c1.SetPrimary(true);
+
+    // The frame takes the primary camera's placement, lens and background.
     first.transform().SetPosition({0, 10, -8});
-    first.transform().SetRotation(Quat::Euler(45, 0, 0));
+    first.transform().SetRotation(Quat::FromEuler(45, 0, 0));
     c1.SetFieldOfView(40);
     c1.SetBackgroundColor({0.1f, 0.2f, 0.3f, 1});
     Collect();
@@ -151,14 +159,14 @@ TEST_F(RenderComponents, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
 TEST_F(RenderComponents, LinesInLocalOrWorldSpaceAndTheirPointCount) {
     auto& g = SceneObject::Create("line");
     g.transform().SetPosition({5, 0, 0});
-    auto& line = g.AddComponent<LineRenderer>();
-    line.SetPositionCount(1);
+    auto& line = g.Add<LineRenderer>();
+    line.SetPointCount(1);
     Collect();
     EXPECT_TRUE(frame.lines.empty()); // a single point draws nothing
-    line.SetPositionCount(3);
-    EXPECT_EQ(line.GetPosition(2), Vec3{});
-    line.SetPosition(1, {0, 1, 0});
-    line.SetPosition(7, {9, 9, 9}); // out of range: ignored
+    line.SetPointCount(3);
+    EXPECT_EQ(line.GetPoint(2), Vec3{});
+    line.SetPoint(1, {0, 1, 0});
+    line.SetPoint(7, {9, 9, 9}); // out of range: ignored
     line.SetStartWidth(0.15f);
     line.SetEndWidth(0.15f);
     line.SetStartColor(Rgba::Red());
@@ -169,14 +177,14 @@ TEST_F(RenderComponents, LinesInLocalOrWorldSpaceAndTheirPointCount) {
     EXPECT_EQ(frame.linePoints[1], (Vec3{0, 1, 0}));
     EXPECT_EQ(frame.lines[0].startColor, Rgba::Red());
 
-    line.SetUseWorldSpace(false);
+    line.SetWorldSpace(false);
     Collect();
     EXPECT_EQ(frame.linePoints[1], (Vec3{5, 1, 0}));
 
     line.SetEnabled(false); // what a trajectory drawer's Hide does
     Collect();
     EXPECT_TRUE(frame.lines.empty());
-    EXPECT_EQ(line.positionCount(), 3);
+    EXPECT_EQ(line.pointCount(), 3);
 }
 
 // The dashed-stroke shader reads the material's "width" and "heigth" as dash and gap for
@@ -190,11 +198,11 @@ TEST_F(RenderComponents, ADashedStrokeMaterialDashesItsLinesAndOnlyTintsTheRest)
     plain->SetFloat("width", 0.4f);
     plain->SetFloat("heigth", 0.8f);
     for (auto* m : {stroke.get(), plain.get()}) {
-        auto& line = SceneObject::Create("line").AddComponent<LineRenderer>();
-        line.SetPositions({{0, 0, 0}, {5, 0, 0}});
+        auto& line = SceneObject::Create("line").Add<LineRenderer>();
+        line.SetPoints({{0, 0, 0}, {5, 0, 0}});
         line.SetSharedMaterial(m);
     }
-    SceneObject::Create("board").AddComponent<MeshRenderer>().SetSharedMaterial(stroke);
+    SceneObject::Create("board").Add<MeshRenderer>().SetSharedMaterial(stroke);
     Collect();
     ASSERT_EQ(frame.lines.size(), 2u);
     EXPECT_EQ(frame.lines[0].dash, 0.4f);
@@ -213,13 +221,13 @@ TEST_F(RenderComponents, ParticleBurstOutlivesItsParentAndLeavesTheGameRandomAlo
     auto& cube = SceneObject::Create("cube");
     cube.transform().SetPosition({1, 2, 3});
     auto& fx = SceneObject::Create("effect", &cube.transform());
-    auto& ps = fx.AddComponent<ParticleEffect>();
+    auto& ps = fx.Add<ParticleEffect>();
     ps.SetBurstCount(10);
     ps.SetStartColor({0, 1, 0, 1});
 
-    Random::InitState(7);
+    Random::Seed(7);
     int expected = Random::Range(0, 1000000);
-    Random::InitState(7);
+    Random::Seed(7);
     ps.Play();
     EXPECT_EQ(Random::Range(0, 1000000), expected);
 
@@ -248,15 +256,15 @@ public:
     void DrawDebugShapes() override {
         ++calls;
         DebugShapes::SetColor({0, 0, 1, 1});
-        DebugShapes::DrawWireCube(transform().position(), {1, 2, 3});
-        DebugShapes::DrawSphere(transform().position(), 0.5f);
+        DebugShapes::Box(transform().position(), {1, 2, 3}, DebugShapes::Style::Wire);
+        DebugShapes::Ball(transform().position(), 0.5f, DebugShapes::Style::Solid);
     }
     int calls = 0;
 };
 
 TEST_F(RenderComponents, DebugLinesAndShapesOnlyInTheOverlayWhichF1Toggles) {
-    auto& marker = SceneObject::Create("marker").AddComponent<Marker>();
-    DevLog::DrawLine({0, 0, 0}, {1, 0, 0}, Rgba::Black(), 1.0f);
+    auto& marker = SceneObject::Create("marker").Add<Marker>();
+    DevLog::Segment({0, 0, 0}, {1, 0, 0}, Rgba::Black(), 1.0f);
     runner.Step(0.02f); // the render system exists once a marker or renderer is made
     AddCube("cube", Rgba::White());
     Collect();
@@ -285,7 +293,7 @@ TEST_F(RenderComponents, DebugLinesAndShapesOnlyInTheOverlayWhichF1Toggles) {
 
 TEST_F(RenderComponents, RenderScenesDrawsThroughTheBackendEveryFrame) {
     AddCube("a", Rgba::White());
-    auto& s = SceneObject::Create("mark").AddComponent<SpriteRenderer>();
+    auto& s = SceneObject::Create("mark").Add<SpriteRenderer>();
     s.SetColor({1, 1, 1, 0.5f});
     s.SetSprite("circle");
     NullRenderBackend backend({540, 960});

@@ -344,24 +344,24 @@ TEST_F(DrawListTest, DebugShapesOnlyWithTheOverlay) {
 }
 
 TEST_F(DrawListTest, UiKeepsItsOrderAndFillsImages) {
-    auto rect = [&](Vec2 a, Vec2 b, float fill, FillMethod method) {
+    auto rect = [&](Vec2 a, Vec2 b, float fill, FillDirection method) {
         UiItem r;
         r.min = a;
         r.max = b;
         r.filled = true;
         r.fillAmount = fill;
-        r.fillMethod = method;
+        r.fillDirection = method;
         frame.ui.push_back(r);
     };
-    rect({0, 0}, {100, 50}, 0.5f, FillMethod::Horizontal);
+    rect({0, 0}, {100, 50}, 0.5f, FillDirection::Across);
     UiItem label;
     label.kind = UiItem::Kind::Text;
     label.text = frame.AddString("12");
     label.min = {0, 0};
     label.max = {100, 50};
     frame.ui.push_back(label);
-    rect({0, 0}, {100, 100}, 0.25f, FillMethod::Radial360);
-    rect({0, 0}, {100, 100}, 0.0f, FillMethod::Vertical);
+    rect({0, 0}, {100, 100}, 0.25f, FillDirection::Around);
+    rect({0, 0}, {100, 100}, 0.0f, FillDirection::Up);
     Build();
     ASSERT_EQ(builder.uiBatches.size(), 3u);
     EXPECT_EQ(builder.uiBatches[0].texture, textures::kWhite);

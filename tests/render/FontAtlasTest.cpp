@@ -29,7 +29,7 @@ TEST(FontAtlas, BakesCoverageAndGlyphQuadsSampleIt) {
     ASSERT_GT(f.Width(), 0);
     ASSERT_EQ(f.Pixels().size(), static_cast<std::size_t>(f.Width()) * static_cast<std::size_t>(f.Height()));
     std::vector<GlyphQuad> q;
-    ASSERT_EQ(f.Layout("8", 64, TextAnchor::LowerLeft, {}, {}, q), 1u);
+    ASSERT_EQ(f.Layout("8", 64, TextAlign::BottomLeft, {}, {}, q), 1u);
     // The texels under the glyph's rectangle hold ink.
     const GlyphQuad& g = q[0];
     int x0 = static_cast<int>(g.u0 * static_cast<float>(f.Width()));
@@ -54,17 +54,17 @@ TEST(FontAtlas, AnchorsAlignTheBlockInsideTheRect) {
     Vec2 lo{100, 200}, hi{500, 400};
     Vec2 size = f.Measure("42", 40);
     struct Case {
-        TextAnchor anchor;
+        TextAlign anchor;
         float left, top; // expected left edge of the advance box and top of the block
     };
     float cx = (lo.x + hi.x - size.x) / 2, cy = (lo.y + hi.y + size.y) / 2;
     const Case cases[] = {
-        {TextAnchor::UpperLeft, lo.x, hi.y},
-        {TextAnchor::UpperCenter, cx, hi.y},
-        {TextAnchor::UpperRight, hi.x - size.x, hi.y},
-        {TextAnchor::MiddleLeft, lo.x, cy},
-        {TextAnchor::MiddleCenter, cx, cy},
-        {TextAnchor::LowerRight, hi.x - size.x, lo.y + size.y},
+        {TextAlign::TopLeft, lo.x, hi.y},
+        {TextAlign::Top, cx, hi.y},
+        {TextAlign::TopRight, hi.x - size.x, hi.y},
+        {TextAlign::Left, lo.x, cy},
+        {TextAlign::Center, cx, cy},
+        {TextAlign::BottomRight, hi.x - size.x, lo.y + size.y},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.anchor));
@@ -86,8 +86,8 @@ TEST(FontAtlas, ScalesLinearlyBreaksLinesAndReplacesUnknownCharacters) {
     EXPECT_NEAR(big.y, small.y * 3, 1e-3f);
 
     std::vector<GlyphQuad> one, two;
-    f.Layout("7", 20, TextAnchor::UpperLeft, {0, 0}, {100, 100}, one);
-    f.Layout("7\n7", 20, TextAnchor::UpperLeft, {0, 0}, {100, 100}, two);
+    f.Layout("7", 20, TextAlign::TopLeft, {0, 0}, {100, 100}, one);
+    f.Layout("7\n7", 20, TextAlign::TopLeft, {0, 0}, {100, 100}, two);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_FLOAT_EQ(two[0].y1, one[0].y1);
     EXPECT_LT(two[1].y1, two[0].y0); // the second line lies wholly below the first
@@ -95,20 +95,20 @@ TEST(FontAtlas, ScalesLinearlyBreaksLinesAndReplacesUnknownCharacters) {
 
     // A space takes room but draws nothing; a character outside the atlas draws as '?'.
     std::vector<GlyphQuad> spaced, unknown, question;
-    EXPECT_EQ(f.Layout("1 1", 20, TextAnchor::LowerLeft, {}, {}, spaced), 2u);
+    EXPECT_EQ(f.Layout("1 1", 20, TextAlign::BottomLeft, {}, {}, spaced), 2u);
     EXPECT_GT(f.Measure("1 1", 20).x, f.Measure("11", 20).x);
-    f.Layout("\xe4\xb8\x80", 20, TextAnchor::LowerLeft, {}, {}, unknown); // U+4E00
-    f.Layout("?", 20, TextAnchor::LowerLeft, {}, {}, question);
+    f.Layout("\xe4\xb8\x80", 20, TextAlign::BottomLeft, {}, {}, unknown); // U+4E00
+    f.Layout("?", 20, TextAlign::BottomLeft, {}, {}, question);
     ASSERT_EQ(unknown.size(), 1u);
     EXPECT_FLOAT_EQ(unknown[0].u0, question[0].u0);
     // Cyrillic is in the atlas: the log's own texts can be shown.
     std::vector<GlyphQuad> cyrillic;
-    f.Layout("\xd0\xa1", 20, TextAnchor::LowerLeft, {}, {}, cyrillic); // U+0421
+    f.Layout("\xd0\xa1", 20, TextAlign::BottomLeft, {}, {}, cyrillic); // U+0421
     ASSERT_EQ(cyrillic.size(), 1u);
     EXPECT_NE(cyrillic[0].u0, question[0].u0);
     // A truncated UTF-8 sequence does not read past the end.
     std::vector<GlyphQuad> broken;
-    EXPECT_EQ(f.Layout("\xd0", 20, TextAnchor::LowerLeft, {}, {}, broken), 1u);
+    EXPECT_EQ(f.Layout("\xd0", 20, TextAlign::BottomLeft, {}, {}, broken), 1u);
 }
 
 TEST(FontAtlas, MissingFontFileNamesThePath) {

@@ -71,7 +71,7 @@ protected:
 // screen label whose glyphs are drawn.
 TEST_F(GlBackendTest, CubeColourAndLabelTextAppearWhereExpected) {
     frame.light.direction = {0, 0, 1};
-    frame.meshes.push_back({meshes::kCube, Mat4::TRS({1, 0.5f, 0}, Quat::Euler(0, 30, 0), Vec3::One()),
+    frame.meshes.push_back({meshes::kCube, Mat4::TRS({1, 0.5f, 0}, Quat::FromEuler(0, 30, 0), Vec3::One()),
                             Rgba{0.9f, 0.1f, 0.1f, 1}});
     UiItem panel;
     panel.min = {20, 380};
@@ -132,7 +132,7 @@ TEST_F(GlBackendTest, SingleSidedMeshesAreCulledFromBehind) {
     frame.meshes.push_back(
         {meshes::kQuad, Mat4::TRS({-0.6f, 0, 0}, Quat::Identity(), Vec3::One()), Rgba{0, 1, 0, 1}});
     frame.meshes.push_back(
-        {meshes::kQuad, Mat4::TRS({0.6f, 0, 0}, Quat::Euler(0, 180, 0), Vec3::One()), Rgba{0, 1, 0, 1}});
+        {meshes::kQuad, Mat4::TRS({0.6f, 0, 0}, Quat::FromEuler(0, 180, 0), Vec3::One()), Rgba{0, 1, 0, 1}});
     Draw();
     EXPECT_GT(AtWorld({-0.6f, 0, 0}).g, 50);
     EXPECT_EQ(AtWorld({0.6f, 0, 0}).g, 0);
@@ -252,7 +252,7 @@ int CountMixed(const std::vector<std::uint8_t>& px, int lo = 20, int hi = 235) {
 // gets, and with none when smoothing is off.
 TEST_F(GlBackendTest, EdgesAreSmoothedByMultisamplingOrItsFallback) {
     SpriteItem s;
-    s.world = Mat4::TRS({0, 0, 0}, Quat::Euler(0, 0, 20), {2, 2, 1});
+    s.world = Mat4::TRS({0, 0, 0}, Quat::FromEuler(0, 0, 20), {2, 2, 1});
     s.color = Rgba::White();
     frame.sprites.push_back(s);
     GlRenderOptions msaa, noSamples, off;
@@ -288,7 +288,7 @@ TEST_F(GlBackendTest, EdgesAreSmoothedByMultisamplingOrItsFallback) {
 // both sides are alike. The floor itself casts nothing.
 TEST_F(GlBackendTest, ACubeCastsASoftShadowOnTheFloorOnTheLightsFarSide) {
     frame.camera.position = {0, 9, 0};
-    frame.camera.rotation = Quat::Euler(90, 0, 0);
+    frame.camera.rotation = Quat::FromEuler(90, 0, 0);
     frame.light.direction = {1, -1, 0};
     frame.light.ambient = frame.light.groundAmbient = {0.3f, 0.3f, 0.3f, 1};
     frame.light.shadows = true;
@@ -380,7 +380,7 @@ TEST_F(GlBackendTest, TextEdgesAreSmoothOutlinedAndFreeOfBoxes) {
     EXPECT_EQ(dark, 0);
     // The glyph's quad reaches past the ink by the field's margin; its corners are background.
     std::vector<GlyphQuad> quads;
-    FontAtlas::Default().Layout("I", 200, TextAnchor::MiddleCenter, {0, 0}, {kW, kH}, quads);
+    FontAtlas::Default().Layout("I", 200, TextAlign::Center, {0, 0}, {kW, kH}, quads);
     ASSERT_EQ(quads.size(), 1u);
     Pixel corner = At(static_cast<int>(quads[0].x0) + 2, static_cast<int>(quads[0].y0) + 2);
     EXPECT_EQ(corner.r, 128);

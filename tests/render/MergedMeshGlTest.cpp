@@ -25,15 +25,15 @@ protected:
         window = std::make_unique<Window>(WindowOptions::Offscreen(kW, kH));
         backend = std::make_unique<GlRenderBackend>(*window);
 
-        auto& cam = SceneObject::Create("Main Camera");
-        cam.SetTag("MainCamera");
+        auto& cam = SceneObject::Create("Camera");
         cam.transform().SetPosition({0, 9, -7});
-        cam.transform().SetRotation(Quat::Euler(50, 0, 0));
-        camera = &cam.AddComponent<Camera>();
+        cam.transform().SetRotation(Quat::FromEuler(50, 0, 0));
+        camera = &cam.Add<Camera>();
+        camera->SetPrimary(true);
         camera->SetBackgroundColor({0.2f, 0.3f, 0.9f, 1});
 
         auto& ground = SceneObject::Create("Ground");
-        group = &ground.AddComponent<MergedMeshGroup>();
+        group = &ground.Add<MergedMeshGroup>();
         auto light = Material::Create("light", {0.42f, 0.62f, 0.45f, 1});
         auto dark = Material::Create("dark", {0.36f, 0.55f, 0.4f, 1});
         light->SetFloat("pattern", 0.07f);
@@ -45,15 +45,14 @@ protected:
                 p.transform().SetLocalPosition(
                     {(static_cast<float>(x) - 2) * 0.9333f, -0.5f, static_cast<float>(z) * 1.0833f - 2});
                 p.transform().SetLocalScale({0.9333f, 1, 1.0833f});
-                auto& r = p.AddComponent<MeshRenderer>();
+                auto& r = p.Add<MeshRenderer>();
                 r.SetSharedMaterial(((x + z) % 2 ? light : dark).get());
                 r.SetCastShadows(false);
                 pieces.push_back(&r);
             }
         auto& cube = SceneObject::Create("Cube");
         cube.transform().SetPosition({0.5f, 0.5f, 1});
-        cube.AddComponent<MeshRenderer>().SetSharedMaterial(
-            Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1}));
+        cube.Add<MeshRenderer>().SetSharedMaterial(Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1}));
     }
     void TearDown() override {
         // Scene objects first: the backend and the window go after them.
@@ -119,7 +118,7 @@ TEST_F(MergedGroundGl, TheMergedGroundLooksAsItsPiecesDoAndAPieceLetGoShowsWhere
     const Vec3 place = piece.transform().position();
     const Vec3 fallen{3.3f, -0.3f, place.z};
     piece.transform().SetPosition(fallen);
-    piece.transform().SetRotation(Quat::Euler(0, 0, 15));
+    piece.transform().SetRotation(Quat::FromEuler(0, 0, 15));
     piece.material().SetColor({0.9f, 0.1f, 0.1f, 1});
     pieces[12]->material().SetColor({1, 0.35f, 0.1f, 1});
     DrawBothWays(merged, separate);

@@ -94,8 +94,8 @@ TEST(MergedBoxes, OnlyMatricesThatMoveAndScaleAlongTheAxesGiveABox) {
     ASSERT_TRUE(AxisAlignedBox(Mat4::TRS({0, 0, 0}, Quat::Identity(), {-2, 1, 1}), lo, hi));
     EXPECT_EQ(lo.x, -1.0f);
     EXPECT_EQ(hi.x, 1.0f);
-    EXPECT_FALSE(AxisAlignedBox(Mat4::TRS({0, 0, 0}, Quat::Euler(0, 10, 0), {1, 1, 1}), lo, hi));
-    EXPECT_FALSE(AxisAlignedBox(Mat4::TRS({0, 0, 0}, Quat::Euler(0, 90, 0), {1, 1, 2}), lo, hi));
+    EXPECT_FALSE(AxisAlignedBox(Mat4::TRS({0, 0, 0}, Quat::FromEuler(0, 10, 0), {1, 1, 1}), lo, hi));
+    EXPECT_FALSE(AxisAlignedBox(Mat4::TRS({0, 0, 0}, Quat::FromEuler(0, 90, 0), {1, 1, 2}), lo, hi));
     EXPECT_FALSE(AxisAlignedBox(Mat4::Translate({std::nanf(""), 0, 0}), lo, hi));
 }
 
@@ -103,21 +103,21 @@ class MergedGround : public ::testing::Test {
 protected:
     void SetUp() override {
         ground = &SceneObject::Create("Ground");
-        group = &ground->AddComponent<MergedMeshGroup>();
+        group = &ground->Add<MergedMeshGroup>();
         grass = Material::Create("grass", {0.4f, 0.6f, 0.4f, 1});
         grass->SetFloat("pattern", 0.07f);
         for (int z = 0; z < 4; ++z)
             for (int x = 0; x < 3; ++x) {
                 auto& p = SceneObject::Create("Piece", &ground->transform());
                 p.transform().SetLocalPosition({static_cast<float>(x) - 1, -0.5f, static_cast<float>(z)});
-                auto& r = p.AddComponent<MeshRenderer>();
+                auto& r = p.Add<MeshRenderer>();
                 r.SetSharedMaterial(grass.get());
                 r.SetCastShadows(false);
                 pieces.push_back(&r);
             }
         auto& player = SceneObject::Create("Player");
         player.transform().SetPosition({0, 0.5f, 0});
-        player.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("yellow", {1, 0.8f, 0, 1}));
+        player.Add<MeshRenderer>().SetSharedMaterial(Material::Create("yellow", {1, 0.8f, 0, 1}));
     }
     RenderFrame& Collect() {
         RenderSystem::Get().Collect(frame, {540, 960});
@@ -220,7 +220,7 @@ TEST_F(MergedGround, RecolouredSwitchedOffAndUnmergeablePiecesShowAsTheyAre) {
     // What the merged mesh cannot show keeps being drawn on its own: a see-through piece, a
     // turned one, another mesh, a silhouette.
     pieces[1]->material().SetColor({1, 1, 1, 0.5f});
-    pieces[2]->transform().SetLocalRotation(Quat::Euler(0, 30, 0));
+    pieces[2]->transform().SetLocalRotation(Quat::FromEuler(0, 30, 0));
     pieces[3]->SetMesh("sphere");
     pieces[5]->SetOutline({1, 1, 1, 1}, 0.05f);
     Settle();
@@ -252,7 +252,7 @@ TEST_F(MergedGround, AGroupThatGoesDrawsItsPiecesOnTheirOwnAndHandsItsMeshOn) {
     // A group made after it (the level loaded again) takes the freed mesh: the library does
     // not grow with every load.
     DestroyNow(group);
-    auto& again = ground->AddComponent<MergedMeshGroup>();
+    auto& again = ground->Add<MergedMeshGroup>();
     Collect();
     ASSERT_EQ(Merged().size(), 1u);
     EXPECT_EQ(Merged()[0]->mesh, mesh);

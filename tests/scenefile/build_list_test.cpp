@@ -52,8 +52,7 @@ TEST_F(BuildLists, ScenesLoadByIndexAndByListedNameOnly) {
     runner.Step(0.02f);
     EXPECT_EQ(runner.activeScene().name(), "Level");
     EXPECT_EQ(runner.activeScene().buildIndex(), 1);
-    EXPECT_TRUE(runner.activeScene().roots()[0]->GetComponent<Zoo>()->prefab)
-        << "templates resolve in templates/";
+    EXPECT_TRUE(runner.activeScene().roots()[0]->Get<Zoo>()->prefab) << "templates resolve in templates/";
 
     // A file name is not a scene name, and a broken scene leaves the game where it was.
     Scenes::Load("Loader.json");

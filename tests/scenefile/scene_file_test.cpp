@@ -73,8 +73,8 @@ TEST_F(SceneFiles, EveryFieldKindLoads) {
     SceneObject* a = Find(s, "Zoo/A");
     SceneObject* b = Find(s, "B");
     ASSERT_TRUE(zooObj && a && b);
-    auto* zoo = zooObj->GetComponent<Zoo>();
-    auto* probe = b->GetComponent<Probe>();
+    auto* zoo = zooObj->Get<Zoo>();
+    auto* probe = b->Get<Probe>();
     ASSERT_TRUE(zoo && probe);
 
     EXPECT_EQ(zooObj->tag(), "Player");
@@ -83,7 +83,7 @@ TEST_F(SceneFiles, EveryFieldKindLoads) {
     EXPECT_FALSE(a->activeFlag());
     EXPECT_FALSE(probe->enabled());
     EXPECT_EQ(zooObj->transform().localScale(), Vec3(2, 2, 2));
-    EXPECT_NEAR(zooObj->transform().localEulerAngles().y, 90, 1e-3);
+    EXPECT_NEAR(zooObj->transform().localEuler().y, 90, 1e-3);
 
     EXPECT_TRUE(zoo->flag);
     EXPECT_EQ(zoo->count, -7);
@@ -150,15 +150,15 @@ TEST_F(SceneFiles, SaveThenLoadGivesTheSameScene) {
 TEST_F(SceneFiles, FieldsNamedLikeComponentKeysGoUnderFields) {
     Scene& s = Load(
         R"({"objects": [{"name": "A", "components": [{"type": "Labelled", "fields": {"type": "fancy", "size": 2}}]}]})");
-    EXPECT_EQ(s.roots()[0]->GetComponent<Labelled>()->type, "fancy");
+    EXPECT_EQ(s.roots()[0]->Get<Labelled>()->type, "fancy");
     json out = json::parse(SaveSceneText(s));
     EXPECT_EQ(out["objects"][0]["components"][0],
               json::parse(R"({"type": "Labelled", "fields": {"type": "fancy", "size": 2}})"));
 
     // Inline, "type" is the component's type; the field of that name keeps its default.
     Scene& inlined = Load(R"({"objects": [{"name": "A", "components": [{"type": "Labelled", "size": 3}]}]})");
-    EXPECT_EQ(inlined.roots()[0]->GetComponent<Labelled>()->type, "plain");
-    EXPECT_EQ(inlined.roots()[0]->GetComponent<Labelled>()->size, 3);
+    EXPECT_EQ(inlined.roots()[0]->Get<Labelled>()->type, "plain");
+    EXPECT_EQ(inlined.roots()[0]->Get<Labelled>()->size, 3);
 }
 
 TEST_F(SceneFiles, SavingMakesIdsOnlyWhereReferencesNeedThem) {
@@ -167,7 +167,7 @@ TEST_F(SceneFiles, SavingMakesIdsOnlyWhereReferencesNeedThem) {
                                     {"id": "t", "name": "Target"}]})");
     auto& made = SceneObject::Create("Made", s);
     auto& pointer = SceneObject::Create("Pointer", s);
-    pointer.AddComponent<Probe>().target = &made;
+    pointer.Add<Probe>().target = &made;
     json out = json::parse(SaveSceneText(s));
     EXPECT_FALSE(out["objects"][0].contains("id"));
     EXPECT_EQ(out["objects"][2]["id"], "t");
@@ -177,8 +177,8 @@ TEST_F(SceneFiles, SavingMakesIdsOnlyWhereReferencesNeedThem) {
 
 TEST_F(SceneFiles, SceneEventsCallTheBoundOperationsWithTheirArguments) {
     Scene& s = Load(kZooScene);
-    auto* zoo = Find(s, "Zoo")->GetComponent<Zoo>();
-    auto* probe = Find(s, "B")->GetComponent<Probe>();
+    auto* zoo = Find(s, "Zoo")->Get<Zoo>();
+    auto* probe = Find(s, "B")->Get<Probe>();
     SceneObject* a = Find(s, "Zoo/A");
 
     // Through the reflected operation, as a delayed call by name or another event would.
@@ -212,41 +212,41 @@ TEST_F(SceneFiles, CopiesRemapInnerReferencesAndKeepOuterOnes) {
     SceneObject& copy = Spawn(*tpl);
     copy.SetActive(true);
     SceneObject* copyChild = &copy.transform().GetChild(0)->sceneObject();
-    auto* zoo = copy.GetComponent<Zoo>();
+    auto* zoo = copy.Get<Zoo>();
     ASSERT_TRUE(zoo);
 
     EXPECT_EQ(zoo->other.Get(), copyChild);
-    EXPECT_EQ(zoo->probe.Get(), ext->GetComponent<Probe>());
+    EXPECT_EQ(zoo->probe.Get(), ext->Get<Probe>());
     EXPECT_EQ(zoo->dots[0].Get(), &copyChild->transform());
     EXPECT_EQ(zoo->dots[1].Get(), &ext->transform());
-    EXPECT_EQ(copyChild->GetComponent<Probe>()->target.Get(), &copy);
+    EXPECT_EQ(copyChild->Get<Probe>()->target.Get(), &copy);
     ASSERT_EQ(zoo->onFire.bindings.size(), 2u);
-    EXPECT_EQ(zoo->onFire.bindings[0].target.GetObject(), copyChild->GetComponent<Probe>());
-    EXPECT_EQ(zoo->onFire.bindings[1].target.GetObject(), ext->GetComponent<Probe>());
+    EXPECT_EQ(zoo->onFire.bindings[0].target.GetObject(), copyChild->Get<Probe>());
+    EXPECT_EQ(zoo->onFire.bindings[1].target.GetObject(), ext->Get<Probe>());
 
     // The original's references are untouched.
-    EXPECT_EQ(tpl->GetComponent<Zoo>()->other.Get(), &tpl->transform().GetChild(0)->sceneObject());
+    EXPECT_EQ(tpl->Get<Zoo>()->other.Get(), &tpl->transform().GetChild(0)->sceneObject());
 }
 
 TEST_F(SceneFiles, TemplateFilesAreCopiedWithTheirOwnReferences) {
     Scene& s = Load(kZooScene);
-    SceneObject* mark = Find(s, "Zoo")->GetComponent<Zoo>()->prefab.Get();
+    SceneObject* mark = Find(s, "Zoo")->Get<Zoo>()->prefab.Get();
     ASSERT_TRUE(mark);
     SceneObject& copy = Spawn(*mark);
     EXPECT_EQ(copy.scene(), &s);
-    auto* zoo = copy.GetComponent<Zoo>();
+    auto* zoo = copy.Get<Zoo>();
     EXPECT_EQ(zoo->other.Get(), &copy.transform().GetChild(0)->sceneObject());
     ASSERT_TRUE(zoo->material);
     EXPECT_EQ(zoo->material->name, "fade");
     EXPECT_EQ(zoo->material->color.a, 0.5f);
     // The template's own components never woke: it sits outside every scene.
-    EXPECT_FALSE(mark->GetComponent<Zoo>()->started());
+    EXPECT_FALSE(mark->Get<Zoo>()->started());
     EXPECT_FALSE(mark->activeInTree());
 }
 
 TEST_F(SceneFiles, ReportListsEveryObjectWithEveryField) {
     Scene& s = Load(kZooScene);
-    Find(s, "Zoo")->GetComponent<Zoo>()->forcePool = 2.5f;
+    Find(s, "Zoo")->Get<Zoo>()->forcePool = 2.5f;
     runner.Step(1.0f / 60);
     json r = json::parse(RunReportJson(runner, 1));
     EXPECT_EQ(r["frames"], 1);

@@ -107,8 +107,8 @@ TEST_F(TemplateInstances, OverridesChangeTheTemplatesObjectsAndAddToThem) {
     EXPECT_EQ(player->tag(), "Player");
     EXPECT_FALSE(player->activeFlag());
     EXPECT_EQ(player->transform().localPosition(), (Vec3{0, 2, 0}));
-    EXPECT_NEAR(player->transform().localEulerAngles().y, 90, 1e-3);
-    auto* zoo = player->GetComponent<Zoo>();
+    EXPECT_NEAR(player->transform().localEuler().y, 90, 1e-3);
+    auto* zoo = player->Get<Zoo>();
     ASSERT_TRUE(zoo);
     EXPECT_EQ(zoo->count, 9);
     EXPECT_EQ(zoo->inner.Value, 7);
@@ -121,20 +121,20 @@ TEST_F(TemplateInstances, OverridesChangeTheTemplatesObjectsAndAddToThem) {
     // pointed at an object of the level.
     EXPECT_EQ(arm->transform().localPosition(), (Vec3{0, 1, 0}));
     EXPECT_EQ(arm->transform().localScale(), (Vec3{2, 2, 2}));
-    auto* armProbe = arm->GetComponent<Probe>();
+    auto* armProbe = arm->Get<Probe>();
     EXPECT_FALSE(armProbe->enabled());
     EXPECT_EQ(armProbe->target.Get(), Root(s, "Goal"));
-    EXPECT_EQ(hand->GetComponent<Labelled>()->type, "fist");
+    EXPECT_EQ(hand->Get<Labelled>()->type, "fist");
 
     // Added: a component and a child deep inside, and on the instance itself after the template's.
-    auto probes = hand->GetComponents<Probe>();
+    auto probes = hand->GetAll<Probe>();
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0]->target.Get(), arm);
     EXPECT_TRUE(Child(hand, "Finger"));
     ASSERT_EQ(player->children().size(), 3u);
     EXPECT_EQ(player->children()[2]->name(), "Extra");
-    EXPECT_EQ(player->GetComponent<Labelled>()->size, 4);
-    EXPECT_EQ(Root(s, "Watcher")->GetComponent<Probe>()->target.Get(), hand);
+    EXPECT_EQ(player->Get<Labelled>()->size, 4);
+    EXPECT_EQ(Root(s, "Watcher")->Get<Probe>()->target.Get(), hand);
 }
 
 TEST_F(TemplateInstances, TwoInstancesOfOneTemplateKeepTheirIdsApart) {
@@ -150,17 +150,17 @@ TEST_F(TemplateInstances, TwoInstancesOfOneTemplateKeepTheirIdsApart) {
     ASSERT_TRUE(a && b && third);
     SceneObject *armA = Child(a, "Arm"), *armB = Child(b, "Arm");
     EXPECT_NE(armA, armB);
-    EXPECT_EQ(a->GetComponent<Zoo>()->other.Get(), armA);
-    EXPECT_EQ(b->GetComponent<Zoo>()->other.Get(), armB);
-    EXPECT_EQ(third->GetComponent<Zoo>()->other.Get(), Child(third, "Arm"));
-    EXPECT_EQ(armA->GetComponent<Probe>()->target.Get(), a);
-    EXPECT_EQ(armB->GetComponent<Probe>()->target.Get(), Child(a, "Arm/Hand"));
-    auto* pointer = Root(s, "Pointer")->GetComponent<Zoo>();
+    EXPECT_EQ(a->Get<Zoo>()->other.Get(), armA);
+    EXPECT_EQ(b->Get<Zoo>()->other.Get(), armB);
+    EXPECT_EQ(third->Get<Zoo>()->other.Get(), Child(third, "Arm"));
+    EXPECT_EQ(armA->Get<Probe>()->target.Get(), a);
+    EXPECT_EQ(armB->Get<Probe>()->target.Get(), Child(a, "Arm/Hand"));
+    auto* pointer = Root(s, "Pointer")->Get<Zoo>();
     EXPECT_EQ(pointer->other.Get(), armA);
     ASSERT_EQ(pointer->dots.size(), 1u);
     EXPECT_EQ(&pointer->dots[0]->sceneObject(), armB);
     // The template's materials are made once and shared.
-    EXPECT_EQ(a->GetComponent<Zoo>()->material.Get(), b->GetComponent<Zoo>()->material.Get());
+    EXPECT_EQ(a->Get<Zoo>()->material.Get(), b->Get<Zoo>()->material.Get());
 }
 
 TEST_F(TemplateInstances, FaultsNameTheFileTheTemplateAndWhatIsWrong) {
@@ -265,9 +265,9 @@ TEST_F(TemplateInstances, SavingWritesInstancesBackWithWhatDiffersFromTheTemplat
     // A tool changes one field of one instance, renames an object inside it and points the
     // level at another one: the file stays composed and says just that.
     SceneObject* b = Root(s, "B");
-    b->GetComponent<Zoo>()->count = 11;
+    b->Get<Zoo>()->count = 11;
     Child(b, "Tail")->SetName("Short Tail");
-    Root(s, "Goal")->AddComponent<Probe>().target = Child(b, "Arm");
+    Root(s, "Goal")->Add<Probe>().target = Child(b, "Arm");
     std::string text = SaveSceneText(s);
     saved = json::parse(text);
     EXPECT_EQ(saved["objects"][2], json::parse(R"(
@@ -279,7 +279,7 @@ TEST_F(TemplateInstances, SavingWritesInstancesBackWithWhatDiffersFromTheTemplat
     // And loads back as the same scene, saving the same text.
     Scene again("again", -1);
     ASSERT_EQ(Load(again, text), "");
-    EXPECT_EQ(Root(again, "B")->GetComponent<Zoo>()->count, 11);
+    EXPECT_EQ(Root(again, "B")->Get<Zoo>()->count, 11);
     EXPECT_EQ(SaveSceneText(again), text);
 }
 
@@ -290,11 +290,9 @@ TEST_F(TemplateInstances, AnInstanceThatNoLongerFitsItsTemplateIsWrittenObjectBy
     } cases[] = {
         {"an object of the template is gone", [](Scene&, SceneObject& a) { DestroyNow(Child(&a, "Tail")); }},
         {"an object the template gave no id is pointed at",
-         [this](Scene& s, SceneObject& a) {
-             Root(s, "Goal")->AddComponent<Probe>().target = Child(&a, "Tail");
-         }},
+         [this](Scene& s, SceneObject& a) { Root(s, "Goal")->Add<Probe>().target = Child(&a, "Tail"); }},
         {"the template's children are reordered",
-         [](Scene&, SceneObject& a) { Child(&a, "Tail")->transform().SetAsFirstSibling(); }},
+         [](Scene&, SceneObject& a) { Child(&a, "Tail")->transform().SetSiblingIndex(0); }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,8 +312,8 @@ TEST_F(TemplateInstances, AnInstanceThatNoLongerFitsItsTemplateIsWrittenObjectBy
         SceneObject* copy = Root(again, "A");
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->children().size(), a->children().size());
-        EXPECT_EQ(copy->GetComponent<Zoo>()->other.Get(), Child(copy, "Arm"));
-        EXPECT_EQ(Child(copy, "Extra")->GetComponent<Probe>()->target.Get(), Child(copy, "Arm/Hand"));
+        EXPECT_EQ(copy->Get<Zoo>()->other.Get(), Child(copy, "Arm"));
+        EXPECT_EQ(Child(copy, "Extra")->Get<Probe>()->target.Get(), Child(copy, "Arm/Hand"));
     }
 }
 

@@ -23,18 +23,18 @@ protected:
     Overlay() {
         auto& ground = SceneObject::Create("Ground");
         ground.transform().SetPosition({0, -0.5f, 0});
-        ground.AddComponent<BoxCollider>().SetSize({10, 1, 10});
+        ground.Add<BoxCollider>().SetSize({10, 1, 10});
         auto& box = SceneObject::Create("Box");
         box.transform().SetPosition({0, 0.5f, 0});
-        box.transform().SetRotation(Quat::Euler(0, 30, 0));
-        box.AddComponent<BoxCollider>();
-        box.AddComponent<Rigidbody>();
+        box.transform().SetRotation(Quat::FromEuler(0, 30, 0));
+        box.Add<BoxCollider>();
+        box.Add<Body>();
         auto& gate = SceneObject::Create("Gate");
         gate.transform().SetPosition({0, 1, 4});
         gate.transform().SetLocalScale({8, 2, 0.5f});
-        gate.AddComponent<BoxCollider>().SetIsTrigger(true);
+        gate.Add<BoxCollider>().SetTrigger(true);
         auto& off = SceneObject::Create("Switched Off");
-        off.AddComponent<BoxCollider>();
+        off.Add<BoxCollider>();
         off.SetActive(false);
         DebugOverlay::Get();
     }
@@ -59,14 +59,14 @@ TEST_F(Overlay, OutlinesCollidersMarksContactsAndCountsWhileOn) {
     EXPECT_TRUE(frame.ui.empty()) << "no panel while the overlay is off";
 
     ToggleWithF1();
-    DevLog::DrawLine({0, 0, 0}, {0, 3, 0}, Rgba::Red());
+    DevLog::Segment({0, 0, 0}, {0, 3, 0}, Rgba::Red());
     Collect();
     ASSERT_EQ(frame.debugShapes.size(), 3u) << "one outline per collider taking part";
     // The box's outline is its collider as placed: turned with its object.
     auto box = std::find_if(frame.debugShapes.begin(), frame.debugShapes.end(),
                             [](const DebugShape& s) { return s.size == Vec3::One(); });
     ASSERT_NE(box, frame.debugShapes.end());
-    EXPECT_NEAR(Quat::Angle(box->rotation, Quat::Euler(0, 30, 0)), 0.0f, 0.5f);
+    EXPECT_NEAR(Quat::Angle(box->rotation, Quat::FromEuler(0, 30, 0)), 0.0f, 0.5f);
     auto gate = std::find_if(frame.debugShapes.begin(), frame.debugShapes.end(), [](const DebugShape& s) {
         return s.size == Vec3{8, 2, 0.5f};
     });

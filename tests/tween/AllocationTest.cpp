@@ -16,17 +16,17 @@ TEST(TweenAllocation, SteadyStateUpdatesAllocateNothing) {
     for (int i = 0; i < 40; ++i) {
         float* v = &values[i];
         auto t = service.To([v] { return *v; }, [v](float nv) { *v = nv; }, 1.0f, 0.5f + 0.01f * i);
-        t->Repeat(-1, i % 2 ? LoopType::Mirror : LoopType::Restart);
+        t->Repeat(-1, i % 2 ? LoopStyle::Mirror : LoopStyle::Again);
     }
     service
         .RotateTo(
             AlwaysAlive, [&] { return rotation; }, [&](Quat q) { rotation = q; }, Vec3{0, 90, 0}, 0.7f)
-        ->Repeat(-1, LoopType::Incremental);
+        ->Repeat(-1, LoopStyle::Onward);
     auto s = service.MakeSequence();
     s->Append(service.To([&] { return position; }, [&](Vec3 p) { position = p; }, Vec3{1, 2, 3}, 0.3f))
         .AppendPause(0.1f)
         .Append(service.To([&] { return position; }, [&](Vec3 p) { position = p; }, Vec3{}, 0.3f))
-        .Repeat(-1, LoopType::Mirror);
+        .Repeat(-1, LoopStyle::Mirror);
     int completed = 0;
     // Finishes inside the counted stretch: completion and the sweep must not allocate either.
     service.To([&] { return values[0]; }, [](float) {}, 0.0f, 2.0f)->OnDone([&] { ++completed; });

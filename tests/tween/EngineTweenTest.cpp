@@ -41,7 +41,7 @@ TEST(EngineTweens, TransformTweensDriveTheirOwnProperty) {
     Runner runner;
     auto& parent = SceneObject::Create("parent");
     parent.transform().SetPosition({10, 0, 0});
-    parent.transform().SetRotation(Quat::Euler(0, 90, 0));
+    parent.transform().SetRotation(Quat::FromEuler(0, 90, 0));
     auto& a = SceneObject::Create("a", &parent.transform());
     auto& b = SceneObject::Create("b", &parent.transform());
     b.transform().SetLocalPosition({0, 0, 0});
@@ -55,17 +55,17 @@ TEST(EngineTweens, TransformTweensDriveTheirOwnProperty) {
     runner.Run(2, kDt);
     ExpectNear(a.transform().localPosition(), {0, 0, 1});
     ExpectNear(a.transform().localScale(), {2, 2, 2});
-    EXPECT_NEAR(a.transform().localEulerAngles().y, 355.0f, 1e-3f);
+    EXPECT_NEAR(a.transform().localEuler().y, 355.0f, 1e-3f);
     ExpectNear(b.transform().position(), {10, 0, 2});
-    EXPECT_NEAR(b.transform().eulerAngles().y, 135.0f, 1e-3f);
+    EXPECT_NEAR(b.transform().euler().y, 135.0f, 1e-3f);
 
     runner.Run(2, kDt);
     ExpectNear(a.transform().localPosition(), {0, 0, 2});
     EXPECT_EQ(a.transform().localScale(), (Vec3{3, 3, 3}));
-    EXPECT_NEAR(a.transform().localEulerAngles().y, 350.0f, 1e-3f);
+    EXPECT_NEAR(a.transform().localEuler().y, 350.0f, 1e-3f);
     ExpectNear(b.transform().position(), {10, 0, 4});
     ExpectNear(b.transform().localPosition(), {-4, 0, 0}, 1e-3f); // under the turned parent
-    EXPECT_NEAR(b.transform().eulerAngles().y, 180.0f, 1e-3f);
+    EXPECT_NEAR(b.transform().euler().y, 180.0f, 1e-3f);
     EXPECT_EQ(Tweens().ActiveCount(), 0u);
 }
 
@@ -83,7 +83,7 @@ TEST(EngineTweens, MoveYLeavesXAndZToOthers) {
 TEST(EngineTweens, UpdatesAfterTheFrameHooksAndBeforeAfterUpdate) {
     Runner runner;
     auto& go = SceneObject::Create("mover");
-    auto& s = go.AddComponent<StartsTween>();
+    auto& s = go.Add<StartsTween>();
     runner.Run(2, kDt);
     ASSERT_EQ(s.seenInAfterUpdate.size(), 2u);
     // Made in frame 1's Update, first updated in frame 1 (from the 4 written just before).

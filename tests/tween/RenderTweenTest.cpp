@@ -15,8 +15,8 @@ TEST(RenderTweens, EachAdapterDrivesItsProperty) {
     Runner runner;
     auto material = Material::Create("m", Rgba{0, 0, 0, 1});
     auto& go = SceneObject::Create("thing");
-    auto& sprite = go.AddComponent<SpriteRenderer>();
-    auto& camera = go.AddComponent<Camera>();
+    auto& sprite = go.Add<SpriteRenderer>();
+    auto& camera = go.Add<Camera>();
     sprite.SetColor({0.2f, 0.4f, 0.6f, 1.0f});
     camera.SetFieldOfView(60.0f);
 
@@ -40,8 +40,8 @@ TEST(RenderTweens, GoneTargetsEndQuietly) {
     Runner runner;
     auto material = Material::Create("m");
     auto& go = SceneObject::Create("thing");
-    auto& sprite = go.AddComponent<SpriteRenderer>();
-    auto& camera = go.AddComponent<Camera>();
+    auto& sprite = go.Add<SpriteRenderer>();
+    auto& camera = go.Add<Camera>();
     auto tm = TweenAlpha(*material, 0.0f, 1.0f);
     auto ts = TweenColor(sprite, Rgba::Red(), 1.0f);
     auto tc = TweenFieldOfView(camera, 10.0f, 1.0f);

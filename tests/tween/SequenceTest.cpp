@@ -21,7 +21,7 @@ protected:
     // A linear tween of `v`; relative when `by` is set.
     std::shared_ptr<EasedTween> Step(float& v, float end, float duration, bool by = false) {
         auto t = service.To([&v] { return v; }, [&v](float nv) { v = nv; }, end, duration);
-        t->SetEase(Ease::Linear).SetRelative(by);
+        t->SetEase(Ease::Linear).ByOffset(by);
         return t;
     }
 
@@ -158,7 +158,7 @@ TEST_F(SequenceTest, RestartLoopsReplayFromTheStartValuesReadTheFirstTime) {
 TEST_F(SequenceTest, MirroredLoopsPlayTheStepsBackwards) {
     // x: 0 -> 4 over 1 s, then y: 0 -> 2 over 1 s; the way back undoes y first, then x.
     auto s = service.MakeSequence();
-    s->Append(Step(x, 4.0f, 1.0f)).Append(Step(y, 2.0f, 1.0f)).Repeat(2, LoopType::Mirror);
+    s->Append(Step(x, 4.0f, 1.0f)).Append(Step(y, 2.0f, 1.0f)).Repeat(2, LoopStyle::Mirror);
     Frames(8);
     EXPECT_EQ(x, 4.0f);
     EXPECT_EQ(y, 2.0f);
@@ -176,7 +176,7 @@ TEST_F(SequenceTest, MirroredLoopsPlayTheStepsBackwards) {
 TEST_F(SequenceTest, LoopingStepInsideASequence) {
     auto s = service.MakeSequence();
     auto a = Step(x, 2.0f, 0.5f);
-    a->Repeat(2, LoopType::Mirror);
+    a->Repeat(2, LoopStyle::Mirror);
     s->Append(a).Append(Step(y, 1.0f, 0.5f));
     EXPECT_FLOAT_EQ(s->Duration(), 1.5f);
     Frames(3);

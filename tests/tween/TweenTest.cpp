@@ -109,7 +109,7 @@ TEST_F(TweenTest, ZeroDurationLandsAtFirstUpdateEvenAtTimeScaleZero) {
 struct LoopCase {
     const char* name;
     int loops;
-    LoopType type;
+    LoopStyle type;
     float elapsed;
     float expected;
     bool active;
@@ -118,17 +118,17 @@ struct LoopCase {
 TEST_F(TweenTest, Loops) {
     // 0 -> 10 over 1 s, linear.
     const LoopCase cases[] = {
-        {"restart, in the second loop", 3, LoopType::Restart, 1.25f, 2.5f, true},
-        {"restart, done", 3, LoopType::Restart, 3.0f, 10.0f, false},
-        {"restart, a big step lands at the end", 3, LoopType::Restart, 7.0f, 10.0f, false},
-        {"mirrored loop, on the way back", 3, LoopType::Mirror, 1.25f, 7.5f, true},
-        {"mirrored loop, even count ends at the start", 2, LoopType::Mirror, 2.0f, 0.0f, false},
-        {"mirrored loop, odd count ends at the target", 3, LoopType::Mirror, 3.0f, 10.0f, false},
-        {"incremental, in the second loop", 3, LoopType::Incremental, 1.25f, 12.5f, true},
-        {"incremental, done", 3, LoopType::Incremental, 3.0f, 30.0f, false},
-        {"endless restart", -1, LoopType::Restart, 100.5f, 5.0f, true},
-        {"endless mirrored loop", -1, LoopType::Mirror, 101.25f, 7.5f, true},
-        {"zero counts as one", 0, LoopType::Restart, 1.25f, 10.0f, false},
+        {"restart, in the second loop", 3, LoopStyle::Again, 1.25f, 2.5f, true},
+        {"restart, done", 3, LoopStyle::Again, 3.0f, 10.0f, false},
+        {"restart, a big step lands at the end", 3, LoopStyle::Again, 7.0f, 10.0f, false},
+        {"mirrored loop, on the way back", 3, LoopStyle::Mirror, 1.25f, 7.5f, true},
+        {"mirrored loop, even count ends at the start", 2, LoopStyle::Mirror, 2.0f, 0.0f, false},
+        {"mirrored loop, odd count ends at the target", 3, LoopStyle::Mirror, 3.0f, 10.0f, false},
+        {"incremental, in the second loop", 3, LoopStyle::Onward, 1.25f, 12.5f, true},
+        {"incremental, done", 3, LoopStyle::Onward, 3.0f, 30.0f, false},
+        {"endless restart", -1, LoopStyle::Again, 100.5f, 5.0f, true},
+        {"endless mirrored loop", -1, LoopStyle::Mirror, 101.25f, 7.5f, true},
+        {"zero counts as one", 0, LoopStyle::Again, 1.25f, 10.0f, false},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,9 +154,9 @@ TEST_F(TweenTest, LoopCountOnlyTakesEffectBeforeTheFirstUpdate) {
     auto late = service.To([&] { return y; }, [&](float v) { y = v; }, 1.0f, 1.0f);
     Frames(1);
     late->Repeat(-1); // after its first update: ignored
-    late->Repeat(5, LoopType::Mirror);
+    late->Repeat(5, LoopStyle::Mirror);
     EXPECT_EQ(late->Loops(), 1);
-    EXPECT_EQ(late->GetLoopType(), LoopType::Restart);
+    EXPECT_EQ(late->GetLoopStyle(), LoopStyle::Again);
     Frames(20);
     EXPECT_TRUE(early->IsActive());
     EXPECT_FALSE(late->IsActive());
@@ -193,17 +193,17 @@ TEST_F(TweenTest, PauseHoldsAndPlayResumes) {
 TEST_F(TweenTest, RelativeTargetIsAddedToTheStartValue) {
     x = 2.0f;
     auto t = FloatTo(3.0f, 1.0f);
-    t->SetRelative();
+    t->ByOffset();
     x = 4.0f;
     Frames(4);
     EXPECT_EQ(x, 7.0f);
 
     auto late = FloatTo(3.0f, 1.0f);
     Frames(1);
-    late->SetRelative(); // after the first update: ignored
+    late->ByOffset(); // after the first update: ignored
     Frames(3);
     EXPECT_EQ(x, 3.0f);
-    EXPECT_FALSE(late->IsRelative());
+    EXPECT_FALSE(late->IsByOffset());
 }
 
 TEST_F(TweenTest, KillWithoutCompletingStaysWhereItIs) {
@@ -224,17 +224,17 @@ TEST_F(TweenTest, KillWithCompletingJumpsToTheEnd) {
     struct Case {
         const char* name;
         int loops;
-        LoopType type;
+        LoopStyle type;
         int framesBefore;
         float expected;
     };
     // 0 -> 8 over 1 s, linear, relative (so a kill before the first update must read a start).
     const Case cases[] = {
-        {"mid play", 1, LoopType::Restart, 1, 9.0f},
-        {"before the first update", 1, LoopType::Restart, 0, 9.0f},
-        {"finite incremental: the last loop's end", 3, LoopType::Incremental, 1, 25.0f},
-        {"even mirrored loop: back at the start", 2, LoopType::Mirror, 1, 1.0f},
-        {"endless incremental: the current loop's end", -1, LoopType::Incremental, 5, 17.0f},
+        {"mid play", 1, LoopStyle::Again, 1, 9.0f},
+        {"before the first update", 1, LoopStyle::Again, 0, 9.0f},
+        {"finite incremental: the last loop's end", 3, LoopStyle::Onward, 1, 25.0f},
+        {"even mirrored loop: back at the start", 2, LoopStyle::Mirror, 1, 1.0f},
+        {"endless incremental: the current loop's end", -1, LoopStyle::Onward, 5, 17.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +242,7 @@ TEST_F(TweenTest, KillWithCompletingJumpsToTheEnd) {
         float v = 1.0f;
         int completed = 0;
         auto t = s.To([&] { return v; }, [&](float nv) { v = nv; }, 8.0f, 1.0f);
-        t->SetEase(Ease::Linear).SetRelative().Repeat(c.loops, c.type).OnDone([&] { ++completed; });
+        t->SetEase(Ease::Linear).ByOffset().Repeat(c.loops, c.type).OnDone([&] { ++completed; });
         for (int i = 0; i < c.framesBefore; ++i)
             s.Update(kDt);
         t->Kill(true);
@@ -409,22 +409,22 @@ protected:
 };
 
 TEST_F(RotationTweenTest, From350To10TurnsPlus20) {
-    q = Quat::Euler(0, 350, 0);
+    q = Quat::FromEuler(0, 350, 0);
     auto t = RotateTo({0, 10, 0}, 1.0f);
     Frames(1);
-    EXPECT_NEAR(q.EulerAngles().y, 355.0f, 1e-3f);
+    EXPECT_NEAR(q.ToEuler().y, 355.0f, 1e-3f);
     Frames(1);
     EXPECT_NEAR(Quat::Angle(q, Quat::Identity()), 0.0f, 1e-2f);
     Frames(1);
-    EXPECT_NEAR(q.EulerAngles().y, 5.0f, 1e-3f);
+    EXPECT_NEAR(q.ToEuler().y, 5.0f, 1e-3f);
     Frames(1);
-    EXPECT_EQ(q, Quat::Euler(0, 10, 0)) << "the target, exactly";
+    EXPECT_EQ(q, Quat::FromEuler(0, 10, 0)) << "the target, exactly";
 }
 
 TEST_F(RotationTweenTest, FullTurnHoldsTheRotation) {
-    Quat start = Quat::Euler(20, 30, 0);
+    Quat start = Quat::FromEuler(20, 30, 0);
     q = start;
-    Vec3 e = q.EulerAngles();
+    Vec3 e = q.ToEuler();
     RotateTo({e.x, e.y + 360.0f, e.z}, 1.0f);
     for (int i = 0; i < 4; ++i) {
         Frames(1);
@@ -433,18 +433,18 @@ TEST_F(RotationTweenTest, FullTurnHoldsTheRotation) {
 }
 
 TEST_F(RotationTweenTest, EachAxisTakesItsOwnShorterWay) {
-    q = Quat::Euler(0, 0, 0);
+    q = Quat::FromEuler(0, 0, 0);
     RotateTo({270, 90, 0}, 1.0f); // x: -90, y: +90
     Frames(2);
-    EXPECT_LT(Quat::Angle(q, Quat::Euler(-45, 45, 0)), 1e-2f);
+    EXPECT_LT(Quat::Angle(q, Quat::FromEuler(-45, 45, 0)), 1e-2f);
 }
 
 TEST_F(RotationTweenTest, RelativeTurnIsStillTheShorterWay) {
-    q = Quat::Euler(0, 10, 0);
+    q = Quat::FromEuler(0, 10, 0);
     auto t = RotateTo({0, 270, 0}, 1.0f);
-    t->SetRelative(); // 10 + 270 = 280: reached by -90
+    t->ByOffset(); // 10 + 270 = 280: reached by -90
     Frames(2);
-    EXPECT_NEAR(q.EulerAngles().y, 325.0f, 1e-3f);
+    EXPECT_NEAR(q.ToEuler().y, 325.0f, 1e-3f);
 }
 
 // ---- destroyed targets ----

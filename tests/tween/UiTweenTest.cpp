@@ -14,9 +14,9 @@ constexpr float kDt = 0.25f;
 TEST(UiTweens, EachAdapterDrivesItsProperty) {
     Runner runner;
     auto& go = SceneObject::Create("panel");
-    auto& group = go.AddComponent<CanvasGroup>();
-    auto& label = SceneObject::Create("label", &go.transform()).AddComponent<Text>();
-    auto& image = SceneObject::Create("bar", &go.transform()).AddComponent<Image>();
+    auto& group = go.Add<CanvasGroup>();
+    auto& label = SceneObject::Create("label", &go.transform()).Add<Label>();
+    auto& image = SceneObject::Create("bar", &go.transform()).Add<Image>();
     label.SetColor({0.2f, 0.4f, 0.6f, 0.0f});
     image.SetFillAmount(0.0f);
 
@@ -40,8 +40,8 @@ TEST(UiTweens, EachAdapterDrivesItsProperty) {
 TEST(UiTweens, DestroyedElementsEndQuietly) {
     Runner runner;
     auto& go = SceneObject::Create("panel");
-    auto tg = TweenAlpha(go.AddComponent<CanvasGroup>(), 0.0f, 1.0f);
-    auto ti = TweenFill(go.AddComponent<Image>(), 0.0f, 1.0f);
+    auto tg = TweenAlpha(go.Add<CanvasGroup>(), 0.0f, 1.0f);
+    auto ti = TweenFill(go.Add<Image>(), 0.0f, 1.0f);
     runner.Run(1, kDt);
     DestroyNow(&go);
     runner.Run(4, kDt); // under AddressSanitizer any touch of freed memory is caught

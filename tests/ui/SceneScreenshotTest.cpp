@@ -26,32 +26,32 @@ TEST(SceneScreenshot, CubeColourWhereTheCameraSeesItAndLabelTextDrawn) {
     GlRenderBackend backend(window);
     Runner runner;
 
-    auto& camObj = SceneObject::Create("Main Camera");
-    camObj.SetTag("MainCamera");
+    auto& camObj = SceneObject::Create("Camera");
     camObj.transform().SetPosition({0, 4, -6});
-    camObj.transform().SetRotation(Quat::Euler(30, 0, 0));
-    auto& cam = camObj.AddComponent<Camera>();
+    camObj.transform().SetRotation(Quat::FromEuler(30, 0, 0));
+    auto& cam = camObj.Add<Camera>();
+    cam.SetPrimary(true);
     cam.SetBackgroundColor({0, 0, 0, 1});
 
     auto& cube = SceneObject::Create("Cube");
     cube.transform().SetPosition({0, 0.5f, 0});
-    cube.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1}));
+    cube.Add<MeshRenderer>().SetSharedMaterial(Material::Create("yellow", {0.95f, 0.8f, 0.2f, 1}));
     auto& face = SceneObject::Create("Face", &cube.transform());
     face.transform().SetLocalPosition({0, 0, -0.51f});
-    auto& number = face.AddComponent<Text>();
+    auto& number = face.Add<Label>();
     number.SetText("7");
     number.SetFontSize(0.8f);
     number.SetColor({0, 0, 0, 1});
 
     auto& canvas = SceneObject::Create("Canvas");
-    canvas.AddComponent<Canvas>();
+    canvas.Add<Canvas>();
     auto& caption = SceneObject::Create("Caption", &canvas.transform());
-    auto& rt = caption.AddComponent<UiRect>();
+    auto& rt = caption.Add<UiRect>();
     rt.anchorMin = {0, 1};
     rt.anchorMax = {1, 1};
     rt.pivot = {0.5f, 1};
     rt.size = {0, 300};
-    auto& text = caption.AddComponent<Text>();
+    auto& text = caption.Add<Label>();
     text.SetText("Level 12");
     text.SetFontSize(140);
 

@@ -18,7 +18,7 @@ protected:
     Ui() {
         Screen::SetSize(540, 960);
         canvas = &SceneObject::Create("Canvas");
-        canvas->AddComponent<Canvas>();
+        canvas->Add<Canvas>();
     }
     ~Ui() override { Screen::SetSize(1080, 1920); }
 
@@ -26,9 +26,9 @@ protected:
     /// canvas centre).
     Image& AddImage(const char* name, Vec2 centre, Vec2 size, Transform* parent = nullptr) {
         auto& g = SceneObject::Create(name, parent ? parent : &canvas->transform());
-        g.AddComponent<UiRect>().size = size;
+        g.Add<UiRect>().size = size;
         g.transform().SetLocalPosition({centre.x, centre.y, 0});
-        return g.AddComponent<Image>();
+        return g.Add<Image>();
     }
     std::vector<std::string> HitNames(Vec2 screen) {
         std::vector<std::string> names;
@@ -59,12 +59,12 @@ protected:
 TEST_F(Ui, CanvasScalesElementsAndDrawsThemInHierarchyOrder) {
     Image& panel = AddImage("panel", {0, 0}, {400, 200});
     panel.SetColor({0, 0, 1, 1});
-    auto& label = SceneObject::Create("label", &panel.transform()).AddComponent<Text>();
+    auto& label = SceneObject::Create("label", &panel.transform()).Add<Label>();
     label.SetText("Level 4");
     label.SetFontSize(80);
     Image& bar = AddImage("bar", {0, -300}, {600, 40});
-    bar.SetType(ImageType::Filled);
-    bar.SetFillMethod(FillMethod::Horizontal);
+    bar.SetMode(ImageMode::Fill);
+    bar.SetFillDirection(FillDirection::Across);
     bar.SetFillAmount(1.5f);
     EXPECT_EQ(bar.fillAmount(), 1.0f);
     bar.SetFillAmount(0.25f);
@@ -94,11 +94,11 @@ TEST_F(Ui, CanvasScalesElementsAndDrawsThemInHierarchyOrder) {
 
 TEST_F(Ui, CanvasGroupsFadeTheirSubtreeAndHiddenElementsDrawNothing) {
     auto& groupObj = SceneObject::Create("group", &canvas->transform());
-    auto& group = groupObj.AddComponent<CanvasGroup>();
+    auto& group = groupObj.Add<CanvasGroup>();
     Image& a = AddImage("a", {0, 0}, {100, 100}, &groupObj.transform());
     a.SetColor({1, 1, 1, 0.8f});
     auto& inner = SceneObject::Create("inner", &groupObj.transform());
-    inner.AddComponent<CanvasGroup>().SetAlpha(0.5f);
+    inner.Add<CanvasGroup>().SetAlpha(0.5f);
     AddImage("b", {0, 0}, {100, 100}, &inner.transform());
     Image& off = AddImage("off", {0, 0}, {10, 10}, &groupObj.transform());
     off.SetEnabled(false);
@@ -111,7 +111,7 @@ TEST_F(Ui, CanvasGroupsFadeTheirSubtreeAndHiddenElementsDrawNothing) {
     EXPECT_FLOAT_EQ(frame.ui[1].color.a, 0.25f);
     group.SetAlpha(0);
     EXPECT_TRUE(Collect().ui.empty());
-    canvas->GetComponent<Canvas>()->SetEnabled(false);
+    canvas->Get<Canvas>()->SetEnabled(false);
     group.SetAlpha(1);
     EXPECT_TRUE(Collect().ui.empty());
 }
@@ -121,19 +121,19 @@ TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
     AddImage("front", {50, 0}, {200, 200});
     AddImage("ghost", {0, 0}, {400, 400}).SetPointerTarget(false);
     auto& shield = SceneObject::Create("shield", &canvas->transform());
-    shield.AddComponent<CanvasGroup>().SetBlocksPointer(false);
+    shield.Add<CanvasGroup>().SetBlocksPointer(false);
     AddImage("shielded", {0, 0}, {400, 400}, &shield.transform());
     auto& overlay = SceneObject::Create("Overlay");
-    overlay.AddComponent<Canvas>().SetSortingOrder(5);
+    overlay.Add<Canvas>().SetDrawOrder(5);
     auto& top = SceneObject::Create("top", &overlay.transform());
-    top.AddComponent<UiRect>().size = {100, 100};
-    top.AddComponent<Image>();
+    top.Add<UiRect>().size = {100, 100};
+    top.Add<Image>();
     // A later canvas with a lower order still lies underneath.
     auto& under = SceneObject::Create("Under");
-    under.AddComponent<Canvas>().SetSortingOrder(-1);
+    under.Add<Canvas>().SetDrawOrder(-1);
     auto& low = SceneObject::Create("low", &under.transform());
-    low.AddComponent<UiRect>().size = {1000, 1000};
-    low.AddComponent<Image>();
+    low.Add<UiRect>().size = {1000, 1000};
+    low.Add<Image>();
 
     EXPECT_EQ(HitNames({270, 480}), (std::vector<std::string>{"top", "front", "back", "low"}));
     EXPECT_EQ(HitNames({200, 480}), (std::vector<std::string>{"back", "low"})); // left of "front"
@@ -142,11 +142,11 @@ TEST_F(Ui, RaycastReturnsEveryElementUnderThePointTopMostFirst) {
 
 TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
     auto& buttonObj = SceneObject::Create("button", &canvas->transform());
-    buttonObj.AddComponent<UiRect>().size = {200, 200};
-    buttonObj.AddComponent<Image>();
-    auto& button = buttonObj.AddComponent<Button>();
+    buttonObj.Add<UiRect>().size = {200, 200};
+    buttonObj.Add<Image>();
+    auto& button = buttonObj.Add<Button>();
     auto& icon = SceneObject::Create("icon", &buttonObj.transform());
-    icon.AddComponent<Image>(); // hits land on the child; the click finds the button above it
+    icon.Add<Image>(); // hits land on the child; the click finds the button above it
     int clicks = 0;
     button.onClick.AddListener([&] { ++clicks; });
     const Vec2 over{270, 480}, away{20, 20};
@@ -171,7 +171,7 @@ TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
     Press(over);
     Release(over);
     button.SetInteractable(true);
-    auto& group = canvas->AddComponent<CanvasGroup>();
+    auto& group = canvas->Add<CanvasGroup>();
     group.SetInteractable(false);
     Press(over);
     Release(over);
@@ -190,13 +190,13 @@ TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
 // button's centre and tinted. Dragged off, it lets go; released, it is drawn as before.
 TEST_F(Ui, AHeldButtonDrawsPressedWithWhatItHolds) {
     auto& buttonObj = SceneObject::Create("button", &canvas->transform());
-    buttonObj.AddComponent<UiRect>().size = {200, 100};
-    Image& face = buttonObj.AddComponent<Image>();
+    buttonObj.Add<UiRect>().size = {200, 100};
+    Image& face = buttonObj.Add<Image>();
     face.SetColor({0.2f, 0.6f, 1, 1});
     face.SetCornerRadius(30);
-    buttonObj.AddComponent<Button>();
+    buttonObj.Add<Button>();
     auto& labelObj = SceneObject::Create("label", &buttonObj.transform());
-    Text& label = labelObj.AddComponent<Text>();
+    Label& label = labelObj.Add<Label>();
     label.SetText("Next");
     label.SetOutline({0, 0, 0, 1}, 0.1f);
     const Vec2 over{270, 480}, away{20, 20};
@@ -232,14 +232,14 @@ TEST_F(Ui, TextsOutsideAScreenCanvasAreWorldLabels) {
     cube.transform().SetLocalScale(Vec3::One() * 2);
     auto& face = SceneObject::Create("face", &cube.transform());
     face.transform().SetLocalPosition({0, 0, -0.51f});
-    auto& label = face.AddComponent<Text>();
+    auto& label = face.Add<Label>();
     label.SetText("3");
     label.SetFontSize(0.6f);
-    auto& screenLabel = SceneObject::Create("caption", &canvas->transform()).AddComponent<Text>();
+    auto& screenLabel = SceneObject::Create("caption", &canvas->transform()).Add<Label>();
     screenLabel.SetText("Level");
     auto& worldCanvas = SceneObject::Create("board");
-    worldCanvas.AddComponent<Canvas>().SetRenderMode(RenderMode::WorldSpace);
-    auto& boardText = SceneObject::Create("sign", &worldCanvas.transform()).AddComponent<Text>();
+    worldCanvas.Add<Canvas>().SetPlacement(CanvasPlacement::World);
+    auto& boardText = SceneObject::Create("sign", &worldCanvas.transform()).Add<Label>();
     boardText.SetText("Go");
 
     Collect();

@@ -19,28 +19,27 @@ namespace {
 TEST(WarmFrame, RenderScenesAllocatesNothingOnceWarm) {
     Runner runner;
     auto& cam = SceneObject::Create("cam");
-    cam.SetTag("MainCamera");
-    cam.AddComponent<Camera>();
+    cam.Add<Camera>().SetPrimary(true);
     for (int i = 0; i < 50; ++i) {
         auto& g = SceneObject::Create("piece");
         g.transform().SetPosition({float(i), 0, 5});
-        g.AddComponent<MeshRenderer>().material().SetColor({0.5f, 0.5f, 0.5f, i % 5 ? 1.0f : 0.5f});
-        auto& label = SceneObject::Create("label", &g.transform()).AddComponent<Text>();
+        g.Add<MeshRenderer>().material().SetColor({0.5f, 0.5f, 0.5f, i % 5 ? 1.0f : 0.5f});
+        auto& label = SceneObject::Create("label", &g.transform()).Add<Label>();
         label.SetText(std::to_string(i));
         auto& mark = SceneObject::Create("mark");
-        mark.AddComponent<SpriteRenderer>().SetSprite("circle");
+        mark.Add<SpriteRenderer>().SetSprite("circle");
     }
-    auto& line = SceneObject::Create("line").AddComponent<LineRenderer>();
-    line.SetPositions({{0, 0, 0}, {1, 1, 1}, {2, 0, 2}});
-    line.SetUseWorldSpace(false);
-    auto& fx = SceneObject::Create("fx").AddComponent<ParticleEffect>();
+    auto& line = SceneObject::Create("line").Add<LineRenderer>();
+    line.SetPoints({{0, 0, 0}, {1, 1, 1}, {2, 0, 2}});
+    line.SetWorldSpace(false);
+    auto& fx = SceneObject::Create("fx").Add<ParticleEffect>();
     fx.Play();
     auto& canvas = SceneObject::Create("Canvas");
-    canvas.AddComponent<Canvas>();
+    canvas.Add<Canvas>();
     auto& panel = SceneObject::Create("panel", &canvas.transform());
-    panel.AddComponent<CanvasGroup>();
-    panel.AddComponent<Image>();
-    SceneObject::Create("caption", &panel.transform()).AddComponent<Text>().SetText("Level 1");
+    panel.Add<CanvasGroup>();
+    panel.Add<Image>();
+    SceneObject::Create("caption", &panel.transform()).Add<Label>().SetText("Level 1");
 
     NullRenderBackend backend({540, 960});
     RenderScenes(backend, {540, 960});

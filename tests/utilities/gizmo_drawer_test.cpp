@@ -58,8 +58,8 @@ TEST(GizmoDrawer, DrawsInTheOverlayAlwaysOrWhileSelected) {
         auto& marked = SceneObject::Create("Marked", &parent.transform());
         marked.transform().SetLocalPosition({1, 0, 0});
         marked.transform().SetLocalScale({0.5f, 1, 1.5f});
-        marked.transform().SetLocalRotation(Quat::Euler(0, 90, 0));
-        auto& g = marked.AddComponent<GizmoDrawer>();
+        marked.transform().SetLocalRotation(Quat::FromEuler(0, 90, 0));
+        auto& g = marked.Add<GizmoDrawer>();
         g.callMode = c.mode;
         g.shape = c.shape;
         g.style = c.style;
@@ -97,7 +97,7 @@ TEST(GizmoDrawer, SelectingAnotherObjectOrSwitchingTheDrawerOffHidesIt) {
     Runner runner;
     auto& a = SceneObject::Create("A");
     auto& b = SceneObject::Create("B");
-    auto& g = a.AddComponent<GizmoDrawer>(); // OnSelected by default
+    auto& g = a.Add<GizmoDrawer>(); // OnSelected by default
     RenderSystem& rs = RenderSystem::Get();
     rs.debugOverlay = true;
     RenderFrame frame;
@@ -140,14 +140,14 @@ TEST(GizmoDrawer, SceneDataGoesThroughAFileAndBack) {
     runner.SetBuildList({{"Markers", [text](Scene& s) { LoadSceneText(text, "markers.json", s); }}});
     ASSERT_TRUE(runner.LoadSceneNow(0));
     SceneObject* m = runner.activeScene().roots().at(0).get();
-    auto* g = m->GetComponent<GizmoDrawer>();
+    auto* g = m->Get<GizmoDrawer>();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->callMode, Mode::Always);
     EXPECT_TRUE(g->drawForward);
     EXPECT_EQ(g->color, (Rgba{1, 0, 0, 1}));
     EXPECT_EQ(g->shape, Shape::Sphere);
     EXPECT_EQ(g->style, Style::Wired);
-    EXPECT_EQ(m->GetComponent<FreezeAxes>()->freeze, (Vector3Bool{true, false, true}));
+    EXPECT_EQ(m->Get<FreezeAxes>()->freeze, (Vector3Bool{true, false, true}));
 
     // Written back, the file keeps what differs from the defaults, and reads back the same.
     const std::string saved = SaveSceneText(runner.activeScene());
@@ -155,8 +155,8 @@ TEST(GizmoDrawer, SceneDataGoesThroughAFileAndBack) {
     runner.SetBuildList({{"Again", [saved](Scene& s) { LoadSceneText(saved, "saved.json", s); }}});
     ASSERT_TRUE(runner.LoadSceneNow(0));
     SceneObject* again = runner.activeScene().roots().at(0).get();
-    EXPECT_EQ(again->GetComponent<GizmoDrawer>()->style, Style::Wired);
-    EXPECT_EQ(again->GetComponent<FreezeAxes>()->freeze, (Vector3Bool{true, false, true}));
+    EXPECT_EQ(again->Get<GizmoDrawer>()->style, Style::Wired);
+    EXPECT_EQ(again->Get<FreezeAxes>()->freeze, (Vector3Bool{true, false, true}));
 }
 
 } // namespace

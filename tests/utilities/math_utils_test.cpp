@@ -69,10 +69,10 @@ TEST(MathUtils, RandomIndexFromChancesFollowsItsOneDraw) {
         bool drewTheTotal = false;
         for (std::uint64_t seed = 0; seed < 400; ++seed) {
             // The same seed twice: once for the draw the helper must make, once for the helper.
-            Random::InitState(seed);
+            Random::Seed(seed);
             const float r = Random::Range(0.0f, total);
             const float next = Random::Range(0.0f, 1.0f);
-            Random::InitState(seed);
+            Random::Seed(seed);
             const int got = MathUtils::GetRandomIndexFromListOfChances(chances);
             ASSERT_EQ(got, Expected(chances, r)) << "draw " << r << ", seed " << seed;
             EXPECT_EQ(Random::Range(0.0f, 1.0f), next) << "one draw per call, even for an empty list";
@@ -102,9 +102,9 @@ TEST(MathUtils, TheLastMatchingIndexWins) {
     // [1, 2) for index 2, and the loop goes on past the first match.
     Runner runner;
     for (std::uint64_t seed = 0; seed < 100; ++seed) {
-        Random::InitState(seed);
+        Random::Seed(seed);
         const float r = Random::Range(0.0f, 2.0f);
-        Random::InitState(seed);
+        Random::Seed(seed);
         EXPECT_EQ(MathUtils::GetRandomIndexFromListOfChances({2, -1, 1}), r < 1 ? 0 : r < 2 ? 2 : -1) << r;
     }
 }
@@ -158,9 +158,9 @@ TEST(MathUtils, RandomPointsAndVectorsUseTheirDrawsInOrder) {
     Runner runner;
     auto& axis = SceneObject::Create("axis");
     axis.transform().SetPosition({5, 1, -2});
-    axis.transform().SetRotation(Quat::Euler(0, 90, 0)); // forward +x, right -z
+    axis.transform().SetRotation(Quat::FromEuler(0, 90, 0)); // forward +x, right -z
 
-    Random::InitState(7);
+    Random::Seed(7);
     const float a = Random::Range(-180.0f, 180.0f) * kDeg2Rad;
     const float arc = Random::Range(-30.0f, 30.0f) * kDeg2Rad;
     const float x = Random::Range(-1.0f, 1.0f), y = Random::Range(2.0f, 3.0f),
@@ -168,7 +168,7 @@ TEST(MathUtils, RandomPointsAndVectorsUseTheirDrawsInOrder) {
     const float dx = Random::Range(-1.0f, 1.0f), dy = Random::Range(-1.0f, 1.0f),
                 dz = Random::Range(-1.0f, 1.0f);
 
-    Random::InitState(7);
+    Random::Seed(7);
     ExpectNear(MathUtils::RandomPointOnCircle({1, 2, 3}, 2), {1 + 2 * std::cos(a), 2, 3 + 2 * std::sin(a)});
     ExpectNear(MathUtils::RandomPointOnArc(axis.transform(), 2, 60),
                Vec3{5, 1, -2} + Vec3{1, 0, 0} * (2 * std::cos(arc)) + Vec3{0, 0, -1} * (2 * std::sin(arc)),
@@ -221,18 +221,18 @@ TEST(MathUtils, FlatAnglesOnTheHorizontalPlane) {
     EXPECT_NEAR(MathUtils::FlatFacingSignedAngle(origin.transform()), 0, 1e-3f);
 
     // Turned to face +x, the relative angle turns with the object; the bearing does not.
-    origin.transform().SetRotation(Quat::Euler(0, 90, 0));
+    origin.transform().SetRotation(Quat::FromEuler(0, 90, 0));
     EXPECT_NEAR(MathUtils::FlatRelativeSignedAngle(origin.transform(), {3, 0, 1}), 0, 1e-3f);
     EXPECT_NEAR(MathUtils::FlatRelativeSignedAngle(origin.transform(), {2, 0, 2}), 90, 1e-3f);
     EXPECT_NEAR(MathUtils::FlatAbsoluteSignedAngle(origin.transform().position(), {2, 0, 2}), 0, 1e-3f);
     EXPECT_NEAR(MathUtils::FlatFacingSignedAngle(origin.transform()), 90, 1e-3f);
-    origin.transform().SetRotation(Quat::Euler(0, -135, 0));
+    origin.transform().SetRotation(Quat::FromEuler(0, -135, 0));
     EXPECT_NEAR(MathUtils::FlatFacingSignedAngle(origin.transform()), -135, 1e-3f);
 }
 
 TEST(RandomExtended, BoolClampsTheChanceAndDrawsUpTo099) {
     Runner runner;
-    Random::InitState(11);
+    Random::Seed(11);
     const int n = 200000;
     int ones = 0, zeros = 0, negatives = 0, half = 0, high = 0;
     for (int i = 0; i < n; ++i) {
@@ -251,9 +251,9 @@ TEST(RandomExtended, BoolClampsTheChanceAndDrawsUpTo099) {
 
     // One draw per call, compared against that draw.
     for (std::uint64_t seed = 0; seed < 100; ++seed) {
-        Random::InitState(seed);
+        Random::Seed(seed);
         const float r = Random::Range(0.0f, 0.99f);
-        Random::InitState(seed);
+        Random::Seed(seed);
         EXPECT_EQ(RandomExtended::Bool(0.3f), r < 0.3f) << r;
     }
 }

@@ -44,7 +44,7 @@ void ExpectNear(Vec3 got, Vec3 want, float tol = kTol) {
 // A direction that every axis of a rotation moves, so one probe shows the whole rotation.
 constexpr Vec3 kProbe{0.3f, 0.5f, 1.0f};
 Vec3 Turned(Vec3 euler) {
-    return Quat::Euler(euler) * kProbe;
+    return Quat::FromEuler(euler) * kProbe;
 }
 
 float Flash(float t) {
@@ -66,8 +66,8 @@ struct Stage {
     Stage()
         : parent(SceneObject::Create("Parent")), mover(SceneObject::Create("Mover", &parent.transform())),
           panel(SceneObject::Create("Panel")), lens(SceneObject::Create("Lens")),
-          material(Material::Create("paint", {0.2f, 0.4f, 0.6f, 0.8f})), image(panel.AddComponent<Image>()),
-          group(panel.AddComponent<CanvasGroup>()), camera(lens.AddComponent<Camera>()) {
+          material(Material::Create("paint", {0.2f, 0.4f, 0.6f, 0.8f})), image(panel.Add<Image>()),
+          group(panel.Add<CanvasGroup>()), camera(lens.Add<Camera>()) {
         parent.transform().SetPosition({10, 0, 0});
         mover.transform().SetLocalPosition({1, 2, 3});
         image.SetColor({0.2f, 0.4f, 0.6f, 0.8f});
@@ -509,7 +509,7 @@ TEST(TweenHandlers, FullTurnsHoldStillAndThreeQuarterTurnsGoTheShortWay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stage f;
-        f.t().SetLocalEulerAngles(start);
+        f.t().SetLocalEuler(start);
         TweenTransformer tr(&f.t());
         c.start(tr);
         for (int frame = 1; frame <= 20; ++frame) {
@@ -529,7 +529,7 @@ TEST(TweenHandlers, FullTurnsHoldStillAndThreeQuarterTurnsGoTheShortWay) {
     f.Frames(10);
     ExpectNear(f.t().localRotation() * kProbe, Turned({0, 315, 0}));
     f.Frames(10);
-    EXPECT_NEAR(f.t().localEulerAngles().y, 270.0f, 1e-3f);
+    EXPECT_NEAR(f.t().localEuler().y, 270.0f, 1e-3f);
 }
 
 TEST(TweenHandlers, ResetStopsAndPutsBackTheScaleCapturedAtConstruction) {
@@ -558,7 +558,7 @@ TEST(TweenHandlers, CapturedDefaultsAndIsRunning) {
     TweenGraphicColorizer gc(&f.image);
     EXPECT_EQ(gc.defaultColor, (Rgba{0.2f, 0.4f, 0.6f, 0.8f}));
     EXPECT_FLOAT_EQ(gc.defaultAlpha(), 0.8f);
-    auto& other = SceneObject::Create("Other").AddComponent<Text>();
+    auto& other = SceneObject::Create("Other").Add<Label>();
     other.SetColor({0, 1, 0, 0.3f});
     gc.SetTargetGraphic(&other);
     EXPECT_EQ(gc.TargetGraphic(), &other);

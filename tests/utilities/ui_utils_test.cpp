@@ -16,18 +16,18 @@ TEST(UIUtils, ElementsUnderAScreenPointTopMostFirst) {
     Runner runner;
     Screen::SetSize(1080, 1920);
     auto& canvas = SceneObject::Create("Canvas");
-    canvas.AddComponent<Canvas>();
+    canvas.Add<Canvas>();
     auto add = [](const char* name, Transform& parent, Vec2 size) -> SceneObject& {
         auto& g = SceneObject::Create(name, &parent);
-        g.AddComponent<UiRect>().size = size;
-        g.AddComponent<Image>();
+        g.Add<UiRect>().size = size;
+        g.Add<Image>();
         return g;
     };
     SceneObject& panel = add("Panel", canvas.transform(), {600, 600});
     SceneObject& button = add("Button", panel.transform(), {200, 200});
     // A caption over the button that lets pointers through.
     SceneObject& caption = add("Caption", button.transform(), {200, 200});
-    caption.GetComponent<Image>()->SetPointerTarget(false);
+    caption.Get<Image>()->SetPointerTarget(false);
 
     const Vec2 centre{540, 960}, inPanel{540 + 250, 960}, empty{20, 20};
     std::vector<Ref<SceneObject>> hits = UIUtils::GetUIElements(centre);

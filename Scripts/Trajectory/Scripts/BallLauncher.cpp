@@ -29,7 +29,7 @@ void BallLauncher::Reflect(TypeBuilder<BallLauncher>& t) {
 }
 
 bool BallLauncher::PointOnPlane(Vec3& out) const {
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Primary();
     if (!camera) return false;
     const Ray ray = camera->ScreenRay(Input::pointerPosition());
     const float height = ball->position().y;
@@ -49,7 +49,7 @@ Vec3 BallLauncher::PushFor(Vec3 from, Vec3 to) const {
 }
 
 void BallLauncher::Update() {
-    Rigidbody& body = *ball;
+    Body& body = *ball;
     if (Input::PointerPressed(kPrimaryButton) && body.velocity().Length() < kRestSpeed &&
         PointOnPlane(pressPoint)) {
         aiming = true;

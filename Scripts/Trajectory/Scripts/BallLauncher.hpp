@@ -4,7 +4,7 @@
 // every frame through the single PredictionManager, which flies a copy of `subject` (a
 // template with the ball's body and collider and a Simulated) from where the ball is.
 //
-// The drag is measured on the horizontal plane at the ball's height, through the main camera,
+// The drag is measured on the horizontal plane at the ball's height, through the primary camera,
 // so that it follows the view wherever the camera has turned. A press while the ball is still
 // moving is ignored: the preview starts from a ball at rest.
 #pragma once
@@ -20,7 +20,7 @@ public:
     static void Reflect(TypeBuilder<BallLauncher>& t);
 
     /// The ball that is thrown.
-    Ref<Rigidbody> ball;
+    Ref<Body> ball;
     /// What the preview flies: a copy of it is made for every preview.
     Ref<SceneObject> subject;
     /// Force per world unit of drag (a continuous force over one physics step).

@@ -9,7 +9,7 @@ void Bouncer::Reflect(TypeBuilder<Bouncer>& t) {
 }
 
 void Bouncer::OnCollision(const Collision& collision) {
-    Rigidbody* body = collision.rigidbody;
+    Body* body = collision.rigidbody;
     // A contact always comes with its points; without one there is no normal to push along.
     if (!body || collision.contactCount() == 0) return;
     body->ApplyForce(collision.GetContact(0).normal * power, ForceMode::Impulse);

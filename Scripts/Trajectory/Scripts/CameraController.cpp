@@ -28,7 +28,7 @@ void CameraController::Update() {
 
 void CameraController::AfterUpdate() {
     if (!move) return;
-    transform().RotateAround(pivot->position(), Vec3::Up(), offset * sensitivity * Time::frameStep());
+    transform().RotateAbout(pivot->position(), Vec3::Up(), offset * sensitivity * Time::frameStep());
 }
 
 } // namespace sc

@@ -32,7 +32,7 @@ float TraceOf(const Transform& t) {
 }
 
 void CopyComponent(const Component& from, SceneObject& onto) {
-    Component& made = onto.AddComponent(from.Type());
+    Component& made = onto.Add(from.Type());
     CopySceneFields(const_cast<Component&>(from), made, {});
 }
 
@@ -44,17 +44,17 @@ void MirrorObstacle(const SceneObject& original, Scene& into) {
     copy.SetTag(original.tag());
     copy.SetLayer(original.layer());
     const Transform& from = original.transform();
-    copy.transform().SetPositionAndRotation(from.position(), from.rotation());
+    copy.transform().SetPose(from.position(), from.rotation());
     copy.transform().SetLocalScale(from.worldScale());
-    for (const Collider* c : original.GetComponents<Collider>())
+    for (const Collider* c : original.GetAll<Collider>())
         if (c->enabled()) CopyComponent(*c, copy);
-    if (const Bouncer* b = original.GetComponent<Bouncer>(); b && b->enabled()) CopyComponent(*b, copy);
+    if (const Bouncer* b = original.Get<Bouncer>(); b && b->enabled()) CopyComponent(*b, copy);
     copy.SetActive(true);
 }
 
 bool IsStaticObstacle(const SceneObject& g) {
-    if (!g.activeInTree() || g.GetComponentInParent<Rigidbody>()) return false;
-    for (const Collider* c : g.GetComponents<Collider>())
+    if (!g.activeInTree() || g.GetAbove<Body>()) return false;
+    for (const Collider* c : g.GetAll<Collider>())
         if (c->enabled()) return true;
     return false;
 }
@@ -124,9 +124,9 @@ void PredictionManager::predict(const SceneObject& subject, Vec3 currentPosition
                                 int myIndex) {
     if (!currentPhysicsScene.IsValid()) return;
     if (!predictionPhysicsScene.IsValid()) return;
-    if (!subject.GetComponent<Rigidbody>() || !subject.GetComponent<Simulated>()) {
+    if (!subject.Get<Body>() || !subject.Get<Simulated>()) {
         DevLog::Error(Describe(*this) + ": cannot predict '" + subject.Path() +
-                      "', which needs a Rigidbody and a Simulated");
+                      "', which needs a Body and a Simulated");
         return;
     }
     LineRenderer* line = lineRenderer.Get();
@@ -139,7 +139,7 @@ void PredictionManager::predict(const SceneObject& subject, Vec3 currentPosition
     if (!dummy) {
         SceneObject& copy = Spawn(subject);
         dummy = &copy;
-        copy.GetComponent<Simulated>()->Lastindex = myIndex;
+        copy.Get<Simulated>()->Lastindex = myIndex;
         Scenes::MoveObject(copy, *predictionPhysicsScene.scene());
         // A template may be kept inactive; its copy must take part to fly.
         if (!copy.activeFlag()) copy.SetActive(true);
@@ -148,22 +148,22 @@ void PredictionManager::predict(const SceneObject& subject, Vec3 currentPosition
     const auto keep = std::static_pointer_cast<SceneObject>(dummy->shared_from_this());
     Transform& t = keep->transform();
     t.SetPosition(currentPosition);
-    if (Rigidbody* body = keep->GetComponent<Rigidbody>()) body->ApplyForce(force);
+    if (Body* body = keep->Get<Body>()) body->ApplyForce(force);
 
     const int steps = std::max(iteration, 0);
-    line->SetPositionCount(0);
-    line->SetPositionCount(steps);
+    line->SetPointCount(0);
+    line->SetPointCount(steps);
     const float step = Time::fixedStep();
     for (int i = 0; i < steps; ++i) {
         predictionPhysicsScene.Simulate(step);
-        line->SetPosition(i, t.position());
+        line->SetPoint(i, t.position());
         DevLog::Line(Number(TraceOf(t)));
     }
     Destroy(keep.get());
 }
 
 void PredictionManager::predicReset() {
-    lineRenderer->SetPositionCount(0);
+    lineRenderer->SetPointCount(0);
 }
 
 } // namespace sc

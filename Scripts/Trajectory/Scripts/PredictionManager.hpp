@@ -47,11 +47,11 @@ public:
     /// The line that shows the predicted path.
     Ref<LineRenderer> lineRenderer;
 
-    /// Previews the flight of `subject` (a scene object or template carrying a Rigidbody and a
+    /// Previews the flight of `subject` (a scene object or template carrying a Body and a
     /// Simulated) from `currentPosition`, pushed by `force` (a continuous force over the first
     /// step): `iteration` fixed steps of the prediction scene, one line point after each.
     /// `myIndex` goes to the dummy's Simulated. Does nothing while either physics scene is not
-    /// valid; a subject without a Rigidbody or a Simulated, or a missing line, is an error line.
+    /// valid; a subject without a Body or a Simulated, or a missing line, is an error line.
     void predict(const SceneObject& subject, Vec3 currentPosition, Vec3 force, int iteration, int myIndex);
     /// Empties the line.
     void predicReset();

@@ -78,7 +78,7 @@ T& Singleton<T>::instance() {
     if (!Registered()) {
         // Adding the behaviour runs its creation hook at once, which registers it too.
         SceneObject& holder = SceneObject::Create(singleton_detail::FullTypeName(typeid(T)));
-        _instance() = &holder.AddComponent<T>();
+        _instance() = &holder.Add<T>();
     }
     return *Registered();
 }
@@ -93,7 +93,7 @@ void Singleton<T>::OnCreate() {
         Destroy(&sceneObject());
         return;
     }
-    _instance() = GetComponent<T>();
+    _instance() = Get<T>();
     if (keepAlive) sceneObject().KeepAcrossLoads();
     if (!Registered()) {
         if (verbose)

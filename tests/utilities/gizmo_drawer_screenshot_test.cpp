@@ -20,22 +20,22 @@
 namespace sc {
 namespace {
 
-TEST(GizmoScreenshot, WireBoxAndSelectedSolidSphereInTheOverlay) {
+TEST(GizmoDrawerScreenshot, WireBoxAndSelectedSolidSphereInTheOverlay) {
     constexpr int kW = 360, kH = 640;
     Window window(WindowOptions::Offscreen(kW, kH));
     GlRenderBackend backend(window);
     Runner runner;
 
-    auto& camObj = SceneObject::Create("Main Camera");
-    camObj.SetTag("MainCamera");
+    auto& camObj = SceneObject::Create("Camera");
     camObj.transform().SetPosition({0, 0, -6});
-    auto& cam = camObj.AddComponent<Camera>();
+    auto& cam = camObj.Add<Camera>();
+    cam.SetPrimary(true);
     cam.SetBackgroundColor({0, 0, 0, 1});
 
     auto& box = SceneObject::Create("Box");
     box.transform().SetPosition({0, 1.4f, 0});
     box.transform().SetLocalScale({1.6f, 1.2f, 1.6f});
-    auto& wire = box.AddComponent<GizmoDrawer>();
+    auto& wire = box.Add<GizmoDrawer>();
     wire.callMode = GizmoDrawer::CallModes::Always;
     wire.style = GizmoDrawer::Styles::Wired;
     wire.color = {0, 1, 0, 1};
@@ -43,7 +43,7 @@ TEST(GizmoScreenshot, WireBoxAndSelectedSolidSphereInTheOverlay) {
     auto& ball = SceneObject::Create("Ball");
     ball.transform().SetPosition({0, -1.4f, 0});
     ball.transform().SetLocalScale({0.8f, 0.8f, 0.8f});
-    auto& solid = ball.AddComponent<GizmoDrawer>(); // OnSelected
+    auto& solid = ball.Add<GizmoDrawer>(); // OnSelected
     solid.shape = GizmoDrawer::Shapes::Sphere;
     solid.color = {1, 0, 0, 1};
     Selection::Set(ball);
@@ -53,7 +53,7 @@ TEST(GizmoScreenshot, WireBoxAndSelectedSolidSphereInTheOverlay) {
     runner.Run(2, 0.02f);
     ASSERT_TRUE(RenderSystem::Get().debugOverlay);
 
-    const std::string path = ::testing::TempDir() + "/gizmos_" + std::to_string(::getpid()) + ".png";
+    const std::string path = ::testing::TempDir() + "/gizmo_drawer_" + std::to_string(::getpid()) + ".png";
     ASSERT_TRUE(backend.Screenshot(path));
     int w = 0, h = 0, n = 0;
     stbi_uc* img = stbi_load(path.c_str(), &w, &h, &n, 3);
