@@ -1,6 +1,8 @@
 // Reading and writing reflected fields as JSON (see JsonFields.hpp).
 #include "platform/scenefile/JsonFields.hpp"
 
+#include "platform/scenefile/SceneFileText.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -185,8 +187,12 @@ void JsonFieldReader::CheckKeys(const Frame& f) const {
             Fault(pointer, field,
                   Quoted(key) + " is run-time state, not scene data; it cannot be set in a file");
         std::string reason = "unknown field " + Quoted(key);
-        std::string near = Suggest(key, f.known);
-        if (!near.empty()) reason += " (did you mean " + Quoted(near) + "?)";
+        if (std::string renamed = RenamedFieldHint(owner_, field); !renamed.empty()) {
+            reason += renamed;
+        } else {
+            std::string near = Suggest(key, f.known);
+            if (!near.empty()) reason += " (did you mean " + Quoted(near) + "?)";
+        }
         Fault(pointer, field, reason);
     }
 }
@@ -289,9 +295,13 @@ void JsonFieldReader::Enum(const char* name, FieldKind k, int& v, const EnumInfo
         names.push_back(n);
     Expect(s.value->is_string(), s.pointer, s.field, ("one of the names " + JoinNames(names)).c_str(),
            *s.value);
-    if (!info.ValueOf(s.value->get<std::string>(), v))
+    const std::string& given = s.value->get_ref<const std::string&>();
+    if (!info.ValueOf(given, v)) {
+        std::string renamed = RenamedValueHint(given, names);
         Fault(s.pointer, s.field,
-              "unknown value " + Quoted(s.value->get<std::string>()) + " (one of: " + JoinNames(names) + ")");
+              "unknown value " + Quoted(given) +
+                  (renamed.empty() ? " (one of: " + JoinNames(names) + ")" : renamed));
+    }
 }
 
 Object* JsonFieldReader::ResolveTarget(const Json& spec, const char* targetType, const std::string& pointer,
@@ -422,6 +432,7 @@ void JsonFieldReader::EndRecord() {
 }
 
 void ReadComponentFields(const TypeInfo& type, Component& c, JsonFieldReader& reader) {
+    reader.SetOwner(&type);
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = &type; t; t = t->base)
         chain.push_back(t);

@@ -68,6 +68,9 @@ public:
     /// Keys of the top object that are not fields ("type", "enabled"): a field of that name
     /// reads as absent.
     void Reserve(const char* key);
+    /// The component type whose fields are read (null for assets): it scopes the hints for
+    /// fields that scene files once named otherwise.
+    void SetOwner(const TypeInfo* type) { owner_ = type; }
     /// Set while visiting a field declared Required.
     void SetRequired(bool on) { required_ = on; }
     /// Reading over values already set (a template's, under an override): a required
@@ -120,6 +123,7 @@ private:
     std::vector<Frame> frames_;
     std::vector<std::string> reserved_;
     ResolveRefFn resolve_;
+    const TypeInfo* owner_ = nullptr;
     bool required_ = false;
     bool overlay_ = false;
 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace sc {
 
@@ -44,19 +46,105 @@ namespace scenefile {
 
 namespace {
 
-/// Component types that scene files once named otherwise: an old name is refused like any
-/// unknown one, with the new name as the hint.
+// Words that scene files once used for component types, fields and enumeration values. An old
+// word is refused like any unknown one, with the new word as the hint.
+
 constexpr std::pair<std::string_view, std::string_view> kRenamedTypes[] = {
     {"ParticleSystem", "ParticleEffect"},
     {"RectTransform", "UiRect"},
+    {"Rigidbody", "Body"},
+    {"Rigidbody2D", "Body2D"},
+    {"Text", "Label"},
 };
 
+/// A field's old name, by the component type that has the field now (or a base of it): the same
+/// old word meant different fields on different types, and some old words are fields of other
+/// types still. `was` is the field's path inside the component ("material.bounciness").
+struct RenamedField {
+    std::string_view owner, was, now;
+};
+constexpr RenamedField kRenamedFields[] = {
+    {"Body", "drag", "linearDamping"},
+    {"Body", "angularDrag", "angularDamping"},
+    {"Body", "useGravity", "gravityOn"},
+    {"Body", "isKinematic", "kinematic"},
+    {"Body2D", "drag", "linearDamping"},
+    {"Body2D", "angularDrag", "angularDamping"},
+    {"Body2D", "freezeRotation", "fixedRotation"},
+    {"Collider", "isTrigger", "trigger"},
+    {"Collider", "material.bounciness", "restitution"},
+    {"Collider2D", "isTrigger", "trigger"},
+    {"Collider2D", "bounciness", "restitution"},
+    {"Camera", "nearClipPlane", "near"},
+    {"Camera", "farClipPlane", "far"},
+    {"Camera", "orthographicSize", "halfHeight"},
+    {"LineRenderer", "positions", "points"},
+    {"LineRenderer", "useWorldSpace", "worldSpace"},
+    {"ParticleEffect", "startLifetime", "lifetime"},
+    {"ParticleEffect", "startSpeed", "speed"},
+    {"ParticleEffect", "startSize", "size"},
+    {"ParticleEffect", "gravityModifier", "gravityFactor"},
+    {"Canvas", "renderMode", "placement"},
+    {"Canvas", "referenceResolution", "designSize"},
+    {"Canvas", "widthOrHeightWeight", "heightWeight"},
+    {"Canvas", "sortingOrder", "drawOrder"},
+    {"Image", "type", "mode"},
+    {"Image", "fillMethod", "fillDirection"},
+};
+
+/// An enumeration value's old name; the hint is given where the new one is a value of the
+/// field's enumeration.
+constexpr std::pair<std::string_view, std::string_view> kRenamedValues[] = {
+    {"FreezePositionX", "LockMoveX"},
+    {"FreezePositionY", "LockMoveY"},
+    {"FreezePositionZ", "LockMoveZ"},
+    {"FreezeRotationX", "LockTurnX"},
+    {"FreezeRotationY", "LockTurnY"},
+    {"FreezeRotationZ", "LockTurnZ"},
+    {"FreezePosition", "LockMove"},
+    {"FreezeRotation", "LockTurn"},
+    {"FreezeAll", "LockAll"},
+    {"ScreenSpaceOverlay", "Screen"},
+    {"WorldSpace", "World"},
+    {"Simple", "Plain"},
+    {"Filled", "Fill"},
+    {"Horizontal", "Across"},
+    {"Vertical", "Up"},
+    {"Radial360", "Around"},
+    {"UpperLeft", "TopLeft"},
+    {"UpperCenter", "Top"},
+    {"UpperRight", "TopRight"},
+    {"MiddleLeft", "Left"},
+    {"MiddleCenter", "Center"},
+    {"MiddleRight", "Right"},
+    {"LowerLeft", "BottomLeft"},
+    {"LowerCenter", "Bottom"},
+    {"LowerRight", "BottomRight"},
+};
+
+std::string NowCalled(std::string_view now) {
+    return " (it is now called '" + std::string(now) + "')";
+}
+
 } // namespace
+
+std::string RenamedFieldHint(const TypeInfo* owner, const std::string& field) {
+    for (const TypeInfo* t = owner; t; t = t->base)
+        for (const RenamedField& r : kRenamedFields)
+            if (t->name == r.owner && field == r.was) return NowCalled(r.now);
+    return {};
+}
+
+std::string RenamedValueHint(const std::string& value, const std::vector<std::string>& names) {
+    for (auto [was, now] : kRenamedValues)
+        if (value == was && std::find(names.begin(), names.end(), now) != names.end()) return NowCalled(now);
+    return {};
+}
 
 std::string UnknownTypeReason(const std::string& typeName) {
     std::string reason = "unknown component type '" + typeName + "'";
     for (auto [was, now] : kRenamedTypes)
-        if (typeName == was) return reason + " (it is now called '" + std::string(now) + "')";
+        if (typeName == was) return reason + NowCalled(now);
     std::vector<std::string> names;
     for (auto* t : TypeRegistry::Instance().All())
         names.push_back(t->name);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace sc::scenefile {
 
@@ -40,5 +41,11 @@ ComponentFields FieldsOf(const Json& entry, const std::string& pointer);
 
 /// "unknown component type 'X'", with a hint: the new name of a renamed type, or a near one.
 std::string UnknownTypeReason(const std::string& typeName);
+/// " (it is now called 'Y')" when `field` (its path inside the component, "material.bounciness")
+/// is what scene files once called a field of `owner` (or of a base of it); empty otherwise.
+std::string RenamedFieldHint(const TypeInfo* owner, const std::string& field);
+/// The same for an enumeration value that scene files once spelt otherwise, given the names the
+/// field's enumeration has now.
+std::string RenamedValueHint(const std::string& value, const std::vector<std::string>& names);
 
 } // namespace sc::scenefile

@@ -195,6 +195,84 @@ TEST(SceneFileErrors, EachMistakeGivesOneMessageAndLoadsNothing) {
     }
 }
 
+// Words that scene files once used for types, fields and enumeration values are refused like
+// any unknown word, with the word they are now; an old word where it never belonged gets the
+// usual message, not someone else's new name.
+TEST(SceneFileErrors, OldWordsAreRefusedWithWhatTheyAreNowCalled) {
+    struct Case {
+        const char* what;
+        const char* components; ///< The components of the one object, or a whole object.
+        const char* message;    ///< A part of the message.
+    };
+    const Case cases[] = {
+        {"a type", R"([{"type": "Rigidbody2D"}])",
+         "component type 'Rigidbody2D' (it is now called 'Body2D')"},
+        {"a type in a reference", R"([{"type": "Zoo", "other": {"ref": "a", "component": "Text"}}])",
+         "field 'other': unknown component type 'Text' (it is now called 'Label')"},
+        {"a field beside the type", R"([{"type": "Body", "isKinematic": true}])",
+         "component Body, field 'isKinematic': unknown field 'isKinematic' (it is now called 'kinematic')"},
+        {"a field under \"fields\"", R"([{"type": "BoxCollider", "fields": {"isTrigger": true}}])",
+         "component BoxCollider, field 'isTrigger': unknown field 'isTrigger' (it is now called 'trigger')"},
+        {"a field of a record", R"([{"type": "SphereCollider", "material": {"bounciness": 0.2}}])",
+         "field 'material.bounciness': unknown field 'bounciness' (it is now called 'restitution')"},
+        {"a field of a base type", R"([{"type": "CircleCollider2D", "isTrigger": true}])",
+         "unknown field 'isTrigger' (it is now called 'trigger')"},
+        {"one old word, two types", R"([{"type": "Body2D", "drag": 1}])",
+         "component Body2D, field 'drag': unknown field 'drag' (it is now called 'linearDamping')"},
+        {"an enumeration value", R"([{"type": "Body", "constraints": "FreezeRotation"}])",
+         "field 'constraints': unknown value 'FreezeRotation' (it is now called 'LockTurn')"},
+        {"a value that was one of several", R"([{"type": "Body", "constraints": "FreezePositionY"}])",
+         "unknown value 'FreezePositionY' (it is now called 'LockMoveY')"},
+    };
+    const Case elsewhere[] = {
+        {"an old field name on another type", R"([{"type": "BoxCollider", "startSize": 1}])",
+         "unknown field 'startSize'"},
+        {"an old field name of a collider on a body", R"([{"type": "Body", "isTrigger": true}])",
+         "unknown field 'isTrigger'"},
+        {"an old value of another enumeration", R"([{"type": "Body", "constraints": "Filled"}])",
+         "unknown value 'Filled' (one of: "},
+    };
+    auto load = [](const Case& c) {
+        const std::string text =
+            std::string(R"({"objects": [{"id": "a", "name": "A", "components": )") + c.components + "}]}";
+        Scene scene("s", -1);
+        try {
+            LoadSceneText(text, "old.json", scene, Options());
+        } catch (const SceneFileError& e) {
+            EXPECT_EQ(scene.rootCount(), 0);
+            return std::string(e.what());
+        }
+        return std::string("loaded");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runner runner;
+        const std::string message = load(c);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+    for (const Case& c : elsewhere) {
+        SCOPED_TRACE(c.what);
+        Runner runner;
+        const std::string message = load(c);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find("now called"), std::string::npos) << message;
+    }
+
+    // A template's component overridden under its old type name.
+    Runner runner;
+    Scene scene("s", -1);
+    try {
+        LoadSceneText(
+            R"({"objects": [{"template": "mark.json", "overrides": {".": {"Text": {"text": "x"}}}}]})",
+            "old.json", scene, Options());
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown component type 'Text' (it is now called 'Label')"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(SceneFileErrors, NestingPastTheLimitsIsRefusedNamingTheLimit) {
     // A chain of children one past the limit, and lists nested past what any file may use:
     // either would run the loader (or the game walking the result) out of stack.
