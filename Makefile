@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Each one installs what is
-# missing (scripts/setup), configures and builds what it needs.
+# missing (tools/setup), configures and builds what it needs.
 JOBS ?= $(shell nproc)
 PRESET ?= default
 BUILD := build/$(PRESET)
@@ -10,7 +10,7 @@ APP := $(BUILD)/app/slingcube
 all: build
 
 setup:
-	@scripts/setup
+	@tools/setup
 
 configure: setup
 	@cmake --preset $(PRESET) >/dev/null
@@ -20,7 +20,7 @@ build: configure
 
 # A window where a display exists, otherwise a headless demo run that prints what happened.
 run: build
-	@scripts/run-game $(APP)
+	@tools/run-game $(APP)
 
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
@@ -36,13 +36,13 @@ asan-test: setup
 	@ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600
 
 # The four fuzzers (build/fuzz, clang with ASan and UBSan), side by side for FUZZ_SECONDS each;
-# FUZZ_CORPUS=seeds starts them from the seeds alone, as CI does (scripts/fuzz).
+# FUZZ_CORPUS=seeds starts them from the seeds alone, as CI does (tools/fuzz).
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?=
 fuzz: setup
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
-	@scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_CORPUS)
+	@tools/fuzz $(FUZZ_SECONDS) $(FUZZ_CORPUS)
 
 # Random input through the loader and every level: SOAK_FRAMES frames of the release build;
 # asan-soak runs ASAN_SOAK_FRAMES frames of the sanitizer build.

@@ -90,7 +90,7 @@ struct Samples {
 // Instruction counts, repeatable on a busy machine: with SC_BENCH_COUNT=prediction (then =bare),
 // run one case (--benchmark_filter=CASE --benchmark_min_time=0.05) under
 // valgrind --tool=callgrind --collect-atstart=no, and divide the program's total by the timed
-// runs it prints: only the named side's timed runs are counted (scripts/bench-instructions).
+// runs it prints: only the named side's timed runs are counted (tools/bench-instructions).
 const char* CountedSide() {
     static const char* side = std::getenv("SC_BENCH_COUNT");
     return side ? side : "";
