@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Runner.hpp"
+#include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionSystem.hpp"
 
 #include <memory>

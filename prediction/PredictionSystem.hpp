@@ -309,7 +309,7 @@ private:
     static void Snapshot(PredictionObject& original);
     static bool Restructured(const PredictionObject& original);
     static PredictionObject* Remirror(PredictionObject& original);
-    // Resting clones out of the spawned copies' reach stay out of a run (see the .cpp).
+    // Resting clones out of the spawned copies' reach stay out of a run (PredictionReach.cpp).
     static bool Cullable(PredictionObject& original);
     static void ReachBounds(PredictionObject& original);
     static void Reach(bool start, int stepsLeft);
