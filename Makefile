@@ -5,7 +5,8 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 APP := $(BUILD)/app/slingcube
 
-.PHONY: all setup configure build run play test bench asan-test fuzz soak asan-soak format clean
+.PHONY: all setup configure build run play test bench asan-test fuzz soak asan-soak format clean \
+	setup-web web serve web-test web-bench
 
 all: build
 
@@ -57,6 +58,32 @@ asan-soak: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(JOBS) --target slingcube
 	@build/asan/app/slingcube soak --frames $(ASAN_SOAK_FRAMES)
+
+# The browser build (see README, "In the browser"): tools/setup web installs what it needs,
+# tools/web-libs builds SDL2, Bullet and Box2D for it once into a cache outside the tree, and
+# the web preset builds the game into build/web/. Emscripten's JavaScript passes load acorn
+# from Debian's node-acorn.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+setup-web:
+	@tools/setup web
+
+web: setup-web
+	@libs=$$(JOBS=$(JOBS) tools/web-libs) && $(WEB_ENV) cmake --preset web -DSC_WEB_LIBS="$$libs" >/dev/null
+	@$(WEB_ENV) cmake --build build/web-obj -j $(JOBS)
+	@echo "make web: the page is in build/web/ (make serve serves it)"
+
+serve: web
+	@tools/web-serve --dir build/web --port 8080
+
+# Plays the page in headless Chromium; the desktop build renders the frame it is compared with.
+web-test: web build
+	@tools/web-test --app $(APP)
+
+# Frame times while aiming, the browser against the desktop's release build, side by side.
+web-bench: web
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j $(JOBS) --target slingcube
+	@tools/web-bench --app build/release/app/slingcube
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

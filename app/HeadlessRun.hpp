@@ -90,7 +90,9 @@ struct PlayOptions {
 };
 
 /// `slingcube play`: the game in a 540 x 960 resizable window until it is closed. Without a
-/// display it fails at once (exit code 1) and says that `slingcube demo` plays headless.
+/// display it fails at once (exit code 1) and says that `slingcube demo` plays headless. In the
+/// browser build the window is the page's canvas and Play returns 0 as soon as the page drives
+/// the frames (RunFrameLoop): `out` must outlive them.
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 /// `slingcube scene check [FILES...]`: validates the files (none: the build list, its scenes

@@ -90,6 +90,65 @@ bool PumpWindowEvents(Window& window, GlRenderBackend& backend, Runner& runner, 
     return !quit;
 }
 
+namespace {
+
+// A window's game from its first frame to its last. Torn down in the order the parts rely on:
+// the inspector and the runner before the backend, the backend before the window.
+struct PlaySession {
+    PlayOptions options;
+    std::ostream* out = nullptr;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GlRenderBackend> backend;
+    std::unique_ptr<Runner> runner;
+#if SC_HAVE_INSPECTOR
+    std::unique_ptr<Inspector> inspector;
+#endif
+    Vec2 size;
+    std::chrono::steady_clock::time_point last;
+    int frame = 0;
+    std::vector<double> frameMs;
+
+    ~PlaySession() {
+#if SC_HAVE_INSPECTOR
+        inspector.reset();
+#endif
+        runner.reset();
+        backend.reset();
+        window.reset();
+    }
+
+    // One frame; false once the player quits or the frames asked for are done.
+    bool Frame() {
+        if (options.frames && frame >= *options.frames) return false;
+        ++frame;
+        auto now = std::chrono::steady_clock::now();
+        // A stall (a dragged window, a debugger) must not become one huge physics step.
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+        last = now;
+#if SC_HAVE_INSPECTOR
+        bool quit = !WindowFrame(*window, *backend, *runner, *inspector, size, dt);
+#else
+        bool quit = !PumpWindowEvents(*window, *backend, *runner, size);
+        runner->Step(dt);
+#endif
+        window->Present();
+        if (options.stats)
+            frameMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+        return !quit;
+    }
+
+    void End() {
+        runner->EndPlay();
+        if (options.stats && !frameMs.empty())
+            *out << "median frame time (step + render + present, " << window->Width() << "x"
+                 << window->Height() << " window on " << window->RendererName() << ", " << backend->Describe()
+                 << "): " << DescribeFrameTimes(SummariseFrameTimes(frameMs)) << "\n";
+    }
+};
+
+} // namespace
+
 int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     BuildList list;
     int index = 0;
@@ -141,73 +200,55 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
-    int code = 0;
-    {
-        Runner runner(o.seed.value_or(
-            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
-        PrepareGameEngine(runner);
-        // The sink first: a recovery from a corrupt preference file is told as it happens.
-        // Development lines are for whoever debugs a level; a player's terminal shows errors.
-        const bool verbose = o.verbose;
-        runner.log.sink = [verbose](const LogLine& l) {
-            if (l.error || verbose) std::cerr << (l.error ? "error: " : "") << l.text << "\n";
-        };
-        runner.prefs.Open(o.prefsFile.empty() ? PrefFile::DefaultPath() : o.prefsFile);
-        std::string sound = "sound on";
-        std::string why;
-        if (auto device = OpenAudioDevice(why)) {
-            runner.System<SoundSystem>().SetOutput(std::move(device));
-        } else {
-            sound = "no sound (" + why + ")";
-            DevLog::Line("sound: no audio device (" + why + "); the game plays silently");
-        }
-        out << "slingcube play: " << window->RendererName() << ", " << window->Width() << "x"
-            << window->Height() << ", " << backend->Describe() << ", " << sound
-            << "; F1 shows the debug overlay, F2 the inspector, Escape (or closing the window) quits\n";
-
-        list.Install(runner);
-        Vec2 size{float(window->Width()), float(window->Height())};
-        Screen::SetSize(window->Width(), window->Height());
-        runner.render = [&] { RenderScenes(*backend, size); };
-        std::vector<double> frameMs;
-        if (!runner.LoadSceneNow(index)) {
-            code = 1;
-        } else {
-            AddDebugOverlay(); // after the scene's own systems, so their order is the game's
-#if SC_HAVE_INSPECTOR
-            Inspector inspector(*window, *backend, runner, GameInspectorOptions(list));
-            inspector.SetOpen(o.inspector || o.edit);
-            inspector.SetPaused(o.edit);
-#endif
-            auto last = std::chrono::steady_clock::now();
-            bool quit = false;
-            for (int frame = 0; !quit && (!o.frames || frame < *o.frames); ++frame) {
-                auto now = std::chrono::steady_clock::now();
-                // A stall (a dragged window, a debugger) must not become one huge physics step.
-                float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-                last = now;
-#if SC_HAVE_INSPECTOR
-                quit = !WindowFrame(*window, *backend, runner, inspector, size, dt);
-#else
-                quit = !PumpWindowEvents(*window, *backend, runner, size);
-                runner.Step(dt);
-#endif
-                window->Present();
-                if (o.stats)
-                    frameMs.push_back(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now)
-                            .count());
-            }
-            runner.EndPlay();
-        }
-        if (o.stats && !frameMs.empty())
-            out << "median frame time (step + render + present, " << window->Width() << "x"
-                << window->Height() << " window on " << window->RendererName() << ", " << backend->Describe()
-                << "): " << DescribeFrameTimes(SummariseFrameTimes(frameMs)) << "\n";
+    // What the frames use belongs to the session, not to this call: in a browser the page
+    // drives the frames after Play has returned.
+    auto session = std::make_shared<PlaySession>();
+    PlaySession& p = *session;
+    p.options = o;
+    p.out = &out;
+    p.window = std::move(window);
+    p.backend = std::move(backend);
+    p.runner = std::make_unique<Runner>(o.seed.value_or(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+    Runner& runner = *p.runner;
+    PrepareGameEngine(runner);
+    // The sink first: a recovery from a corrupt preference file is told as it happens.
+    // Development lines are for whoever debugs a level; a player's terminal shows errors.
+    const bool verbose = o.verbose;
+    runner.log.sink = [verbose](const LogLine& l) {
+        if (l.error || verbose) std::cerr << (l.error ? "error: " : "") << l.text << "\n";
+    };
+    runner.prefs.Open(o.prefsFile.empty() ? PrefFile::DefaultPath() : o.prefsFile);
+    std::string sound = "sound on";
+    std::string why;
+    if (auto device = OpenAudioDevice(why)) {
+        runner.System<SoundSystem>().SetOutput(std::move(device));
+    } else {
+        sound = "no sound (" + why + ")";
+        DevLog::Line("sound: no audio device (" + why + "); the game plays silently");
     }
-    backend.reset();
-    window.reset();
-    return code;
+    out << "slingcube play: " << p.window->RendererName() << ", " << p.window->Width() << "x"
+        << p.window->Height() << ", " << p.backend->Describe() << ", " << sound
+        << "; F1 shows the debug overlay"
+#if SC_HAVE_INSPECTOR
+        << ", F2 the inspector"
+#endif
+        << ", Escape (or closing the window) quits\n";
+
+    list.Install(runner);
+    p.size = {float(p.window->Width()), float(p.window->Height())};
+    Screen::SetSize(p.window->Width(), p.window->Height());
+    runner.render = [&p] { RenderScenes(*p.backend, p.size); };
+    if (!runner.LoadSceneNow(index)) return 1;
+    AddDebugOverlay(); // after the scene's own systems, so their order is the game's
+#if SC_HAVE_INSPECTOR
+    p.inspector = std::make_unique<Inspector>(*p.window, *p.backend, runner, GameInspectorOptions(list));
+    p.inspector->SetOpen(o.inspector || o.edit);
+    p.inspector->SetPaused(o.edit);
+#endif
+    p.last = std::chrono::steady_clock::now();
+    RunFrameLoop([session] { return session->Frame(); }, [session] { session->End(); });
+    return 0;
 }
 
 #else

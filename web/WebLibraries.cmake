@@ -16,7 +16,7 @@ list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/cmake")
 # to them alone stands in for it.
 set(SC_WEB_INCLUDE "${CMAKE_BINARY_DIR}/web-include")
 file(MAKE_DIRECTORY "${SC_WEB_INCLUDE}")
-foreach(dir nlohmann stb CLI)
+foreach(dir nlohmann stb)
   if(NOT EXISTS "/usr/include/${dir}")
     message(FATAL_ERROR "/usr/include/${dir} is missing (tools/setup installs it)")
   endif()
@@ -30,11 +30,16 @@ file(WRITE "${SC_WEB_PKGCONFIG}/stb.pc"
 set(ENV{PKG_CONFIG_LIBDIR} "${SC_WEB_LIBS}/lib/pkgconfig:${SC_WEB_PKGCONFIG}")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-set(CLI11_DIR "${CMAKE_CURRENT_LIST_DIR}/cmake/CLI11")
+# Emscripten's sysroot carries a config of its own for SDL2, which asks for a downloaded port.
+set(SDL2_DIR "${SC_WEB_LIBS}/lib/cmake/SDL2" CACHE PATH "SDL2 built for the browser" FORCE)
+set(box2d_DIR "${SC_WEB_LIBS}/lib/cmake/box2d" CACHE PATH "Box2D built for the browser" FORCE)
+
+# On the desktop the header-only libraries are found in /usr/include by every module that
+# includes them; here the links stand in for it.
 include_directories(SYSTEM "${SC_WEB_INCLUDE}")
 # Emscripten ignores exceptions unless asked: the game's error handling relies on them.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-# Emscripten's sysroot carries a config of its own for SDL2 that asks for its downloaded port.
-set(SDL2_DIR "${SC_WEB_LIBS}/lib/cmake/SDL2" CACHE PATH "SDL2 built for the browser" FORCE)
-set(box2d_DIR "${SC_WEB_LIBS}/lib/cmake/box2d" CACHE PATH "Box2D built for the browser" FORCE)
+# Its standard library has coroutines only in <experimental/coroutine> (platform/core/
+# Coroutine.hpp), which its clang calls deprecated: the only form this toolchain has.
+add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -1,9 +1,15 @@
 // The SDL audio device: a callback on SDL's audio thread mixes the playing clips. The game
 // thread only starts sounds, under SDL's device lock, so the two never touch a clip's
 // state at the same time; the clips' samples belong to the sound bank and never change.
+// In the browser SDL plays through WebAudio on the page's thread.
 #include "platform/audio/Sound.hpp"
 
+#include "platform/core/Log.hpp"
+
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -26,6 +32,49 @@ public:
             return false;
         }
         initialised_ = true;
+#ifdef __EMSCRIPTEN__
+        // A browser refuses sound until the player has touched the page, and warns about an
+        // audio context made before: the device opens with the first sound after a touch.
+        return true;
+#else
+        return OpenDevice(why);
+#endif
+    }
+
+    void Play(const SoundClip& clip, float pitch, float volume) override {
+        if (clip.samples.empty()) return;
+        if (device_ == 0 && !OpenLate()) return;
+        SDL_LockAudioDevice(device_);
+        // A free voice, or else the one that has played longest.
+        Voice* slot = &voices_[0];
+        for (Voice& v : voices_) {
+            if (!v.clip) {
+                slot = &v;
+                break;
+            }
+            if (v.started < slot->started) slot = &v;
+        }
+        *slot = {&clip, 0.0, pitch * static_cast<double>(clip.rate) / rate_, volume, ++started_};
+        SDL_UnlockAudioDevice(device_);
+    }
+
+private:
+    // The browser's late opening: not before the page has been touched, and only tried once.
+    bool OpenLate() {
+#ifdef __EMSCRIPTEN__
+        if (openFailed_) return false;
+        const bool touched =
+            EM_ASM_INT({ return !navigator.userActivation || navigator.userActivation.hasBeenActive; });
+        if (!touched) return false;
+        std::string why;
+        if (OpenDevice(why)) return true;
+        openFailed_ = true;
+        DevLog::Line("sound: no audio device (" + why + "); the game plays silently");
+#endif
+        return false;
+    }
+
+    bool OpenDevice(std::string& why) {
         SDL_AudioSpec want{}, have{};
         want.freq = 44100;
         want.format = AUDIO_F32SYS;
@@ -43,23 +92,6 @@ public:
         return true;
     }
 
-    void Play(const SoundClip& clip, float pitch, float volume) override {
-        if (clip.samples.empty()) return;
-        SDL_LockAudioDevice(device_);
-        // A free voice, or else the one that has played longest.
-        Voice* slot = &voices_[0];
-        for (Voice& v : voices_) {
-            if (!v.clip) {
-                slot = &v;
-                break;
-            }
-            if (v.started < slot->started) slot = &v;
-        }
-        *slot = {&clip, 0.0, pitch * static_cast<double>(clip.rate) / rate_, volume, ++started_};
-        SDL_UnlockAudioDevice(device_);
-    }
-
-private:
     struct Voice {
         const SoundClip* clip = nullptr;
         double position = 0; // in clip samples
@@ -95,6 +127,7 @@ private:
     }
 
     bool initialised_ = false;
+    bool openFailed_ = false;
     SDL_AudioDeviceID device_ = 0;
     double rate_ = 44100;
     std::array<Voice, 12> voices_{};

@@ -13,12 +13,25 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace sc {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+/// In the browser build the files live in memory; the page copies its storage folder to the
+/// browser's lasting storage (IndexedDB) when asked (web/pre.js). A no-op on the desktop.
+void Persist() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.slingcubePersist) Module.slingcubePersist();
+    });
+#endif
+}
 
 /// The file `path` leads to through symbolic links (`path` itself when it is none, or when
 /// nothing is there yet). False, with the reason, for a loop of links.
@@ -48,6 +61,17 @@ std::string KeepAside(const fs::path& file, std::string& why) {
     const std::string from = file.string();
     for (int n = 1; n < 1000; ++n) {
         std::string aside = from + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+#ifdef __EMSCRIPTEN__
+        // The browser's file system belongs to this page alone: nothing can take the name
+        // between the look and the rename.
+        std::error_code ec;
+        if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
+        if (std::rename(from.c_str(), aside.c_str()) == 0) {
+            Persist();
+            return aside;
+        }
+        break;
+#else
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) break;
@@ -57,6 +81,7 @@ std::string KeepAside(const fs::path& file, std::string& why) {
             return aside;
         }
         if (errno != EEXIST) break;
+#endif
     }
     why = errno == EEXIST ? "every name up to " + from + ".bad.999 is taken" : std::strerror(errno);
     return {};
@@ -248,6 +273,7 @@ void PrefFile::Save() {
         ::close(dir);
     }
     writeError_.clear();
+    Persist();
 }
 
 void PrefFile::Refused(const std::string& why) {

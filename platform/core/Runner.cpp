@@ -211,7 +211,7 @@ void Runner::ReportHookError(const Component* c, const char* hook, const std::ex
 
 // --- Frame loop --------------------------------------------------------------------------
 
-void Runner::ScheduleTask(std::coroutine_handle<> h, double ms) {
+void Runner::ScheduleTask(coro::coroutine_handle<> h, double ms) {
     tasks_.push_back({time.realTime + ms / 1000.0, taskSeq_++, h});
 }
 
@@ -421,7 +421,7 @@ void Runner::Run(int frames, float dt) {
 
 // --- Task hooks --------------------------------------------------------------------------
 
-void detail::ScheduleTask(std::coroutine_handle<> h, double ms) {
+void detail::ScheduleTask(coro::coroutine_handle<> h, double ms) {
     Runner::Current().ScheduleTask(h, ms);
 }
 

@@ -23,7 +23,7 @@
 #include "platform/core/Random.hpp"
 #include "platform/core/Scene.hpp"
 
-#include <coroutine>
+#include "platform/core/Coroutine.hpp"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -153,7 +153,7 @@ public:
     void Register(Behaviour& b);
     void Unregister(Behaviour& b);
     void DestroyLater(Object& o, float delaySeconds);
-    void ScheduleTask(std::coroutine_handle<> h, double ms);
+    void ScheduleTask(coro::coroutine_handle<> h, double ms);
     /// First behaviour of a type whose object is active in the hierarchy, in creation order.
     Behaviour* FindFirst(const std::function<bool(Behaviour&)>& match) const;
     template <class T>
@@ -174,7 +174,7 @@ private:
     struct PendingTask {
         double wakeAt;
         std::uint64_t seq;
-        std::coroutine_handle<> h;
+        coro::coroutine_handle<> h;
     };
     struct PendingDestroy {
         std::weak_ptr<Object> target;

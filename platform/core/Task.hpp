@@ -12,7 +12,7 @@
 //     }
 #pragma once
 
-#include <coroutine>
+#include "platform/core/Coroutine.hpp"
 #include <memory>
 #include <type_traits>
 
@@ -22,7 +22,7 @@ class Object;
 
 namespace detail {
 /// Queues `h` to resume once `ms` of real time have passed (main thread, frame loop).
-void ScheduleTask(std::coroutine_handle<> h, double ms);
+void ScheduleTask(coro::coroutine_handle<> h, double ms);
 /// Sends the current exception to the engine's error log.
 void ReportTaskError();
 std::shared_ptr<Object> KeepAlive(const Object& o);
@@ -39,8 +39,8 @@ public:
         explicit promise_type(Self& self, A&...) : keepAlive(detail::KeepAlive(self)) {}
 
         Task get_return_object() noexcept { return {}; }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_never final_suspend() noexcept { return {}; }
+        coro::suspend_never initial_suspend() noexcept { return {}; }
+        coro::suspend_never final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { detail::ReportTaskError(); }
     };
@@ -50,7 +50,7 @@ public:
 struct Delay {
     double ms;
     bool await_ready() const noexcept { return ms <= 0; }
-    void await_suspend(std::coroutine_handle<> h) const { detail::ScheduleTask(h, ms); }
+    void await_suspend(coro::coroutine_handle<> h) const { detail::ScheduleTask(h, ms); }
     void await_resume() const noexcept {}
 };
 

@@ -1,13 +1,19 @@
-// OpenGL 3.3 core backend.
+// OpenGL 3.3 core backend, and WebGL 2 (OpenGL ES 3.0) in the browser build: the calls are
+// the part the two share, and each shader is one source that both compile, behind the
+// version line of its build.
 #include "platform/render/GlRenderBackend.hpp"
 
 #include "platform/render/LeakCheck.hpp"
 #include "platform/render/PngFile.hpp"
 #include "platform/render/Window.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +25,16 @@ namespace sc {
 
 namespace {
 
-const char* kMeshVertex = R"(#version 330 core
+// GLSL ES wants the precision of floats and shadow samplers said; desktop GLSL takes the
+// same words and ignores them.
+#ifdef __EMSCRIPTEN__
+#define SC_GLSL_VERSION "#version 300 es\n"
+#else
+#define SC_GLSL_VERSION "#version 330 core\n"
+#endif
+#define SC_GLSL SC_GLSL_VERSION "precision highp float;\nprecision highp sampler2DShadow;\n"
+
+const char* kMeshVertex = SC_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aWorld0;
@@ -112,7 +127,7 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
+const char* kDepthVertex = SC_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec4 aWorld0;
 layout(location = 3) in vec4 aWorld1;
@@ -124,12 +139,12 @@ void main() {
 }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
+const char* kDepthFragment = SC_GLSL R"(
 void main() {}
 )";
 
 // One triangle over the whole viewport, at the far plane.
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = SC_GLSL R"(
 out float vHeight;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
@@ -138,7 +153,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = SC_GLSL R"(
 in float vHeight;
 uniform vec3 uTop;
 uniform vec3 uBottom;
@@ -146,7 +161,7 @@ out vec4 fragColor;
 void main() { fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vHeight)), 1.0); }
 )";
 
-const char* kBlendVertex = R"(#version 330 core
+const char* kBlendVertex = SC_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -166,7 +181,7 @@ void main() {
 }
 )";
 
-const char* kBlendFragment = R"(#version 330 core
+const char* kBlendFragment = SC_GLSL R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
@@ -176,7 +191,7 @@ void main() { fragColor = vColor * texture(uTexture, vUv); }
 
 // Distance-field text: the edge at 0.5, smoothed over about one pixel whatever the scale;
 // the outline is a second edge further out.
-const char* kTextFragment = R"(#version 330 core
+const char* kTextFragment = SC_GLSL R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vOutline;
@@ -184,7 +199,7 @@ in float vOutlineWidth;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-    float d = texture(uTexture, vUv).a;
+    float d = texture(uTexture, vUv).r; // the font atlas has one channel
     float w = max(fwidth(d) * 0.7, 1e-3);
     float fill = smoothstep(0.5 - w, 0.5 + w, d);
     float outer = smoothstep(0.5 - vOutlineWidth - w, 0.5 - vOutlineWidth + w, d);
@@ -297,9 +312,9 @@ struct MeshProgram {
           ambientSky = -1, ambientGround = -1, shadowMap = -1, shadowSpread = -1;
 
     void Build(bool shadows, bool pattern, int taps) {
-        const std::string fragment = std::string("#version 330 core\n#define SHADOWS ") +
-                                     (shadows ? "1" : "0") + "\n#define PATTERN " + (pattern ? "1" : "0") +
-                                     "\n#define TAPS " + std::to_string(taps) + "\n" + kMeshFragment;
+        const std::string fragment = std::string(SC_GLSL "#define SHADOWS ") + (shadows ? "1" : "0") +
+                                     "\n#define PATTERN " + (pattern ? "1" : "0") + "\n#define TAPS " +
+                                     std::to_string(taps) + "\n" + kMeshFragment;
         id = Link(kMeshVertex, fragment.c_str());
         auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
         viewProj = at("uViewProjection");
@@ -405,16 +420,17 @@ struct GlRenderBackend::Impl {
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        const float border[4] = {1, 1, 1, 1}; // outside the map: lit
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        // Outside the map is lit: lookups there take the edge texels, which the casters never
+        // cover (DrawShadowMap keeps a one-texel frame clear). WebGL 2 has no border colour.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glGenFramebuffers(1, &shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -436,11 +452,6 @@ struct GlRenderBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-        if (format == GL_RED) {
-            // One channel read as white with the value in alpha, as the shaders expect.
-            GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        }
         if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         return t;
     }
@@ -594,6 +605,8 @@ struct GlRenderBackend::Impl {
         glViewport(0, 0, n, n);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(1, 1, n - 2, n - 2); // the clear frame that stands for "outside: lit"
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
@@ -605,6 +618,7 @@ struct GlRenderBackend::Impl {
         DrawMeshBatches(builder.meshBatches, false, Cull::None, drawCalls,
                         [](const MeshBatch& b) { return b.castShadows; });
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_SCISSOR_TEST);
     }
 };
 

@@ -1,16 +1,28 @@
-// SDL2 window, GL context and event translation.
+// SDL2 window, GL context, event translation and the frame loop; in the browser build the
+// window is the page's canvas with a WebGL 2 context, and the page drives the frames.
 #include "platform/render/Window.hpp"
 
 #include "platform/render/LeakCheck.hpp"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+#else
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#endif
 
 #include <cstdlib>
 #include <stdexcept>
 
 namespace sc {
+
+#ifdef __EMSCRIPTEN__
+#define SC_GL_NAME "WebGL 2"
+#else
+#define SC_GL_NAME "OpenGL 3.3 core"
+#endif
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -46,9 +58,17 @@ Window::Window(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
         LeakCheckPause pause;
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
+#ifdef __EMSCRIPTEN__
+        // WebGL 2. The page's canvas itself is not multisampled: the backend resolves its own
+        // multisampled target into it, and a blit into a multisampled framebuffer is refused.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -66,10 +86,13 @@ Window::Window(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
             std::string why = SDL_GetError();
             SDL_DestroyWindow(impl_->window);
             SDL_Quit();
-            throw std::runtime_error("cannot create an OpenGL 3.3 core context: " + why);
+            throw std::runtime_error("cannot create an " SC_GL_NAME " context: " + why);
         }
         SDL_GL_MakeCurrent(impl_->window, impl_->context);
+#ifndef __EMSCRIPTEN__
+        // The browser shows a frame at its own refresh (RunFrameLoop).
         SDL_GL_SetSwapInterval(options.vsync && !options.offscreen ? 1 : 0);
+#endif
     }
     impl_->UpdateSize();
     if (options.offscreen) {
@@ -141,6 +164,9 @@ const std::vector<WindowEvent>& Window::PollEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break; // held keys report one press
+#ifdef __EMSCRIPTEN__
+            if (e.key.keysym.sym == SDLK_ESCAPE) break; // a page is left, not quit
+#endif
             ev.type = e.type == SDL_KEYDOWN ? WindowEventType::KeyDown : WindowEventType::KeyUp;
             ev.key = static_cast<int>(e.key.keysym.sym);
             out.push_back(ev);
@@ -187,6 +213,9 @@ std::string Window::VideoDriver() const {
 }
 
 std::string VisibleWindowProblem() {
+#ifdef __EMSCRIPTEN__
+    return ""; // the page's canvas
+#endif
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;
@@ -272,6 +301,37 @@ void Window::InjectQuit() {
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+struct FrameLoop {
+    std::function<bool()> frame;
+    std::function<void()> done;
+};
+
+void RunBrowserFrame(void* arg) {
+    auto* loop = static_cast<FrameLoop*>(arg);
+    if (loop->frame()) return;
+    emscripten_cancel_main_loop();
+    loop->done();
+    delete loop;
+}
+
+} // namespace
+#endif
+
+void RunFrameLoop(std::function<bool()> frame, std::function<void()> done) {
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames drive it (at the display's rate): this returns at once, and
+    // the page goes on drawing.
+    emscripten_set_main_loop_arg(&RunBrowserFrame, new FrameLoop{std::move(frame), std::move(done)}, 0, 0);
+#else
+    while (frame()) {
+    }
+    done();
+#endif
 }
 
 } // namespace sc

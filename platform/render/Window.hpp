@@ -61,6 +61,12 @@ struct WindowOptions {
     }
 };
 
+/// Calls `frame` once per shown frame until it returns false, then `done` once. On the desktop
+/// the loop runs here and this returns after `done`. In a browser the page's animation frames
+/// call `frame` and this returns at once: what the two use must be owned by them, not by the
+/// caller's stack.
+void RunFrameLoop(std::function<bool()> frame, std::function<void()> done);
+
 /// The engine's input event for a pointer or key event; false for resize and quit, which
 /// the app handles itself.
 bool ToInputEvent(const WindowEvent& e, InputEvent& out);

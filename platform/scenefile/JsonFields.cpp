@@ -1,6 +1,7 @@
 // Reading and writing reflected fields as JSON (see JsonFields.hpp).
 #include "platform/scenefile/JsonFields.hpp"
 
+#include "platform/core/NumberText.hpp"
 #include "platform/scenefile/SceneFileText.hpp"
 
 #include <algorithm>
@@ -43,10 +44,7 @@ OrderedJson FloatJson(float f) {
     if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
     // The shortest form that reads back as this float, then as a double: 0.3f is written
     // "0.3", not the double expansion 0.30000001192092896.
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
-    *res.ptr = '\0';
-    return std::strtod(buf, nullptr);
+    return std::strtod(ShortestFloatText(f).c_str(), nullptr);
 }
 
 std::string TypeNameOf(Object& o) {

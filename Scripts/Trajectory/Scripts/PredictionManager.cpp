@@ -4,6 +4,7 @@
 #include "Scripts/Support.hpp"
 #include "Scripts/Trajectory/Scripts/Bouncer.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/NumberText.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/core/Scene.hpp"
 
@@ -18,9 +19,7 @@ namespace {
 
 // The shortest text that reads back as the same float.
 std::string Number(float value) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    return ShortestFloatText(value);
 }
 
 // The number the manager traces for every predicted step: the dummy's depth, nudged along its
