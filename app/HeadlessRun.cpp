@@ -71,11 +71,13 @@ ScreenSize ParseScreen(const std::string& text) {
 }
 
 /// The stored values a run starts from: {"level": 3, ...}. Read only, so that a run never
-/// changes its own input and repeats exactly.
-std::map<std::string, int> ReadPrefsFile(const std::string& path) {
+/// changes its own input and repeats exactly. With `keep`, a file that is not there yet starts
+/// the run empty (its first store makes it); every other problem is refused before the run.
+std::map<std::string, int> ReadPrefsFile(const std::string& path, bool keep) {
     std::map<std::string, int> out;
     PrefProblem problem;
-    if (!PrefFile::Load(path, out, problem))
+    // A pipe serves as well as a file for values that are only read (`--prefs <(...)`).
+    if (!PrefFile::Load(path, out, problem, !keep) && !(keep && problem.kind == PrefProblem::Kind::Missing))
         throw UsageError(ShownText(path, 200) + (problem.line ? ":" + std::to_string(problem.line) : "") +
                          ": " + problem.what);
     return out;
@@ -146,8 +148,7 @@ Prepared Prepare(const RunOptions& o) {
     }
     p.index = ResolveScene(p.list, o.scene, o.buildIndex);
     if (o.keepPrefs && o.prefsFile.empty()) throw UsageError("--keep-prefs needs --prefs FILE");
-    if (!o.prefsFile.empty() && !(o.keepPrefs && !std::filesystem::exists(o.prefsFile)))
-        p.prefs = ReadPrefsFile(o.prefsFile);
+    if (!o.prefsFile.empty()) p.prefs = ReadPrefsFile(o.prefsFile, o.keepPrefs);
     p.shotFrame = o.screenshotFrame.value_or(o.frames);
     if (o.screenshotFrame && o.screenshotFile.empty())
         throw UsageError("--screenshot-frame needs --screenshot");

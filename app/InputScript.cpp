@@ -1,14 +1,13 @@
 // Reading scripted input (see InputScript.hpp).
 #include "app/InputScript.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/core/JsonRead.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace sc {
 
@@ -175,11 +174,12 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text, const std::st
 }
 
 std::vector<ScriptedInput> ReadInputScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputScriptError(path + ": cannot be read");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return ParseInputScript(buf.str(), path);
+    std::string text;
+    // A pipe serves as well as a file (`--input <(...)`); a device or a folder is no script.
+    ReadOptions options;
+    options.pipes = true;
+    if (FileRead r = ReadFileText(path, text, options); !r) throw InputScriptError(ShownText(path, 200) + ": " + r.why);
+    return ParseInputScript(text, path);
 }
 
 std::size_t SplitAtFrame(std::vector<ScriptedInput>& events, std::uint64_t lastFrame) {

@@ -10,6 +10,8 @@
 // whose routines never end, leaves the file as it was.
 #include "app/HeadlessRun.hpp"
 
+#include "platform/core/Files.hpp"
+#include "platform/core/JsonRead.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/DesignCommand.hpp"
@@ -102,9 +104,11 @@ Component& FindComponent(SceneObject& g, const std::string& typeName) {
 
 int RunSceneCommand(const SceneCommandOptions& o, std::ostream& out, std::ostream& err) {
     const char* verb = "slingcube scene command: ";
-    std::error_code ec;
-    if (!fs::is_regular_file(o.file, ec)) {
-        err << verb << o.file << ": no such scene file\n";
+    // The file is read once here, so that what is wrong with the path is told before anything
+    // runs (the scene's load reads it again).
+    std::string text;
+    if (FileRead r = ReadFileText(o.file, text); !r) {
+        err << verb << ShownText(o.file, 200) << ": " << r.why << "\n";
         return 2;
     }
     if (o.maxFrames < 0) {
@@ -116,9 +120,13 @@ int RunSceneCommand(const SceneCommandOptions& o, std::ostream& out, std::ostrea
     SceneFileOptions options;
     const fs::path file = o.file;
     // Templates resolve where the game finds them: the scenes folder's, or else the one
-    // beside the file (scenes/templates, scenes/demos/templates).
+    // beside the file (scenes/templates, scenes/demos/templates); for a link, beside the file
+    // it leads to, which is the one written.
+    fs::path real = file;
+    std::string why;
+    if (!FollowLinks(file, real, why)) real = file;
     options.templatesDir =
-        (o.scenesDir.empty() ? file.parent_path() : fs::path(FindScenesDir(o.scenesDir))) / "templates";
+        (o.scenesDir.empty() ? real.parent_path() : fs::path(FindScenesDir(o.scenesDir))) / "templates";
     runner.SetBuildList({{file.stem().string(), [&](Scene& s) { LoadSceneFile(file, s, options); }}});
     if (!runner.LoadSceneNow(0)) {
         for (auto& l : runner.log.lines)
@@ -169,7 +177,7 @@ int RunSceneCommand(const SceneCommandOptions& o, std::ostream& out, std::ostrea
     try {
         SaveSceneFile(scene, file);
     } catch (const std::exception& e) {
-        err << verb << e.what() << "\n";
+        err << verb << e.what() << "; " << o.file << " is left as it was\n";
         return 1;
     }
     out << "wrote " << o.file << "\n";

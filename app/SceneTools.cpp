@@ -16,6 +16,45 @@ namespace sc {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// Adds the .json files under `dir` to `out`, and a line for each folder that could not be
+/// listed. Links to folders are not followed (no loop can hold the walk); a link among the
+/// files is listed like a file, so that checking it says what is wrong with it.
+void CollectJsonFiles(const fs::path& dir, std::vector<fs::path>& out, std::vector<std::string>& problems,
+                      int depth = 0) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) {
+        problems.push_back(dir.generic_string() + ": cannot be listed: " + ec.message());
+        return;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            problems.push_back(dir.generic_string() + ": cannot be listed: " + ec.message());
+            return;
+        }
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() == fs::file_type::directory) {
+            if (depth < 32) CollectJsonFiles(it->path(), out, problems, depth + 1);
+        } else if (it->path().extension() == ".json") {
+            out.push_back(it->path());
+        }
+    }
+}
+
+/// The .json files under `dir` in order; none when there is no such folder.
+std::vector<fs::path> JsonFilesUnder(const fs::path& dir, std::vector<std::string>& problems) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) return out;
+    CollectJsonFiles(dir, out, problems);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
 int CheckScenes(const std::vector<std::string>& files, const std::string& scenesDirOption, std::ostream& out,
                 std::ostream& err) {
     // Components are made (never woken) while checking; some expect an engine around them.
@@ -25,33 +64,50 @@ int CheckScenes(const std::vector<std::string>& files, const std::string& scenes
     SceneFileOptions options;
     options.templatesDir = scenesDir / "templates";
 
-    std::vector<fs::path> todo;
+    struct Todo {
+        fs::path file;
+        SceneFileKind kind;
+    };
+    std::vector<Todo> todo;
     int failures = 0;
-    if (files.empty()) {
-        try {
-            BuildList list = BuildList::Read(scenesDir);
+    // What the build list names is loaded as a scene, so it is checked as one (a template
+    // named there would pass as a template and fail to load).
+    std::vector<fs::path> listed;
+    try {
+        BuildList list = BuildList::Read(scenesDir);
+        for (int i = 0; i < list.size(); ++i)
+            listed.push_back(list.FileOf(i));
+        if (files.empty())
             out << "ok     " << (scenesDir / "build.json").generic_string() << " (" << list.size()
                 << " scenes)\n";
-            for (int i = 0; i < list.size(); ++i)
-                todo.push_back(list.FileOf(i));
-        } catch (const SceneFileError& e) {
+    } catch (const SceneFileError& e) {
+        if (files.empty()) {
             err << "error  " << e.what() << "\n";
             ++failures;
         }
-        std::error_code ec;
-        std::vector<fs::path> templates;
-        if (fs::is_directory(options.templatesDir, ec))
-            for (auto& entry : fs::recursive_directory_iterator(options.templatesDir, ec))
-                if (entry.is_regular_file() && entry.path().extension() == ".json")
-                    templates.push_back(entry.path());
-        std::sort(templates.begin(), templates.end());
-        todo.insert(todo.end(), templates.begin(), templates.end());
-    } else {
-        todo.assign(files.begin(), files.end());
     }
-    for (auto& f : todo) {
+    if (files.empty()) {
+        for (auto& f : listed)
+            todo.push_back({f, SceneFileKind::Scene});
+        std::vector<std::string> problems;
+        for (auto& f : JsonFilesUnder(options.templatesDir, problems))
+            todo.push_back({f, SceneFileKind::Template});
+        for (auto& p : problems) {
+            err << "error  " << p << "\n";
+            ++failures;
+        }
+    } else {
+        for (const std::string& f : files) {
+            SceneFileKind kind = SceneFileKind::Either;
+            std::error_code ec;
+            for (auto& l : listed)
+                if (fs::equivalent(f, l, ec)) kind = SceneFileKind::Scene;
+            todo.push_back({f, kind});
+        }
+    }
+    for (auto& [f, kind] : todo) {
         try {
-            CheckSceneFile(f, options);
+            CheckSceneFile(f, options, kind);
             out << "ok     " << f.generic_string() << "\n";
         } catch (const SceneFileError& e) {
             err << "error  " << e.what() << "\n";

@@ -1,29 +1,50 @@
 // Reading scenes/build.json (see BuildList.hpp).
 #include "platform/scenefile/BuildList.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/core/JsonRead.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/JsonFields.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace sc {
 
 namespace fs = std::filesystem;
 using namespace scenefile;
 
+namespace {
+
+/// Why `dir` is no folder to look in, in words that follow it; empty when it is one.
+std::string FolderProblem(const fs::path& dir) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(dir, ec);
+    if (st.type() == fs::file_type::directory) return {};
+    if (st.type() == fs::file_type::not_found) return MissingReason(dir);
+    if (ec) return "cannot be followed: " + ec.message();
+    return "is not a folder";
+}
+
+} // namespace
+
 BuildList BuildList::Read(const fs::path& scenesDir) {
     fs::path file = scenesDir / "build.json";
     std::string shown = file.generic_string();
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) throw SceneFileError({shown}, "build list not found");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return FromText(buf.str(), scenesDir, shown);
+    std::string text;
+    ReadOptions options;
+    options.maxBytes = kMaxSceneFileBytes;
+    if (FileRead r = ReadFileText(file, text, options); !r) {
+        if (r.failure != ReadFailure::Missing) throw SceneFileError({shown}, r.why);
+        // Say so when the folder itself is what is missing.
+        const std::string folder = FolderProblem(scenesDir);
+        throw SceneFileError({shown}, "build list not found" +
+                                          (folder.empty() ? std::string()
+                                                          : " (the scenes folder " +
+                                                                ShownText(scenesDir.generic_string(), 200) +
+                                                                " " + folder + ")"));
+    }
+    return FromText(text, scenesDir, shown);
 }
 
 BuildList BuildList::FromText(std::string_view text, const fs::path& scenesDir, const std::string& shown) {
@@ -67,14 +88,24 @@ BuildList BuildList::FromText(std::string_view text, const fs::path& scenesDir, 
         bool confined = !e.file.empty() && rel.is_relative() && e.file.find('\\') == std::string::npos;
         for (auto& part : rel)
             if (part == "..") confined = false;
-        fs::path full = fs::weakly_canonical(scenesDir / rel, ec);
-        auto [dirEnd, at] = std::mismatch(canonDir.begin(), canonDir.end(), full.begin(), full.end());
-        if (!confined || dirEnd != canonDir.end())
+        if (!confined)
             fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' must be a relative path inside " +
                                                 scenesDir.generic_string());
+        fs::path full = fs::weakly_canonical(scenesDir / rel, ec);
+        // A loop of links or a name too long is the system's reason, not a way out of the folder.
+        if (ec)
+            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' cannot be followed: " + ec.message());
+        auto [dirEnd, at] = std::mismatch(canonDir.begin(), canonDir.end(), full.begin(), full.end());
+        if (dirEnd != canonDir.end())
+            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' leads outside " +
+                                                scenesDir.generic_string());
+        if (std::string kind = NotAFileReason(full); !kind.empty())
+            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' " + kind);
         if (!fs::is_regular_file(full, ec))
-            fail(PointerChild(ptr, "file"),
-                 "scene file '" + shownFile + "' not found in " + scenesDir.generic_string());
+            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' " +
+                                                (fs::is_symlink(scenesDir / rel, ec)
+                                                     ? MissingReason(scenesDir / rel)
+                                                     : "not found in " + scenesDir.generic_string()));
         list.entries_.push_back(std::move(e));
     }
     return list;

@@ -31,6 +31,7 @@
 // kMaxTemplateDepth files deep.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,12 @@ private:
     std::string note_;
 };
 
+/// The largest scene, template or build-list file read.
+inline constexpr std::size_t kMaxSceneFileBytes = std::size_t(16) << 20;
+/// The most objects one scene load may build, template instances and the templates it names
+/// included: a few templates that place each other several times would otherwise build
+/// millions of objects from a few hundred bytes.
+inline constexpr std::size_t kMaxSceneObjects = 50000;
 /// The deepest chain of children a scene or template file may build.
 inline constexpr std::size_t kMaxObjectDepth = 100;
 /// The longest chain of template files referring to template files.
@@ -92,10 +99,19 @@ std::string SaveSceneText(Scene& scene);
 /// Writes SaveSceneText to `path`; throws std::runtime_error when it cannot.
 void SaveSceneFile(Scene& scene, const std::filesystem::path& path);
 
-/// Validates a scene file or a template file (one with an "object" key) without keeping
-/// anything: throws SceneFileError for the first problem. Needs a running engine.
-void CheckSceneFile(const std::filesystem::path& path, const SceneFileOptions& options = {});
+/// What a file to check must be.
+enum class SceneFileKind {
+    Either,   ///< A template file when it holds an "object" (and no "objects"), else a scene.
+    Scene,    ///< A scene file: what the build list names.
+    Template, ///< A template file: what the templates folder holds.
+};
+
+/// Validates a scene file or a template file without keeping anything: throws SceneFileError
+/// for the first problem. Needs a running engine.
+void CheckSceneFile(const std::filesystem::path& path, const SceneFileOptions& options = {},
+                    SceneFileKind kind = SceneFileKind::Either);
 /// The same from text; `file` names it in messages (and, for a template, is its name).
-void CheckSceneText(std::string_view text, const std::string& file, const SceneFileOptions& options = {});
+void CheckSceneText(std::string_view text, const std::string& file, const SceneFileOptions& options = {},
+                    SceneFileKind kind = SceneFileKind::Either);
 
 } // namespace sc

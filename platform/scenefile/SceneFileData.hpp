@@ -25,6 +25,9 @@ public:
 
     /// The file the scene was loaded from.
     std::string file;
+    /// That file's text as it was read (or last saved): saving keeps its other top-level keys
+    /// and the spelling of the numbers it leaves unchanged.
+    std::string text;
     /// Layers the file declared, by name.
     std::map<std::string, int> layers;
 

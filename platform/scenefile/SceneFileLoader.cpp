@@ -2,6 +2,7 @@
 // and check them.
 #include "platform/scenefile/SceneFileLoader.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/core/JsonRead.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 #include "platform/scenefile/SceneFileData.hpp"
@@ -333,9 +334,14 @@ Loader::TemplatePath Loader::FindTemplate(const std::string& rel, const std::str
     auto [rootEnd, fullAt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
     if (rootEnd != root.end())
         Fault(pointer, field, "template path '" + shownRel + "' leads outside the templates folder");
+    if (std::string kind = NotAFileReason(full); !kind.empty())
+        Fault(pointer, field, "template file '" + shownRel + "' " + kind);
     if (!fs::is_regular_file(full, ec))
         Fault(pointer, field,
-              "template file '" + shownRel + "' not found in " + options_.templatesDir.generic_string());
+              "template file '" + shownRel + "' " +
+                  (fs::is_symlink(options_.templatesDir / relPath, ec)
+                       ? MissingReason(options_.templatesDir / relPath)
+                       : "not found in " + options_.templatesDir.generic_string()));
     return {full.string(), full.lexically_relative(root).generic_string(),
             (options_.templatesDir / relPath).generic_string(), full};
 }
@@ -369,6 +375,10 @@ SceneObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string&
     try {
         const Json& root = file.root;
         if (!root.is_object()) Fault("", "", "a template file holds an object {\"object\": {...}}");
+        if (root.contains("objects") && !root.contains("object"))
+            Fault("/objects", "",
+                  "this is a scene file (it holds \"objects\"), not a template: a template file holds "
+                  "{\"object\": {...}}");
         CheckKeys(root, "", {"description", "layers", "materials", "object"}, "a template file");
         if (auto it = root.find("description"); it != root.end())
             RequireString(*it, "/description", "a text in quotes");
@@ -451,6 +461,10 @@ void Loader::LoadFile(const ParsedFile& file) {
     try {
         const Json& root = file.root;
         if (!root.is_object()) Fault("", "", "a scene file holds an object {\"objects\": [...]}");
+        if (root.contains("object") && !root.contains("objects"))
+            Fault("/object", "",
+                  "this is a template file (it holds an \"object\"), not a scene: a scene file holds "
+                  "{\"objects\": [...]}, and a template is placed by one");
         CheckKeys(root, "", {"name", "description", "layers", "materials", "objects"}, "a scene file");
         if (auto it = root.find("name"); it != root.end())
             RequireString(*it, "/name", "a scene name in quotes");
@@ -516,22 +530,26 @@ void LoadSceneText(std::string_view text, const std::string& file, Scene& scene,
         throw;
     }
     loader.Commit(file);
+    scene.Extension<SceneFileData>().text = parsed.text;
 }
 
 void LoadSceneFile(const fs::path& path, Scene& scene, const SceneFileOptions& options) {
     LoadSceneText(ReadText(path), path.generic_string(), scene, options);
 }
 
-void CheckSceneFile(const fs::path& path, const SceneFileOptions& options) {
-    CheckSceneText(ReadText(path), path.generic_string(), options);
+void CheckSceneFile(const fs::path& path, const SceneFileOptions& options, SceneFileKind kind) {
+    CheckSceneText(ReadText(path), path.generic_string(), options, kind);
 }
 
-void CheckSceneText(std::string_view text, const std::string& file, const SceneFileOptions& options) {
+void CheckSceneText(std::string_view text, const std::string& file, const SceneFileOptions& options,
+                    SceneFileKind kind) {
     ParsedFile parsed = Parse(std::string(text), file);
     auto scene = std::make_shared<Scene>("check", -1);
     Loader loader(*scene, options);
+    const bool looksLikeTemplate =
+        parsed.root.is_object() && parsed.root.contains("object") && !parsed.root.contains("objects");
     try {
-        if (parsed.root.is_object() && parsed.root.contains("object") && !parsed.root.contains("objects"))
+        if (kind == SceneFileKind::Template || (kind == SceneFileKind::Either && looksLikeTemplate))
             loader.LoadTemplateFile(parsed, fs::path(file).filename().generic_string());
         else
             loader.LoadFile(parsed);

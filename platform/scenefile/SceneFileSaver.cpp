@@ -9,14 +9,16 @@
 // loads back the same.
 #include "platform/scenefile/SceneFile.hpp"
 
+#include "platform/core/Files.hpp"
+#include "platform/core/JsonRead.hpp"
 #include "platform/core/Scene.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/JsonFields.hpp"
+#include "platform/scenefile/JsonLayout.hpp"
 #include "platform/scenefile/SceneFileData.hpp"
 #include "platform/scenefile/TemplateInstance.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -78,7 +80,9 @@ std::vector<SceneObject*> LiveChildren(const SceneObject& g) {
 
 class Saver {
 public:
-    explicit Saver(Scene& scene) : scene_(scene), data_(scene.FindExtension<SceneFileData>()) {}
+    /// `original`: the file's text, whose other top-level keys and spellings the text keeps.
+    Saver(Scene& scene, std::string_view original)
+        : scene_(scene), data_(scene.FindExtension<SceneFileData>()), original_(original) {}
 
     std::string Run();
 
@@ -120,6 +124,7 @@ private:
 
     Scene& scene_;
     SceneFileData* data_;
+    std::string_view original_;
     std::vector<SceneObject*> objects_;
     std::set<const Object*> inScene_;
     std::set<const Object*> referenced_;
@@ -540,28 +545,32 @@ std::string Saver::Run() {
     }
     if (!materials.empty()) root["materials"] = std::move(materials);
     root["objects"] = std::move(objects);
-    return root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
+    return LayOutSceneFile(std::move(root), original_);
 }
 
 } // namespace
 
 std::string SaveSceneText(Scene& scene) {
-    return Saver(scene).Run();
+    const SceneFileData* data = scene.FindExtension<SceneFileData>();
+    return Saver(scene, data ? std::string_view(data->text) : std::string_view()).Run();
 }
 
 void SaveSceneFile(Scene& scene, const fs::path& path) {
-    std::string text = SaveSceneText(scene);
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + tmp.string());
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
+    // The file as it is now gives the keys and spellings to keep (a designer may have added a
+    // description since the scene was loaded); the text the scene was loaded from stands in
+    // when there is no readable file there.
+    std::string current;
+    ReadOptions options;
+    options.maxBytes = kMaxSceneFileBytes;
+    const bool readable = static_cast<bool>(ReadFileText(path, current, options));
+    const SceneFileData* data = scene.FindExtension<SceneFileData>();
+    const std::string text =
+        Saver(scene, readable ? std::string_view(current) : data ? std::string_view(data->text) : "").Run();
+    std::string why;
+    if (!WriteFileAtomically(path, text, why))
+        throw std::runtime_error("could not write " + ShownText(path.generic_string(), 200) + ": " + why);
+    // Later saves start from what is in the file now.
+    scene.Extension<SceneFileData>().text = text;
 }
 
 } // namespace sc

@@ -1,14 +1,11 @@
 // Reading scene-file text and the messages for what is wrong in it (see SceneFileText.hpp).
 #include "platform/scenefile/SceneFileText.hpp"
 
+#include "platform/core/Files.hpp"
 #include "platform/core/JsonRead.hpp"
 #include "platform/scenefile/JsonLocate.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -154,14 +151,14 @@ std::string UnknownTypeReason(const std::string& typeName) {
 }
 
 std::string ReadText(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::exists(p, ec)) throw SceneFileError({p.string()}, "file not found");
-    if (!fs::is_regular_file(p, ec)) throw SceneFileError({p.string()}, "is not a regular file");
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw SceneFileError({p.string()}, std::string("cannot be read: ") + std::strerror(errno));
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return buf.str();
+    std::string text;
+    ReadOptions options;
+    options.maxBytes = kMaxSceneFileBytes;
+    if (FileRead r = ReadFileText(p, text, options); !r)
+        throw SceneFileError({p.generic_string()}, r.failure == ReadFailure::TooLarge
+                                                       ? r.why + ", more than a scene file may hold"
+                                                       : r.why);
+    return text;
 }
 
 ParsedFile Parse(std::string text, std::string shown) {

@@ -147,7 +147,7 @@ TEST_F(AppRuns, BadArgumentsAndInputFilesStopBeforeTheRun) {
         {"empty screen", [](RunOptions& o) { o.screen = "0x100"; }, "--screen sizes run from 1"},
         {"no build list", [](RunOptions& o) { o.scenesDir = "/nonexistent"; }, "build list not found"},
         {"missing input", [](RunOptions& o) { o.inputFile = "/nonexistent/in.json"; },
-         "in.json: cannot be read"},
+         "in.json: not found"},
         {"malformed input",
          [&](RunOptions& o) {
              o.inputFile = file("in.json", R"([{"frame": 1, "pointer": "press"}, {"frame": 2}])");

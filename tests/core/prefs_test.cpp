@@ -187,7 +187,7 @@ TEST_F(Prefs, AWriteThatCannotBeDoneSaysWhy) {
         const char* why;
     } cases[] = {{dir / "a.json", "Too many levels of symbolic links"},
                  {dir / "file" / "prefs.json", "Not a directory"},
-                 {dir / "folder.json", "it is not a regular file"}};
+                 {dir / "folder.json", "is a folder, not a file"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         runner.log.lines.clear();
@@ -198,7 +198,7 @@ TEST_F(Prefs, AWriteThatCannotBeDoneSaysWhy) {
         EXPECT_EQ(s.writeError(), c.path.string() + ": " + c.why);
         EXPECT_TRUE(runner.log.Contains("Could not write preference file " + s.writeError()));
     }
-    EXPECT_TRUE(runner.log.Contains("folder.json is not a regular file; it is left as it is"));
+    EXPECT_TRUE(runner.log.Contains("folder.json is a folder, not a file; it is left as it is"));
     EXPECT_TRUE(fs::is_directory(dir / "folder.json")) << "never moved aside";
 }
 

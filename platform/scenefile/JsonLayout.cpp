@@ -1,0 +1,284 @@
+// The layout of saved scene files (see JsonLayout.hpp).
+#include "platform/scenefile/JsonLayout.hpp"
+
+#include "platform/core/JsonRead.hpp"
+#include "platform/core/Math.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace sc::scenefile {
+
+namespace {
+
+/// Builds an ordered document from the parser's events, numbers with a fraction or an
+/// exponent as binary values that hold their text.
+class SpelledBuilder {
+public:
+    explicit SpelledBuilder(OrderedJson& root) : root_(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(OrderedJson::number_integer_t v) { return Put(v); }
+    bool number_unsigned(OrderedJson::number_unsigned_t v) { return Put(v); }
+    bool number_float(OrderedJson::number_float_t, const OrderedJson::string_t& text) {
+        return Put(OrderedJson::binary(std::vector<std::uint8_t>(text.begin(), text.end())));
+    }
+    bool string(OrderedJson::string_t& v) { return Put(std::move(v)); }
+    bool binary(OrderedJson::binary_t&) { return Put(nullptr); }
+    bool start_object(std::size_t) { return Open(OrderedJson::object()); }
+    bool key(OrderedJson::string_t& k) {
+        slot_ = &(*stack_.back())[k];
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(OrderedJson::array()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    OrderedJson* Place(OrderedJson&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        OrderedJson& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    bool Put(OrderedJson&& v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(OrderedJson&& empty) {
+        if (stack_.size() >= kMaxJsonDepth) return false;
+        stack_.push_back(Place(std::move(empty)));
+        return true;
+    }
+    bool Close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    OrderedJson& root_;
+    std::vector<OrderedJson*> stack_;
+    OrderedJson* slot_ = nullptr;
+};
+
+bool IsNumber(const OrderedJson& j) {
+    return j.is_number() || j.is_binary();
+}
+
+/// The float a number of the file reads as (the loader reads every fraction into a float).
+bool FloatOf(const OrderedJson& j, float& out) {
+    if (j.is_binary()) {
+        const std::string text(j.get_binary().begin(), j.get_binary().end());
+        char* end = nullptr;
+        const double d = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + text.size()) return false;
+        out = static_cast<float>(d);
+        return true;
+    }
+    if (j.is_number_unsigned()) {
+        out = static_cast<float>(j.get<std::uint64_t>());
+        return true;
+    }
+    if (j.is_number_integer()) {
+        out = static_cast<float>(j.get<std::int64_t>());
+        return true;
+    }
+    if (j.is_number_float()) {
+        out = static_cast<float>(j.get<double>());
+        return true;
+    }
+    return false;
+}
+
+/// Bit for bit, so that 0 never stands for -0.
+bool SameFloat(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool Floats(const OrderedJson& j, std::size_t n, float* out) {
+    if (!j.is_array() || j.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!FloatOf(j[i], out[i])) return false;
+    return true;
+}
+
+/// A transform written with "rotation" where the file gave "euler" angles that still make
+/// exactly that rotation: the angles are what the designer reads and writes.
+void KeepEuler(OrderedJson& now, const OrderedJson& was) {
+    auto rotation = now.find("rotation");
+    auto euler = was.find("euler");
+    if (rotation == now.end() || euler == was.end() || was.contains("rotation") || now.contains("euler"))
+        return;
+    float q[4], e[3];
+    if (!Floats(*rotation, 4, q) || !Floats(*euler, 3, e)) return;
+    const Quat made = Quat::FromEuler(Vec3{e[0], e[1], e[2]});
+    if (!SameFloat(made.x, q[0]) || !SameFloat(made.y, q[1]) || !SameFloat(made.z, q[2]) ||
+        !SameFloat(made.w, q[3]))
+        return;
+    OrderedJson out = OrderedJson::object();
+    for (auto& [key, value] : now.items())
+        if (key == "rotation")
+            out["euler"] = *euler;
+        else
+            out[key] = std::move(value);
+    now = std::move(out);
+}
+
+void Keep(OrderedJson& now, const OrderedJson& was, std::size_t depth) {
+    if (depth > kMaxJsonDepth) return;
+    if (now.is_number_float()) {
+        // Only a fraction the saver made takes the file's spelling: a whole number it wrote
+        // belongs to a whole-number field, which a fraction of the file would not fit.
+        float before = 0;
+        if (FloatOf(was, before) && SameFloat(before, static_cast<float>(now.get<double>()))) now = was;
+    } else if (now.is_array() && was.is_array()) {
+        for (std::size_t i = 0; i < std::min(now.size(), was.size()); ++i)
+            Keep(now[i], was[i], depth + 1);
+    } else if (now.is_object() && was.is_object()) {
+        KeepEuler(now, was);
+        for (auto& [key, value] : now.items())
+            if (auto it = was.find(key); it != was.end()) Keep(value, *it, depth + 1);
+    }
+}
+
+std::string Dump(const OrderedJson& j) {
+    if (j.is_binary()) return std::string(j.get_binary().begin(), j.get_binary().end());
+    return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+/// A list of a few numbers: a vector, a colour, a rotation.
+bool ShortNumbers(const OrderedJson& j) {
+    return j.is_array() && !j.empty() && j.size() <= 4 && std::all_of(j.begin(), j.end(), IsNumber);
+}
+
+/// A reference: {"ref": id}, {"ref": id, "component": type} or {"template": path}.
+bool Reference(const OrderedJson& j) {
+    if (!j.is_object() || j.empty() || j.size() > 2) return false;
+    for (auto& [key, value] : j.items())
+        if ((key != "ref" && key != "component" && key != "template") || !value.is_string()) return false;
+    return true;
+}
+
+void Write(const OrderedJson& j, std::string& out, std::size_t indent) {
+    const bool inlineList = ShortNumbers(j);
+    if (j.is_array() && !j.empty() && !inlineList) {
+        out += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            out.append(indent + 2, ' ');
+            Write(j[i], out, indent + 2);
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        out.append(indent, ' ');
+        out += "]";
+    } else if (j.is_array()) {
+        out += "[";
+        for (std::size_t i = 0; i < j.size(); ++i)
+            out += (i ? ", " : "") + Dump(j[i]);
+        out += "]";
+    } else if (j.is_object() && !j.empty() && !Reference(j)) {
+        out += "{\n";
+        std::size_t i = 0;
+        for (auto& [key, value] : j.items()) {
+            out.append(indent + 2, ' ');
+            out += Dump(OrderedJson(key)) + ": ";
+            Write(value, out, indent + 2);
+            out += ++i < j.size() ? ",\n" : "\n";
+        }
+        out.append(indent, ' ');
+        out += "}";
+    } else if (j.is_object()) {
+        out += "{";
+        std::size_t i = 0;
+        for (auto& [key, value] : j.items())
+            out += (i++ ? ", " : "") + Dump(OrderedJson(key)) + ": " + Dump(value);
+        out += "}";
+    } else {
+        out += Dump(j);
+    }
+}
+
+/// The top-level keys a saved scene writes, in the order it writes them.
+constexpr const char* kOwnedKeys[] = {"layers", "materials", "objects"};
+
+int OwnedIndex(const std::string& key) {
+    for (int i = 0; i < 3; ++i)
+        if (key == kOwnedKeys[i]) return i;
+    return -1;
+}
+
+} // namespace
+
+bool ReadSpelled(std::string_view text, OrderedJson& out) {
+    OrderedJson root;
+    SpelledBuilder builder(root);
+    const bool ok = OrderedJson::sax_parse(text.begin(), text.end(), &builder,
+                                           nlohmann::detail::input_format_t::json, true);
+    if (ok) out = std::move(root);
+    return ok;
+}
+
+void KeepSpellings(OrderedJson& now, const OrderedJson& was) {
+    Keep(now, was, 0);
+}
+
+std::string LayOut(const OrderedJson& j) {
+    std::string out;
+    Write(j, out, 0);
+    out += "\n";
+    return out;
+}
+
+std::string LayOutSceneFile(OrderedJson now, std::string_view wasText) {
+    OrderedJson was;
+    if (wasText.empty() || !ReadSpelled(wasText, was) || !was.is_object()) return LayOut(now);
+    KeepSpellings(now, was);
+    // The file's own keys where they stood; saved keys the file lacked go before the first of
+    // the file's saved keys that saving writes after them.
+    std::vector<std::string> missing;
+    for (const char* key : kOwnedKeys)
+        if (now.contains(key) && !was.contains(key)) missing.emplace_back(key);
+    OrderedJson merged = OrderedJson::object();
+    auto flushBefore = [&](int index) {
+        while (!missing.empty() && OwnedIndex(missing.front()) < index) {
+            merged[missing.front()] = now[missing.front()];
+            missing.erase(missing.begin());
+        }
+    };
+    for (auto& [key, value] : was.items()) {
+        const int owned = OwnedIndex(key);
+        if (owned < 0) {
+            merged[key] = value;
+            continue;
+        }
+        flushBefore(owned);
+        if (now.contains(key)) merged[key] = now[key];
+    }
+    flushBefore(3);
+    std::string text = LayOut(merged);
+    // Line ends and a byte order mark as the file had them.
+    if (wasText.find("\r\n") != std::string_view::npos) {
+        std::string crlf;
+        crlf.reserve(text.size() + text.size() / 16);
+        for (char c : text) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        text = std::move(crlf);
+    }
+    if (wasText.substr(0, 3) == "\xEF\xBB\xBF") text = "\xEF\xBB\xBF" + text;
+    return text;
+}
+
+} // namespace sc::scenefile
