@@ -171,42 +171,62 @@ bool Reference(const OrderedJson& j) {
     return true;
 }
 
-void Write(const OrderedJson& j, std::string& out, std::size_t indent) {
-    const bool inlineList = ShortNumbers(j);
-    if (j.is_array() && !j.empty() && !inlineList) {
-        out += "[\n";
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            out.append(indent + 2, ' ');
-            Write(j[i], out, indent + 2);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out.append(indent, ' ');
-        out += "]";
-    } else if (j.is_array()) {
+/// The widest line a list or record is put on whole: wider ones get a line per member.
+constexpr std::size_t kLineWidth = 100;
+
+/// `j` on one line, or false as soon as it would be longer than `room`.
+bool WriteInline(const OrderedJson& j, std::string& out, std::size_t room) {
+    const std::size_t start = out.size();
+    auto fits = [&] { return out.size() - start <= room; };
+    if (j.is_array()) {
         out += "[";
-        for (std::size_t i = 0; i < j.size(); ++i)
-            out += (i ? ", " : "") + Dump(j[i]);
-        out += "]";
-    } else if (j.is_object() && !j.empty() && !Reference(j)) {
-        out += "{\n";
-        std::size_t i = 0;
-        for (auto& [key, value] : j.items()) {
-            out.append(indent + 2, ' ');
-            out += Dump(OrderedJson(key)) + ": ";
-            Write(value, out, indent + 2);
-            out += ++i < j.size() ? ",\n" : "\n";
+        for (std::size_t i = 0; i < j.size() && fits(); ++i) {
+            if (i) out += ", ";
+            if (!WriteInline(j[i], out, room - std::min(room, out.size() - start))) return false;
         }
-        out.append(indent, ' ');
-        out += "}";
+        out += "]";
     } else if (j.is_object()) {
         out += "{";
         std::size_t i = 0;
-        for (auto& [key, value] : j.items())
-            out += (i++ ? ", " : "") + Dump(OrderedJson(key)) + ": " + Dump(value);
+        for (auto& [key, value] : j.items()) {
+            if (!fits()) return false;
+            if (i++) out += ", ";
+            out += Dump(OrderedJson(key)) + ": ";
+            if (!WriteInline(value, out, room - std::min(room, out.size() - start))) return false;
+        }
         out += "}";
     } else {
         out += Dump(j);
     }
+    return fits();
+}
+
+/// Writes `j` where a line already holds `used` characters (its indent and key).
+void Write(const OrderedJson& j, std::string& out, std::size_t indent, std::size_t used) {
+    if (j.is_structured() && !j.empty()) {
+        // Short number lists and references always stand on one line; other lists and records
+        // where they fit (leaving room for the comma after them).
+        const std::size_t mark = out.size();
+        const std::size_t room = kLineWidth > used + 1 ? kLineWidth - used - 1 : 0;
+        if (ShortNumbers(j) || Reference(j) ? WriteInline(j, out, std::size_t(-1)) : WriteInline(j, out, room))
+            return;
+        out.resize(mark);
+    } else {
+        WriteInline(j, out, std::size_t(-1));
+        return;
+    }
+    const bool list = j.is_array();
+    out += list ? "[\n" : "{\n";
+    std::size_t i = 0;
+    for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+        out.append(indent + 2, ' ');
+        std::size_t lineStart = out.size() - indent - 2;
+        if (!list) out += Dump(OrderedJson(it.key())) + ": ";
+        Write(it.value(), out, indent + 2, out.size() - lineStart);
+        out += i + 1 < j.size() ? ",\n" : "\n";
+    }
+    out.append(indent, ' ');
+    out += list ? "]" : "}";
 }
 
 /// The top-level keys a saved scene writes, in the order it writes them.
@@ -235,7 +255,20 @@ void KeepSpellings(OrderedJson& now, const OrderedJson& was) {
 
 std::string LayOut(const OrderedJson& j) {
     std::string out;
-    Write(j, out, 0);
+    // The top is always one member a line: a scene's name, description, layers, objects.
+    if (j.is_object() && !j.empty()) {
+        out += "{\n";
+        std::size_t i = 0;
+        for (auto& [key, value] : j.items()) {
+            const std::string head = "  " + Dump(OrderedJson(key)) + ": ";
+            out += head;
+            Write(value, out, 2, head.size());
+            out += ++i < j.size() ? ",\n" : "\n";
+        }
+        out += "}";
+    } else {
+        Write(j, out, 0, 0);
+    }
     out += "\n";
     return out;
 }

@@ -398,5 +398,23 @@ TEST(Executable, PlayNeedsADisplayAndNoSound) {
     fs::remove(prefs);
 }
 
+// Writes every scene of the shipped build lists back as saving writes it, so that a design
+// tool's next save of one changes only what it changed. Run it by hand after a change to how
+// scenes are saved (--gtest_also_run_disabled_tests --gtest_filter='*SaveTheShippedScenes*'),
+// and check that the levels' run reports stay byte for byte the same.
+TEST(SceneChecks, DISABLED_SaveTheShippedScenesAgain) {
+    Runner runner;
+    for (const char* folder : {"/scenes", "/scenes/demos", "/scenes/demos/lines"}) {
+        BuildList list = BuildList::Read(SC_SOURCE_DIR + std::string(folder));
+        for (int i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(list.FileOf(i).string());
+            Scene loaded("loaded", -1);
+            LoadSceneFile(list.FileOf(i), loaded, list.Options());
+            SaveSceneFile(loaded, list.FileOf(i));
+            loaded.Unload();
+        }
+    }
+}
+
 } // namespace
 } // namespace sc
