@@ -125,6 +125,7 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
             if (open.key == where.key)
                 Fault(tp, "",
                       "template '" + ShownText(rel, 80) + "' includes itself (" + chain + where.rel + ")");
+        CheckBudget(where, tp);
 
         std::string note = "template used by " + scope.file->path;
         if (std::size_t line = LineOfPointer(scope.file->text, tp)) note += ":" + std::to_string(line);

@@ -146,6 +146,7 @@ std::shared_ptr<SceneObject> Loader::BuildObject(FileScope& scope, const Json& j
                   "children nest deeper than " + std::to_string(kMaxObjectDepth) +
                       " levels, the most a scene file may use");
 
+        CountBuilt(pointer);
         auto go = std::make_shared<SceneObject>(name);
         go->Attach(std::make_shared<Transform>());
         if (parent) {
@@ -386,6 +387,7 @@ SceneObject& Loader::LoadTemplateFile(const ParsedFile& file, const std::string&
         if (obj == root.end()) Fault("", "", "a template file needs an \"object\"");
         ReadLayers(scope, root);
         ReadMaterials(scope, root, true);
+        CheckFileBudget(*obj, "/object", false);
         auto go = BuildObject(scope, *obj, "/object", nullptr, "", true);
         // Held by the scene's assets: a template is never part of the scene itself, so its
         // components never wake; copies of it do.
@@ -475,6 +477,7 @@ void Loader::LoadFile(const ParsedFile& file) {
         if (auto it = root.find("objects"); it != root.end()) {
             if (!it->is_array())
                 Fault("/objects", "", "expected a list of objects, found " + DescribeJson(*it));
+            CheckFileBudget(*it, "/objects", true);
             for (std::size_t i = 0; i < it->size(); ++i)
                 BuildObject(scope, (*it)[i], PointerChild("/objects", i), nullptr, "", false);
         }

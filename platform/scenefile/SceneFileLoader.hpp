@@ -11,6 +11,7 @@
 #include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/SceneFileText.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,6 +120,27 @@ private:
                        const std::string& instancePath, const std::string& shown, bool detached);
     void ReadInstanceFields(FileScope::PendingInstance& pending);
 
+    // The budget of objects per scene (SceneFileBudget.cpp).
+    /// Counts one more object built; faults once the scene holds more than kMaxSceneObjects.
+    void CountBuilt(const std::string& pointer);
+    /// Faults before placing the template at `where` when what it builds would take the scene
+    /// past kMaxSceneObjects, with the count and the chain of templates that builds most.
+    void CheckBudget(const TemplatePath& where, const std::string& pointer);
+    /// Faults before building a file's objects (a list, or one object) when they would take
+    /// the scene past kMaxSceneObjects.
+    void CheckFileBudget(const Json& objects, const std::string& pointer, bool list);
+    /// Templates an object places, by canonical path: how many times, and what each builds.
+    using Placements = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
+    /// The objects `node` builds, its instances' templates included (counted from the files,
+    /// without building anything; saturating).
+    std::uint64_t CountObjects(const Json& node, std::size_t depth, Placements& placed);
+    /// The placed template that builds most (its key, and how many times it is placed).
+    std::string Heaviest(const Placements& placed, std::string& key, std::uint64_t& times);
+    /// What one instance of the template builds.
+    std::uint64_t CountTemplate(const TemplatePath& where, std::size_t depth);
+    /// "parts/a.json -> 4 x parts/b.json -> ...": the placements that build most.
+    std::string HeaviestChain(const std::string& key);
+
     Scene& scene_;
     SceneFileOptions options_;
     std::vector<std::shared_ptr<SceneObject>> roots_; // added to the scene
@@ -132,6 +154,17 @@ private:
     std::map<std::string, std::unique_ptr<PartFile>> partFiles_; // by canonical path
     /// Template files being read, outermost first: a file met again here includes itself.
     std::vector<TemplatePath> templateStack_;
+    /// Objects built so far by this load.
+    std::size_t built_ = 0;
+    /// What each template file builds, by canonical path.
+    struct TemplateCount {
+        std::string rel;
+        std::uint64_t objects = 1;
+        std::string heaviest; ///< The placed template that builds most of it, or empty.
+        std::uint64_t times = 0;
+        bool counting = false;
+    };
+    std::map<std::string, TemplateCount> counts_;
 };
 
 } // namespace sc::scenefile
