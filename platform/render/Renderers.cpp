@@ -72,6 +72,15 @@ MeshId MeshRenderer::meshId() const {
     return cachedId_;
 }
 
+const char* MeshRenderer::UnknownMesh(const MeshRenderer& r) {
+    if (r.meshId() != meshes::kInvalid) return nullptr;
+    // The rule's answer is read at once, before the next file's rule runs.
+    static thread_local std::string why;
+    why = "unknown mesh '" + r.mesh_.substr(0, 60) +
+          "' (the meshes are \"cube\", \"plane\", \"quad\", \"sphere\" and \"spikes\")";
+    return why.c_str();
+}
+
 void MeshRenderer::Register(bool on) {
     if (on)
         SetParticipation(RenderSystem::Get().meshRenderers, this, true);

@@ -55,6 +55,7 @@ class MeshRenderer final : public Renderer {
 public:
     static void Reflect(TypeBuilder<MeshRenderer>& t) {
         t.Field("mesh", &MeshRenderer::mesh_)
+            .Check(&MeshRenderer::UnknownMesh)
             .Field("outlineColor", &MeshRenderer::outlineColor_)
             .Field("outlineWidth", &MeshRenderer::outlineWidth_)
             .Field("castShadows", &MeshRenderer::castShadows_);
@@ -83,6 +84,8 @@ protected:
     void Register(bool on) override;
 
 private:
+    /// A scene file's mesh that the mesh library does not hold (it would draw nothing).
+    static const char* UnknownMesh(const MeshRenderer& r);
     std::string mesh_ = "cube";
     Rgba outlineColor_{0, 0, 0, 0};
     float outlineWidth_ = 0.06f;

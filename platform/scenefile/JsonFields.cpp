@@ -22,6 +22,24 @@ void Fault(std::string pointer, std::string field, std::string reason) {
     throw f;
 }
 
+void CheckPosition(Vec3 p, const std::string& pointer, const std::string& field) {
+    if (std::fabs(p.x) <= kMaxPosition && std::fabs(p.y) <= kMaxPosition && std::fabs(p.z) <= kMaxPosition)
+        return;
+    Fault(pointer, field,
+          "a position lies within 10000000 of the origin on every axis (farther out a float is too coarse "
+          "for physics and drawing), found " +
+              DescribeVec(p));
+}
+
+std::string DescribeVec(Vec3 v) {
+    auto n = [](float f) {
+        char buf[32];
+        auto res = std::to_chars(buf, buf + sizeof buf, f);
+        return std::string(buf, res.ptr);
+    };
+    return "(" + n(v.x) + ", " + n(v.y) + ", " + n(v.z) + ")";
+}
+
 std::string PointerChild(const std::string& pointer, const std::string& key) {
     std::string out = pointer + "/";
     for (char c : key) {
@@ -275,6 +293,15 @@ void JsonFieldReader::Value(const char* name, FieldKind k, Quat& v) {
     float f[4];
     ToFloats(*s.value, s.pointer, s.field, 4, 0, "a rotation [x, y, z, w]", f);
     v = {f[0], f[1], f[2], f[3]};
+    // A rotation is a unit quaternion. One a little off (typed to four places) is taken as
+    // the rotation it is closest to; one far off is another kind of value typed in its place.
+    const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z + double(v.w) * v.w);
+    if (length == 0)
+        Fault(s.pointer, s.field, "a rotation [x, y, z, w] cannot be all zeros (no rotation is [0, 0, 0, 1])");
+    if (std::fabs(length - 1) > kRotationTolerance)
+        Fault(s.pointer, s.field,
+              "a rotation [x, y, z, w] is a quaternion of length 1, found one of length " +
+                  FloatJson(static_cast<float>(length)).dump() + " (angles in degrees are written \"euler\": [x, y, z])");
 }
 
 void JsonFieldReader::Value(const char* name, FieldKind k, Rgba& v) {

@@ -32,6 +32,16 @@ struct LoadFault {
 
 [[noreturn]] void Fault(std::string pointer, std::string field, std::string reason);
 
+/// The farthest from the origin a scene file may place anything on an axis: a float there is
+/// a whole unit coarse, and physics and rendering stop being exact long before.
+inline constexpr float kMaxPosition = 1e7f;
+/// How far from 1 the length of a rotation [x, y, z, w] in a file may be; it is made exactly 1.
+inline constexpr double kRotationTolerance = 0.01;
+/// "(1.5, 0, -2)" for messages.
+std::string DescribeVec(Vec3 v);
+/// Faults when `p` lies farther out than kMaxPosition on an axis.
+void CheckPosition(Vec3 p, const std::string& pointer, const std::string& field);
+
 /// JSON pointer of `key` under `pointer`, with '~' and '/' escaped.
 std::string PointerChild(const std::string& pointer, const std::string& key);
 std::string PointerChild(const std::string& pointer, std::size_t index);

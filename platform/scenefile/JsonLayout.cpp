@@ -123,7 +123,8 @@ void KeepEuler(OrderedJson& now, const OrderedJson& was) {
         return;
     float q[4], e[3];
     if (!Floats(*rotation, 4, q) || !Floats(*euler, 3, e)) return;
-    const Quat made = Quat::FromEuler(Vec3{e[0], e[1], e[2]});
+    // As loading makes it: the rotation of the angles, made exactly of length 1.
+    const Quat made = Quat::FromEuler(Vec3{e[0], e[1], e[2]}).Normalized();
     if (!SameFloat(made.x, q[0]) || !SameFloat(made.y, q[1]) || !SameFloat(made.z, q[2]) ||
         !SameFloat(made.w, q[3]))
         return;
@@ -134,6 +135,19 @@ void KeepEuler(OrderedJson& now, const OrderedJson& was) {
         else
             out[key] = std::move(value);
     now = std::move(out);
+}
+
+/// A transform's rotation that the file gave a little off length 1 (typed to four places):
+/// loading made it exactly 1, and while it is the same rotation the file's numbers stay.
+void KeepTypedRotation(OrderedJson& now, const OrderedJson& was) {
+    auto rotation = now.find("rotation");
+    auto typed = was.find("rotation");
+    float q[4], t[4];
+    if (rotation == now.end() || typed == was.end() || !Floats(*rotation, 4, q) || !Floats(*typed, 4, t))
+        return;
+    const Quat made = Quat{t[0], t[1], t[2], t[3]}.Normalized();
+    if (SameFloat(made.x, q[0]) && SameFloat(made.y, q[1]) && SameFloat(made.z, q[2]) && SameFloat(made.w, q[3]))
+        *rotation = *typed;
 }
 
 void Keep(OrderedJson& now, const OrderedJson& was, std::size_t depth) {
@@ -148,6 +162,7 @@ void Keep(OrderedJson& now, const OrderedJson& was, std::size_t depth) {
             Keep(now[i], was[i], depth + 1);
     } else if (now.is_object() && was.is_object()) {
         KeepEuler(now, was);
+        KeepTypedRotation(now, was);
         for (auto& [key, value] : now.items())
             if (auto it = was.find(key); it != was.end()) Keep(value, *it, depth + 1);
     }

@@ -172,7 +172,7 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
                           path + " (template " + where.rel + ")");
         }
         if (auto it = j.find("transform"); it != j.end())
-            ReadTransform(*it, PointerChild(pointer, "transform"), root->transform());
+            ReadTransform(*it, PointerChild(pointer, "transform"), root->transform(), *scope.file);
         if (auto it = j.find("overrides"); it != j.end())
             ReadOverrides(scope, *it, PointerChild(pointer, "overrides"), *record, path, where.shown,
                           detached);
@@ -241,7 +241,7 @@ void Loader::ReadOverrides(FileScope& scope, const Json& j, const std::string& p
                 if (k == "name") {
                     target->SetName(RequireString(v, kp, "a name in quotes"));
                 } else if (k == "transform") {
-                    ReadTransform(v, kp, target->transform());
+                    ReadTransform(v, kp, target->transform(), *scope.file);
                 } else if (k == "tag" || k == "layer" || k == "active") {
                     Json flags = Json::object();
                     flags[k] = v;

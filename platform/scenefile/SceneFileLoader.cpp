@@ -157,7 +157,7 @@ std::shared_ptr<SceneObject> Loader::BuildObject(FileScope& scope, const Json& j
         }
         ReadObjectFlags(scope, j, pointer, *go, path);
         if (auto it = j.find("transform"); it != j.end())
-            ReadTransform(*it, PointerChild(pointer, "transform"), go->transform());
+            ReadTransform(*it, PointerChild(pointer, "transform"), go->transform(), *scope.file);
         if (auto it = j.find("components"); it != j.end()) {
             std::string cp = PointerChild(pointer, "components");
             if (!it->is_array()) Fault(cp, "", "expected a list of components, found " + DescribeJson(*it));
@@ -191,7 +191,7 @@ void Loader::ReadObjectFlags(FileScope& scope, const Json& j, const std::string&
     }
 }
 
-void Loader::ReadTransform(const Json& j, const std::string& pointer, Transform& tr) {
+void Loader::ReadTransform(const Json& j, const std::string& pointer, Transform& tr, const ParsedFile& file) {
     if (!j.is_object())
         Fault(pointer, "", "expected {\"position\": [x, y, z], ...}, found " + DescribeJson(j));
     TransformData t;
@@ -208,6 +208,12 @@ void Loader::ReadTransform(const Json& j, const std::string& pointer, Transform&
     }
     if (j.contains("rotation") && j.contains("euler"))
         Fault(PointerChild(pointer, "euler"), "transform.euler", "give \"rotation\" or \"euler\", not both");
+    if (j.contains("position")) {
+        const std::string at = PointerChild(pointer, "position");
+        CheckPosition(t.position, at, "transform.position");
+        positionAt_[&tr] = {&file, at};
+    }
+    if (j.contains("scale")) scaleAt_[&tr] = {&file, PointerChild(pointer, "scale")};
     tr.SetLocalPosition(t.position);
     tr.SetLocalRotation(j.contains("euler") ? Quat::FromEuler(t.euler) : t.rotation);
     tr.SetLocalScale(t.scale);
@@ -359,7 +365,8 @@ SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std
     std::string note = "template used by " + from.file->path;
     if (std::size_t line = LineOfPointer(from.file->text, pointer)) note += ":" + std::to_string(line);
     try {
-        ParsedFile parsed = Parse(ReadText(where.full), where.shown);
+        templateFiles_.push_back(std::make_unique<ParsedFile>(Parse(ReadText(where.full), where.shown)));
+        const ParsedFile& parsed = *templateFiles_.back();
         templateStack_.push_back(where);
         SceneObject& go = LoadTemplateFile(parsed, where.rel);
         templateStack_.pop_back();
@@ -528,6 +535,7 @@ void LoadSceneText(std::string_view text, const std::string& file, Scene& scene,
     Loader loader(scene, options);
     try {
         loader.LoadFile(parsed);
+        loader.CheckPlacements();
     } catch (...) {
         loader.Rollback();
         throw;
@@ -556,6 +564,7 @@ void CheckSceneText(std::string_view text, const std::string& file, const SceneF
             loader.LoadTemplateFile(parsed, fs::path(file).filename().generic_string());
         else
             loader.LoadFile(parsed);
+        loader.CheckPlacements();
     } catch (...) {
         loader.Rollback();
         throw;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sc::scenefile {
@@ -68,6 +69,10 @@ public:
     SceneObject& LoadTemplateFile(const ParsedFile& file, const std::string& relPath);
     void Commit(const std::string& file);
     void Rollback();
+    /// Refuses placements that load but cannot work (SceneFilePlacement.cpp): an object with
+    /// a body or collider whose scale is 0 or negative on an axis, an object placed beyond
+    /// kMaxPosition. Throws SceneFileError naming the file and line that gave the value.
+    void CheckPlacements();
 
 private:
     /// A template file found inside the templates folder.
@@ -94,8 +99,8 @@ private:
     /// id, tag, layer and active flag.
     void ReadObjectFlags(FileScope& scope, const Json& j, const std::string& pointer, SceneObject& go,
                          const std::string& path);
-    /// Sets what `j` gives of the placement; what it leaves out stays as it is.
-    void ReadTransform(const Json& j, const std::string& pointer, Transform& tr);
+    /// Sets what `j` (in `file`) gives of the placement; what it leaves out stays as it is.
+    void ReadTransform(const Json& j, const std::string& pointer, Transform& tr, const ParsedFile& file);
     /// Makes the component and attaches it; its fields are read in the second pass.
     Component& BuildComponent(FileScope& scope, const Json& cj, const std::string& ptr, SceneObject& go,
                               const std::string& path);
@@ -156,6 +161,15 @@ private:
     std::vector<TemplatePath> templateStack_;
     /// Objects built so far by this load.
     std::size_t built_ = 0;
+    /// Where a transform's scale and position were last given, for CheckPlacements.
+    struct GivenAt {
+        const ParsedFile* file = nullptr;
+        std::string pointer;
+    };
+    std::unordered_map<const Transform*, GivenAt> scaleAt_, positionAt_;
+    /// Template files read for their objects (not as parts), kept while the load lasts so
+    /// that what was given in them can still be told.
+    std::vector<std::unique_ptr<ParsedFile>> templateFiles_;
     /// What each template file builds, by canonical path.
     struct TemplateCount {
         std::string rel;

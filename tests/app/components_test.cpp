@@ -15,10 +15,11 @@ namespace sc {
 namespace {
 
 /// Moves every scene field away from its default: flips, offsets, a second enum value,
-/// two-element lists, references to the object itself, one event binding.
+/// two-element lists, references to another object, one event binding. Values with a rule of
+/// their own get one the rule takes (a mesh the library holds).
 class Scrambler final : public FieldVisitor {
 public:
-    explicit Scrambler(SceneObject& self) : self_(self) {}
+    Scrambler(SceneObject& self, SceneObject& other) : self_(self), other_(other) {}
     void Value(const char*, FieldKind k, bool& v) override {
         if (k == FieldKind::Scene) v = !v;
     }
@@ -28,8 +29,8 @@ public:
     void Value(const char*, FieldKind k, float& v) override {
         if (k == FieldKind::Scene) v += 1.25f;
     }
-    void Value(const char*, FieldKind k, std::string& v) override {
-        if (k == FieldKind::Scene) v += "x";
+    void Value(const char* name, FieldKind k, std::string& v) override {
+        if (k == FieldKind::Scene) v = std::string(name ? name : "") == "mesh" ? "sphere" : v + "x";
     }
     void Value(const char*, FieldKind k, Vec2& v) override {
         if (k == FieldKind::Scene) v += Vec2{1, 2};
@@ -52,12 +53,13 @@ public:
             }
     }
     void Reference(const char*, FieldKind k, RefBase& r) override {
-        if (k != FieldKind::Scene || r.Assign(&self_)) return;
+        // Another object: a camera rig may not follow itself.
+        if (k != FieldKind::Scene || r.Assign(&other_)) return;
         // A reference to a component the object lacks: give it one, so required ones are set.
         const TypeInfo* wanted = TypeRegistry::Instance().Find(r.TargetTypeName());
         if (wanted && wanted->create) {
-            self_.Add(*wanted);
-            r.Assign(&self_);
+            other_.Add(*wanted);
+            r.Assign(&other_);
         }
     }
     void Event(const char*, FieldKind k, SceneEvent& e) override {
@@ -75,6 +77,7 @@ public:
 
 private:
     SceneObject& self_;
+    SceneObject& other_;
 };
 
 TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
@@ -85,8 +88,9 @@ TEST(EveryComponentType, RoundTripsThroughASceneFileWithEveryFieldChanged) {
         SCOPED_TRACE(type->name);
         Scene first("first", -1);
         SceneObject& go = SceneObject::Create("Holder", first);
+        SceneObject& other = SceneObject::Create("Other", first);
         Component& c = go.Add(*type);
-        Scrambler scramble(go);
+        Scrambler scramble(go, other);
         type->VisitFields(c, scramble);
         std::string saved = SaveSceneText(first);
 
