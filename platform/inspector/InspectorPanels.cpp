@@ -130,7 +130,12 @@ public:
                 NotePick(g->Path());
                 ImGui::PopID();
             }
-            if (chosen) r.Assign(chosen);
+            // A pick the field's rule refuses (a camera rig following itself) is undone.
+            if (chosen && r.Assign(chosen))
+                if (const char* why = field_ && field_->rule ? field_->rule(component_) : nullptr) {
+                    static_cast<RefBase&>(r) = kept;
+                    Refused(name, why);
+                }
             ImGui::EndCombo();
         });
     }
@@ -214,6 +219,10 @@ private:
                                                    : nullptr;
         if (!why) return;
         v = before;
+        Refused(name, why);
+    }
+
+    void Refused(const char* name, const char* why) {
         const std::string line = "error: " + typeName_ + "." +
                                  (field_ ? field_->name : std::string(name ? name : "?")) + " on '" +
                                  component_.sceneObject().Path() + "' keeps its value: " + why;

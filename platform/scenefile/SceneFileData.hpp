@@ -8,6 +8,7 @@
 #include "platform/core/Object.hpp"
 #include "platform/core/Scene.hpp"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ public:
     /// That file's text as it was read (or last saved): saving keeps its other top-level keys
     /// and the spelling of the numbers it leaves unchanged.
     std::string text;
+    /// Where its templates were found: a save checks that what it writes loads again.
+    std::filesystem::path templatesDir;
     /// Layers the file declared, by name.
     std::map<std::string, int> layers;
 

@@ -497,6 +497,7 @@ void Loader::LoadFile(const ParsedFile& file) {
 void Loader::Commit(const std::string& file) {
     auto& data = scene_.Extension<SceneFileData>();
     data.file = file;
+    data.templatesDir = options_.templatesDir;
     for (auto& [o, id] : ids_)
         data.SetId(*o, id);
     for (auto& [o, path] : templatePaths_)

@@ -566,6 +566,18 @@ void SaveSceneFile(Scene& scene, const fs::path& path) {
     const SceneFileData* data = scene.FindExtension<SceneFileData>();
     const std::string text =
         Saver(scene, readable ? std::string_view(current) : data ? std::string_view(data->text) : "").Run();
+    // An edit can leave the scene in a state that no file may hold (a collider scaled to 0):
+    // such a save is refused, and the file keeps a scene that loads.
+    if (data && !data->templatesDir.empty()) {
+        SceneFileOptions check;
+        check.templatesDir = data->templatesDir;
+        try {
+            CheckSceneText(text, path.generic_string(), check, SceneFileKind::Scene);
+        } catch (const SceneFileError& e) {
+            throw std::runtime_error("did not write " + ShownText(path.generic_string(), 200) +
+                                     ", as the scene would not load from it: " + e.what());
+        }
+    }
     std::string why;
     if (!WriteFileAtomically(path, text, why))
         throw std::runtime_error("could not write " + ShownText(path.generic_string(), 200) + ": " + why);
