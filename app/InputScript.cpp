@@ -178,7 +178,8 @@ std::vector<ScriptedInput> ReadInputScript(const std::string& path) {
     // A pipe serves as well as a file (`--input <(...)`); a device or a folder is no script.
     ReadOptions options;
     options.pipes = true;
-    if (FileRead r = ReadFileText(path, text, options); !r) throw InputScriptError(ShownText(path, 200) + ": " + r.why);
+    if (FileRead r = ReadFileText(path, text, options); !r)
+        throw InputScriptError(ShownText(path, 200) + ": " + r.why);
     return ParseInputScript(text, path);
 }
 

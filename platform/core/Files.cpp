@@ -136,7 +136,8 @@ FileRead ReadFileText(const fs::path& path, std::string& text, const ReadOptions
     r.device = std::uint64_t(st.st_dev);
     r.inode = std::uint64_t(st.st_ino);
     const bool pipe = S_ISFIFO(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !(pipe && options.pipes)) return fail(ReadFailure::NotAFile, KindWords(st.st_mode));
+    if (!S_ISREG(st.st_mode) && !(pipe && options.pipes))
+        return fail(ReadFailure::NotAFile, KindWords(st.st_mode));
     const std::string tooLarge = "is larger than " + ByteSize(options.maxBytes);
     if (!pipe && std::uintmax_t(st.st_size) > options.maxBytes) return fail(ReadFailure::TooLarge, tooLarge);
     // A pipe is read as its writer writes; a regular file never blocks.

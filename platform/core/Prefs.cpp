@@ -242,8 +242,9 @@ void PrefFile::Open(std::string path) {
         if (changed) continue;
         const std::string where = Where(path_, problem.line);
         if (aside.empty())
-            DevLog::Error("Preference file " + where + ": " + problem.what + "; it could not be kept aside (" +
-                          why + ") and the next write replaces it; starting from defaults");
+            DevLog::Error("Preference file " + where + ": " + problem.what +
+                          "; it could not be kept aside (" + why +
+                          ") and the next write replaces it; starting from defaults");
         else
             DevLog::Error("Preference file " + where + ": " + problem.what + "; kept aside as " +
                           ShownText(aside, 200) + ", starting from defaults");

@@ -94,18 +94,19 @@ BuildList BuildList::FromText(std::string_view text, const fs::path& scenesDir, 
         fs::path full = fs::weakly_canonical(scenesDir / rel, ec);
         // A loop of links or a name too long is the system's reason, not a way out of the folder.
         if (ec)
-            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' cannot be followed: " + ec.message());
+            fail(PointerChild(ptr, "file"),
+                 "scene file '" + shownFile + "' cannot be followed: " + ec.message());
         auto [dirEnd, at] = std::mismatch(canonDir.begin(), canonDir.end(), full.begin(), full.end());
         if (dirEnd != canonDir.end())
-            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' leads outside " +
-                                                scenesDir.generic_string());
+            fail(PointerChild(ptr, "file"),
+                 "scene file '" + shownFile + "' leads outside " + scenesDir.generic_string());
         if (std::string kind = NotAFileReason(full); !kind.empty())
             fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' " + kind);
         if (!fs::is_regular_file(full, ec))
-            fail(PointerChild(ptr, "file"), "scene file '" + shownFile + "' " +
-                                                (fs::is_symlink(scenesDir / rel, ec)
-                                                     ? MissingReason(scenesDir / rel)
-                                                     : "not found in " + scenesDir.generic_string()));
+            fail(PointerChild(ptr, "file"),
+                 "scene file '" + shownFile + "' " +
+                     (fs::is_symlink(scenesDir / rel, ec) ? MissingReason(scenesDir / rel)
+                                                          : "not found in " + scenesDir.generic_string()));
         list.entries_.push_back(std::move(e));
     }
     return list;

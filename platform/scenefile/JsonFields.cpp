@@ -31,13 +31,14 @@ void CheckPosition(Vec3 p, const std::string& pointer, const std::string& field)
               DescribeVec(p));
 }
 
+std::string ShortNumber(float f) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, f);
+    return std::string(buf, res.ptr);
+}
+
 std::string DescribeVec(Vec3 v) {
-    auto n = [](float f) {
-        char buf[32];
-        auto res = std::to_chars(buf, buf + sizeof buf, f);
-        return std::string(buf, res.ptr);
-    };
-    return "(" + n(v.x) + ", " + n(v.y) + ", " + n(v.z) + ")";
+    return "(" + ShortNumber(v.x) + ", " + ShortNumber(v.y) + ", " + ShortNumber(v.z) + ")";
 }
 
 std::string PointerChild(const std::string& pointer, const std::string& key) {
@@ -295,13 +296,16 @@ void JsonFieldReader::Value(const char* name, FieldKind k, Quat& v) {
     v = {f[0], f[1], f[2], f[3]};
     // A rotation is a unit quaternion. One a little off (typed to four places) is taken as
     // the rotation it is closest to; one far off is another kind of value typed in its place.
-    const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z + double(v.w) * v.w);
+    const double length =
+        std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z + double(v.w) * v.w);
     if (length == 0)
-        Fault(s.pointer, s.field, "a rotation [x, y, z, w] cannot be all zeros (no rotation is [0, 0, 0, 1])");
+        Fault(s.pointer, s.field,
+              "a rotation [x, y, z, w] cannot be all zeros (no rotation is [0, 0, 0, 1])");
     if (std::fabs(length - 1) > kRotationTolerance)
         Fault(s.pointer, s.field,
               "a rotation [x, y, z, w] is a quaternion of length 1, found one of length " +
-                  FloatJson(static_cast<float>(length)).dump() + " (angles in degrees are written \"euler\": [x, y, z])");
+                  ShortNumber(static_cast<float>(length)) +
+                  " (angles in degrees are written \"euler\": [x, y, z])");
 }
 
 void JsonFieldReader::Value(const char* name, FieldKind k, Rgba& v) {

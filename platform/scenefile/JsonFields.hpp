@@ -37,6 +37,8 @@ struct LoadFault {
 inline constexpr float kMaxPosition = 1e7f;
 /// How far from 1 the length of a rotation [x, y, z, w] in a file may be; it is made exactly 1.
 inline constexpr double kRotationTolerance = 0.01;
+/// "1.5", "0", "1e+07": the shortest text that reads back as `f`, for messages.
+std::string ShortNumber(float f);
 /// "(1.5, 0, -2)" for messages.
 std::string DescribeVec(Vec3 v);
 /// Faults when `p` lies farther out than kMaxPosition on an axis.

@@ -146,7 +146,8 @@ void KeepTypedRotation(OrderedJson& now, const OrderedJson& was) {
     if (rotation == now.end() || typed == was.end() || !Floats(*rotation, 4, q) || !Floats(*typed, 4, t))
         return;
     const Quat made = Quat{t[0], t[1], t[2], t[3]}.Normalized();
-    if (SameFloat(made.x, q[0]) && SameFloat(made.y, q[1]) && SameFloat(made.z, q[2]) && SameFloat(made.w, q[3]))
+    if (SameFloat(made.x, q[0]) && SameFloat(made.y, q[1]) && SameFloat(made.z, q[2]) &&
+        SameFloat(made.w, q[3]))
         *rotation = *typed;
 }
 
@@ -223,7 +224,8 @@ void Write(const OrderedJson& j, std::string& out, std::size_t indent, std::size
         // where they fit (leaving room for the comma after them).
         const std::size_t mark = out.size();
         const std::size_t room = kLineWidth > used + 1 ? kLineWidth - used - 1 : 0;
-        if (ShortNumbers(j) || Reference(j) ? WriteInline(j, out, std::size_t(-1)) : WriteInline(j, out, room))
+        if (ShortNumbers(j) || Reference(j) ? WriteInline(j, out, std::size_t(-1))
+                                            : WriteInline(j, out, room))
             return;
         out.resize(mark);
     } else {

@@ -62,7 +62,8 @@ std::string Loader::HeaviestChain(const std::string& key) {
     for (std::size_t hops = 0; hops <= kMaxTemplateDepth; ++hops) {
         auto it = counts_.find(at);
         if (it == counts_.end()) break;
-        out += (out.empty() ? "" : " -> ") + (times > 1 ? Count(times) + " x " : std::string()) + it->second.rel;
+        out +=
+            (out.empty() ? "" : " -> ") + (times > 1 ? Count(times) + " x " : std::string()) + it->second.rel;
         if (it->second.heaviest.empty() || it->second.heaviest == at) break;
         times = it->second.times;
         at = it->second.heaviest;
@@ -152,7 +153,8 @@ void Loader::CheckFileBudget(const Json& objects, const std::string& pointer, bo
     std::uint64_t times = 0;
     std::string chain;
     if (!Heaviest(placed, key, times).empty())
-        chain = ": most are built by " + (times > 1 ? Count(times) + " x " : std::string()) + HeaviestChain(key);
+        chain =
+            ": most are built by " + (times > 1 ? Count(times) + " x " : std::string()) + HeaviestChain(key);
     Fault(pointer, "",
           "the scene would hold " + Count(total) + " objects, more than the " +
               std::to_string(kMaxSceneObjects) + " a scene may hold" + chain);

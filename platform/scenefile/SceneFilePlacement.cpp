@@ -50,7 +50,8 @@ void Walk(SceneObject& g, const std::function<void(SceneObject&)>& visit) {
 } // namespace
 
 void Loader::CheckPlacements() {
-    auto fail = [](const GivenAt* at, const SceneObject& g, const std::string& field, const std::string& why) {
+    auto fail = [](const GivenAt* at, const SceneObject& g, const std::string& field,
+                   const std::string& why) {
         LoadFault f;
         f.pointer = at ? at->pointer : std::string();
         f.object = g.Path();
@@ -76,8 +77,9 @@ void Loader::CheckPlacements() {
                 while (at && Axis(at->transform().localScale(), i) > 0)
                     at = at->parentObject();
                 if (!at) at = &g;
-                std::string why = "an object with a body or collider needs a scale above 0 on every axis, found " +
-                                  DescribeVec(at->transform().localScale());
+                std::string why =
+                    "an object with a body or collider needs a scale above 0 on every axis, found " +
+                    DescribeVec(at->transform().localScale());
                 if (at != &g) why += ", which '" + g.Path() + "' and its " + part->name + " take";
                 fail(given(scaleAt_, at->transform()), *at, "transform.scale", why);
             }

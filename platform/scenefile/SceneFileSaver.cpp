@@ -564,8 +564,10 @@ void SaveSceneFile(Scene& scene, const fs::path& path) {
     options.maxBytes = kMaxSceneFileBytes;
     const bool readable = static_cast<bool>(ReadFileText(path, current, options));
     const SceneFileData* data = scene.FindExtension<SceneFileData>();
-    const std::string text =
-        Saver(scene, readable ? std::string_view(current) : data ? std::string_view(data->text) : "").Run();
+    const std::string text = Saver(scene, readable ? std::string_view(current)
+                                          : data   ? std::string_view(data->text)
+                                                   : "")
+                                 .Run();
     // An edit can leave the scene in a state that no file may hold (a collider scaled to 0):
     // such a save is refused, and the file keeps a scene that loads.
     if (data && !data->templatesDir.empty()) {
