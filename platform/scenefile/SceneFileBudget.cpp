@@ -141,9 +141,17 @@ std::uint64_t Loader::CountTemplate(const TemplatePath& where, std::size_t depth
 void Loader::CheckFileBudget(const Json& objects, const std::string& pointer, bool list) {
     Placements placed;
     std::uint64_t total = 0;
+    std::string at = pointer; // the object of the list that builds most
     if (list) {
-        for (const Json& o : objects)
-            total = Add(total, CountObjects(o, templateStack_.size(), placed));
+        std::uint64_t most = 0;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::uint64_t n = CountObjects(objects[i], templateStack_.size(), placed);
+            total = Add(total, n);
+            if (n > most) {
+                most = n;
+                at = PointerChild(pointer, i);
+            }
+        }
     } else {
         total = CountObjects(objects, templateStack_.size(), placed);
     }
@@ -155,7 +163,7 @@ void Loader::CheckFileBudget(const Json& objects, const std::string& pointer, bo
     if (!Heaviest(placed, key, times).empty())
         chain =
             ": most are built by " + (times > 1 ? Count(times) + " x " : std::string()) + HeaviestChain(key);
-    Fault(pointer, "",
+    Fault(at, "",
           "the scene would hold " + Count(total) + " objects, more than the " +
               std::to_string(kMaxSceneObjects) + " a scene may hold" + chain);
 }

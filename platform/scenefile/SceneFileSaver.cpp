@@ -569,12 +569,13 @@ void SaveSceneFile(Scene& scene, const fs::path& path) {
                                                    : "")
                                  .Run();
     // An edit can leave the scene in a state that no file may hold (a collider scaled to 0):
-    // such a save is refused, and the file keeps a scene that loads.
+    // such a save is refused, and the file keeps a scene that loads. What is checked is the
+    // scene as saving writes it; the file's own other keys are the file's business.
     if (data && !data->templatesDir.empty()) {
         SceneFileOptions check;
         check.templatesDir = data->templatesDir;
         try {
-            CheckSceneText(text, path.generic_string(), check, SceneFileKind::Scene);
+            CheckSceneText(Saver(scene, "").Run(), path.generic_string(), check, SceneFileKind::Scene);
         } catch (const SceneFileError& e) {
             throw std::runtime_error("did not write " + ShownText(path.generic_string(), 200) +
                                      ", as the scene would not load from it: " + e.what());
