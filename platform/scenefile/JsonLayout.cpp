@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,44 @@ void KeepTypedRotation(OrderedJson& now, const OrderedJson& was) {
         *rotation = *typed;
 }
 
+void Keep(OrderedJson& now, const OrderedJson& was, std::size_t depth);
+
+/// The string `key` of an element of a list, or null.
+const std::string* KeyOf(const OrderedJson& element, const char* key) {
+    if (!element.is_object()) return nullptr;
+    auto it = element.find(key);
+    return it != element.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+/// Lists pair up element by element; objects and components that moved (a command that
+/// reorders children) are found where they went, by an id, a name or a type that names one
+/// element in both lists.
+void KeepList(OrderedJson& now, const OrderedJson& was, std::size_t depth) {
+    constexpr const char* kKeys[] = {"id", "name", "type"};
+    std::map<std::string, std::pair<int, int>> counts[3]; // value -> (in now, in was)
+    std::map<std::string, std::size_t> at[3];             // value -> index in was
+    for (int k = 0; k < 3; ++k) {
+        for (const auto& e : now)
+            if (const std::string* v = KeyOf(e, kKeys[k])) ++counts[k][*v].first;
+        for (std::size_t i = 0; i < was.size(); ++i)
+            if (const std::string* v = KeyOf(was[i], kKeys[k])) {
+                ++counts[k][*v].second;
+                at[k][*v] = i;
+            }
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        std::size_t match = i;
+        for (int k = 0; k < 3; ++k) {
+            const std::string* v = KeyOf(now[i], kKeys[k]);
+            if (v && counts[k][*v] == std::pair<int, int>{1, 1}) {
+                match = at[k][*v];
+                break;
+            }
+        }
+        if (match < was.size()) Keep(now[i], was[match], depth + 1);
+    }
+}
+
 void Keep(OrderedJson& now, const OrderedJson& was, std::size_t depth) {
     if (depth > kMaxJsonDepth) return;
     if (now.is_number_float()) {
@@ -159,8 +198,7 @@ void Keep(OrderedJson& now, const OrderedJson& was, std::size_t depth) {
         float before = 0;
         if (FloatOf(was, before) && SameFloat(before, static_cast<float>(now.get<double>()))) now = was;
     } else if (now.is_array() && was.is_array()) {
-        for (std::size_t i = 0; i < std::min(now.size(), was.size()); ++i)
-            Keep(now[i], was[i], depth + 1);
+        KeepList(now, was, depth);
     } else if (now.is_object() && was.is_object()) {
         KeepEuler(now, was);
         KeepTypedRotation(now, was);
