@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sc {
 namespace {
@@ -200,6 +202,127 @@ TEST_F(Prefs, AWriteThatCannotBeDoneSaysWhy) {
     }
     EXPECT_TRUE(runner.log.Contains("folder.json is a folder, not a file; it is left as it is"));
     EXPECT_TRUE(fs::is_directory(dir / "folder.json")) << "never moved aside";
+}
+
+TEST_F(Prefs, TwoGamesStoringIntoOneFileBothGoOnAndEveryReadSeesAWholeFile) {
+    // Two writers (two processes, as two running games are) store as fast as they can while a
+    // third reads: each write is whole, none fails, none leaves a temporary file.
+    Write(path, "{\"level\": 0}\n");
+    constexpr int kRounds = 10, kStores = 150;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = ::fork();
+            ASSERT_GE(writers[w], 0);
+            if (writers[w] == 0) {
+                PrefFile game;
+                game.Open(path);
+                for (int i = 0; i < kStores; ++i) {
+                    game.SetInt("level", w * 1000 + i);
+                    if (!game.writeError().empty()) ::_exit(1);
+                }
+                ::_exit(0);
+            }
+        }
+        int reads = 0, alive = 2;
+        int status[2] = {0, 0};
+        while (alive > 0) {
+            std::map<std::string, int> values;
+            PrefProblem problem;
+            ASSERT_TRUE(PrefFile::Load(path, values, problem)) << problem.what;
+            ASSERT_EQ(values.size(), 1u);
+            ++reads;
+            for (int w = 0; w < 2; ++w)
+                if (writers[w] > 0 && ::waitpid(writers[w], &status[w], WNOHANG) == writers[w]) {
+                    writers[w] = 0;
+                    --alive;
+                }
+        }
+        for (int w = 0; w < 2; ++w)
+            EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0) << "writer " << w << " failed";
+        EXPECT_GT(reads, 0);
+        std::vector<std::string> left;
+        for (auto& e : fs::directory_iterator(dir))
+            if (e.path() != path) left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
+/// A storage whose disk fails: reads with an I/O error, or writes with a full disk.
+class FailingStorage final : public PrefStorage {
+public:
+    FileRead Read(const std::string&, std::string& text) override {
+        text.clear();
+        FileRead r;
+        if (readFails) {
+            r.failure = ReadFailure::Unreadable;
+            r.why = "cannot be read: Input/output error";
+            r.reason = "Input/output error";
+        } else {
+            text = "{\"level\": 5}";
+        }
+        return r;
+    }
+    bool Write(const std::string&, const std::string&, std::string& why) override {
+        ++writes;
+        why = "No space left on device";
+        return false;
+    }
+    std::string KeepAside(const std::string&, std::string& why, bool& changed) override {
+        ++asides;
+        changed = false;
+        why = "not here";
+        return {};
+    }
+    bool readFails = true;
+    int writes = 0, asides = 0;
+};
+
+TEST_F(Prefs, AFileThatCannotBeReadIsLeftAloneAndNothingIsStored) {
+    // An I/O error: what the file holds is unknown, perhaps a long way into the game; it is
+    // neither called corrupt nor replaced by a fresh start.
+    auto storage = std::make_shared<FailingStorage>();
+    PrefFile s;
+    s.SetStorage(storage);
+    s.Open(path);
+    EXPECT_TRUE(runner.log.Contains("Preference file " + path +
+                                    " cannot be read: Input/output error; it is left "
+                                    "as it is, and the game plays from defaults and stores nothing"));
+    EXPECT_FALSE(s.storing());
+    EXPECT_EQ(s.GetInt("level"), 0);
+    s.SetInt("level", 1);
+    s.SetInt("level", 2);
+    EXPECT_EQ(s.GetInt("level"), 2);
+    EXPECT_EQ(storage->writes, 0);
+    EXPECT_EQ(storage->asides, 0);
+    EXPECT_EQ(s.writeError(), path + ": Input/output error");
+    EXPECT_EQ(runner.log.Count("Could not write preference file"), 1) << "said once, not at every store";
+
+    // A full disk: the store goes on in memory and says why at every store that fails.
+    storage->readFails = false;
+    runner.log.lines.clear();
+    s.Open(path);
+    EXPECT_EQ(s.GetInt("level"), 5);
+    s.SetInt("level", 6);
+    EXPECT_EQ(s.writeError(), path + ": No space left on device");
+    EXPECT_EQ(s.GetInt("level"), 6);
+}
+
+TEST_F(Prefs, TemporaryFilesOfWritersThatDiedAreTidiedOnceOld) {
+    // What a writer killed between making its temporary file and renaming it leaves: one
+    // of an hour ago is tidied when the store opens; one of this moment may be a live
+    // writer's, and stays.
+    const fs::path old = dir / ".prefs.json.4242-0.tmp", fresh = dir / ".prefs.json.4243-0.tmp";
+    Write(old.string(), "{\"level\": 9");
+    Write(fresh.string(), "{\"level\": 8");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Write(path, "{\"level\": 3}");
+    PrefFile s;
+    s.Open(path);
+    EXPECT_EQ(s.GetInt("level"), 3);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh));
 }
 
 } // namespace
