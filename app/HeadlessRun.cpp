@@ -9,6 +9,7 @@
 #include "app/GameEngine.hpp"
 #include "app/Rendering.hpp"
 #include "app/Summary.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/JsonRead.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/BuildList.hpp"
@@ -21,12 +22,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sc {
 
@@ -103,21 +107,36 @@ int ResolveScene(const BuildList& list, const std::optional<std::string>& scene,
     return i;
 }
 
-/// Writes `text` to `path`; false with the reason when any part of it fails (opening,
-/// writing, or the flush at closing, which is where a full disk shows).
+/// Writes the report `text` to `path`; false with the reason when any part of it fails. A file
+/// is replaced whole (through a link, keeping its mode); a device or a pipe that someone reads
+/// (`--report /dev/stdout`) is written as a stream, and a pipe that nobody reads is refused
+/// rather than waited on.
 bool WriteText(const std::string& path, const std::string& text, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return WriteFileAtomically(path, text, why);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ENXIO ? "is a pipe that nobody reads" : std::strerror(errno);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::strerror(n < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    if (::close(fd) != 0) {
         why = std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    if (!ok) why = std::strerror(errno);
-    if (std::fclose(f) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    return ok;
+    return true;
 }
 
 std::string LastError(const Runner& runner) {

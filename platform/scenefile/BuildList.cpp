@@ -20,10 +20,21 @@ namespace {
 std::string FolderProblem(const fs::path& dir) {
     std::error_code ec;
     const fs::file_status st = fs::status(dir, ec);
-    if (st.type() == fs::file_type::directory) return {};
-    if (st.type() == fs::file_type::not_found) return MissingReason(dir);
-    if (ec) return "cannot be followed: " + ec.message();
-    return "is not a folder";
+    switch (st.type()) {
+    case fs::file_type::directory:
+        return {};
+    case fs::file_type::not_found:
+        return MissingReason(dir);
+    case fs::file_type::regular:
+        return "is a file, not a folder";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "is a device, not a folder";
+    case fs::file_type::fifo:
+        return "is a pipe, not a folder";
+    default:
+        return ec ? "cannot be followed: " + ec.message() : "is not a folder";
+    }
 }
 
 } // namespace
@@ -35,9 +46,10 @@ BuildList BuildList::Read(const fs::path& scenesDir) {
     ReadOptions options;
     options.maxBytes = kMaxSceneFileBytes;
     if (FileRead r = ReadFileText(file, text, options); !r) {
-        if (r.failure != ReadFailure::Missing) throw SceneFileError({shown}, r.why);
-        // Say so when the folder itself is what is missing.
-        const std::string folder = FolderProblem(scenesDir);
+        // Say so when the folder itself is what is missing or not a folder.
+        const std::string folder = r.failure == ReadFailure::Missing ? FolderProblem(scenesDir) : "";
+        if (folder.empty() && (r.failure != ReadFailure::Missing || r.why != "not found"))
+            throw SceneFileError({shown}, r.why);
         throw SceneFileError({shown}, "build list not found" +
                                           (folder.empty() ? std::string()
                                                           : " (the scenes folder " +

@@ -15,10 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sc {
 namespace {
@@ -289,6 +294,221 @@ TEST_F(FileStates, TheDesignTimeSaveWritesWholeOrNotAtAllAndSaysWhy) {
             found.Expect(Others(dir, {"level.json", "other", "fill"}).empty(),
                          "a temporary file was left behind");
         });
+}
+
+// --- Every path the program takes ---------------------------------------------------------
+
+struct Outcome {
+    int code = -1; ///< The exit code; -1 when the program died of a signal or hung.
+    std::string err;
+};
+
+/// The built program with `args`, killed after 30 s (a read that waits on a pipe hangs).
+Outcome Program(const std::vector<std::string>& args) {
+    const fs::path errFile = fs::temp_directory_path() / ("sc_states_err_" + std::to_string(::getpid()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open("/dev/null", O_WRONLY);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(SC_APP_EXE)};
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SC_APP_EXE, argv.data());
+        ::_exit(127);
+    }
+    Outcome o;
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 3000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            o.err = "(hung)";
+            return o;
+        }
+        ::usleep(10000);
+    }
+    if (WIFEXITED(status)) o.code = WEXITSTATUS(status);
+    o.err += Read(errFile);
+    fs::remove(errFile);
+    return o;
+}
+
+/// A scenes folder of the smallest game: a loader that places one template.
+void SmallGame(const fs::path& dir) {
+    fs::create_directories(dir / "templates" / "parts");
+    Write(dir / "build.json", R"({"scenes": [{"name": "Loader", "file": "loader.json"}]})");
+    Write(dir / "loader.json", R"({"objects": [{"template": "parts/p.json"}]})");
+    Write(dir / "templates" / "parts" / "p.json", R"({"object": {"name": "P"}})");
+    Write(dir / "input.json", "[]");
+}
+
+/// Where a path of the program goes, and the command line that uses it.
+struct Slot {
+    const char* what;
+    /// The path put in each state, given the game's folder.
+    std::function<fs::path(const fs::path& game)> path;
+    std::function<std::vector<std::string>(const fs::path& game, const fs::path& at)> args;
+    /// Exit code when the path works (a link that leads nowhere to a file that may be made).
+    int worksWhenMade = -1;
+    /// A folder, not a file: the words for what stands in its place are a folder's.
+    bool folder = false;
+};
+
+std::vector<Slot> Slots() {
+    auto run = [](const fs::path& game, std::vector<std::string> more) {
+        std::vector<std::string> a{"--scenes", game.string(), "run", "--frames", "2"};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    return {
+        {"the preference file a run keeps", [](const fs::path& g) { return g / "prefs.json"; },
+         [run](const fs::path& g, const fs::path& at) {
+             return run(g, {"--prefs", at.string(), "--keep-prefs"});
+         },
+         0},
+        {"the input script", [](const fs::path& g) { return g / "input.json"; },
+         [run](const fs::path& g, const fs::path& at) {
+             return run(g, {"--input", at.string()});
+         }},
+        {"the report", [](const fs::path& g) { return g / "report.json"; },
+         [run](const fs::path& g, const fs::path& at) {
+             return run(g, {"--report", at.string()});
+         },
+         0},
+        {"the scenes folder", [](const fs::path& g) { return g.parent_path() / "scenes-folder"; },
+         [](const fs::path&, const fs::path& at) {
+             return std::vector<std::string>{"--scenes", at.string(), "run", "--frames", "2"};
+         },
+         -1, true},
+        {"the build list", [](const fs::path& g) { return g / "build.json"; },
+         [run](const fs::path& g, const fs::path&) { return run(g, {}); }},
+        {"a scene the build list names", [](const fs::path& g) { return g / "loader.json"; },
+         [run](const fs::path& g, const fs::path&) { return run(g, {}); }},
+        {"a template", [](const fs::path& g) { return g / "templates" / "parts" / "p.json"; },
+         [run](const fs::path& g, const fs::path&) { return run(g, {}); }},
+        {"the templates a scene check walks",
+         [](const fs::path& g) { return g / "templates" / "parts" / "p.json"; },
+         [](const fs::path& g, const fs::path&) {
+             return std::vector<std::string>{"--scenes", g.string(), "scene", "check"};
+         }},
+        {"the file of a design-time command", [](const fs::path& g) { return g / "loader.json"; },
+         [](const fs::path&, const fs::path& at) {
+             return std::vector<std::string>{"scene", "command", at.string(), "P", "Transform", "X"};
+         }},
+    };
+}
+
+TEST_F(FileStates, EveryPathTheProgramTakesSaysWhatIsWrongWithItAndNeverAborts) {
+    struct PathState {
+        const char* name;
+        std::function<void(const fs::path& at)> make;
+        const char* reason;
+        bool made; ///< A file may be made there (the path works for writing).
+    };
+    const PathState states[] = {
+        {"a loop of links",
+         [](const fs::path& at) {
+             fs::remove_all(at);
+             fs::create_symlink(at.string() + ".b", at);
+             fs::create_symlink(at, at.string() + ".b");
+         },
+         "Too many levels of symbolic links", false},
+        {"a link that leads nowhere",
+         [](const fs::path& at) {
+             fs::remove_all(at);
+             fs::create_symlink(at.string() + ".gone", at);
+         },
+         "leads nowhere", true},
+        {"a folder in place",
+         [](const fs::path& at) {
+             fs::remove_all(at);
+             fs::create_directory(at);
+         },
+         "is a folder, not a file", false},
+        {"a device in place",
+         [](const fs::path& at) {
+             fs::remove_all(at);
+             // A device node of its own (root may make one), else a link to the system's.
+             if (::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) fs::create_symlink("/dev/zero", at);
+         },
+         "is a device, not a file", false},
+        {"a pipe in place",
+         [](const fs::path& at) {
+             fs::remove_all(at);
+             ::mkfifo(at.c_str(), 0666);
+         },
+         "pipe", false},
+    };
+    for (const Slot& slot : Slots()) {
+        for (const PathState& state : states) {
+            SCOPED_TRACE(std::string(slot.what) + ", " + state.name);
+            const fs::path game = Folder("game");
+            SmallGame(game);
+            const fs::path at = slot.path(game);
+            state.make(at);
+            const Outcome o = Program(slot.args(game, at));
+            EXPECT_EQ(o.err.find("terminate called"), std::string::npos) << o.err;
+            const bool written = slot.worksWhenMade >= 0 && state.made;
+            // The report is a stream: a device takes it as /dev/stdout would. An input script
+            // may come through a pipe (`--input <(...)`): one nobody writes to reads empty.
+            const std::string what = slot.what, name = state.name;
+            const bool streamed = what == "the report" && name == "a device in place";
+            const bool piped = what == "the input script" && name == "a pipe in place";
+            if (written || streamed) {
+                EXPECT_EQ(o.code, slot.worksWhenMade) << o.err;
+            } else if (slot.folder && name == "a folder in place") {
+                EXPECT_EQ(o.code, 2) << o.err; // an empty scenes folder
+                EXPECT_NE(o.err.find("build list not found"), std::string::npos) << o.err;
+            } else if (slot.folder && name != "a loop of links" && name != "a link that leads nowhere") {
+                EXPECT_EQ(o.code, 2) << o.err;
+                EXPECT_NE(o.err.find(at.string() + " is a " +
+                                     (name == "a pipe in place" ? "pipe" : "device") + ", not a folder"),
+                          std::string::npos)
+                    << o.err;
+            } else if (piped) {
+                EXPECT_EQ(o.code, 2) << o.err;
+                EXPECT_NE(o.err.find(at.string() + ":1: not valid JSON"), std::string::npos) << o.err;
+            } else {
+                EXPECT_TRUE(o.code == 1 || o.code == 2) << o.code << ": " << o.err;
+                EXPECT_NE(o.err.find(at.filename().string()), std::string::npos)
+                    << "the path is not named: " << o.err;
+                EXPECT_NE(o.err.find(state.reason), std::string::npos) << o.err;
+            }
+            fs::remove_all(game);
+        }
+    }
+}
+
+TEST_F(FileStates, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+    // Made real for a user other than root, who passes every permission.
+    for (const Slot& slot : Slots()) {
+        if (std::string(slot.what) == "the report") continue; // written, never read
+        SCOPED_TRACE(slot.what);
+        const fs::path game = Folder("game");
+        SmallGame(game);
+        const fs::path at = slot.path(game);
+        if (slot.folder)
+            SmallGame(at); // a folder that may not be looked into
+        else if (!fs::exists(at))
+            Write(at, "{}");
+        fs::permissions(at, fs::perms::none);
+        const std::string said = test::InChild(
+            {}, [] {},
+            [&](SmallDisk) {
+                Findings found;
+                const Outcome o = Program(slot.args(game, at));
+                found.Expect(o.code == 1 || o.code == 2, "exit " + std::to_string(o.code) + ": " + o.err);
+                found.Expect(Has(o.err, at.filename().string()) && Has(o.err, "Permission denied"), o.err);
+                return found.text();
+            });
+        EXPECT_EQ(said, "");
+        fs::permissions(at, fs::perms::all);
+        fs::remove_all(game);
+        fs::remove_all(at);
+    }
 }
 
 } // namespace
