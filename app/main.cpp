@@ -42,7 +42,9 @@ std::string FirstUnknownWord(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
     using namespace sc;
     CLI::App app{"slingcube: throw the numbered cube"};
     app.fallthrough(); // --scenes may follow the verb
@@ -202,4 +204,20 @@ int main(int argc, char** argv) {
         return RunSceneCommand(command, std::cout, std::cerr);
     }
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Every verb reports what it refuses in its own words; anything that still escapes (a file
+    // system or memory failure no verb foresaw) ends the program with its message and code 1,
+    // never an abort.
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "slingcube: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "slingcube: an unknown error ended the program\n";
+    }
+    return 1;
 }
