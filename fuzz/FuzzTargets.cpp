@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,27 +70,106 @@ void SetUp() {
             if (entry.is_object() && entry.contains("file") && entry["file"].is_string())
                 WriteFile(s.dir / "scenes" / fs::path(entry["file"].get<std::string>()).filename(), "{}");
     }
-    s.options.templatesDir = SC_SOURCE_DIR "/scenes/templates";
+    // The templates folder: a copy of the game's, and a folder for the templates inputs bring.
+    s.options.templatesDir = s.dir / "templates";
+    fs::copy(SC_SOURCE_DIR "/scenes/templates", s.options.templatesDir, fs::copy_options::recursive, ec);
+    fs::create_directories(s.options.templatesDir / "fuzz", ec);
     std::atexit([] { fs::remove_all(Get().dir); });
 }
 
+SceneInput SplitSceneInput(std::string_view data) {
+    SceneInput in;
+    constexpr std::string_view kMark = "\n--- fuzz/";
+    std::size_t at = data.find(kMark);
+    in.main = std::string(data.substr(0, at));
+    while (at != std::string_view::npos) {
+        const std::size_t nameStart = at + kMark.size() - 5; // "fuzz/..."
+        const std::size_t lineEnd = data.find('\n', at + 1);
+        const std::size_t next = lineEnd == std::string_view::npos ? lineEnd : data.find(kMark, lineEnd);
+        std::string name(
+            data.substr(nameStart, (lineEnd == std::string_view::npos ? data.size() : lineEnd) - nameStart));
+        std::string text =
+            lineEnd == std::string_view::npos
+                ? ""
+                : std::string(data.substr(lineEnd + 1, next == std::string_view::npos ? std::string_view::npos
+                                                                                      : next - lineEnd - 1));
+        in.templates.emplace_back(std::move(name), std::move(text));
+        at = next;
+    }
+    return in;
+}
+
+std::string JoinSceneInput(const SceneInput& input) {
+    std::string out = input.main;
+    for (auto& [name, text] : input.templates)
+        out += "\n--- " + name + "\n" + text;
+    return out;
+}
+
+namespace {
+
+/// A template name an input may give: "fuzz/" and a plain file name ending in ".json".
+bool PlainName(const std::string& name) {
+    if (name.size() < 11 || name.size() > 64 || name.compare(0, 5, "fuzz/") != 0 ||
+        name.compare(name.size() - 5, 5, ".json") != 0)
+        return false;
+    for (std::size_t i = 5; i + 5 < name.size(); ++i) {
+        const char c = name[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+/// The input's templates as files of the templates folder, and none of an earlier input's.
+void PutTemplates(const SceneInput& in) {
+    const fs::path folder = Get().options.templatesDir / "fuzz";
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec))
+        fs::remove(e.path(), ec);
+    std::size_t count = 0;
+    for (auto& [name, text] : in.templates)
+        if (PlainName(name) && ++count <= 16) WriteFile(Get().options.templatesDir / name, text);
+}
+
+} // namespace
+
 void SceneFile(std::string_view data) {
+    (void)SceneFileOutcome(data);
+}
+
+std::string SceneFileOutcome(std::string_view data) {
     State& s = Get();
     s.runner->log.lines.clear();
+    const SceneInput in = SplitSceneInput(data);
+    PutTemplates(in);
+    std::string saved;
     try {
-        if (data.find("\"object\"") != std::string_view::npos) {
+        if (in.main.find("\"object\"") != std::string::npos) {
             // Checked from memory: writing each input out and reading it back would only time
             // the file system (the templates it names are still read from disk).
-            CheckSceneText(data, "template.json", s.options);
-            return;
+            CheckSceneText(in.main, "template.json", s.options);
+            return {};
         }
         Scene scene("Fuzz", -1);
-        LoadSceneText(data, "input.json", scene, s.options);
-        (void)SaveSceneText(scene);
+        LoadSceneText(in.main, "input.json", scene, s.options);
+        saved = SaveSceneText(scene);
         scene.Unload();
-    } catch (const SceneFileError&) {
+    } catch (const SceneFileError& e) {
         // Refused with its message: what a bad file is meant to get.
+        return e.what();
     }
+    // What a scene that loaded saves loads again: a design tool's save never writes a file
+    // the game refuses.
+    try {
+        Scene again("Again", -1);
+        LoadSceneText(saved, "saved.json", again, s.options);
+        again.Unload();
+    } catch (const SceneFileError& e) {
+        std::fprintf(stderr, "a saved scene does not load again: %s\n--- saved:\n%s\n", e.what(),
+                     saved.c_str());
+        std::abort();
+    }
+    return {};
 }
 
 void BuildList(std::string_view data) {

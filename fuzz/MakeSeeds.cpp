@@ -5,7 +5,7 @@
 // (with the scene's layers and materials): small seeds the fuzzer can mutate quickly. OUT_DIR/build_list gets
 // every build.json, OUT_DIR/input_script every input script (scenes/demo_input.json and the level throws),
 // OUT_DIR/prefs the hand-written preference files of fuzz/seeds/prefs. Each folder also gets the inputs kept
-// in fuzz/regressions for its target.
+// in fuzz/regressions for its target, and OUT_DIR/scene_file the inputs of fuzz/seeds/scene_file.
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -89,8 +89,11 @@ int main(int argc, char** argv) {
                 SceneSeeds(source, p, out / "scene_file");
         }
     }
-    for (auto& entry : fs::directory_iterator(source / "fuzz" / "seeds" / "prefs"))
-        Put(out / "prefs", entry.path().filename().string(), Read(entry.path()));
+    // Hand-written seeds: the preference files, and scene-file inputs that bring templates of
+    // their own (a fan-out, a cycle, overrides of an instance; see FuzzTargets.hpp).
+    for (const char* target : {"scene_file", "prefs"})
+        for (auto& entry : fs::directory_iterator(source / "fuzz" / "seeds" / target))
+            Put(out / target, "seed_" + entry.path().filename().string(), Read(entry.path()));
     for (const char* target : {"scene_file", "build_list", "input_script", "prefs"}) {
         const fs::path kept = source / "fuzz" / "regressions" / target;
         if (fs::exists(kept))
