@@ -44,10 +44,12 @@ public:
         const int rounds = Chance(70) ? 1 : 2;
         for (int r = 0; r < rounds; ++r)
             MutateOnce(doc, in);
+        // Names taken from the input may hold any bytes: written as the replacement character.
+        const std::string text = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
         if (pick == 0)
-            in.main = doc.dump();
+            in.main = text;
         else
-            in.templates[pick - 1].second = doc.dump();
+            in.templates[pick - 1].second = text;
         return true;
     }
 
@@ -296,11 +298,12 @@ private:
             bool replaced = false;
             for (auto& [n, text] : in.templates)
                 if (n == name) {
-                    text = Json({{"object", object}}).dump();
+                    text = Json({{"object", object}}).dump(-1, ' ', false, Json::error_handler_t::replace);
                     replaced = true;
                 }
             if (!replaced && in.templates.size() < 8)
-                in.templates.emplace_back(name, Json({{"object", object}}).dump());
+                in.templates.emplace_back(
+                    name, Json({{"object", object}}).dump(-1, ' ', false, Json::error_handler_t::replace));
             if (!lists.empty()) Any(lists)->push_back({{"template", name}});
             return;
         }
@@ -364,7 +367,11 @@ private:
 std::string MutateSceneInput(std::string_view data, std::uint32_t seed) {
     SceneInput in = SplitSceneInput(data);
     Grammar grammar(seed);
-    if (!grammar.Mutate(in)) return {};
+    try {
+        if (!grammar.Mutate(in)) return {};
+    } catch (const std::exception&) {
+        return {}; // the byte mutator takes the turn
+    }
     return JoinSceneInput(in);
 }
 

@@ -175,6 +175,10 @@ bool WriteFileAtomically(const fs::path& path, std::string_view text, std::strin
     // that file and not a link to it.
     fs::path target;
     if (!FollowLinks(path, target, why)) return false;
+    if (!target.has_filename()) {
+        why = "names a folder, not a file";
+        return false;
+    }
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
@@ -220,7 +224,9 @@ bool WriteFileAtomically(const fs::path& path, std::string_view text, std::strin
     // Written, flushed to the disk, then renamed: a crash at any point leaves the old file or
     // the new one, never a part; a full disk shows at the write, the flush or the close.
     bool ok = step(WriteAll(fd, text));
-    ok = ok && step(::fsync(fd) == 0);
+    // A file system that cannot flush a file on request (EINVAL: some network and user-space
+    // ones) still takes the rename; any other failure to flush is the disk's own.
+    ok = ok && step(::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP);
     ok = step(::close(fd) == 0) && ok;
     ok = ok && step(::rename(tmp.c_str(), target.c_str()) == 0);
     if (!ok) {
