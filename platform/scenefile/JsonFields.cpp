@@ -32,9 +32,7 @@ void CheckPosition(Vec3 p, const std::string& pointer, const std::string& field)
 }
 
 std::string ShortNumber(float f) {
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
-    return std::string(buf, res.ptr);
+    return ShortestFloatText(f);
 }
 
 std::string DescribeVec(Vec3 v) {
