@@ -5,9 +5,9 @@
 #include "platform/core/Math.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,7 +105,10 @@ bool FloatOf(const OrderedJson& j, float& out) {
 
 /// Bit for bit, so that 0 never stands for -0.
 bool SameFloat(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 bool Floats(const OrderedJson& j, std::size_t n, float* out) {
