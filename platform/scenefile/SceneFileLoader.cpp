@@ -320,6 +320,7 @@ Loader::TemplatePath Loader::FindTemplate(const std::string& rel, const std::str
         Fault(pointer, field,
               "template '" + shownRel + "' would make templates refer to templates more than " +
                   std::to_string(kMaxTemplateDepth) + " files deep, the most scene files may use");
+    if (auto it = found_.find(rel); it != found_.end()) return it->second;
     fs::path relPath(rel);
     bool confined = !rel.empty() && relPath.is_relative() && !relPath.has_root_name() &&
                     rel.find('\\') == std::string::npos;
@@ -349,8 +350,8 @@ Loader::TemplatePath Loader::FindTemplate(const std::string& rel, const std::str
                   (fs::is_symlink(options_.templatesDir / relPath, ec)
                        ? MissingReason(options_.templatesDir / relPath)
                        : "not found in " + options_.templatesDir.generic_string()));
-    return {full.string(), full.lexically_relative(root).generic_string(),
-            (options_.templatesDir / relPath).generic_string(), full};
+    return found_[rel] = {full.string(), full.lexically_relative(root).generic_string(),
+                          (options_.templatesDir / relPath).generic_string(), full};
 }
 
 SceneObject& Loader::Template(FileScope& from, const std::string& rel, const std::string& pointer,

@@ -156,6 +156,8 @@ private:
     std::vector<std::pair<const Object*, std::shared_ptr<TemplateInstance>>> instances_;
     std::map<std::string, int> layers_;
     std::map<std::string, SceneObject*> templates_;              // by canonical path
+    /// Template paths found so far, as the files name them: each is looked up on the disk once.
+    std::map<std::string, TemplatePath> found_;
     std::map<std::string, std::unique_ptr<PartFile>> partFiles_; // by canonical path
     /// Template files being read, outermost first: a file met again here includes itself.
     std::vector<TemplatePath> templateStack_;
