@@ -72,6 +72,8 @@ inline constexpr std::size_t kMaxSceneFileBytes = std::size_t(16) << 20;
 /// included: a few templates that place each other several times would otherwise build
 /// millions of objects from a few hundred bytes.
 inline constexpr std::size_t kMaxSceneObjects = 20000;
+/// The most components one scene load may build, in the same way.
+inline constexpr std::size_t kMaxSceneComponents = 100000;
 /// The deepest chain of children a scene or template file may build.
 inline constexpr std::size_t kMaxObjectDepth = 100;
 /// The longest chain of template files referring to template files.

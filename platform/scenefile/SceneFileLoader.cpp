@@ -234,6 +234,7 @@ Component& Loader::BuildComponent(FileScope& scope, const Json& cj, const std::s
     if (!type->create)
         Fault(PointerChild(ptr, "type"), "", "'" + typeName + "' is an abstract type and cannot be added");
     ComponentFields fields = FieldsOf(cj, ptr);
+    CountBuilt(ptr, true);
     auto c = type->create();
     if (auto en = cj.find("enabled"); en != cj.end()) {
         if (!en->is_boolean())

@@ -125,24 +125,37 @@ private:
                        const std::string& instancePath, const std::string& shown, bool detached);
     void ReadInstanceFields(FileScope::PendingInstance& pending);
 
-    // The budget of objects per scene (SceneFileBudget.cpp).
-    /// Counts one more object built; faults once the scene holds more than kMaxSceneObjects.
-    void CountBuilt(const std::string& pointer);
+    // The budget of objects and components per scene (SceneFileBudget.cpp).
+public:
+    /// What a file or a template builds.
+    struct BuildSize {
+        std::uint64_t objects = 0;
+        std::uint64_t components = 0;
+    };
+
+private:
+    /// Counts one more object (or component) built; faults once the scene holds more than
+    /// the budget allows.
+    void CountBuilt(const std::string& pointer, bool component = false);
     /// Faults before placing the template at `where` when what it builds would take the scene
-    /// past kMaxSceneObjects, with the count and the chain of templates that builds most.
+    /// past the budget, with the count and the chain of templates that builds most.
     void CheckBudget(const TemplatePath& where, const std::string& pointer);
     /// Faults before building a file's objects (a list, or one object) when they would take
-    /// the scene past kMaxSceneObjects.
+    /// the scene past the budget.
     void CheckFileBudget(const Json& objects, const std::string& pointer, bool list);
     /// Templates an object places, by canonical path: how many times, and what each builds.
-    using Placements = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
-    /// The objects `node` builds, its instances' templates included (counted from the files,
+    struct Placement {
+        std::uint64_t times = 0;
+        BuildSize each;
+    };
+    using Placements = std::map<std::string, Placement>;
+    /// What `node` builds, its instances' templates included (counted from the files,
     /// without building anything; saturating).
-    std::uint64_t CountObjects(const Json& node, std::size_t depth, Placements& placed);
+    BuildSize CountObjects(const Json& node, std::size_t depth, Placements& placed);
     /// The placed template that builds most (its key, and how many times it is placed).
     std::string Heaviest(const Placements& placed, std::string& key, std::uint64_t& times);
     /// What one instance of the template builds.
-    std::uint64_t CountTemplate(const TemplatePath& where, std::size_t depth);
+    BuildSize CountTemplate(const TemplatePath& where, std::size_t depth);
     /// "parts/a.json -> 4 x parts/b.json -> ...": the placements that build most.
     std::string HeaviestChain(const std::string& key);
 
@@ -155,14 +168,14 @@ private:
     std::vector<const Object*> fromTemplate_;
     std::vector<std::pair<const Object*, std::shared_ptr<TemplateInstance>>> instances_;
     std::map<std::string, int> layers_;
-    std::map<std::string, SceneObject*> templates_;              // by canonical path
+    std::map<std::string, SceneObject*> templates_; // by canonical path
     /// Template paths found so far, as the files name them: each is looked up on the disk once.
     std::map<std::string, TemplatePath> found_;
     std::map<std::string, std::unique_ptr<PartFile>> partFiles_; // by canonical path
     /// Template files being read, outermost first: a file met again here includes itself.
     std::vector<TemplatePath> templateStack_;
-    /// Objects built so far by this load.
-    std::size_t built_ = 0;
+    /// Objects and components built so far by this load.
+    BuildSize built_;
     /// Where a transform's scale and position were last given, for CheckPlacements.
     struct GivenAt {
         const ParsedFile* file = nullptr;
@@ -175,7 +188,7 @@ private:
     /// What each template file builds, by canonical path.
     struct TemplateCount {
         std::string rel;
-        std::uint64_t objects = 1;
+        BuildSize size{1, 0};
         std::string heaviest; ///< The placed template that builds most of it, or empty.
         std::uint64_t times = 0;
         bool counting = false;

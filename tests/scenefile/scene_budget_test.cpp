@@ -93,5 +93,27 @@ TEST_F(SceneBudget, AScenePlacingAFewLargePartsIsCountedWhole) {
     EXPECT_EQ(fits.rootCount(), 1u);
 }
 
+TEST_F(SceneBudget, ComponentsAreCountedToo) {
+    // One object of two thousand components, placed sixty times: 120,000 components from a
+    // scene of a few hundred bytes.
+    std::string components;
+    for (int i = 0; i < 2000; ++i)
+        components += std::string(i ? "," : "") + "{\"type\": \"Zoo\"}";
+    std::ofstream(dir / "wide.json") << "{\"object\": {\"name\": \"Wide\", \"components\": [" << components
+                                     << "]}}";
+    std::string objects;
+    for (int k = 0; k < 60; ++k)
+        objects += std::string(k ? "," : "") + "{\"template\": \"wide.json\"}";
+    Scene s("s", -1);
+    const std::string why =
+        Refusal([&] { LoadSceneText("{\"objects\": [" + objects + "]}", "wide_scene.json", s, options); });
+    EXPECT_NE(why.find("the scene would hold 120000 components, more than the " +
+                       std::to_string(kMaxSceneComponents) +
+                       " a scene may hold: most are built by 60 x wide.json"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(s.rootCount(), 0u);
+}
+
 } // namespace
 } // namespace sc::test
