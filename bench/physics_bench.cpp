@@ -11,7 +11,7 @@
 // boxes are asleep while measured.
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
-#include "platform/physics/PhysicsWorld3D.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

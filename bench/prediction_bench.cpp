@@ -29,7 +29,7 @@
 #include "Scripts/Movements.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
-#include "platform/physics/SceneWorlds.hpp"
+#include "platform/physics/SceneWorld.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 #include "platform/scenefile/SceneFileComponents.hpp"

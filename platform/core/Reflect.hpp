@@ -203,13 +203,20 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class M>
-    TypeBuilder& Field(const char* name, M T::*member) {
-        return Add(name, FieldKind::Scene, member);
+    /// A field of T, or of a base of T (a template base that holds what two types share).
+    template <class M, class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& Field(const char* name, M B::*member) {
+        return Add(name, FieldKind::Scene, [member](T& c) -> M& { return c.*member; });
     }
-    template <class M>
-    TypeBuilder& Runtime(const char* name, M T::*member) {
-        return Add(name, FieldKind::Runtime, member);
+    /// A field inside a member struct of T (or of a base), standing in scene files among T's own
+    /// fields: `t.Field("mass", &Body::settings_, &BodySettings::mass)`.
+    template <class M, class R, class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& Field(const char* name, R B::*record, M R::*member) {
+        return Add(name, FieldKind::Scene, [record, member](T& c) -> M& { return (c.*record).*member; });
+    }
+    template <class M, class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& Runtime(const char* name, M B::*member) {
+        return Add(name, FieldKind::Runtime, [member](T& c) -> M& { return c.*member; });
     }
     TypeBuilder& Method(const char* name, void (T::*fn)()) {
         info_.methods.push_back(
@@ -274,13 +281,13 @@ public:
     }
 
 private:
-    template <class M>
-    TypeBuilder& Add(const char* name, FieldKind kind, M T::*member) {
+    template <class Access>
+    TypeBuilder& Add(const char* name, FieldKind kind, Access access) {
         FieldInfo f;
         f.name = name;
         f.kind = kind;
-        f.visit = [name, kind, member](Component& c, FieldVisitor& v) {
-            Visit(v, name, kind, static_cast<T&>(c).*member);
+        f.visit = [name, kind, access](Component& c, FieldVisitor& v) {
+            Visit(v, name, kind, access(static_cast<T&>(c)));
         };
         f.group = group_;
         info_.fields.push_back(std::move(f));

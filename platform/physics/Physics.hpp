@@ -8,10 +8,18 @@
 // a private physics mode advance only through PhysicsScene::Simulate. After each step the
 // bodies' poses are written to their transforms and OnTriggerEntry / OnCollision run on
 // the behaviours of both objects of each contact that began in it.
-// Depends on: platform/core (object model, scenes, frame loop), PhysicsWorld3D.
+//
+// What the 2D components share with these (the body and collider lifecycles, the shared body
+// settings, the scene handle, contacts and hits) is written once: BodyBase.hpp,
+// ColliderBase.hpp, PhysicsSceneBase.hpp, ContactTypes.hpp.
+// Depends on: platform/core (object model, scenes, frame loop), PhysicsWorld.hpp.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
+#include "platform/physics/BodyBase.hpp"
+#include "platform/physics/ColliderBase.hpp"
+#include "platform/physics/ContactTypes.hpp"
+#include "platform/physics/PhysicsSceneBase.hpp"
 #include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
@@ -20,11 +28,6 @@
 #include <vector>
 
 namespace sc {
-
-namespace physics_detail {
-struct WorldBody3D;
-class SceneWorld3D;
-} // namespace physics_detail
 
 using physics::ForceMode;
 template <>
@@ -69,71 +72,25 @@ struct PhysicsMaterial {
     }
 };
 
-struct RayHit {
-    Vec3 point;
-    Vec3 normal;
-    float distance = 0;
-    Collider* collider = nullptr; ///< Valid until something is destroyed.
-    Body* rigidbody = nullptr;    ///< The collider's body, or null for a static collider.
-    Transform* transform() const;
-};
-
-/// One contact point as the receiving behaviour sees it: `normal` points from the other
-/// collider towards the receiver's.
-struct ContactPoint {
-    Vec3 point;
-    Vec3 normal;
-    float separation = 0;
-    Collider* thisCollider = nullptr;
-    Collider* otherCollider = nullptr;
-};
-
+using RayHit = RayHitOf<physics::Dim3>;
+using ContactPoint = ContactOf<physics::Dim3>;
 /// What OnCollision receives; pointers are valid during the call.
-struct Collision {
-    Collider* collider = nullptr;       ///< The other collider.
-    Body* rigidbody = nullptr;          ///< The other collider's body, or null.
-    SceneObject* sceneObject = nullptr; ///< The other collider's object.
-    Vec3 relativeVelocity;              ///< Other's velocity minus the receiver's.
-    std::span<const ContactPoint> contacts;
+struct Collision : CollisionOf<physics::Dim3> {};
 
-    Transform* transform() const { return sceneObject ? &sceneObject->transform() : nullptr; }
-    int contactCount() const { return int(contacts.size()); }
-    const ContactPoint& GetContact(int i) const { return contacts[size_t(i)]; }
-};
-
-class Body final : public Component {
+class Body final : public BodyBase<physics::Dim3> {
     SC_COMPONENT(Body, Component)
 public:
     static void Reflect(TypeBuilder<Body>& t);
-    ~Body() override;
+    static constexpr const char* kMassRule = "a body that is not kinematic needs a mass above 0";
+    /// A world takes a dynamic body of mass 0 as a static one: in a scene that is a mistake.
+    bool NeedsMass() const { return !kinematic_; }
 
-    /// kg, > 0.
-    float mass() const { return mass_; }
-    void SetMass(float m);
-    /// Per second: velocity decays as exp(-linearDamping·t).
-    float linearDamping() const { return linearDamping_; }
-    void SetLinearDamping(float d);
-    float angularDamping() const { return angularDamping_; }
-    void SetAngularDamping(float d);
     bool gravityOn() const { return gravityOn_; }
     void SetGravityOn(bool on);
     bool kinematic() const { return kinematic_; }
     void SetKinematic(bool on);
     BodyConstraints constraints() const { return constraints_; }
     void SetConstraints(BodyConstraints c);
-
-    /// The body's own pose (not the transform's, which follows after each step).
-    Vec3 position() const;
-    Quat rotation() const;
-    /// Teleports the body; its transform follows at once.
-    void SetPosition(Vec3 p);
-    void SetRotation(Quat q);
-    Vec3 velocity() const;
-    void SetVelocity(Vec3 v);
-    /// Radians per second.
-    Vec3 angularVelocity() const;
-    void SetAngularVelocity(Vec3 w);
-    Vec3 worldCenterOfMass() const;
 
     /// Continuous force by default (acts during the next step).
     void ApplyForce(Vec3 force, ForceMode mode = ForceMode::Force);
@@ -142,132 +99,45 @@ public:
     void ApplyExplosion(float explosionForce, Vec3 explosionPosition, float explosionRadius,
                         float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
 
-    bool IsSleeping() const;
-    /// Stays the same while the body neither moves, wakes, nor is changed in how it moves
-    /// (see PhysicsWorld3D::MotionStamp); 0 while it has no body in a world. A cheap "nothing
-    /// happened to it" test for code that keeps something about a resting body.
-    std::uint64_t MotionStamp() const;
-    /// Watches the body (see PhysicsWorld3D::SetWatched); false, and nothing watched, while it
-    /// has no body in a world. A body made afresh for this component is not watched.
-    bool Watch(bool on);
-    /// Grows whenever a watched body of any world changes.
-    static std::uint64_t WatchedChangeStamp();
-    void Sleep();
-    void WakeUp();
-
-    /// While its scene's write-back is held (PhysicsScene::HoldWriteBack), the transform of a
-    /// body with this set still follows every step; others catch up when the hold ends.
-    bool followsEveryStep() const { return followsEveryStep_; }
-    void SetFollowsEveryStep(bool on) { followsEveryStep_ = on; }
-
-    /// Takes a move of the transform (or of a parent) made since the last step into the body
-    /// now, exactly as the next step would (a teleport that keeps the motion and wakes the
-    /// body); nothing when there is none. Afterwards the body holds the pose it starts the next
-    /// step from.
-    void SyncTransform();
-    /// Makes this body's dynamic state a bit-for-bit copy of `other`'s, across scenes: pose as
-    /// held, velocities, pending forces, sleep state and countdown. Meant for two bodies of the
-    /// same shapes and settings, which then go on alike. Wakes nothing; the transform follows
-    /// the new pose without counting as a move. Pending shape changes of this body (a new
-    /// scale) are applied first. A pending transform move of `other` is not seen: call its
-    /// SyncTransform first. False (and nothing done) when either has no body in a world.
-    bool CopyStateFrom(const Body& other);
-
-    // Engine seams.
-    void OnEnabledInternal() override;
-    void OnDisabledInternal() override;
-    void OnDestroyedInternal() override;
-    void OnSceneChanged(Scene* from, Scene* to) override;
-
     /// Where this body's contacts stand when its world solves them: this component's own
     /// number, or that of the one it was copied from, so that a prediction scene's copy solves
     /// its contacts in the order its original does.
     std::uint64_t contactOrder() const { return contactOrder_; }
     void OnCopiedFrom(const Component& source) override;
-
-    /// Engine internals: the body this component owns, or null while it has none.
-    physics_detail::WorldBody3D* body() const { return body_; }
-    void RebuildShapes();
-    /// True while the component is disabling or being destroyed.
-    bool goingAway() const { return goingAway_; }
+    /// Engine internals: this body's own settings, for the description of its world body.
+    void DescribeMotion(physics::BodyDesc3D& d) const;
 
 private:
-    friend class physics_detail::SceneWorld3D;
-    void CreateBody();
-    void RemoveBody();
-
-    float mass_ = 1.0f;
-    float linearDamping_ = 0.0f;
-    float angularDamping_ = 0.05f;
     bool gravityOn_ = true;
     bool kinematic_ = false;
     BodyConstraints constraints_ = BodyConstraints::None;
-    physics_detail::WorldBody3D* body_ = nullptr;
-    bool goingAway_ = false;
-    bool followsEveryStep_ = false;
     std::uint64_t contactOrder_ = InstanceId();
 };
 
 /// Any 3D collider. Abstract: the kinds are the classes below.
-class Collider : public Component {
+class Collider : public ColliderBase<physics::Dim3> {
     SC_COMPONENT(Collider, Component)
 public:
     static void Reflect(TypeBuilder<Collider>& t);
-    ~Collider() override;
 
-    bool trigger() const { return trigger_; }
-    /// Takes effect from the next step.
-    void SetTrigger(bool on);
     const PhysicsMaterial& material() const { return material_; }
     void SetMaterial(const PhysicsMaterial& m);
-    /// World-space bounds; empty (zero) while the collider takes no part in physics.
-    Bounds bounds() const;
-    /// The Body this collider belongs to, or null.
-    Body* attachedBody() const;
-    /// As Body::SyncTransform, for the body this collider is a shape of (its own static
-    /// body, or its Body's): afterwards bounds() shows where the transforms put it.
-    void SyncTransform();
-
-    // Engine seams.
-    void OnEnabledInternal() override;
-    void OnDisabledInternal() override;
-    void OnDestroyedInternal() override;
-    void OnSceneChanged(Scene* from, Scene* to) override;
 
     /// Engine internals: the shape of this collider relative to `bodyFrame` (its position and
     /// rotation; scale is taken from this collider's own transform).
     physics::ShapeDesc3D MakeShape(const Transform& bodyFrame) const;
-    bool takingPart() const { return takingPart_; }
     /// As Body::contactOrder, for the static body of a collider without one.
     std::uint64_t contactOrder() const { return contactOrder_; }
     void OnCopiedFrom(const Component& source) override;
-    /// Active and enabled, and not on its way out: a shape of its body from now on.
-    bool WillTakePart() const { return !leaving_ && IsLive(); }
-    physics_detail::WorldBody3D* body() const { return body_; }
-    uint32_t shapeIndex() const { return shapeIndex_; }
-    void SetBodySlot(physics_detail::WorldBody3D* b, uint32_t shape) {
-        body_ = b;
-        shapeIndex_ = shape;
-    }
+    /// Engine internals: the description of the static body of a collider with no Body.
+    void DescribeStatic(physics::BodyDesc3D& d) const;
 
 protected:
     /// Fills the kind-specific part of `s` (type, sizes in world units) for scale `scale`.
     virtual void FillShape(physics::ShapeDesc3D& s, Vec3 scale) const = 0;
-    /// A shape parameter changed: rebuild the body it is part of.
-    void ShapeChanged();
 
 private:
-    friend class physics_detail::SceneWorld3D;
-    friend class Body;
-    void Join();
-    void Leave();
-
-    bool trigger_ = false;
     PhysicsMaterial material_;
-    bool takingPart_ = false;
-    bool leaving_ = false;                        // from OnDisabledInternal until enabled again
-    physics_detail::WorldBody3D* body_ = nullptr; // own static body or the Body's
-    uint32_t shapeIndex_ = 0;
     std::uint64_t contactOrder_ = InstanceId();
 };
 
@@ -370,41 +240,20 @@ struct ColliderMirror {
 };
 
 /// Handle of a scene's 3D world. Empty when default-made; stale once its scene is unloaded.
-class PhysicsScene {
+class PhysicsScene : public PhysicsSceneOf<physics::Dim3> {
 public:
-    PhysicsScene() = default;
-    explicit PhysicsScene(Scene& scene);
+    using PhysicsSceneOf::PhysicsSceneOf;
 
-    /// The scene is loaded (an empty or stale handle is not valid).
-    bool IsValid() const;
-    bool IsEmpty() const { return !set_; }
-    /// Advances the world by `step` seconds (one step), writes poses back and runs the contact
-    /// hooks. Does nothing on an invalid handle.
-    void Simulate(float step);
-    /// For a world stepped many times in a row: while held, a step writes the poses back only
-    /// to the transforms of bodies that follow every step (Body::SetFollowsEveryStep);
-    /// the other bodies' transforms take the poses their bodies reached when the hold ends.
-    /// Bodies and queries (poses, ray casts) are never held back, only the transforms.
-    void HoldWriteBack(bool hold);
     bool RayCast(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = physics::kInfinity,
                  int layerMask = int(physics::kRayMaskDefault)) const;
-    Scene* scene() const;
-    /// Bodies in the world, moving and static (0 for a scene that has no world yet).
-    std::size_t BodyCount() const;
     /// Appends the world positions where shapes touch or overlap now, for the debug overlay.
     void TouchingPoints(std::vector<physics::ContactPoint3D>& out) const;
     /// Gives the bodies of this world's `mirror` colliders the contacts that the bodies of
     /// their originals have with each other in their own scenes' worlds, where at least one of
-    /// the two is dynamic (see PhysicsWorld3D::CopyContactsFrom): a mirror whose state was just
+    /// the two is dynamic (see PhysicsWorld::CopyContactsFrom): a mirror whose state was just
     /// copied from its original then also steps on from the same contacts. Mirrors of this
     /// world's own bodies, and colliders without a body in a world, are skipped.
     void TakeContacts(std::span<const ColliderMirror> mirrors) const;
-
-    bool operator==(const PhysicsScene& o) const { return scene() == o.scene() && set_ == o.set_; }
-
-private:
-    std::weak_ptr<Scene> scene_;
-    bool set_ = false;
 };
 
 /// The physics scene of `scene` (made on first use).

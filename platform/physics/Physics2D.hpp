@@ -1,12 +1,17 @@
 // 2D physics as scene components: Body2D, the 2D colliders (one base type Collider2D),
 // the per-scene handle PhysicsScene2D and the Physics2D facade. Bodies live in the x-y plane;
 // a body's rotation is its transform's rotation about z, in degrees. Same stepping, sync and
-// contact-hook rules as the 3D components (Physics.hpp); 2D worlds of game scenes always
+// contact-hook rules as the 3D components (Physics.hpp), written once with them (BodyBase.hpp,
+// ColliderBase.hpp, PhysicsSceneBase.hpp, ContactTypes.hpp); 2D worlds of game scenes always
 // advance in the frame loop.
-// Depends on: platform/core, PhysicsWorld2D.
+// Depends on: platform/core, PhysicsWorld.hpp.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
+#include "platform/physics/BodyBase.hpp"
+#include "platform/physics/ColliderBase.hpp"
+#include "platform/physics/ContactTypes.hpp"
+#include "platform/physics/PhysicsSceneBase.hpp"
 #include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
@@ -14,11 +19,6 @@
 #include <vector>
 
 namespace sc {
-
-namespace physics_detail {
-struct WorldBody2D;
-class SceneWorld2D;
-} // namespace physics_detail
 
 enum class ForceMode2D { Force = 0, Impulse = 1 };
 template <>
@@ -31,152 +31,66 @@ const EnumInfo& EnumInfoOf<BodyType2D>();
 class Collider2D;
 class Body2D;
 
-struct RayHit2D {
-    Vec2 point;
-    Vec2 normal;
-    float distance = 0;
-    Collider2D* collider = nullptr;
-    Body2D* rigidbody = nullptr;
-    explicit operator bool() const { return collider != nullptr; }
-};
-
+using RayHit2D = RayHitOf<physics::Dim2>;
 /// `normal` points from the other collider towards the receiver's.
-struct ContactPoint2D {
-    Vec2 point;
-    Vec2 normal;
-    float separation = 0;
-    Collider2D* collider = nullptr; ///< The receiver's.
-    Collider2D* otherCollider = nullptr;
-};
-
-struct Collision2D {
-    Collider2D* collider = nullptr;      ///< The other collider.
+using ContactPoint2D = ContactOf<physics::Dim2>;
+/// What OnCollision2D receives; pointers are valid during the call.
+struct Collision2D : CollisionOf<physics::Dim2> {
     Collider2D* otherCollider = nullptr; ///< The receiver's collider.
-    Body2D* rigidbody = nullptr;         ///< The other collider's body, or null.
-    SceneObject* sceneObject = nullptr;  ///< The other collider's object.
-    Vec2 relativeVelocity;
-    std::span<const ContactPoint2D> contacts;
-
-    Transform* transform() const { return sceneObject ? &sceneObject->transform() : nullptr; }
-    int contactCount() const { return int(contacts.size()); }
-    const ContactPoint2D& GetContact(int i) const { return contacts[size_t(i)]; }
 };
 
-class Body2D final : public Component {
+class Body2D final : public BodyBase<physics::Dim2> {
     SC_COMPONENT(Body2D, Component)
 public:
     static void Reflect(TypeBuilder<Body2D>& t);
-    ~Body2D() override;
+    static constexpr const char* kMassRule = "a dynamic body needs a mass above 0";
+    bool NeedsMass() const { return bodyType_ == BodyType2D::Dynamic; }
 
     BodyType2D bodyType() const { return bodyType_; }
     void SetBodyType(BodyType2D t);
     bool kinematic() const { return bodyType_ == BodyType2D::Kinematic; }
     void SetKinematic(bool on) { SetBodyType(on ? BodyType2D::Kinematic : BodyType2D::Dynamic); }
-    float mass() const { return mass_; }
-    void SetMass(float m);
     float gravityScale() const { return gravityScale_; }
     void SetGravityScale(float g);
     bool fixedRotation() const { return fixedRotation_; }
     void SetFixedRotation(bool on);
 
-    Vec2 position() const;
-    /// Degrees.
-    float rotation() const;
-    void SetPosition(Vec2 p);
-    void SetRotation(float degrees);
-    Vec2 velocity() const;
-    void SetVelocity(Vec2 v);
-    /// Degrees per second.
-    float angularVelocity() const;
-    void SetAngularVelocity(float w);
-    Vec2 worldCenterOfMass() const;
-    bool IsSleeping() const;
-    /// Stops the body and puts it to sleep until something wakes it (not for static bodies).
-    void Sleep();
-    void WakeUp();
-    /// As Body::SyncTransform and CopyStateFrom.
-    void SyncTransform();
-    bool CopyStateFrom(const Body2D& other);
-
     /// Continuous force by default.
     void ApplyForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
-
-    void OnEnabledInternal() override;
-    void OnDisabledInternal() override;
-    void OnDestroyedInternal() override;
-    void OnSceneChanged(Scene* from, Scene* to) override;
-
-    physics_detail::WorldBody2D* body() const { return body_; }
-    void RebuildShapes();
-    bool goingAway() const { return goingAway_; }
+    /// Engine internals: this body's own settings, for the description of its world body.
+    void DescribeMotion(physics::BodyDesc2D& d) const;
 
 private:
-    friend class physics_detail::SceneWorld2D;
-    void CreateBody();
-    void RemoveBody();
-
     BodyType2D bodyType_ = BodyType2D::Dynamic;
-    float mass_ = 1.0f;
-    float linearDamping_ = 0.0f;
-    float angularDamping_ = 0.05f;
     float gravityScale_ = 1.0f;
     bool fixedRotation_ = false;
-    physics_detail::WorldBody2D* body_ = nullptr;
-    bool goingAway_ = false;
 };
 
 /// Any 2D collider. Abstract.
-class Collider2D : public Component {
+class Collider2D : public ColliderBase<physics::Dim2> {
     SC_COMPONENT(Collider2D, Component)
 public:
     static void Reflect(TypeBuilder<Collider2D>& t);
-    ~Collider2D() override;
 
-    bool trigger() const { return trigger_; }
-    void SetTrigger(bool on);
     Vec2 offset() const { return offset_; }
     void SetOffset(Vec2 o);
     float friction() const { return friction_; }
     float restitution() const { return restitution_; }
-    physics::Bounds2 bounds() const;
-    Body2D* attachedBody() const;
 
-    void OnEnabledInternal() override;
-    void OnDisabledInternal() override;
-    void OnDestroyedInternal() override;
-    void OnSceneChanged(Scene* from, Scene* to) override;
-
-    /// Engine internals.
+    /// Engine internals: the shape of this collider relative to `bodyFrame`.
     physics::ShapeDesc2D MakeShape(const Transform& bodyFrame) const;
-    bool takingPart() const { return takingPart_; }
-    bool WillTakePart() const { return !leaving_ && IsLive(); }
-    physics_detail::WorldBody2D* body() const { return body_; }
-    uint32_t shapeIndex() const { return shapeIndex_; }
-    void SetBodySlot(physics_detail::WorldBody2D* b, uint32_t shape) {
-        body_ = b;
-        shapeIndex_ = shape;
-    }
+    /// Engine internals: the description of the static body of a collider with no Body2D.
+    void DescribeStatic(physics::BodyDesc2D& d) const;
 
 protected:
     /// Kind-specific part, in the collider's own (scaled) frame; `center` already includes
     /// the offset.
     virtual void FillShape(physics::ShapeDesc2D& s, Vec2 scale) const = 0;
-    void ShapeChanged();
 
 private:
-    friend class physics_detail::SceneWorld2D;
-    friend class Body2D;
-    void Join();
-    void Leave();
-
-    bool trigger_ = false;
     Vec2 offset_{};
     float friction_ = 0.4f;
     float restitution_ = 0.0f;
-    bool takingPart_ = false;
-    bool leaving_ = false;
-    physics_detail::WorldBody2D* body_ = nullptr;
-    uint32_t shapeIndex_ = 0;
 };
 
 class BoxCollider2D final : public Collider2D {
@@ -223,23 +137,11 @@ private:
 };
 
 /// Handle of a scene's 2D world; empty when default-made, stale once its scene is unloaded.
-class PhysicsScene2D {
+class PhysicsScene2D : public PhysicsSceneOf<physics::Dim2> {
 public:
-    PhysicsScene2D() = default;
-    explicit PhysicsScene2D(Scene& scene);
-    bool IsValid() const;
-    bool IsEmpty() const { return !set_; }
-    /// One step of `step` seconds; false when nothing was stepped (invalid handle, step not
-    /// positive, or called from inside this world's step).
-    bool Simulate(float step);
+    using PhysicsSceneOf::PhysicsSceneOf;
     RayHit2D RayCast(Vec2 origin, Vec2 direction, float distance = physics::kInfinity,
                      int layerMask = int(physics::kRayMaskDefault)) const;
-    Scene* scene() const;
-    bool operator==(const PhysicsScene2D& o) const { return scene() == o.scene() && set_ == o.set_; }
-
-private:
-    std::weak_ptr<Scene> scene_;
-    bool set_ = false;
 };
 
 PhysicsScene2D Physics2DOf(Scene& scene);

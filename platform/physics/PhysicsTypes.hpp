@@ -1,5 +1,9 @@
-// Value types of the physics world layer: body ids, body and shape descriptions, contact
-// events and ray hits, for the 3D world (PhysicsWorld3D) and the 2D world (PhysicsWorld2D).
+// Value types of the physics world layer: body ids, body settings, body and shape descriptions,
+// contact events and ray hits, for the 3D world (Bullet) and the 2D world (Box2D).
+//
+// What the two dimensions share is written once, as a template over the vector type or as a
+// plain struct; each dimension's own parts (shape kinds, motion settings, the state a body
+// carries from step to step) stand beside it. Dimensions.hpp gathers them per dimension.
 //
 // Nothing here knows Bullet, Box2D or scene objects. Bodies are referred to by small ids
 // {index, generation}; an id goes stale when its body is removed and every operation on a
@@ -38,6 +42,8 @@ constexpr uint32_t kNoRayHitsLayer = 1;
 constexpr uint32_t kRayMaskDefault = ~(1u << kNoRayHitsLayer);
 constexpr uint32_t kAllLayers = ~0u;
 
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
 /// Per-axis movement constraints of a 3D body (bit set): moves along and turns about the world
 /// axes that it does not make.
 enum AxisLock : uint8_t {
@@ -54,15 +60,85 @@ enum AxisLock : uint8_t {
 };
 
 /// Axis-aligned box in world space.
-struct Bounds3 {
-    Vec3 min, max;
-    Vec3 Center() const { return (min + max) * 0.5f; }
-    Vec3 Size() const { return max - min; }
+template <class V>
+struct BoundsOf {
+    V min{}, max{};
+    V Center() const { return (min + max) * 0.5f; }
+    V Size() const { return max - min; }
 };
-struct Bounds2 {
-    Vec2 min, max;
-    Vec2 Center() const { return (min + max) * 0.5f; }
-    Vec2 Size() const { return max - min; }
+using Bounds3 = BoundsOf<Vec3>;
+using Bounds2 = BoundsOf<Vec2>;
+
+/// The settings a body has in both dimensions (beside its pose, its motion and its shapes).
+/// A world keeps them as given; the scene layer hands a component's over as a whole.
+struct BodySettings {
+    float mass = 1.0f;            ///< kg. 3D: 0 makes a body that is not kinematic static.
+    float linearDamping = 0.0f;   ///< Per second: 3D velocity decays as exp(-d·t); 2D v *= 1/(1 + dt·d).
+    float angularDamping = 0.05f; ///< Per second, the same for angular velocity.
+};
+
+/// How a refusal names the settings: each entry one phrase and the numbers it shows, so that a
+/// non-finite mass reads "a mass of nan" and a damping "a damping of inf, 0". Every number of
+/// BodySettings is named here once: the world's gate checks them through this list.
+struct BodySettingName {
+    const char* what;
+    float BodySettings::*numbers[2];
+};
+inline constexpr BodySettingName kBodySettingNames[] = {
+    {"a mass", {&BodySettings::mass, nullptr}},
+    {"a damping", {&BodySettings::linearDamping, &BodySettings::angularDamping}},
+};
+
+/// One point of a contact. `normal` points from body B towards body A (unit length).
+template <class V>
+struct ContactPointOf {
+    V point; ///< World position, midway between the two surfaces.
+    V normal;
+    float separation; ///< Negative when penetrating.
+};
+using ContactPoint3D = ContactPointOf<Vec3>;
+using ContactPoint2D = ContactPointOf<Vec2>;
+
+/// A contact or trigger overlap between two shapes that began in the last step.
+/// Its points are `StepEvents::points[firstPoint .. firstPoint + pointCount)`.
+struct ContactEvent {
+    BodyId bodyA, bodyB;
+    uint32_t shapeA = 0, shapeB = 0;       ///< Indices into each body's shapes.
+    uint64_t userDataA = 0, userDataB = 0; ///< The two shapes' user data.
+    bool trigger = false;                  ///< One of the two shapes is a trigger.
+    uint32_t firstPoint = 0, pointCount = 0;
+};
+using ContactEvent3D = ContactEvent;
+using ContactEvent2D = ContactEvent;
+
+/// What one step produced. Kept in the world and reused: valid until the next step.
+template <class V>
+struct StepEventsOf {
+    std::vector<ContactEvent> events; ///< In a deterministic order.
+    std::vector<ContactPointOf<V>> points;
+};
+using StepEvents3D = StepEventsOf<Vec3>;
+using StepEvents2D = StepEventsOf<Vec2>;
+
+template <class V>
+struct WorldRayHitOf {
+    V point{};
+    V normal{};
+    float distance = 0;
+    BodyId body;
+    uint32_t shape = 0;
+    uint64_t userData = 0; ///< The shape's user data.
+};
+using WorldRayHit3D = WorldRayHitOf<Vec3>;
+using WorldRayHit2D = WorldRayHitOf<Vec2>;
+
+/// What a shape is made of, in both dimensions.
+struct ShapeSurface {
+    bool trigger = false;     ///< Reports overlaps and lets bodies pass.
+    float friction = 0.6f;    ///< Combined with the other shape's by their average.
+    float restitution = 0.0f; ///< Bounciness 0..1, combined by the average.
+    uint32_t layer = 0;       ///< 0..31, tested against ray-cast masks.
+    uint64_t userData = 0;    ///< Opaque to the world; handed back in hits and events.
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -72,7 +148,7 @@ enum class ShapeType3D : uint8_t { Box, Sphere, Capsule, ConvexHull };
 
 /// One collision shape of a 3D body, placed in the body's local frame (the frame of the
 /// body's pose). Sizes are world units, already scaled by the caller.
-struct ShapeDesc3D {
+struct ShapeDesc3D : ShapeSurface {
     ShapeType3D type = ShapeType3D::Box;
     Vec3 center{};            ///< Local offset of the shape's centre.
     Quat rotation{};          ///< Local rotation of the shape.
@@ -81,25 +157,17 @@ struct ShapeDesc3D {
     float height = 2.0f;      ///< Capsule: total height, caps included.
     int direction = 1;        ///< Capsule axis: 0 = x, 1 = y, 2 = z.
     std::vector<Vec3> points; ///< Convex hull: its points, local to `center`/`rotation`.
-    bool trigger = false;     ///< Reports overlaps and lets bodies pass.
-    float friction = 0.6f;    ///< Combined with the other shape's by their average.
-    float restitution = 0.0f; ///< Bounciness 0..1, combined by the average.
-    uint32_t layer = 0;       ///< 0..31, tested against ray-cast masks.
-    uint64_t userData = 0;    ///< Opaque to the world; handed back in hits and events.
 };
 
 /// A 3D body: its pose, motion settings and shapes. mass 0 (or kinematic) makes it
 /// not dynamic: mass 0 and not kinematic is a static body.
-struct BodyDesc3D {
+struct BodyDesc3D : BodySettings {
     Vec3 position{};
     Quat rotation{};
     Vec3 velocity{};
     Vec3 angularVelocity{}; ///< Radians per second, world axes.
-    float mass = 1.0f;      ///< kg; 0 = static.
     bool kinematic = false; ///< Moved only by setting its pose; pushes dynamic bodies.
     bool gravityOn = true;
-    float linearDamping = 0.0f;      ///< Per second: velocity decays as exp(-linearDamping·t).
-    float angularDamping = 0.05f;    ///< Per second, the same for angular velocity.
     uint8_t constraints = kLockNone; ///< Lock bits, world axes.
     bool canSleep = true;
     uint64_t userData = 0;
@@ -108,29 +176,6 @@ struct BodyDesc3D {
     /// a body's several contacts in the same order, and so stay alike.
     uint64_t contactOrder = 0;
     std::vector<ShapeDesc3D> shapes;
-};
-
-/// One point of a contact. `normal` points from body B towards body A (unit length).
-struct ContactPoint3D {
-    Vec3 point; ///< World position, midway between the two surfaces.
-    Vec3 normal;
-    float separation; ///< Negative when penetrating.
-};
-
-/// A contact or trigger overlap between two shapes that began in the last step.
-/// Its points are `StepEvents3D::points[firstPoint .. firstPoint + pointCount)`.
-struct ContactEvent3D {
-    BodyId bodyA, bodyB;
-    uint32_t shapeA = 0, shapeB = 0;       ///< Indices into each body's shapes.
-    uint64_t userDataA = 0, userDataB = 0; ///< The two shapes' user data.
-    bool trigger = false;                  ///< One of the two shapes is a trigger.
-    uint32_t firstPoint = 0, pointCount = 0;
-};
-
-/// What one step produced. Kept in the world and reused: valid until the next step.
-struct StepEvents3D {
-    std::vector<ContactEvent3D> events; ///< In a deterministic order.
-    std::vector<ContactPoint3D> points;
 };
 
 /// Everything that carries a 3D body from one step to the next, exactly as its world holds it:
@@ -152,67 +197,32 @@ struct BodyState3D {
     bool operator==(const BodyState3D& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
-struct WorldRayHit3D {
-    Vec3 point;
-    Vec3 normal;
-    float distance = 0;
-    BodyId body;
-    uint32_t shape = 0;
-    uint64_t userData = 0; ///< The shape's user data.
-};
-
 // ---------------------------------------------------------------------------------------------
 // 2D
 
 enum class BodyType2D : uint8_t { Dynamic = 0, Kinematic = 1, Static = 2 };
 enum class ShapeType2D : uint8_t { Box, Circle, Polygon };
 
-struct ShapeDesc2D {
+struct ShapeDesc2D : ShapeSurface {
+    ShapeDesc2D() { friction = 0.4f; }
     ShapeType2D type = ShapeType2D::Box;
     Vec2 center{};            ///< Local offset.
     float angle = 0.0f;       ///< Box: local rotation, degrees.
     Vec2 size{1, 1};          ///< Box: full extents.
     float radius = 0.5f;      ///< Circle.
     std::vector<Vec2> points; ///< Polygon (local, `center` added): its convex hull is used.
-    bool trigger = false;
-    float friction = 0.4f;
-    float restitution = 0.0f;
-    uint32_t layer = 0;
-    uint64_t userData = 0;
 };
 
-struct BodyDesc2D {
+struct BodyDesc2D : BodySettings {
     Vec2 position{};
     float rotation = 0.0f; ///< Degrees, counter-clockwise.
     Vec2 velocity{};
     float angularVelocity = 0.0f; ///< Degrees per second.
     BodyType2D type = BodyType2D::Dynamic;
-    float mass = 1.0f;
     float gravityScale = 1.0f;
-    float linearDamping = 0.0f; ///< v *= 1 / (1 + dt·linearDamping) per step.
-    float angularDamping = 0.05f;
     bool fixedRotation = false;
     uint64_t userData = 0;
     std::vector<ShapeDesc2D> shapes;
-};
-
-struct ContactPoint2D {
-    Vec2 point;
-    Vec2 normal; ///< From body B towards body A.
-    float separation;
-};
-
-struct ContactEvent2D {
-    BodyId bodyA, bodyB;
-    uint32_t shapeA = 0, shapeB = 0;
-    uint64_t userDataA = 0, userDataB = 0;
-    bool trigger = false;
-    uint32_t firstPoint = 0, pointCount = 0;
-};
-
-struct StepEvents2D {
-    std::vector<ContactEvent2D> events;
-    std::vector<ContactPoint2D> points;
 };
 
 /// As BodyState3D, for a 2D body: its frame as held (origin, and the rotation's sine and cosine,
@@ -230,16 +240,5 @@ struct BodyState2D {
 
     bool operator==(const BodyState2D& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
-
-struct WorldRayHit2D {
-    Vec2 point;
-    Vec2 normal;
-    float distance = 0;
-    BodyId body;
-    uint32_t shape = 0;
-    uint64_t userData = 0;
-};
-
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 } // namespace sc::physics

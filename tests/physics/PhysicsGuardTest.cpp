@@ -5,7 +5,7 @@
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
-#include "platform/physics/PhysicsWorld2D.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,11 @@ TEST(PhysicsGuard, A3DWorldRefusesEveryNonFiniteValueAndTheBodyGoesOnAsBefore) {
          },
          "an explosion of inf"},
         {"mass", [](W& w, BodyId b) { return w.SetMass(b, kNaN); }, "a mass of nan"},
-        {"damping", [](W& w, BodyId b) { return w.SetDamping(b, kInf, 0); }, "a damping of inf, 0"},
+        {"damping",
+         [](W& w, BodyId b) {
+             return w.SetSettings(b, {1, kInf, 0});
+         },
+         "a damping of inf, 0"},
         {"shapes",
          [](W& w, BodyId b) {
              return w.SetShapes(b, {{physics::test::Box({1, kNaN, 1})}});

@@ -1,5 +1,5 @@
 // The 2D world layer: resting, triggers, force modes, ray casts, stepping and determinism.
-#include "platform/physics/PhysicsWorld2D.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 
 #include <gtest/gtest.h>
 

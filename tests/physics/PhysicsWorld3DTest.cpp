@@ -33,7 +33,8 @@ TEST(PhysicsWorld3D, CollisionEventCarriesPointsAndNormalFromBTowardsA) {
     BodyId floor = t.CreateFloor(0.0f);
     BodyId box = t.CreateBox({0, 1.0f, 0});
     for (int i = 0; i < 100; ++i) {
-        const StepEvents3D& ev = t.world.Step(kDt);
+        t.world.Step(kDt);
+        const StepEvents3D& ev = t.world.Events();
         for (const ContactEvent3D& e : ev.events) {
             ASSERT_FALSE(e.trigger);
             ASSERT_GT(e.pointCount, 0u);

@@ -2,7 +2,7 @@
 // spheres and to step, so that each test keeps to its point.
 #pragma once
 
-#include "platform/physics/PhysicsWorld3D.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ struct TestWorld3D {
     /// Steps n times; keeps every event in `seen`.
     void Step(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            const StepEvents3D& e = world.Step(kDt);
+            world.Step(kDt);
+            const StepEvents3D& e = world.Events();
             seen.insert(seen.end(), e.events.begin(), e.events.end());
         }
     }

@@ -3,7 +3,7 @@
 // falling with it, step for step as the cube then goes.
 #include "PreviewWorld.hpp"
 
-#include "platform/physics/SceneWorlds.hpp"
+#include "platform/physics/SceneWorld.hpp"
 #include "platform/render/Camera.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
 

@@ -1,4 +1,6 @@
-// One 3D physics world over Bullet (btDiscreteDynamicsWorld), with no notion of scene objects.
+// One physics world with no notion of scene objects: PhysicsWorld3D over Bullet
+// (btDiscreteDynamicsWorld), PhysicsWorld2D over Box2D 2.4. One face for both dimensions,
+// PhysicsWorld<D>; each dimension's class adds what only its bodies have.
 //
 // Contract:
 // - Step(dt) advances exactly one step of dt seconds (no hidden accumulator, no interpolation),
@@ -8,95 +10,105 @@
 //   pair of shapes), with points and normals. Storage is reused from step to step.
 // - Bodies are referred to by BodyId; a removed body's id is stale and every call on it is a
 //   no-op returning a neutral value (zero vector, identity, false).
-// - A body's shapes may be split over two Bullet objects (solid and trigger shapes): callers
-//   never see that; shape indices are those of BodyDesc3D::shapes.
+// - Shape indices are those of BodyDesc::shapes, however the backend holds them (a 3D body's
+//   solid and trigger shapes may sit on two Bullet objects, a 2D polygon on several fixtures).
 // - Nothing non-finite enters the world (PhysicsGuard.hpp): a pose, rotation, velocity, force,
-//   explosion, state, mass, damping, shape or shape material holding a NaN or an infinity is refused (the
-//   setter returns false and the body keeps what it had) and told to the refusal listener. A body described
-//   with such values is made with them put back to rest at the origin (zero sizes for a shape), and told too.
-// Depends on: platform/core/Math.hpp, Bullet (hidden behind the pimpl).
+//   explosion, state, setting, shape or shape material holding a NaN or an infinity is refused
+//   (the setter returns false and the body keeps what it had) and told to the refusal listener.
+//   A body described with such values is made with them put back to rest at the origin (zero
+//   sizes for a shape), and told too.
+// - 3D angles are quaternions and radians per second; 2D angles are degrees (counter-clockwise)
+//   and degrees per second.
+// Depends on: platform/core/Math.hpp, Bullet and Box2D (hidden behind WorldBackend).
 #pragma once
 
+#include "platform/physics/Dimensions.hpp"
 #include "platform/physics/PhysicsGuard.hpp"
-#include "platform/physics/PhysicsTypes.hpp"
 
 #include <memory>
 #include <span>
 
 namespace sc::physics {
 
-class PhysicsWorld3D {
+/// The library side of a world of dimension D (BulletWorld.hpp, Box2DWorld.hpp).
+template <class D>
+struct WorldBackend;
+
+template <class D>
+class PhysicsWorld {
 public:
-    PhysicsWorld3D();
-    ~PhysicsWorld3D();
-    PhysicsWorld3D(const PhysicsWorld3D&) = delete;
-    PhysicsWorld3D& operator=(const PhysicsWorld3D&) = delete;
+    using Vec = typename D::Vec;
+    using Orientation = typename D::Rotation;
+    using Spin = typename D::Spin;
+    using Bounds = typename D::Bounds;
+    using ShapeDesc = typename D::ShapeDesc;
+    using BodyDesc = typename D::BodyDesc;
+    using BodyState = typename D::BodyState;
+    using StepEvents = typename D::StepEvents;
+    using RayHit = typename D::RayHit;
+
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     /// Who hears of refused values (none by default: they are refused all the same).
     void SetRefusalListener(RefusalListener listener);
 
-    /// World gravity (m/s²), default (0, -9.81, 0).
-    void SetGravity(Vec3 g);
-    Vec3 Gravity() const;
+    /// World gravity (m/s²), default -9.81 along y.
+    void SetGravity(Vec g);
+    Vec Gravity() const;
 
     // --- Bodies -------------------------------------------------------------------------
     /// Adds a body; its shapes are copied. Allocates.
-    BodyId CreateBody(const BodyDesc3D& desc);
+    BodyId CreateBody(const BodyDesc& desc);
     /// Removes the body at once; bodies that touched it wake up. Stale ids are ignored.
     void RemoveBody(BodyId id);
     bool IsValid(BodyId id) const;
     size_t BodyCount() const;
     /// A disabled body keeps its id, shapes and settings but takes no part in steps, contacts
-    /// or ray casts; enabling it again costs no allocation. Its forces are dropped.
+    /// or ray casts; enabling it again costs no allocation. 3D: its forces are dropped.
     void SetEnabled(BodyId id, bool enabled);
     bool IsEnabled(BodyId id) const;
     uint64_t UserData(BodyId id) const;
     void SetUserData(BodyId id, uint64_t userData);
     /// The body as it stands now (pose, velocities, settings, shapes): creating a body from it
     /// in another world moves it there. Allocates.
-    BodyDesc3D Describe(BodyId id) const;
+    BodyDesc Describe(BodyId id) const;
 
     // --- Shapes (changes take effect from the next step) --------------------------------
-    bool SetShapes(BodyId id, std::span<const ShapeDesc3D> shapes);
+    bool SetShapes(BodyId id, std::span<const ShapeDesc> shapes);
     uint32_t ShapeCount(BodyId id) const;
     void SetShapeTrigger(BodyId id, uint32_t shape, bool trigger);
     bool IsShapeTrigger(BodyId id, uint32_t shape) const;
-    bool SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution);
     void SetShapeLayer(BodyId id, uint32_t shape, uint32_t layer);
-    /// World bounds of one shape / of all shapes of a body.
-    Bounds3 ShapeBounds(BodyId id, uint32_t shape) const;
-    Bounds3 BodyBounds(BodyId id) const;
+    /// World bounds of one shape.
+    Bounds ShapeBounds(BodyId id, uint32_t shape) const;
 
-    // --- Motion settings ----------------------------------------------------------------
-    bool IsDynamic(BodyId id) const; ///< Mass > 0 and not kinematic.
-    void SetKinematic(BodyId id, bool kinematic);
-    bool IsKinematic(BodyId id) const;
-    /// kg; 0 makes a non-kinematic body static.
+    // --- Settings -----------------------------------------------------------------------
+    /// Mass and damping together (PhysicsTypes.hpp). 3D: a mass of 0 makes a body that is not
+    /// kinematic static. 2D: the mass is at least 1e-6.
+    bool SetSettings(BodyId id, const BodySettings& settings);
+    BodySettings Settings(BodyId id) const;
+    /// The mass alone, as SetSettings.
     bool SetMass(BodyId id, float mass);
     float Mass(BodyId id) const;
-    void SetGravityOn(BodyId id, bool gravityOn);
-    bool GravityOn(BodyId id) const;
-    bool SetDamping(BodyId id, float linearDamping, float angularDamping);
-    float LinearDamping(BodyId id) const;
-    float AngularDamping(BodyId id) const;
-    /// Lock bits (world axes); locked velocity components are zeroed at once.
-    void SetConstraints(BodyId id, uint8_t locks);
-    uint8_t Constraints(BodyId id) const;
 
     // --- State --------------------------------------------------------------------------
-    Vec3 Position(BodyId id) const;
-    Quat Rotation(BodyId id) const;
+    Vec Position(BodyId id) const;
+    Orientation Rotation(BodyId id) const;
     /// Teleports the body (no velocity is derived from the move) and wakes it.
-    bool SetPose(BodyId id, Vec3 position, Quat rotation);
-    bool SetPosition(BodyId id, Vec3 position);
-    bool SetRotation(BodyId id, Quat rotation);
-    Vec3 Velocity(BodyId id) const;
-    Vec3 AngularVelocity(BodyId id) const; ///< Radians per second.
-    bool SetVelocity(BodyId id, Vec3 v);
-    bool SetAngularVelocity(BodyId id, Vec3 w);
-    /// World position of the centre of mass (volume-weighted centre of the solid shapes).
-    Vec3 WorldCenterOfMass(BodyId id) const;
+    bool SetPose(BodyId id, Vec position, Orientation rotation);
+    Vec Velocity(BodyId id) const;
+    Spin AngularVelocity(BodyId id) const;
+    bool SetVelocity(BodyId id, Vec v);
+    bool SetAngularVelocity(BodyId id, Spin w);
+    /// World position of the centre of mass.
+    Vec WorldCenterOfMass(BodyId id) const;
     bool IsSleeping(BodyId id) const;
+    /// Stops a body that moves and puts it to sleep until something wakes it.
+    void Sleep(BodyId id);
+    void WakeUp(BodyId id);
     /// Changes (to a value it never had) whenever the body may have moved, woken, or changed
     /// how it moves: any setter call on it, a step it took part in (a kinematic body only when
     /// it moved), being woken by a neighbour that changed. A body asleep, or a kinematic one
@@ -106,43 +118,70 @@ public:
     /// is removed: code keeping something about a few resting bodies among many tells at a
     /// glance that none of them changed. False for a stale id.
     bool SetWatched(BodyId id, bool watched);
-    /// Shared by every world; grows whenever a watched body changes.
+    /// Shared by every world of both dimensions; grows whenever a watched body changes.
     static uint64_t WatchedChangeStamp();
-    void Sleep(BodyId id);
-    void WakeUp(BodyId id);
     /// The body's full dynamic state, bit for bit (zeros for a stale id).
-    BodyState3D GetState(BodyId id) const;
+    BodyState GetState(BodyId id) const;
     /// Puts the body in `state` as taken from a body of the same shapes and settings (of this
     /// world or another): pose, motion, pending forces and sleep state all as they were there.
     /// Wakes nothing: neither the body (unless the state is awake) nor what touches it.
-    bool SetState(BodyId id, const BodyState3D& state);
+    bool SetState(BodyId id, const BodyState& state);
 
     // --- Forces (dynamic bodies only; wake the body) ------------------------------------
     /// Force and Acceleration accumulate until the next step; Impulse and VelocityChange
     /// change the velocity at once.
-    bool ApplyForce(BodyId id, Vec3 v, ForceMode mode = ForceMode::Force);
+    bool ApplyForce(BodyId id, Vec v, ForceMode mode = ForceMode::Force);
+
+    // --- Stepping and queries -----------------------------------------------------------
+    /// Advances one step of dt seconds and collects the events that began in it. False (and
+    /// nothing happens) when dt is not a positive finite number, or when called from inside a
+    /// step (a 2D contact listener).
+    bool Step(float dt);
+    const StepEvents& Events() const;
+    /// The dynamic bodies that were awake in the last step (so their poses may have changed),
+    /// in a deterministic order. Reused storage, valid until the next step.
+    const std::vector<BodyId>& MovedBodies() const;
+    /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
+    /// in layerMask; triggers are hit. `direction` need not be unit length.
+    bool RayCast(Vec origin, Vec direction, RayHit& hit, float maxDistance = kInfinity,
+                 uint32_t layerMask = kRayMaskDefault) const;
+    /// Number of steps taken since creation.
+    uint64_t StepCount() const;
+
+    using Backend = WorldBackend<D>;
+
+protected:
+    std::unique_ptr<Backend> impl_;
+};
+
+extern template class PhysicsWorld<Dim3>;
+extern template class PhysicsWorld<Dim2>;
+
+/// The 3D world: the shared face and what only Bullet's bodies have.
+class PhysicsWorld3D final : public PhysicsWorld<Dim3> {
+public:
+    bool IsDynamic(BodyId id) const; ///< Mass > 0 and not kinematic.
+    void SetKinematic(BodyId id, bool kinematic);
+    bool IsKinematic(BodyId id) const;
+    void SetGravityOn(BodyId id, bool gravityOn);
+    bool GravityOn(BodyId id) const;
+    /// Lock bits (world axes); locked velocity components are zeroed at once.
+    void SetConstraints(BodyId id, uint8_t locks);
+    uint8_t Constraints(BodyId id) const;
+    bool SetPosition(BodyId id, Vec3 position);
+    bool SetRotation(BodyId id, Quat rotation);
+    bool SetShapeMaterial(BodyId id, uint32_t shape, float friction, float restitution);
+    /// World bounds of all shapes of a body.
+    Bounds3 BodyBounds(BodyId id) const;
     /// Pushes the body away from `centre` (lowered by `upwardsModifier` on y) with `force`
     /// scaled by 1 − distance/radius, distance from the centre to the body's centre of mass;
     /// nothing beyond `radius`; radius 0 means no fall-off.
     bool ApplyExplosion(BodyId id, float force, Vec3 centre, float radius, float upwardsModifier = 0.0f,
                         ForceMode mode = ForceMode::Force);
-
-    // --- Stepping and queries -----------------------------------------------------------
-    /// Advances one step of dt seconds (dt > 0) and collects the events that began in it.
-    const StepEvents3D& Step(float dt);
-    const StepEvents3D& Events() const;
-    /// The dynamic bodies that were awake in the last step (so their poses may have changed),
-    /// in a deterministic order. Reused storage, valid until the next step.
-    const std::vector<BodyId>& MovedBodies() const;
     /// Appends the points of every contact and overlap standing now (not only those that
     /// began in the last step), for the debug overlay. Allocates only when `out` grows.
     void TouchingPoints(std::vector<ContactPoint3D>& out) const;
-    /// Closest hit along the ray within maxDistance (infinity allowed) on shapes whose layer is
-    /// in layerMask; triggers are hit. `direction` need not be unit length.
-    bool RayCast(Vec3 origin, Vec3 direction, WorldRayHit3D& hit, float maxDistance = kInfinity,
-                 uint32_t layerMask = kRayMaskDefault) const;
 
-    // --- Contacts taken from another world ----------------------------------------------
     /// A body of another world and the body of this world that mirrors it (same shapes and
     /// settings, same pose).
     struct Mirror {
@@ -160,19 +199,20 @@ public:
     /// solid shapes, are left as they are. Mirrors that are stale, disabled or from this world
     /// are skipped. Allocates nothing once warm.
     void CopyContactsFrom(const PhysicsWorld3D& originals, std::span<const Mirror> mirrors);
-
-    /// Number of steps taken since creation.
-    uint64_t StepCount() const;
     /// Whether every step recomputes the broadphase bounds of every body (the default) or only
     /// of those taking part in it (awake or moving). The results are the same either way: a
     /// body asleep or static stands where its bounds were made, and every setter that moves
     /// or stops one remakes them; the second skips the work for the bodies at rest.
     void SetRefreshAllBounds(bool all);
+};
 
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> impl_;
+/// The 2D world: the shared face and what only Box2D's bodies have.
+class PhysicsWorld2D final : public PhysicsWorld<Dim2> {
+public:
+    void SetBodyType(BodyId id, BodyType2D type);
+    BodyType2D GetBodyType(BodyId id) const;
+    bool SetGravityScale(BodyId id, float scale);
+    void SetFixedRotation(BodyId id, bool on);
 };
 
 } // namespace sc::physics
