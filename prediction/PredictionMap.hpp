@@ -7,6 +7,7 @@
 // gives runs a stable order.
 #pragma once
 
+#include "platform/core/Check.hpp"
 #include "prediction/PredictionErrors.hpp"
 
 #include <cstddef>
@@ -29,7 +30,10 @@ public:
     bool empty() const { return items_.empty(); }
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
-    const Item& operator[](std::size_t i) const { return items_[i]; }
+    const Item& operator[](std::size_t i) const {
+        SC_CHECK(i < items_.size(), "an index past the end of a prediction registry");
+        return items_[i];
+    }
     /// Changes with every change to the entries: an index kept from the map stays good while
     /// this stays the same.
     std::uint64_t Version() const { return version_; }

@@ -1,5 +1,6 @@
 // Components and behaviours: the enabled state, the hooks that run as a component comes into
 // play and leaves it, and a behaviour's stepped routines and delayed calls by name.
+#include "platform/core/Check.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/ObjectModelDetail.hpp"
 #include "platform/core/Runner.hpp"
@@ -41,6 +42,12 @@ Transform& Component::transform() const {
 std::string Component::DisplayName() const {
     SceneObject* g = OwnerOrNull();
     return g ? g->name() : std::string("(destroyed)");
+}
+
+void Component::CheckNotDestroyed([[maybe_unused]] const char* operation) const {
+    SC_CHECK(!IsDestroyed(),
+             std::string(Type().name) + "." + operation +
+                 " on a component that was destroyed (its scene unloaded, or it or its object went)");
 }
 
 bool Component::IsLive() const {

@@ -79,6 +79,12 @@ public:
     /// before it becomes active: `source` is the component it was copied from.
     virtual void OnCopiedFrom(const Component& /*source*/) {}
 
+protected:
+    /// Misuse check for the operations of engine components (SC_CHECK): `operation` asked of a
+    /// component that was destroyed (its scene unloaded, or it or its object went) has nothing to
+    /// act on, and code that does so holds it past its life.
+    void CheckNotDestroyed(const char* operation) const;
+
 private:
     friend class SceneObject;
     friend class Runner;

@@ -23,6 +23,7 @@ typename D::World& BodyBase<D>::World() const {
 
 template <class D>
 void BodyBase<D>::SetSetting(float physics::BodySettings::*field, float value) {
+    CheckNotDestroyed("a setting");
     physics::BodySettings next = settings_;
     next.*field = value;
     if (body_ && !World().SetSettings(body_->id, next)) return;
@@ -50,6 +51,7 @@ auto BodyBase<D>::rotation() const -> Orientation {
 // what the next step starts from), and does not count as a move of the transform.
 template <class D>
 void BodyBase<D>::SetPosition(Vec p) {
+    CheckNotDestroyed("SetPosition");
     if (!body_) {
         if (OwnerOrNull()) SceneDim<D>::Place(transform(), p);
         return;
@@ -61,6 +63,7 @@ void BodyBase<D>::SetPosition(Vec p) {
 }
 template <class D>
 void BodyBase<D>::SetRotation(Orientation q) {
+    CheckNotDestroyed("SetRotation");
     if (!body_) {
         if (OwnerOrNull()) SceneDim<D>::Turn(transform(), q);
         return;
@@ -77,6 +80,7 @@ auto BodyBase<D>::velocity() const -> Vec {
 }
 template <class D>
 void BodyBase<D>::SetVelocity(Vec v) {
+    CheckNotDestroyed("SetVelocity");
     if (body_) World().SetVelocity(body_->id, v);
 }
 template <class D>
@@ -85,6 +89,7 @@ auto BodyBase<D>::angularVelocity() const -> Spin {
 }
 template <class D>
 void BodyBase<D>::SetAngularVelocity(Spin w) {
+    CheckNotDestroyed("SetAngularVelocity");
     if (body_) World().SetAngularVelocity(body_->id, w);
 }
 template <class D>
@@ -98,10 +103,12 @@ bool BodyBase<D>::IsSleeping() const {
 }
 template <class D>
 void BodyBase<D>::Sleep() {
+    CheckNotDestroyed("Sleep");
     if (body_) World().Sleep(body_->id);
 }
 template <class D>
 void BodyBase<D>::WakeUp() {
+    CheckNotDestroyed("WakeUp");
     if (body_) World().WakeUp(body_->id);
 }
 template <class D>

@@ -18,6 +18,7 @@ bool ColliderBase<D>::HasShape() const {
 
 template <class D>
 void ColliderBase<D>::SetTrigger(bool on) {
+    CheckNotDestroyed("SetTrigger");
     trigger_ = on;
     if (HasShape()) body_->world->world.SetShapeTrigger(body_->id, shapeIndex_, on);
 }
@@ -127,6 +128,7 @@ void ColliderBase<D>::OnSceneChanged(Scene*, Scene*) {
 
 template <class D>
 void ColliderBase<D>::ShapeChanged() {
+    CheckNotDestroyed("a shape setting");
     if (!body_) return;
     if (body_->suspended)
         body_->dirty = true;

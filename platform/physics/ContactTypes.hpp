@@ -3,6 +3,7 @@
 // dimension (ContactPoint / ContactPoint2D, Collision / Collision2D, RayHit / RayHit2D).
 #pragma once
 
+#include "platform/core/Check.hpp"
 #include "platform/physics/Dimensions.hpp"
 
 #include <cstddef>
@@ -35,7 +36,10 @@ struct CollisionOf {
 
     Transform* transform() const;
     int contactCount() const { return int(contacts.size()); }
-    const ContactOf<D>& GetContact(int i) const { return contacts[size_t(i)]; }
+    const ContactOf<D>& GetContact(int i) const {
+        SC_CHECK(i >= 0 && size_t(i) < contacts.size(), "a contact index past the collision's contacts");
+        return contacts[size_t(i)];
+    }
 };
 
 template <class D>

@@ -57,6 +57,7 @@ void Body::SetConstraints(BodyConstraints c) {
 }
 
 void Body::ApplyForce(Vec3 force, ForceMode mode) {
+    CheckNotDestroyed("ApplyForce");
     if (body()) World().ApplyForce(body()->id, force, mode);
 }
 void Body::ApplyExplosion(float explosionForce, Vec3 explosionPosition, float explosionRadius,

@@ -47,6 +47,7 @@ void Body2D::SetFixedRotation(bool on) {
 }
 
 void Body2D::ApplyForce(Vec2 force, ForceMode2D mode) {
+    CheckNotDestroyed("ApplyForce");
     if (body())
         World().ApplyForce(body()->id, force,
                            mode == ForceMode2D::Impulse ? physics::ForceMode::Impulse

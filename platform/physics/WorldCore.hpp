@@ -5,6 +5,7 @@
 // BodyRecordOf<D>.
 #pragma once
 
+#include "platform/core/Check.hpp"
 #include "platform/physics/Dimensions.hpp"
 #include "platform/physics/PhysicsGuard.hpp"
 
@@ -52,7 +53,12 @@ struct WorldCore {
     std::vector<BodyId> moved; // see PhysicsWorld::MovedBodies
     RefusalListener refused;
 
+    /// The record of `id`, or null for an empty or stale id (a no-op for the caller). An id this
+    /// world never gave out (another world's, or made up) is misuse.
     Rec* Get(BodyId id) const {
+        SC_CHECK(id.generation == 0 ||
+                     (id.index < slots.size() && id.generation <= slots[id.index].generation),
+                 "a body id that this world never gave out (one of another world?)");
         if (id.generation == 0 || id.index >= slots.size()) return nullptr;
         const Slot& s = slots[id.index];
         return s.generation == id.generation ? s.body.get() : nullptr;

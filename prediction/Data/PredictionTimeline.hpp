@@ -6,6 +6,8 @@
 // refills it, so a warm run appends without allocating.
 #pragma once
 
+#include "platform/core/Check.hpp"
+
 #include "prediction/Data/PredictionCoordinate.hpp"
 
 #include <cstddef>
@@ -54,8 +56,14 @@ public:
     /// Drops every coordinate; the storage stays.
     void clear() { items_.clear(); }
 
-    const PredictionCoordinate& operator[](size_type i) const { return items_[i]; }
-    PredictionCoordinate& operator[](size_type i) { return items_[i]; }
+    const PredictionCoordinate& operator[](size_type i) const {
+        SC_CHECK(i < items_.size(), "an index past the end of a timeline");
+        return items_[i];
+    }
+    PredictionCoordinate& operator[](size_type i) {
+        SC_CHECK(i < items_.size(), "an index past the end of a timeline");
+        return items_[i];
+    }
     const PredictionCoordinate& at(size_type i) const { return items_.at(i); }
     PredictionCoordinate& at(size_type i) { return items_.at(i); }
     const PredictionCoordinate& front() const { return items_.front(); }

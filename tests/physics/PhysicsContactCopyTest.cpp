@@ -157,9 +157,14 @@ TEST(PhysicsContactCopy, MirrorsWhoseOriginalsDoNotTouchLoseWhatTheyTouchedBefor
     const BodyId left = mirrors[1].mirror, right = mirrors[2].mirror;
     mirror.world.SetState(right, original.world.GetState(right));
     ASSERT_FALSE(SamePoints(Touching(mirror.world), Touching(original.world)));
-    const BodyId stale{77, 1};
-    mirrors.push_back({stale, left});
-    mirrors.push_back({right, stale});
+    // Ids of bodies made and removed again, far from the others: stale in their worlds.
+    auto staleIn = [](TestWorld3D& t) {
+        BodyId gone = t.CreateBox({50, 50, 50});
+        t.world.RemoveBody(gone);
+        return gone;
+    };
+    mirrors.push_back({staleIn(original), left});
+    mirrors.push_back({right, staleIn(mirror)});
     mirror.world.CopyContactsFrom(original.world, mirrors);
     EXPECT_TRUE(SamePoints(Touching(mirror.world), Touching(original.world)));
     EXPECT_TRUE(mirror.world.IsSleeping(left));

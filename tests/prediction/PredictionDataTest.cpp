@@ -4,6 +4,8 @@
 #include "prediction/Data/PredictionCoordinate.hpp"
 #include "prediction/Data/PredictionTimeline.hpp"
 #include "prediction/PredictionErrors.hpp"
+#include "prediction/PredictionMap.hpp"
+#include "tests/support/Checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,18 @@ TEST(PredictionTimeline, ClearKeepsStorageAndAddIsOverridable) {
         base.Add({float(i), 0, 0}, Quat::Identity());
     ASSERT_EQ(filtered.size(), 3u);
     EXPECT_EQ(filtered.back().Position().x, 4.0f);
+}
+
+TEST(PredictionData, AnIndexPastTheEndOfATimelineOrARegistryIsMisuse) {
+    SC_SKIP_WITHOUT_CHECKS();
+    PredictionTimeline timeline;
+    timeline.Add({1, 2, 3}, Quat{});
+    PredictionMap<int, int> map;
+    map.Add(7, 1, 2);
+    EXPECT_EQ(test::CheckMessageOf([&] { (void)timeline[0]; }), "");
+    EXPECT_EQ(test::CheckMessageOf([&] { (void)timeline[1]; }), "an index past the end of a timeline");
+    EXPECT_EQ(test::CheckMessageOf([&] { (void)map[0]; }), "");
+    EXPECT_EQ(test::CheckMessageOf([&] { (void)map[1]; }), "an index past the end of a prediction registry");
 }
 
 } // namespace
