@@ -61,17 +61,127 @@ void Component::SetEnabled(bool on) {
     enabled_ = on;
     SceneObject* g = OwnerOrNull();
     if (!g || !g->activeInTree() || IsDestroyed()) return;
-    if (on && !participating_) {
-        if (!created_) {
-            created_ = true;
-            OnCreateInternal();
-        }
-        participating_ = true;
-        OnEnabledInternal();
-    } else if (!on && participating_) {
-        participating_ = false;
-        OnDisabledInternal();
+    if (on) {
+        if (state_ == ComponentState::Attached) Create();
+        if (state_ == ComponentState::Created || state_ == ComponentState::Dormant) Start();
+    } else if (state_ == ComponentState::Live) {
+        Stop(false);
     }
+}
+
+// --- The steps of a component's life ----------------------------------------------------------
+
+const char* NameOf(ComponentState state) {
+    switch (state) {
+    case ComponentState::Attached:
+        return "Attached";
+    case ComponentState::Created:
+        return "Created";
+    case ComponentState::Live:
+        return "Live";
+    case ComponentState::Dormant:
+        return "Dormant";
+    case ComponentState::Destroying:
+        return "Destroying";
+    case ComponentState::Destroyed:
+        return "Destroyed";
+    }
+    return "?";
+}
+
+namespace {
+// The moves ComponentState's diagram draws, and no other.
+bool CanMove(ComponentState from, ComponentState to) {
+    using S = ComponentState;
+    switch (to) {
+    case S::Created:
+        return from == S::Attached;
+    case S::Live:
+        return from == S::Created || from == S::Dormant;
+    case S::Dormant:
+        return from == S::Live;
+    case S::Destroying:
+        return from == S::Created || from == S::Dormant;
+    case S::Destroyed:
+        return from == S::Attached || from == S::Destroying;
+    case S::Attached:
+        return false;
+    }
+    return false;
+}
+} // namespace
+
+void Component::Enter(ComponentState to) {
+    SC_CHECK(CanMove(state_, to), std::string(Type().name) + " on '" + DisplayName() + "' cannot go from " +
+                                      NameOf(state_) + " to " + NameOf(to));
+    state_ = to;
+    if (to == ComponentState::Destroyed) MarkDestroyed();
+}
+
+template <class F>
+void Component::RunSeam(Seam seam, F&& f) {
+    // Seams nest (a body's enable hook may destroy its own object): each puts back the one it
+    // ran within.
+    const Seam outer = seam_;
+    seam_ = seam;
+    f();
+    seam_ = outer;
+}
+
+void Component::CheckSeam([[maybe_unused]] Seam seam, [[maybe_unused]] const char* name) const {
+    SC_CHECK(seam_ == seam, std::string(Type().name) + "." + name +
+                                " is the object model's: it runs as the component's life moves on, never called "
+                                "from game code");
+}
+
+void Component::Create() {
+    Enter(ComponentState::Created);
+    RunSeam(Seam::Create, [&] { OnCreateInternal(); });
+}
+
+void Component::Start() {
+    Enter(ComponentState::Live);
+    RunSeam(Seam::Enable, [&] { OnEnabledInternal(); });
+}
+
+void Component::Stop([[maybe_unused]] bool forDestroy) {
+    // Only the object model stops a component, because it was switched off, its object left the
+    // active hierarchy, or it is being destroyed: one stopped while it should take part would be
+    // out of step with its object.
+    SC_CHECK(forDestroy || !IsLive(), std::string(Type().name) + " on '" + DisplayName() +
+                                          "' stopped while enabled on an active object");
+    Enter(ComponentState::Dormant);
+    RunSeam(Seam::Disable, [&] { OnDisabledInternal(); });
+}
+
+void ActivateComponentHooks(SceneObject& g, Component& c) {
+    if (c.state_ >= ComponentState::Destroying) return;
+    if (c.state_ == ComponentState::Attached) {
+        g.AddRequiredComponents(c);
+        // The added component's hooks may have woken `c` already, or destroyed it.
+        if (c.state_ == ComponentState::Attached) c.Create();
+    }
+    const bool waiting = c.state_ == ComponentState::Created || c.state_ == ComponentState::Dormant;
+    if (waiting && c.enabled_ && g.activeInTree()) c.Start();
+}
+
+void DeactivateComponentHooks(Component& c) {
+    if (c.state_ == ComponentState::Live) c.Stop(false);
+}
+
+void DestroyComponentHooks(Component& c) {
+    if (c.state_ >= ComponentState::Destroying) return; // its destruction runs already (a hook asked again)
+    if (c.state_ == ComponentState::Live) c.Stop(true);
+    if (c.state_ == ComponentState::Created || c.state_ == ComponentState::Dormant) {
+        c.Enter(ComponentState::Destroying);
+        c.RunSeam(Component::Seam::Destroy, [&] { c.OnDestroyedInternal(); });
+    }
+    if (c.state_ == ComponentState::Attached || c.state_ == ComponentState::Destroying)
+        c.Enter(ComponentState::Destroyed);
+}
+
+void SceneChangedHooks(Component& c, Scene* from, Scene* to) {
+    c.RunSeam(Component::Seam::SceneChange, [&] { c.OnSceneChanged(from, to); });
 }
 
 // --- Behaviour ---------------------------------------------------------------------------
@@ -100,6 +210,7 @@ Behaviour::~Behaviour() {
 }
 
 void Behaviour::OnCreateInternal() {
+    CheckSeam(Seam::Create, "OnCreateInternal");
     if (Runner* r = Runner::CurrentOrNull()) {
         r->Register(*this);
         registered_ = true;
@@ -108,15 +219,18 @@ void Behaviour::OnCreateInternal() {
 }
 
 void Behaviour::OnEnabledInternal() {
+    CheckSeam(Seam::Enable, "OnEnabledInternal");
     if (GameHooksRun()) GuardedHook(this, "OnEnabled", [&] { OnEnabled(); });
 }
 
 void Behaviour::OnDisabledInternal() {
+    CheckSeam(Seam::Disable, "OnDisabledInternal");
     if (GameHooksRun()) GuardedHook(this, "OnDisabled", [&] { OnDisabled(); });
     StopRoutines();
 }
 
 void Behaviour::OnDestroyedInternal() {
+    CheckSeam(Seam::Destroy, "OnDestroyedInternal");
     if (GameHooksRun()) GuardedHook(this, "OnDestroyed", [&] { OnDestroyed(); });
     StopRoutines();
     invokes_.clear();
@@ -161,30 +275,6 @@ void Behaviour::CallLater(std::string_view method, float seconds) {
 
 void Behaviour::CancelCallsLater() {
     invokes_.clear();
-}
-
-void ActivateComponentHooks(SceneObject& g, Component& c) {
-    if (c.IsDestroyed()) return;
-    if (!c.created_) {
-        g.AddRequiredComponents(c);
-        // The added component's hooks may have woken `c` already, or destroyed it.
-        if (c.IsDestroyed()) return;
-        if (!c.created_) {
-            c.created_ = true;
-            c.OnCreateInternal();
-        }
-    }
-    if (c.enabled_ && !c.participating_ && g.activeInTree() && !c.IsDestroyed()) {
-        c.participating_ = true;
-        c.OnEnabledInternal();
-    }
-}
-
-void DeactivateComponentHooks(Component& c) {
-    if (c.participating_) {
-        c.participating_ = false;
-        c.OnDisabledInternal();
-    }
 }
 
 } // namespace sc

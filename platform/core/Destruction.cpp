@@ -21,9 +21,7 @@ void SceneObject::DestroyTree() {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         auto c = components_[i];
         if (c->IsDestroyed()) continue;
-        DeactivateComponentHooks(*c);
-        if (c->created_) c->OnDestroyedInternal();
-        c->MarkDestroyed();
+        DestroyComponentHooks(*c);
     }
     MarkDestroyed();
     if (parent_)
@@ -50,9 +48,9 @@ void DestroyNow(Object* o) {
                 return;
             }
         auto keep = c->shared_from_this();
-        DeactivateComponentHooks(*c);
-        if (c->created_) c->OnDestroyedInternal();
-        c->MarkDestroyed();
+        DestroyComponentHooks(*c);
+        // A hook that asked for this component's destruction again leaves it to the first ask.
+        if (!c->IsDestroyed()) return;
         if (SceneObject* g = c->OwnerOrNull()) {
             auto& list = g->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),

@@ -14,6 +14,7 @@
 #include "platform/core/Reflect.hpp"
 #include "platform/core/Routine.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,10 +33,37 @@ class Collider2D;
 struct Collision;
 struct Collision2D;
 
-// Run a component's activation hooks (OnCreate once, then OnEnabled) / its disable hooks.
-// Engine internals, used by the object model and the runner.
+/// Where a component stands in its life. The object model moves it one step at a time, and
+/// every step is checked in one place (ComponentHooks.cpp):
+///
+///     Attached --create--> Created --enable--> Live --disable--> Dormant --enable--> Live
+///     Created, Dormant --destroy--> Destroying --> Destroyed      Attached --destroy--> Destroyed
+///
+/// A live component that is destroyed is disabled first. Entering a state runs the seam of the
+/// step: OnCreateInternal (Created), OnEnabledInternal (Live), OnDisabledInternal (Dormant),
+/// OnDestroyedInternal (while Destroying). Enabled is a setting, not a state: a disabled
+/// component on an active object is Created or Dormant.
+enum class ComponentState : std::uint8_t {
+    Attached,   ///< on an object; its creation hook has not run
+    Created,    ///< its creation hook ran; it has not taken part since (disabled, or object inactive)
+    Live,       ///< taking part: its enable hook ran and its disable hook has not since
+    Dormant,    ///< stopped taking part (its disable hook ran) until it is enabled again
+    Destroying, ///< its destruction hook is running: it still exists
+    Destroyed,  ///< gone: every handle reads absent
+};
+const char* NameOf(ComponentState state);
+
+// The object model's steps of a component's life (ComponentHooks.cpp). Engine internals, used by
+// the object model and the runner; each checks that the step is one the component can take.
+/// Creates `c` (once) and enables it when it is enabled and its object active in the hierarchy.
 void ActivateComponentHooks(SceneObject& g, Component& c);
+/// Disables a live component whose object went inactive or that was switched off.
 void DeactivateComponentHooks(Component& c);
+/// Destroys `c`: disables it when live, runs its destruction hook when it was created, and
+/// marks it destroyed.
+void DestroyComponentHooks(Component& c);
+/// Tells `c` that its object moved from scene `from` to `to`.
+void SceneChangedHooks(Component& c, Scene* from, Scene* to);
 
 class Component : public Object {
 public:
@@ -64,6 +92,12 @@ public:
     void SetEnabled(bool on);
     /// Enabled and its object active in the hierarchy, and not destroyed.
     bool IsLive() const;
+    /// Where it stands in its life (see ComponentState).
+    ComponentState state() const { return state_; }
+    /// Stopped since it last took part, or being destroyed: a component that is leaving is not
+    /// counted in again until it is enabled (while a component not yet enabled on an active
+    /// object already is).
+    bool leaving() const { return state_ >= ComponentState::Dormant; }
 
     // Engine seams, for engine components (bodies, renderers) and behaviours.
     /// Once, when the object first becomes active (or at once when added to an active one).
@@ -85,17 +119,36 @@ protected:
     /// act on, and code that does so holds it past its life.
     void CheckNotDestroyed(const char* operation) const;
 
+    /// The seams, as the object model runs them.
+    enum class Seam : std::uint8_t { None, Create, Enable, Disable, Destroy, SceneChange };
+    /// The seam the object model is running on this component now (None outside one).
+    Seam runningSeam() const { return seam_; }
+    /// Misuse check for the first line of an engine component's seam: the seam was called by the
+    /// object model as part of a step of the component's life, not from game code (which would
+    /// take the component out of step with its state).
+    void CheckSeam(Seam seam, const char* name) const;
+
 private:
     friend class SceneObject;
     friend class Runner;
-    friend void DestroyNow(Object* o);
     friend void ActivateComponentHooks(SceneObject& g, Component& c);
     friend void DeactivateComponentHooks(Component& c);
+    friend void DestroyComponentHooks(Component& c);
+    friend void SceneChangedHooks(Component& c, Scene* from, Scene* to);
+    /// The one checked move of the state (ComponentHooks.cpp).
+    void Enter(ComponentState to);
+    /// The steps (ComponentHooks.cpp): each enters its state and runs its seam.
+    void Create();
+    void Start();
+    void Stop(bool forDestroy);
+    template <class F>
+    void RunSeam(Seam seam, F&& f);
+
     std::weak_ptr<SceneObject> owner_;
     SceneObject* ownerRaw_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;
-    bool participating_ = false; // OnEnabledInternal ran without a matching OnDisabledInternal
+    ComponentState state_ = ComponentState::Attached;
+    Seam seam_ = Seam::None;
 };
 
 class Behaviour : public Component {
@@ -135,6 +188,8 @@ public:
     void OnDisabledInternal() override;
     void OnDestroyedInternal() override;
 
+    /// Its Start hook ran. A milestone of its first frame, not a state: a behaviour disabled
+    /// after its Start and enabled again is live and does not start again.
     bool started() const { return started_; }
 
 private:
@@ -146,7 +201,7 @@ private:
     RoutineList routines_;
     std::vector<PendingCall> invokes_;
     bool started_ = false;
-    bool registered_ = false;
+    bool registered_ = false; // in the runner's registry (from its creation until its destruction)
 };
 
 /// Position, rotation and scale relative to the parent, plus hierarchy navigation (the

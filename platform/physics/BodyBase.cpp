@@ -11,8 +11,25 @@ namespace sc {
 using physics_detail::SceneDim;
 using physics_detail::SceneWorld;
 
+const char* NameOf(BodyPresence presence) {
+    switch (presence) {
+    case BodyPresence::None:
+        return "None";
+    case BodyPresence::InWorld:
+        return "InWorld";
+    case BodyPresence::Suspended:
+        return "Suspended";
+    }
+    return "?";
+}
+
 template <class D>
 BodyBase<D>::~BodyBase() = default;
+
+template <class D>
+BodyPresence BodyBase<D>::presence() const {
+    return body_ ? body_->presence : BodyPresence::None;
+}
 
 template <class D>
 typename D::World& BodyBase<D>::World() const {
@@ -126,14 +143,14 @@ std::uint64_t BodyBase<D>::WatchedChangeStamp() {
 
 template <class D>
 void BodyBase<D>::SyncTransform() {
-    if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
+    if (body_ && !body_->suspended()) body_->world->SyncBody(*body_, true);
 }
 
 template <class D>
 bool BodyBase<D>::CopyStateFrom(const BodyBase& other) {
     auto* b = body_;
     const auto* from = other.body_;
-    if (!b || !from || b->suspended || from->suspended || b == from) return false;
+    if (!b || !from || b->suspended() || from->suspended() || b == from) return false;
     // A scale set on this object since the last step rebuilds the shapes now; its pose is
     // about to be replaced, and left pending the next step would teleport the body back.
     bool pending = b->transform->ChangeStamp() != b->stamp;
@@ -154,7 +171,7 @@ bool BodyBase<D>::CopyStateFrom(const BodyBase& other) {
 template <class D>
 void BodyBase<D>::CreateBody() {
     if (body_) {
-        if (body_->suspended) body_->world->Resume(*body_);
+        if (body_->suspended()) body_->world->Resume(*body_);
         return;
     }
     auto* w = SceneWorld<D>::For(sceneObject());
@@ -183,30 +200,31 @@ void BodyBase<D>::RebuildShapes() {
 
 template <class D>
 void BodyBase<D>::OnEnabledInternal() {
+    CheckSeam(Seam::Enable, "OnEnabledInternal");
     CreateBody();
 }
 template <class D>
 void BodyBase<D>::OnDisabledInternal() {
+    CheckSeam(Seam::Disable, "OnDisabledInternal");
     SceneObject* g = OwnerOrNull();
     if (body_ && g && !g->activeInTree()) {
         // The object (and so every collider of the body) went inactive.
         body_->world->Suspend(*body_);
         return;
     }
-    goingAway_ = true;
     RemoveBody();
-    goingAway_ = false;
 }
 template <class D>
 void BodyBase<D>::OnDestroyedInternal() {
-    goingAway_ = true;
+    CheckSeam(Seam::Destroy, "OnDestroyedInternal");
     RemoveBody();
 }
 
 template <class D>
 void BodyBase<D>::OnSceneChanged(Scene*, Scene*) {
+    CheckSeam(Seam::SceneChange, "OnSceneChanged");
     if (!body_) return;
-    if (body_->suspended) {
+    if (body_->suspended()) {
         // Made afresh in the new scene's world when the object is active again.
         body_->world->Remove(body_);
         return;

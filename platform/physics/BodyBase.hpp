@@ -18,6 +18,18 @@
 
 namespace sc {
 
+/// Where a body component's body stands in its scene's world. The per-scene world moves it one
+/// step at a time and checks each step in one place (SceneWorld::Enter):
+///
+///     None --make--> InWorld --suspend--> Suspended --resume--> InWorld      InWorld, Suspended --remove--> None
+///
+/// A body is made when its component starts taking part, suspended (out of the world, every
+/// record kept) while its object is inactive, and removed when the component is switched off on
+/// an active object, destroyed, or moved to another scene (where it is made again). Colliders
+/// without a body component stand on static bodies of their own that go the same way.
+enum class BodyPresence : std::uint8_t { None, InWorld, Suspended };
+const char* NameOf(BodyPresence presence);
+
 template <class D>
 class BodyBase : public Component {
 public:
@@ -91,11 +103,17 @@ public:
     void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
+    /// Where its body stands (None while it has none).
+    BodyPresence presence() const;
     /// Engine internals: the body this component owns, or null while it has none.
     physics_detail::WorldBody<D>* body() const { return body_; }
     void RebuildShapes();
-    /// True while the component is disabling or being destroyed.
-    bool goingAway() const { return goingAway_; }
+    /// True while the component is disabling or being destroyed: its colliders no longer
+    /// count it as theirs.
+    bool goingAway() const {
+        return state() == ComponentState::Destroying ||
+               (state() == ComponentState::Dormant && runningSeam() == Seam::Disable);
+    }
 
 protected:
     /// The scene-file fields of the shared settings, for the reflection of the dimension's body
@@ -124,7 +142,6 @@ private:
 
     physics::BodySettings settings_;
     physics_detail::WorldBody<D>* body_ = nullptr;
-    bool goingAway_ = false;
     bool followsEveryStep_ = false;
 };
 

@@ -38,7 +38,7 @@ typename D::Body* ColliderBase<D>::attachedBody() const {
 
 template <class D>
 void ColliderBase<D>::SyncTransform() {
-    if (body_ && !body_->suspended) body_->world->SyncBody(*body_, true);
+    if (body_ && !body_->suspended()) body_->world->SyncBody(*body_, true);
 }
 
 template <class D>
@@ -62,7 +62,7 @@ void ColliderBase<D>::Leave() {
         return;
     }
     SetBodySlot(nullptr, 0);
-    if (b->suspended) {
+    if (b->suspended()) {
         // Forget this collider; the body rebuilds when it resumes.
         for (auto*& c : b->colliders)
             if (c == this) c = nullptr;
@@ -73,8 +73,7 @@ void ColliderBase<D>::Leave() {
 
 template <class D>
 void ColliderBase<D>::OnEnabledInternal() {
-    takingPart_ = true;
-    leaving_ = false;
+    CheckSeam(Seam::Enable, "OnEnabledInternal");
     if (auto* b = body_) {
         if (b->standalone == this) {
             if (!attachedBody()) {
@@ -82,7 +81,7 @@ void ColliderBase<D>::OnEnabledInternal() {
                 return;
             }
             b->world->Remove(b); // a body above took over meanwhile
-        } else if (b->suspended || HasShape()) {
+        } else if (b->suspended() || HasShape()) {
             return; // still a shape of a live body, or of a suspended one that its body resumes
         } else {
             SetBodySlot(nullptr, 0);
@@ -93,8 +92,7 @@ void ColliderBase<D>::OnEnabledInternal() {
 
 template <class D>
 void ColliderBase<D>::OnDisabledInternal() {
-    takingPart_ = false;
-    leaving_ = true;
+    CheckSeam(Seam::Disable, "OnDisabledInternal");
     auto* b = body_;
     if (!b) return;
     SceneObject* g = OwnerOrNull();
@@ -105,20 +103,20 @@ void ColliderBase<D>::OnDisabledInternal() {
         }
         // The body's object going inactive too suspends the whole body; keep our slot.
         SceneObject* rbObject = b->rigidbody ? b->rigidbody->OwnerOrNull() : nullptr;
-        if (b->suspended || (rbObject && !rbObject->activeInTree())) return;
+        if (b->suspended() || (rbObject && !rbObject->activeInTree())) return;
     }
     Leave();
 }
 
 template <class D>
 void ColliderBase<D>::OnDestroyedInternal() {
-    takingPart_ = false;
-    leaving_ = true;
+    CheckSeam(Seam::Destroy, "OnDestroyedInternal");
     Leave();
 }
 
 template <class D>
 void ColliderBase<D>::OnSceneChanged(Scene*, Scene*) {
+    CheckSeam(Seam::SceneChange, "OnSceneChanged");
     // A body's colliders travel with its body; a static body moves by itself.
     if (body_ && body_->standalone == this) {
         body_->world->Remove(body_);
@@ -130,7 +128,7 @@ template <class D>
 void ColliderBase<D>::ShapeChanged() {
     CheckNotDestroyed("a shape setting");
     if (!body_) return;
-    if (body_->suspended)
+    if (body_->suspended())
         body_->dirty = true;
     else
         body_->world->Rebuild(*body_);

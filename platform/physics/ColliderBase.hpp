@@ -40,10 +40,11 @@ public:
     void OnDestroyedInternal() override;
     void OnSceneChanged(Scene* from, Scene* to) override;
 
-    /// Engine internals.
-    bool takingPart() const { return takingPart_; }
-    /// Active and enabled, and not on its way out: a shape of its body from now on.
-    bool WillTakePart() const { return !leaving_ && IsLive(); }
+    /// Engine internals. Its enable hook ran and its disable hook has not since.
+    bool takingPart() const { return state() == ComponentState::Live; }
+    /// Active and enabled, and not on its way out: a shape of its body from now on (also before
+    /// its own enable hook has run, when a body on its object enables first).
+    bool WillTakePart() const { return !leaving() && IsLive(); }
     physics_detail::WorldBody<D>* body() const { return body_; }
     uint32_t shapeIndex() const { return shapeIndex_; }
     void SetBodySlot(physics_detail::WorldBody<D>* b, uint32_t shape) {
@@ -70,8 +71,6 @@ private:
     void Leave();
 
     bool trigger_ = false;
-    bool takingPart_ = false;
-    bool leaving_ = false;                         // from OnDisabledInternal until enabled again
     physics_detail::WorldBody<D>* body_ = nullptr; // own static body or the body's
     uint32_t shapeIndex_ = 0;
 };

@@ -132,7 +132,7 @@ void PhysicsScene::TakeContacts(std::span<const ColliderMirror> mirrors) const {
     if (!here) return;
     auto bodyOf = [](const Collider* c) -> const WorldBody3D* {
         const WorldBody3D* b = c ? c->body() : nullptr;
-        return b && !b->suspended ? b : nullptr;
+        return b && !b->suspended() ? b : nullptr;
     };
     // One copy per world the originals live in (nearly always one: the level's).
     auto& sources = here->mirrorSources;

@@ -7,6 +7,7 @@
 // world's events, holding every component they touch so that a hook may destroy anything.
 #include "platform/physics/SceneWorld.hpp"
 
+#include "platform/core/Check.hpp"
 #include "platform/core/Log.hpp"
 
 #include <algorithm>
@@ -111,16 +112,41 @@ void SceneWorld<D>::CollectColliders(Record& b, std::vector<Collider*>& out) {
         if (c->WillTakePart() && c->attachedBody() == b.rigidbody) out.push_back(c);
 }
 
+namespace {
+bool CanMove(BodyPresence from, BodyPresence to) {
+    using P = BodyPresence;
+    switch (to) {
+    case P::InWorld:
+        return from == P::None || from == P::Suspended;
+    case P::Suspended:
+        return from == P::InWorld;
+    case P::None:
+        return from == P::InWorld || from == P::Suspended;
+    }
+    return false;
+}
+} // namespace
+
+template <class D>
+void SceneWorld<D>::Enter(Record& b, BodyPresence to) {
+    SC_CHECK(CanMove(b.presence, to), BodyName(&b, scene, D::kName) + ": a body cannot go from " +
+                                          NameOf(b.presence) + " to " + NameOf(to));
+    // Every step works on a body of this world: a record whose body went is the world's misuse.
+    SC_CHECK(to == BodyPresence::InWorld && b.presence == BodyPresence::None ? b.id.IsNull() : world.IsValid(b.id),
+             BodyName(&b, scene, D::kName) + ": the record's body is not in its world");
+    b.presence = to;
+}
+
 template <class D>
 void SceneWorld<D>::Suspend(Record& b) {
-    if (b.suspended) return;
-    b.suspended = true;
+    if (b.suspended()) return;
+    Enter(b, BodyPresence::Suspended);
     world.SetEnabled(b.id, false);
 }
 
 template <class D>
 void SceneWorld<D>::Resume(Record& b) {
-    if (!b.suspended) return;
+    if (!b.suspended()) return;
     CollectColliders(b, collect_);
     Transform& t = *b.transform;
     bool same = !b.dirty && collect_ == b.colliders && t.worldScale() == b.scale;
@@ -128,7 +154,7 @@ void SceneWorld<D>::Resume(Record& b) {
         ShapeSync& s = b.Sync(k);
         if (s.transform && s.transform->ChangeStamp() != s.stamp) same = false;
     }
-    b.suspended = false;
+    Enter(b, BodyPresence::InWorld);
     b.dirty = false;
     if (!same) Rebuild(b);
     const bool moved = world.SetPose(b.id, SceneDim<D>::Position(t), SceneDim<D>::Rotation(t));
@@ -161,6 +187,7 @@ template <class D>
 typename SceneWorld<D>::Record* SceneWorld<D>::Create(Body* rb, Collider* standalone) {
     auto owned = std::make_unique<Record>();
     Record& b = *owned;
+    b.presence = BodyPresence::None;
     b.world = this;
     b.rigidbody = rb;
     b.standalone = standalone;
@@ -168,6 +195,7 @@ typename SceneWorld<D>::Record* SceneWorld<D>::Create(Body* rb, Collider* standa
     b.transform = &b.object->transform();
     bodies_.push_back(std::move(owned));
     const typename D::BodyDesc desc = Describe(b);
+    Enter(b, BodyPresence::InWorld);
     b.id = world.CreateBody(desc);
     if (rb) rb->body_ = &b;
     // A pose the world could not take: the transform shows where the body was made instead.
@@ -177,6 +205,7 @@ typename SceneWorld<D>::Record* SceneWorld<D>::Create(Body* rb, Collider* standa
 
 template <class D>
 void SceneWorld<D>::Remove(Record* b) {
+    Enter(*b, BodyPresence::None);
     if (b->heldBack) std::erase(heldBack_, b);
     world.RemoveBody(b->id);
     if (b->rigidbody && b->rigidbody->body_ == b) b->rigidbody->body_ = nullptr;
@@ -225,7 +254,7 @@ void SceneWorld<D>::SyncBeforeStep() {
     if (epoch == syncedEpoch_) return;
     syncedEpoch_ = epoch;
     for (size_t i = 0; i < bodies_.size(); ++i)
-        if (!bodies_[i]->suspended) SyncBody(*bodies_[i], true);
+        if (!bodies_[i]->suspended()) SyncBody(*bodies_[i], true);
 }
 
 template <class D>
