@@ -31,7 +31,10 @@ bool RendererMeshPoints(const SceneObject& object, const std::string& mesh, std:
         if (!renderer) return false;
         name = renderer->mesh();
     }
-    const MeshData* data = MeshLibrary::Shared().Get(MeshLibrary::Shared().Find(name));
+    // The meshes of the runner the object's scene belongs to.
+    const MeshLibrary& library =
+        MeshLibrary::Of(object.scene() ? object.scene()->runner() : Runner::Current());
+    const MeshData* data = library.Get(library.Find(name));
     if (!data) return false;
     out = data->positions;
     return true;

@@ -29,6 +29,18 @@ SceneObject* Component::OwnerOrNull() const {
     return ownerRaw_;
 }
 
+Runner& Component::runner() const {
+    SceneObject* g = OwnerOrNull();
+    Scene* s = g ? g->scene() : nullptr;
+    return s ? s->runner() : Runner::Current();
+}
+
+Runner* Component::FindRunner() const {
+    SceneObject* g = OwnerOrNull();
+    Scene* s = g ? g->scene() : nullptr;
+    return s ? s->FindRunner() : Runner::CurrentOrNull();
+}
+
 SceneObject& Component::sceneObject() const {
     SceneObject* g = OwnerOrNull();
     if (!g) throw AbsentRefError(std::string(Type().name) + ": its scene object has been destroyed");
@@ -129,9 +141,10 @@ void Component::RunSeam(Seam seam, F&& f) {
 }
 
 void Component::CheckSeam([[maybe_unused]] Seam seam, [[maybe_unused]] const char* name) const {
-    SC_CHECK(seam_ == seam, std::string(Type().name) + "." + name +
-                                " is the object model's: it runs as the component's life moves on, never called "
-                                "from game code");
+    SC_CHECK(seam_ == seam,
+             std::string(Type().name) + "." + name +
+                 " is the object model's: it runs as the component's life moves on, never called "
+                 "from game code");
 }
 
 void Component::Create() {
@@ -198,45 +211,45 @@ TypeInfo& Behaviour::StaticType() {
 
 namespace {
 // A scene loaded in design mode runs none of its behaviours' game hooks.
-bool GameHooksRun() {
-    Runner* r = Runner::CurrentOrNull();
+bool GameHooksRun(const Component& c) {
+    Runner* r = c.FindRunner();
     return !r || !r->designMode();
 }
 } // namespace
 
 Behaviour::~Behaviour() {
-    if (registered_)
-        if (Runner* r = Runner::CurrentOrNull()) r->Unregister(*this);
+    if (registry_) registry_->Unregister(*this);
 }
 
 void Behaviour::OnCreateInternal() {
     CheckSeam(Seam::Create, "OnCreateInternal");
-    if (Runner* r = Runner::CurrentOrNull()) {
+    // In the registry of the runner whose scene it is in, not of whichever runs now.
+    if (Runner* r = FindRunner()) {
         r->Register(*this);
-        registered_ = true;
+        registry_ = r;
     }
-    if (GameHooksRun()) GuardedHook(this, "OnCreate", [&] { OnCreate(); });
+    if (GameHooksRun(*this)) GuardedHook(this, "OnCreate", [&] { OnCreate(); });
 }
 
 void Behaviour::OnEnabledInternal() {
     CheckSeam(Seam::Enable, "OnEnabledInternal");
-    if (GameHooksRun()) GuardedHook(this, "OnEnabled", [&] { OnEnabled(); });
+    if (GameHooksRun(*this)) GuardedHook(this, "OnEnabled", [&] { OnEnabled(); });
 }
 
 void Behaviour::OnDisabledInternal() {
     CheckSeam(Seam::Disable, "OnDisabledInternal");
-    if (GameHooksRun()) GuardedHook(this, "OnDisabled", [&] { OnDisabled(); });
+    if (GameHooksRun(*this)) GuardedHook(this, "OnDisabled", [&] { OnDisabled(); });
     StopRoutines();
 }
 
 void Behaviour::OnDestroyedInternal() {
     CheckSeam(Seam::Destroy, "OnDestroyedInternal");
-    if (GameHooksRun()) GuardedHook(this, "OnDestroyed", [&] { OnDestroyed(); });
+    if (GameHooksRun(*this)) GuardedHook(this, "OnDestroyed", [&] { OnDestroyed(); });
     StopRoutines();
     invokes_.clear();
-    if (registered_) {
-        if (Runner* r = Runner::CurrentOrNull()) r->Unregister(*this);
-        registered_ = false;
+    if (registry_) {
+        registry_->Unregister(*this);
+        registry_ = nullptr;
     }
 }
 
@@ -254,8 +267,7 @@ void Behaviour::StartRoutine(Routine routine) {
         slot->routine.Resume();
     } catch (...) {
         slot->stopped = true;
-        if (Runner* r = Runner::CurrentOrNull())
-            r->ReportHookError(this, "routine", std::current_exception());
+        if (Runner* r = FindRunner()) r->ReportHookError(this, "routine", std::current_exception());
     }
     if (slot->stopped || slot->routine.Done()) {
         auto& v = routines_.slots;

@@ -63,7 +63,13 @@ void DestroyNow(Object* o) {
 
 void Destroy(Object* o, float delaySeconds) {
     if (!o || o->IsDestroyed()) return;
-    if (Runner* r = Runner::CurrentOrNull())
+    // Deferred by the runner the object belongs to.
+    Runner* r = Runner::CurrentOrNull();
+    if (auto* g = dynamic_cast<SceneObject*>(o); g && g->scene())
+        r = g->scene()->FindRunner();
+    else if (auto* c = dynamic_cast<Component*>(o))
+        r = c->FindRunner();
+    if (r)
         r->DestroyLater(*o, delaySeconds);
     else
         DestroyNow(o);

@@ -142,7 +142,8 @@ void SceneObject::SetSceneRecursive(Scene* s) {
         scene_ = s;
         for (std::size_t i = 0; i < components_.size(); ++i) {
             auto c = components_[i];
-            if (!c->IsDestroyed()) GuardedHook(c.get(), "OnSceneChanged", [&] { SceneChangedHooks(*c, old, s); });
+            if (!c->IsDestroyed())
+                GuardedHook(c.get(), "OnSceneChanged", [&] { SceneChangedHooks(*c, old, s); });
         }
     }
     for (std::size_t i = 0; i < children_.size(); ++i)

@@ -13,7 +13,8 @@ void GuardedHook(Component* c, const char* hook, F&& f) {
     try {
         f();
     } catch (...) {
-        if (Runner* r = Runner::CurrentOrNull()) r->ReportHookError(c, hook, std::current_exception());
+        if (Runner* r = c ? c->FindRunner() : Runner::CurrentOrNull())
+            r->ReportHookError(c, hook, std::current_exception());
     }
 }
 

@@ -25,9 +25,11 @@ void Runner::GuardSystem(F&& f) {
 Runner::Runner(std::uint64_t seed) : random(seed), previous_(g_current) {
     g_current = this;
     persistent_ = std::make_shared<Scene>("KeepAcrossLoads", -1);
+    persistent_->SetRunner(this);
     persistent_->Activate();
     // Until a build scene loads, objects made by code go into an untitled scene.
     auto untitled = std::make_shared<Scene>("Untitled", -1);
+    untitled->SetRunner(this);
     untitled->Activate();
     scenes_.push_back(untitled);
     active_ = untitled;
@@ -42,10 +44,25 @@ Runner::~Runner() {
     tasks_.clear();
     for (auto& t : pending)
         t.h.destroy();
+    // A scene someone still holds outlives the runner that made it: it belongs to none now.
+    for (auto& s : scenes_)
+        s->SetRunner(nullptr);
+    persistent_->SetRunner(nullptr);
     scenes_.clear();
     persistent_.reset();
     systems_.clear();
-    g_current = previous_;
+    // The runners made and not yet gone form a chain from the running one down through the ones
+    // made before it. One that goes out of turn (made before the running one) leaves it, and the
+    // running one runs on.
+    if (g_current == this) {
+        g_current = previous_;
+    } else {
+        for (Runner* r = g_current; r; r = r->previous_)
+            if (r->previous_ == this) {
+                r->previous_ = previous_;
+                break;
+            }
+    }
 }
 
 Runner& Runner::Current() {
@@ -65,6 +82,7 @@ Scene& Runner::activeScene() {
     }
     // Every scene was unloaded by hand: open an untitled one so there is always one.
     auto untitled = std::make_shared<Scene>("Untitled", -1);
+    untitled->SetRunner(this);
     untitled->Activate();
     scenes_.push_back(untitled);
     active_ = untitled;
@@ -90,6 +108,7 @@ void Runner::RequestLoad(int buildIndex) {
 
 Scene& Runner::CreateRuntimeScene(std::string name, SceneOptions params) {
     auto s = std::make_shared<Scene>(std::move(name), -1, params);
+    s->SetRunner(this);
     s->Activate();
     scenes_.push_back(s);
     return *s;
@@ -98,6 +117,7 @@ Scene& Runner::CreateRuntimeScene(std::string name, SceneOptions params) {
 bool Runner::BuildScene(int buildIndex, std::shared_ptr<Scene>& out) {
     const BuildEntry& entry = buildList_[static_cast<std::size_t>(buildIndex)];
     auto scene = std::make_shared<Scene>(entry.name, buildIndex);
+    scene->SetRunner(this);
     try {
         if (entry.build) entry.build(*scene);
     } catch (const std::exception& e) {

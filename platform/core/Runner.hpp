@@ -57,12 +57,20 @@ struct TimeState {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    /// The runner this system belongs to.
+    Runner& runner() const { return *runner_; }
+    /// Once made and given its runner (what a constructor cannot know yet).
+    virtual void OnAttached() {}
     /// After the OnPhysicsStep hooks of one fixed step.
     virtual void OnFixedStep(float /*fixedDt*/) {}
     /// After the stepped routines of a frame; `scaledDt` is the frame's scaled time.
     virtual void OnUpdate(float /*scaledDt*/) {}
     /// Before the scene's objects are destroyed on unload.
     virtual void OnSceneUnloading(Scene& /*scene*/) {}
+
+private:
+    friend class Runner;
+    Runner* runner_ = nullptr;
 };
 
 class Runner {
@@ -118,7 +126,9 @@ public:
             if (s.type == std::type_index(typeid(T))) return *static_cast<T*>(s.sys.get());
         auto owned = std::make_unique<T>();
         T& ref = *owned;
+        static_cast<EngineSystem&>(ref).runner_ = this;
         systems_.push_back({std::type_index(typeid(T)), std::move(owned)});
+        static_cast<EngineSystem&>(ref).OnAttached();
         return ref;
     }
     template <class T>

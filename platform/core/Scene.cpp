@@ -60,6 +60,14 @@ void Scene::MoveRoot(SceneObject& go, int index) {
     roots_.insert(roots_.begin() + index, std::move(owned));
 }
 
+Runner& Scene::runner() const {
+    return runner_ ? *runner_ : Runner::Current();
+}
+
+Runner* Scene::FindRunner() const {
+    return runner_ ? runner_ : Runner::CurrentOrNull();
+}
+
 void Scene::Activate() {
     activated_ = true;
     // By index: a hook may add roots, which then activate on their own.

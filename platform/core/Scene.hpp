@@ -21,6 +21,7 @@ namespace sc {
 
 class SceneObject;
 class Object;
+class Runner;
 
 enum class PrivatePhysics { None = 0, Physics2D = 1, Physics3D = 2 };
 
@@ -46,6 +47,12 @@ public:
     /// Index in the build list, or -1 for scenes created at run time.
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
+    /// The runner that made this scene: what its objects and components belong to, so that
+    /// engine code reaches the right one without asking which is running. A scene made by hand
+    /// (a file checked or loaded aside) belongs to the running one.
+    Runner& runner() const;
+    /// As runner(), or null when the scene was made by hand and no runner is running.
+    Runner* FindRunner() const;
     std::uint64_t handle() const { return handle_; }
     /// None for game scenes (stepped by the frame loop); 2D or 3D for scenes whose physics
     /// advances only when its physics-scene handle is stepped.
@@ -84,6 +91,8 @@ public:
     /// Destroys every object now and marks the scene unloaded.
     void Unload();
     bool activated() const { return activated_; }
+    /// Set by the runner that makes the scene (and cleared when it goes).
+    void SetRunner(Runner* runner) { runner_ = runner; }
 
 private:
     struct Ext {
@@ -96,6 +105,7 @@ private:
     std::uint64_t handle_;
     bool loaded_ = true;
     bool activated_ = false;
+    Runner* runner_ = nullptr;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<Ext> extensions_;
 };

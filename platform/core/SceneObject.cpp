@@ -126,7 +126,7 @@ void SceneObject::KeepAcrossLoads() {
         DevLog::Error("KeepAcrossLoads only works for root objects: '" + name_ + "'");
         return;
     }
-    Scene& keep = Runner::Current().persistentScene();
+    Scene& keep = (scene_ ? scene_->runner() : Runner::Current()).persistentScene();
     if (scene_ == &keep) return;
     Scenes::MoveObject(*this, keep);
 }

@@ -26,6 +26,7 @@ namespace sc {
 class SceneObject;
 class Transform;
 class Scene;
+class Runner;
 class Engine;
 // Physics types seen by the collision hooks; defined in platform/physics.
 class Collider;
@@ -81,6 +82,10 @@ public:
     Transform& transform() const;
     /// Owner or null; never raises.
     SceneObject* OwnerOrNull() const;
+    /// The runner of the scene this component is in (the running one when it is in none).
+    Runner& runner() const;
+    /// As runner(), or null when there is none.
+    Runner* FindRunner() const;
     std::string DisplayName() const override;
 
     template <class T>
@@ -201,7 +206,8 @@ private:
     RoutineList routines_;
     std::vector<PendingCall> invokes_;
     bool started_ = false;
-    bool registered_ = false; // in the runner's registry (from its creation until its destruction)
+    Runner* registry_ =
+        nullptr; // the runner whose registry holds it (from its creation until its destruction)
 };
 
 /// Position, rotation and scale relative to the parent, plus hierarchy navigation (the

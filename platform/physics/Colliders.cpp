@@ -95,10 +95,9 @@ void CapsuleCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
 }
 
 namespace {
-/// The running engine's mesh source, or null.
-const MeshCollider::MeshSource* Source() {
-    Runner* r = Runner::CurrentOrNull();
-    physics_detail::PhysicsSystem* s = r ? r->FindSystem<physics_detail::PhysicsSystem>() : nullptr;
+/// The mesh source of the runner `c` belongs to, or null.
+const MeshCollider::MeshSource* Source(const MeshCollider& c) {
+    physics_detail::PhysicsSystem* s = c.runner().FindSystem<physics_detail::PhysicsSystem>();
     return s && s->meshSource ? &s->meshSource : nullptr;
 }
 void UnitCube(std::vector<Vec3>& out) {
@@ -129,7 +128,7 @@ void MeshCollider::FillShape(physics::ShapeDesc3D& s, Vec3 scale) const {
     s.center = {};
     if (!points_.empty()) {
         s.points = points_;
-    } else if (const MeshSource* source = Source();
+    } else if (const MeshSource* source = Source(*this);
                !(source && (*source)(sceneObject(), mesh_, s.points)) || s.points.empty()) {
         UnitCube(s.points);
     }

@@ -20,6 +20,10 @@ PhysicsSystem& System() {
     return Runner::Current().System<PhysicsSystem>();
 }
 
+PhysicsSystem& SystemOf(Runner& runner) {
+    return runner.System<PhysicsSystem>();
+}
+
 namespace {
 
 // Behaviours on `g` (and on `rbObject` when it differs) that should hear about a contact.
@@ -42,7 +46,7 @@ void CallReceivers(std::vector<std::shared_ptr<Component>>& receivers, const cha
         try {
             fn(*b);
         } catch (...) {
-            Runner::Current().ReportHookError(b, hook, std::current_exception());
+            b->runner().ReportHookError(b, hook, std::current_exception());
         }
     }
 }
@@ -75,7 +79,7 @@ SceneWorld<D>::SceneWorld(Scene& s) : scene(s) {
         const Record* b = id.IsNull() ? nullptr : RecordOf(id);
         DevLog::Error(BodyName(b, scene, D::kName) + ": refused " + what);
     });
-    world.SetGravity(System().GravityOf<D>());
+    world.SetGravity(scene.runner().System<PhysicsSystem>().GravityOf<D>());
     // A scene that steps its own physics (a prediction scene) holds many bodies at rest for a
     // few that move, run after run: each step remakes only the bounds of those that take part.
     if constexpr (D::k3D)
@@ -132,7 +136,8 @@ void SceneWorld<D>::Enter(Record& b, BodyPresence to) {
     SC_CHECK(CanMove(b.presence, to), BodyName(&b, scene, D::kName) + ": a body cannot go from " +
                                           NameOf(b.presence) + " to " + NameOf(to));
     // Every step works on a body of this world: a record whose body went is the world's misuse.
-    SC_CHECK(to == BodyPresence::InWorld && b.presence == BodyPresence::None ? b.id.IsNull() : world.IsValid(b.id),
+    SC_CHECK(to == BodyPresence::InWorld && b.presence == BodyPresence::None ? b.id.IsNull()
+                                                                             : world.IsValid(b.id),
              BodyName(&b, scene, D::kName) + ": the record's body is not in its world");
     b.presence = to;
 }
@@ -413,7 +418,7 @@ template class SceneWorld<Dim2>;
 
 void PhysicsSystem::GameScenes(std::vector<std::weak_ptr<Scene>>& out) const {
     out.clear();
-    Runner& r = Runner::Current();
+    Runner& r = runner();
     for (auto& s : r.openScenes())
         if (s->privatePhysics() == PrivatePhysics::None) out.push_back(s);
     out.push_back(r.persistentScene().weak_from_this());
@@ -453,7 +458,7 @@ bool PhysicsSystem::RayCast(typename D::Vec origin, typename D::Vec direction, t
 template <class D>
 void PhysicsSystem::SetGravity(typename D::Vec g) {
     GravityOf<D>() = g;
-    Runner& r = Runner::Current();
+    Runner& r = runner();
     for (auto& s : r.openScenes())
         if (auto* w = s->FindExtension<SceneWorld<D>>()) w->world.SetGravity(g);
     if (auto* w = r.persistentScene().FindExtension<SceneWorld<D>>()) w->world.SetGravity(g);

@@ -217,6 +217,9 @@ private:
     std::vector<std::weak_ptr<Scene>> scratch_, queryScratch_;
 };
 
+/// The running engine's physics system (for the facades, Physics and Physics2D).
 PhysicsSystem& System();
+/// The physics system of `runner`.
+PhysicsSystem& SystemOf(Runner& runner);
 
 } // namespace sc::physics_detail

@@ -65,11 +65,11 @@ Vec3 Camera::ScreenToWorld(Vec3 screenPoint) const {
 }
 
 void Camera::OnEnabledInternal() {
-    SetParticipation(RenderSystem::Get().cameras, this, true);
+    SetParticipation(RenderSystem::Of(runner()).cameras, this, true);
 }
 
 void Camera::OnDisabledInternal() {
-    if (RenderSystem* rs = RenderSystem::Find()) SetParticipation(rs->cameras, this, false);
+    if (RenderSystem* rs = RenderSystem::FindIn(FindRunner())) SetParticipation(rs->cameras, this, false);
 }
 
 } // namespace sc

@@ -2,6 +2,8 @@
 // front, debug overlay and screen UI.
 #include "platform/render/DrawList.hpp"
 
+#include "platform/core/Check.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -177,8 +179,9 @@ float DrawListBuilder::ViewDepth(Vec3 p) const {
     return Vec3::Dot(p - cameraPos_, cameraForward_);
 }
 
-void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas& font,
+void DrawListBuilder::Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas* font,
                             Vec2 targetSize) {
+    SC_CHECK(font || !frame.HasText(), "a frame with text built without a font atlas");
     stats = {};
     viewport = ViewportOf(frame.camera, targetSize);
     float aspect = viewport.size.x / viewport.size.y;
@@ -401,7 +404,7 @@ void DrawListBuilder::EndItem(float depth, TextureId texture, std::uint32_t firs
     items_.push_back({depth, static_cast<std::uint32_t>(items_.size()), first, count, texture});
 }
 
-void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font) {
+void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas* font) {
     items_.clear();
     scratch_.clear();
 
@@ -462,11 +465,13 @@ void DrawListBuilder::BuildWorld(const RenderFrame& frame, const FontAtlas& font
         EndItem(ViewDepth(p.position), textures::kCircle, first);
     }
 
+    // A frame without text may come without a font (DrawListBuilder::Build).
     for (const TextItem& t : frame.worldTexts) {
+        if (!font) break;
         glyphs_.clear();
-        font.Layout(frame.String(t.text), t.fontSize, t.anchor, t.rectMin, t.rectMax, glyphs_);
+        font->Layout(frame.String(t.text), t.fontSize, t.anchor, t.rectMin, t.rectMax, glyphs_);
         auto first = static_cast<std::uint32_t>(scratch_.size());
-        const TextStyle style = StyleOf(t.color, t.outlineColor, t.outlineWidth, font);
+        const TextStyle style = StyleOf(t.color, t.outlineColor, t.outlineWidth, *font);
         for (const GlyphQuad& g : glyphs_) {
             PushQuad(scratch_, MakeTextVertex(t.world.MultiplyPoint3x4({g.x0, g.y0, 0}), g.u0, g.v0, style),
                      MakeTextVertex(t.world.MultiplyPoint3x4({g.x0, g.y1, 0}), g.u0, g.v1, style),
@@ -575,7 +580,7 @@ void DrawListBuilder::UiRoundedRect(Vec2 a, Vec2 b, float radius, Rgba c) {
     }
 }
 
-void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas& font, Vec2 targetSize) {
+void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas* font, Vec2 targetSize) {
     (void)targetSize;
     for (const UiItem& item : frame.ui) {
         auto first = static_cast<std::uint32_t>(uiVertices.size());
@@ -621,11 +626,11 @@ void DrawListBuilder::BuildUi(const RenderFrame& frame, const FontAtlas& font, V
                     prev = p;
                 }
             }
-        } else {
+        } else if (font) {
             texture = textures::kFont;
             glyphs_.clear();
-            font.Layout(frame.String(item.text), item.fontSize, item.anchor, item.min, item.max, glyphs_);
-            const TextStyle style = StyleOf(item.color, item.outlineColor, item.outlineWidth, font);
+            font->Layout(frame.String(item.text), item.fontSize, item.anchor, item.min, item.max, glyphs_);
+            const TextStyle style = StyleOf(item.color, item.outlineColor, item.outlineWidth, *font);
             for (const GlyphQuad& g : glyphs_)
                 PushQuad(uiVertices, MakeTextVertex({g.x0, g.y0, 0}, g.u0, g.v0, style),
                          MakeTextVertex({g.x0, g.y1, 0}, g.u0, g.v1, style),

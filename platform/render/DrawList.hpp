@@ -68,8 +68,12 @@ struct VertexBatch {
 class DrawListBuilder {
 public:
     /// Builds the lists for `frame` drawn into a target of `targetSize` pixels. The mesh
-    /// library and atlas must outlive the call only.
-    void Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas& font, Vec2 targetSize);
+    /// library and atlas must outlive the call only; the atlas may be null for a frame without
+    /// text (RenderFrame::HasText).
+    void Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas* font, Vec2 targetSize);
+    void Build(const RenderFrame& frame, const MeshLibrary& library, const FontAtlas& font, Vec2 targetSize) {
+        Build(frame, library, &font, targetSize);
+    }
 
     Mat4 view, projection, viewProjection, screenProjection;
     /// The camera's viewport in target pixels: the scene is drawn there, the UI over the
@@ -106,9 +110,9 @@ private:
     void BuildOutlines(const RenderFrame& frame, const MeshLibrary& library);
     void FitShadow(const RenderFrame& frame, const MeshLibrary& library);
     void UiRoundedRect(Vec2 a, Vec2 b, float radius, Rgba c);
-    void BuildWorld(const RenderFrame& frame, const FontAtlas& font);
+    void BuildWorld(const RenderFrame& frame, const FontAtlas* font);
     void BuildDebug(const RenderFrame& frame, const MeshLibrary& library);
-    void BuildUi(const RenderFrame& frame, const FontAtlas& font, Vec2 targetSize);
+    void BuildUi(const RenderFrame& frame, const FontAtlas* font, Vec2 targetSize);
     void EndItem(float depth, TextureId texture, std::uint32_t first);
     float ViewDepth(Vec3 world) const;
 

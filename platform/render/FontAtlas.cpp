@@ -2,6 +2,8 @@
 // and text layout over it.
 #include "platform/render/FontAtlas.hpp"
 
+#include "platform/core/Runner.hpp"
+
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
@@ -164,9 +166,17 @@ FontAtlas::FontAtlas(const std::string& ttfPath, float bakePixelHeight) : impl_(
 
 FontAtlas::~FontAtlas() = default;
 
-const FontAtlas& FontAtlas::Default() {
-    static const FontAtlas atlas;
-    return atlas;
+namespace {
+// The runner's atlas, as one of its systems: baked when first asked for, gone with the runner.
+struct FontSystem final : EngineSystem {
+    std::unique_ptr<FontAtlas> atlas;
+};
+} // namespace
+
+const FontAtlas& FontAtlas::Of(Runner& runner) {
+    FontSystem& s = runner.System<FontSystem>();
+    if (!s.atlas) s.atlas = std::make_unique<FontAtlas>();
+    return *s.atlas;
 }
 
 float FontAtlas::OutlineField(float fractionOfLineHeight) const {

@@ -7,9 +7,9 @@
 // of a chosen width from the same texels. Glyph boxes are packed apart and are 0 at their
 // borders: nothing of a box shows beyond its glyph and outline.
 //
-// The atlas is built once per process and shared (Default()); backends upload its bitmap
-// once. Layout works in any unit: `size` is the height of one line of text (ascent to
-// descent) in the caller's units, x right and y up.
+// Each runner has its atlas of the default font (Of(runner)), baked the first time it is asked
+// for; backends upload the bitmap of the atlas a frame names. Layout works in any unit: `size` is the height
+// of one line of text (ascent to descent) in the caller's units, x right and y up.
 #pragma once
 
 #include "platform/core/Math.hpp"
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace sc {
+
+class Runner;
 
 /// Where text sits inside its rectangle (or around its point when the rectangle is empty).
 enum class TextAlign {
@@ -55,8 +57,8 @@ public:
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    /// The process-wide atlas of the default font, built on first use.
-    static const FontAtlas& Default();
+    /// The atlas of the default font of `runner`, baked on first use and gone with the runner.
+    static const FontAtlas& Of(Runner& runner);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

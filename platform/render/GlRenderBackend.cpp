@@ -336,7 +336,11 @@ struct MeshProgram {
 
 struct GlRenderBackend::Impl {
     Window& window;
-    const MeshLibrary& meshes;
+    const MeshLibrary* given;            // the library the backend was made with, if any
+    const MeshLibrary* meshes = nullptr; // the library of the frame being drawn
+    const MeshLibrary* uploadedFrom = nullptr;
+    const FontAtlas* uploadedFont = nullptr;
+    FrameAssets assets;
     GlRenderOptions options;
     DrawListBuilder builder;
     int width = 1, height = 1;
@@ -364,7 +368,8 @@ struct GlRenderBackend::Impl {
     std::size_t blendCapacity = 0;
     std::vector<GLuint> textures;
 
-    Impl(Window& w, const MeshLibrary& m, const GlRenderOptions& o) : window(w), meshes(m), options(o) {}
+    Impl(Window& w, const MeshLibrary* m, const GlRenderOptions& o)
+        : window(w), given(m), meshes(m), options(o) {}
 
     // Picks the smoothing once: multisampling where the driver has it, else supersampling
     // (a target twice the size each way, filtered down when resolved), else none.
@@ -473,15 +478,38 @@ struct GlRenderBackend::Impl {
             }
         }
         textures.push_back(MakeTexture(kSize, kSize, GL_RGBA, disc.data(), true));
-        const FontAtlas& font = FontAtlas::Default();
-        GLuint fontTexture = MakeTexture(font.Width(), font.Height(), GL_RED, font.Pixels().data(), true);
+        // The font's bitmap comes with the first frame that has text (UseFont).
+        const std::uint8_t none = 0;
+        textures.push_back(MakeTexture(1, 1, GL_RED, &none, false));
+    }
+
+    // The atlas of the frame being drawn into the font texture, when it is not there already
+    // (the first frame with text, or a frame of another runner).
+    void UseFont(const FontAtlas* font) {
+        if (!font || font == uploadedFont) return;
+        uploadedFont = font;
+        glBindTexture(GL_TEXTURE_2D, textures[textures::kFont]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->Width(), font->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font->Pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         // A few levels suffice for small labels; deeper ones would blend neighbouring glyphs.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 2);
-        textures.push_back(fontTexture);
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+
+    // The meshes a frame's ids name come from its library: one other than the last frame's
+    // (another runner's) has every mesh uploaded again as it is drawn.
+    void UseLibrary(const MeshLibrary& library) {
+        meshes = &library;
+        if (&library == uploadedFrom) return;
+        uploadedFrom = &library;
+        for (GpuMesh& g : gpuMeshes)
+            g.uploaded = false;
     }
 
     GpuMesh* Upload(MeshId id) {
-        const MeshData* data = meshes.Get(id);
+        const MeshData* data = meshes ? meshes->Get(id) : nullptr;
         if (!data) return nullptr;
         if (gpuMeshes.size() <= id) gpuMeshes.resize(id + 1);
         GpuMesh& g = gpuMeshes[id];
@@ -622,7 +650,7 @@ struct GlRenderBackend::Impl {
     }
 };
 
-GlRenderBackend::GlRenderBackend(Window& window, const MeshLibrary& meshes, const GlRenderOptions& options)
+GlRenderBackend::GlRenderBackend(Window& window, const MeshLibrary* meshes, const GlRenderOptions& options)
     : impl_(std::make_unique<Impl>(window, meshes, options)) {
     Impl& s = *impl_;
     s.width = std::max(1, window.Width());
@@ -674,8 +702,12 @@ GlRenderBackend::GlRenderBackend(Window& window, const MeshLibrary& meshes, cons
     s.CreateBuiltInTextures();
     s.CreateShadowMap();
     s.CreateTargets();
-    for (MeshId id = 0; id < meshes.Count(); ++id)
-        s.Upload(id);
+    // A library given now is uploaded now; a frame's is as its meshes are drawn.
+    if (meshes) {
+        s.UseLibrary(*meshes);
+        for (MeshId id = 0; id < meshes->Count(); ++id)
+            s.Upload(id);
+    }
 }
 
 GlRenderBackend::~GlRenderBackend() {
@@ -705,7 +737,10 @@ void GlRenderBackend::Render(const RenderFrame& frame) {
     Impl& s = *impl_;
     LeakCheckPause pause; // shader variants the driver compiles on first use live until exit
     Vec2 size{static_cast<float>(s.width), static_cast<float>(s.height)};
-    s.builder.Build(frame, s.meshes, FontAtlas::Default(), size);
+    const FontAtlas* font = s.assets.Font(frame);
+    s.UseLibrary(s.assets.Library(frame, s.given));
+    s.UseFont(font);
+    s.builder.Build(frame, *s.meshes, font, size);
     const DrawListBuilder& d = s.builder;
     std::uint32_t drawCalls = 0;
 

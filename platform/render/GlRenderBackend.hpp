@@ -39,13 +39,14 @@ struct GlRenderOptions {
 class GlRenderBackend final : public IRenderBackend {
 public:
     /// Uses the window's GL context, which must stay current; the target starts at the
-    /// window's drawable size. `window` and `meshes` must outlive the backend, and the
-    /// backend must be destroyed before the window. Throws std::runtime_error when a shader
-    /// or the framebuffer cannot be built.
-    explicit GlRenderBackend(Window& window, const MeshLibrary& meshes = MeshLibrary::Shared(),
+    /// window's drawable size. `window` (and `meshes` when given) must outlive the backend,
+    /// and the backend must be destroyed before the window. Without `meshes` a frame is drawn
+    /// from its own library (RenderFrame::library, the runner's), with its own font. Throws
+    /// std::runtime_error when a shader or the framebuffer cannot be built.
+    explicit GlRenderBackend(Window& window, const MeshLibrary* meshes = nullptr,
                              const GlRenderOptions& options = {});
     GlRenderBackend(Window& window, const GlRenderOptions& options)
-        : GlRenderBackend(window, MeshLibrary::Shared(), options) {}
+        : GlRenderBackend(window, nullptr, options) {}
     ~GlRenderBackend() override;
 
     void Render(const RenderFrame& frame) override;

@@ -47,27 +47,6 @@ void FaceAxis(const MeshData& cube, std::size_t face, std::uint32_t& axis, std::
     side = n[static_cast<int>(axis)] > 0 ? 0 : 1;
 }
 
-// Merged meshes live in the shared mesh library under names of their own. A slot freed by a
-// group that went is taken by the next, so loading levels over and over does not grow the
-// library.
-std::vector<std::uint32_t>& FreeSlots() {
-    static std::vector<std::uint32_t> slots;
-    return slots;
-}
-
-std::uint32_t TakeSlot() {
-    static std::uint32_t made = 0;
-    auto& free = FreeSlots();
-    if (free.empty()) return made++;
-    std::uint32_t s = free.back();
-    free.pop_back();
-    return s;
-}
-
-std::string SlotName(std::uint32_t slot) {
-    return "#merged mesh " + std::to_string(slot);
-}
-
 } // namespace
 
 void BuildMergedBoxes(const std::vector<MergedBox>& boxes, MeshData& out) {
@@ -171,9 +150,12 @@ void MergedMeshGroup::Finish(RenderFrame& frame) {
     mergedCount_ = 0;
     for (Part& p : parts_) {
         if (p.taken != p.built) {
-            if (p.mesh == meshes::kInvalid) p.slot = TakeSlot();
+            // Merged meshes live in the runner's library as meshes of the engine's own building: a
+            // mesh freed by a group that went (a level unloaded) is taken again by the next one.
+            MeshLibrary& library = MeshLibrary::Of(runner());
+            if (p.mesh == meshes::kInvalid) p.mesh = library.TakeBuilt();
             BuildMergedBoxes(p.taken, scratch_);
-            p.mesh = MeshLibrary::Shared().Put(SlotName(p.slot), std::move(scratch_));
+            library.Replace(p.mesh, std::move(scratch_));
             scratch_ = MeshData{};
             p.built.swap(p.taken);
             ++rebuilds_;
@@ -192,19 +174,18 @@ void MergedMeshGroup::Finish(RenderFrame& frame) {
 void MergedMeshGroup::ReleaseMeshes() {
     for (Part& p : parts_) {
         if (p.mesh == meshes::kInvalid) continue;
-        MeshLibrary::Shared().Put(SlotName(p.slot), MeshData{});
-        FreeSlots().push_back(p.slot);
+        MeshLibrary::Of(runner()).ReleaseBuilt(p.mesh);
     }
     parts_.clear();
     mergedCount_ = 0;
 }
 
 void MergedMeshGroup::OnEnabledInternal() {
-    SetParticipation(RenderSystem::Get().meshGroups, this, true);
+    SetParticipation(RenderSystem::Of(runner()).meshGroups, this, true);
 }
 
 void MergedMeshGroup::OnDisabledInternal() {
-    if (RenderSystem* rs = RenderSystem::Find()) SetParticipation(rs->meshGroups, this, false);
+    if (RenderSystem* rs = RenderSystem::FindIn(FindRunner())) SetParticipation(rs->meshGroups, this, false);
     ReleaseMeshes();
 }
 

@@ -72,7 +72,6 @@ private:
         std::vector<MergedBox> taken; // this frame
         std::vector<MergedBox> built; // what the mesh holds
         MeshId mesh = meshes::kInvalid;
-        std::uint32_t slot = 0;
     };
     void ReleaseMeshes();
 

@@ -1,6 +1,9 @@
 // Built-in meshes and the mesh library.
 #include "platform/render/Mesh.hpp"
 
+#include "platform/core/Check.hpp"
+#include "platform/core/Runner.hpp"
+
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -118,9 +121,34 @@ MeshLibrary::MeshLibrary() {
     names_ = {"cube", "plane", "quad", "sphere", "spikes"};
 }
 
-MeshLibrary& MeshLibrary::Shared() {
-    static MeshLibrary library;
-    return library;
+namespace {
+// The runner's library, as one of its systems: made on first use, gone with the runner.
+struct MeshLibrarySystem final : EngineSystem {
+    MeshLibrary library;
+};
+} // namespace
+
+MeshLibrary& MeshLibrary::Of(Runner& runner) {
+    return runner.System<MeshLibrarySystem>().library;
+}
+
+MeshId MeshLibrary::TakeBuilt() {
+    if (!releasedBuilt_.empty()) {
+        const MeshId id = releasedBuilt_.back();
+        releasedBuilt_.pop_back();
+        return id;
+    }
+    return Put("#built mesh " + std::to_string(built_++), MeshData{});
+}
+
+void MeshLibrary::Replace(MeshId id, MeshData data) {
+    SC_CHECK(id < meshes_.size(), "a mesh id this library never gave out");
+    if (id < names_.size()) Put(names_[id], std::move(data));
+}
+
+void MeshLibrary::ReleaseBuilt(MeshId id) {
+    Replace(id, MeshData{});
+    releasedBuilt_.push_back(id);
 }
 
 MeshId MeshLibrary::Add(std::string_view name, std::vector<Vec3> positions,

@@ -15,6 +15,7 @@
 
 namespace sc {
 
+class Runner;
 using MeshId = std::uint32_t;
 
 /// Ids of the built-in meshes, fixed so that scene data and code can name them directly.
@@ -43,8 +44,9 @@ public:
     /// A library holding the built-in meshes.
     MeshLibrary();
 
-    /// The process-wide library that components and scene files register meshes in.
-    static MeshLibrary& Shared();
+    /// The library of `runner`, that its components and scene files register meshes in: made
+    /// with the built-in meshes on first use, and gone with the runner.
+    static MeshLibrary& Of(Runner& runner);
 
     /// Registers a mesh from a vertex list. Empty `indices` means consecutive triples; empty
     /// `normals` means flat normals per triangle (the vertices are then unshared). The mesh
@@ -66,9 +68,20 @@ public:
     const std::string& Name(MeshId id) const;
     std::size_t Count() const { return meshes_.size(); }
 
+    /// A mesh for the engine to build into (a merged ground), under a name no scene file gives:
+    /// one released before when there is one (so the library does not grow with every level
+    /// load), else a new one; it starts empty. Fill it with Replace.
+    MeshId TakeBuilt();
+    /// Gives the mesh's data, as Put does by name (checked alike); keeps its id.
+    void Replace(MeshId id, MeshData data);
+    /// Empties a mesh taken with TakeBuilt and hands it to the next taker.
+    void ReleaseBuilt(MeshId id);
+
 private:
     std::vector<MeshData> meshes_;
     std::vector<std::string> names_;
+    std::uint32_t built_ = 0;           // meshes TakeBuilt has made
+    std::vector<MeshId> releasedBuilt_; // released, for the next TakeBuilt
 };
 
 /// Builders of the built-in shapes, exposed for tests and for custom variants.

@@ -16,11 +16,11 @@ TextureId IRenderBackend::LoadTexture(const std::string& path) {
     return id;
 }
 
-NullRenderBackend::NullRenderBackend(Vec2 targetSize, const MeshLibrary& meshes)
+NullRenderBackend::NullRenderBackend(Vec2 targetSize, const MeshLibrary* meshes)
     : size_(targetSize), meshes_(meshes) {}
 
 void NullRenderBackend::Render(const RenderFrame& frame) {
-    builder_.Build(frame, meshes_, FontAtlas::Default(), size_);
+    builder_.Build(frame, assets_.Library(frame, meshes_), assets_.Font(frame), size_);
     ++frames_;
 }
 

@@ -16,11 +16,12 @@ void ParticleEffect::OnCreateInternal() {
 }
 
 void ParticleEffect::OnEnabledInternal() {
-    SetParticipation(RenderSystem::Get().particleSystems, this, true);
+    SetParticipation(RenderSystem::Of(runner()).particleSystems, this, true);
 }
 
 void ParticleEffect::OnDisabledInternal() {
-    if (RenderSystem* rs = RenderSystem::Find()) SetParticipation(rs->particleSystems, this, false);
+    if (RenderSystem* rs = RenderSystem::FindIn(FindRunner()))
+        SetParticipation(rs->particleSystems, this, false);
 }
 
 float ParticleEffect::NextUnit() {

@@ -7,6 +7,7 @@
 #include "platform/render/RenderFrame.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,32 @@ public:
     TextureId LoadTexture(const std::string& path);
 };
 
+/// What a backend draws a frame with: the library it was given, else the frame's own (the
+/// runner's), else one of the built-in meshes alone; the frame's font, else one of its own baked
+/// the first time a frame without one holds text.
+class FrameAssets {
+public:
+    const MeshLibrary& Library(const RenderFrame& frame, const MeshLibrary* given) const {
+        return given ? *given : frame.library ? *frame.library : builtIns_;
+    }
+    const FontAtlas* Font(const RenderFrame& frame) {
+        if (frame.font) return frame.font;
+        if (!frame.HasText()) return nullptr;
+        if (!font_) font_ = std::make_unique<FontAtlas>();
+        return font_.get();
+    }
+
+private:
+    MeshLibrary builtIns_;
+    std::unique_ptr<FontAtlas> font_;
+};
+
 /// Builds every frame's draw lists and counts them, and draws nothing.
 class NullRenderBackend final : public IRenderBackend {
 public:
-    /// `meshes` must outlive the backend; the default is the shared library.
-    explicit NullRenderBackend(Vec2 targetSize = {1080, 1920},
-                               const MeshLibrary& meshes = MeshLibrary::Shared());
+    /// `meshes`, when given, must outlive the backend and is drawn from whatever library a
+    /// frame names; without it a frame's own library is (RenderFrame::library).
+    explicit NullRenderBackend(Vec2 targetSize = {1080, 1920}, const MeshLibrary* meshes = nullptr);
 
     void Render(const RenderFrame& frame) override;
     Vec2 TargetSize() const override { return size_; }
@@ -61,7 +82,8 @@ public:
 
 private:
     Vec2 size_;
-    const MeshLibrary& meshes_;
+    const MeshLibrary* meshes_;
+    FrameAssets assets_;
     DrawListBuilder builder_;
     std::uint64_t frames_ = 0;
     TextureId nextTexture_ = textures::kFirstLoaded;

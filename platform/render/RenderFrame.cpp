@@ -16,6 +16,13 @@ void RenderFrame::Clear() {
     chars.clear();
 }
 
+bool RenderFrame::HasText() const {
+    if (!worldTexts.empty()) return true;
+    for (const UiItem& item : ui)
+        if (item.kind == UiItem::Kind::Text) return true;
+    return false;
+}
+
 TextRef RenderFrame::AddString(std::string_view s) {
     TextRef r{static_cast<std::uint32_t>(chars.size()), static_cast<std::uint32_t>(s.size())};
     chars.append(s);

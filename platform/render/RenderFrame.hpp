@@ -168,6 +168,14 @@ struct RenderFrame {
     std::vector<UiItem> ui;
     std::string chars; ///< Storage of every string of the frame.
 
+    /// The meshes the frame's ids name and the atlas its text is laid out with: those of the
+    /// runner whose scenes it shows (set by the collection; the font only when there is text).
+    /// A frame made by hand may leave them null: a backend then takes its own.
+    const MeshLibrary* library = nullptr;
+    const FontAtlas* font = nullptr;
+    /// Any world text, or a UI item with text.
+    bool HasText() const;
+
     /// Empties every list, keeping the storage and the camera, light and clear colour.
     void Clear();
     /// Copies `s` into the frame's character storage.

@@ -66,7 +66,7 @@ void MeshRenderer::SetMesh(std::string name) {
 
 MeshId MeshRenderer::meshId() const {
     if (cachedId_ == meshes::kInvalid || cachedName_ != mesh_) {
-        cachedId_ = MeshLibrary::Shared().Find(mesh_);
+        cachedId_ = MeshLibrary::Of(runner()).Find(mesh_);
         cachedName_ = mesh_;
     }
     return cachedId_;
@@ -83,22 +83,22 @@ const char* MeshRenderer::UnknownMesh(const MeshRenderer& r) {
 
 void MeshRenderer::Register(bool on) {
     if (on)
-        SetParticipation(RenderSystem::Get().meshRenderers, this, true);
-    else if (RenderSystem* rs = RenderSystem::Find())
+        SetParticipation(RenderSystem::Of(runner()).meshRenderers, this, true);
+    else if (RenderSystem* rs = RenderSystem::FindIn(FindRunner()))
         SetParticipation(rs->meshRenderers, this, false);
 }
 
 void SpriteRenderer::Register(bool on) {
     if (on)
-        SetParticipation(RenderSystem::Get().spriteRenderers, this, true);
-    else if (RenderSystem* rs = RenderSystem::Find())
+        SetParticipation(RenderSystem::Of(runner()).spriteRenderers, this, true);
+    else if (RenderSystem* rs = RenderSystem::FindIn(FindRunner()))
         SetParticipation(rs->spriteRenderers, this, false);
 }
 
 void LineRenderer::Register(bool on) {
     if (on)
-        SetParticipation(RenderSystem::Get().lineRenderers, this, true);
-    else if (RenderSystem* rs = RenderSystem::Find())
+        SetParticipation(RenderSystem::Of(runner()).lineRenderers, this, true);
+    else if (RenderSystem* rs = RenderSystem::FindIn(FindRunner()))
         SetParticipation(rs->lineRenderers, this, false);
 }
 

@@ -65,7 +65,7 @@ public:
     /// library.
     const std::string& mesh() const { return mesh_; }
     void SetMesh(std::string name);
-    /// Id in MeshLibrary::Shared(); meshes::kInvalid for an unknown name.
+    /// Id in its runner's mesh library; meshes::kInvalid for an unknown name.
     MeshId meshId() const;
     /// A silhouette drawn around the mesh, `outlineWidth` world units wide, to mark an
     /// object apart from others of its shape (alpha 0: none).

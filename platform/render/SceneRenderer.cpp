@@ -85,13 +85,19 @@ RenderSystem& RenderSystem::Get() {
 }
 
 RenderSystem* RenderSystem::Find() {
-    Runner* r = Runner::CurrentOrNull();
-    return r ? r->FindSystem<RenderSystem>() : nullptr;
+    return FindIn(Runner::CurrentOrNull());
+}
+
+RenderSystem& RenderSystem::Of(Runner& runner) {
+    return runner.System<RenderSystem>();
+}
+
+RenderSystem* RenderSystem::FindIn(Runner* runner) {
+    return runner ? runner->FindSystem<RenderSystem>() : nullptr;
 }
 
 void RenderSystem::OnUpdate(float scaledDt) {
-    if (Runner* r = Runner::CurrentOrNull(); r && r->input.KeyPressed(keys::kF1))
-        debugOverlay = !debugOverlay;
+    if (runner().input.KeyPressed(keys::kF1)) debugOverlay = !debugOverlay;
     // Index loop: a particle system never changes the list while it simulates, but keep the
     // walk safe should one be registered meanwhile.
     for (std::size_t i = 0; i < particleSystems.size(); ++i)
@@ -112,7 +118,14 @@ TextureId RenderSystem::ResolveTexture(const std::string& name, IRenderBackend* 
 
 void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* backend) {
     f.Clear();
-    Camera* cam = Camera::Primary();
+    f.library = &MeshLibrary::Of(runner());
+    // This runner's own cameras, whichever runner runs.
+    Camera* cam = nullptr;
+    for (Camera* c : cameras)
+        if (c->primary()) {
+            cam = c;
+            break;
+        }
     if (!cam && !cameras.empty()) cam = cameras.front();
     if (cam) {
         f.camera = cam->Params();
@@ -194,7 +207,7 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
         c->Contribute(f, screenSize);
 
     if (debugOverlay) {
-        if (Runner* r = Runner::CurrentOrNull()) {
+        if (Runner* r = &runner()) {
             for (const DebugLine& l : r->log.debugLines)
                 f.debugLines.push_back({l.from, l.to, l.color});
             for (const auto& scene : r->openScenes())
@@ -210,6 +223,8 @@ void RenderSystem::Collect(RenderFrame& f, Vec2 screenSize, IRenderBackend* back
     }
     debugShapeLines.clear();
     debugShapeItems.clear();
+    // The atlas is baked the first time a frame holds text.
+    f.font = f.HasText() ? &FontAtlas::Of(runner()) : nullptr;
 }
 
 void RenderScenes(IRenderBackend& backend, Vec2 screenSize) {

@@ -35,6 +35,10 @@ public:
     static RenderSystem& Get();
     /// The render system if one exists (no engine, or none made yet: null).
     static RenderSystem* Find();
+    /// The render system of `runner`, made on first use (components take their own runner's).
+    static RenderSystem& Of(Runner& runner);
+    /// The render system of `runner` if it has one (null runner or none made: null).
+    static RenderSystem* FindIn(Runner* runner);
 
     /// Participants, in the order they started taking part.
     std::vector<MeshRenderer*> meshRenderers;

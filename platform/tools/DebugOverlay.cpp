@@ -21,9 +21,9 @@ constexpr Rgba kContact{1.0f, 0.25f, 0.2f, 1.0f};
 
 } // namespace
 
-DebugOverlay::DebugOverlay() {
-    UiSystem::Get(); // made first, so that the panel is drawn over the screen UI
-    RenderSystem::Get().contributors.push_back(this);
+void DebugOverlay::OnAttached() {
+    UiSystem::Of(runner()); // made first, so that the panel is drawn over the screen UI
+    RenderSystem::Of(runner()).contributors.push_back(this);
 }
 
 DebugOverlay& DebugOverlay::Get() {
@@ -53,9 +53,9 @@ void DebugOverlay::Count(const SceneObject& g) {
 }
 
 void DebugOverlay::Contribute(RenderFrame& f, Vec2 screenSize) {
-    RenderSystem& rs = RenderSystem::Get();
+    RenderSystem& rs = RenderSystem::Of(runner());
     if (!rs.debugOverlay) return;
-    Runner& runner = Runner::Current();
+    Runner& runner = this->runner();
     const float frameMs = static_cast<float>(averageMs_);
     counts_ = {};
     counts_.frameMs = frameMs;

@@ -23,7 +23,8 @@ class DebugOverlay final : public EngineSystem, public FrameContributor {
 public:
     /// Registers with the render system after the screen UI, so the panel lies on top.
     /// Lives as long as the runner, like the render system it registers with.
-    DebugOverlay();
+    /// Draws over the frames (and the screen UI) of its runner.
+    void OnAttached() override;
     /// The running engine's overlay, made on first use.
     static DebugOverlay& Get();
 

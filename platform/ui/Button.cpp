@@ -7,7 +7,7 @@ namespace sc {
 
 // Clicks are found by the UI system; make sure it runs from the first frame a button exists.
 void Button::OnEnabledInternal() {
-    UiSystem::Get();
+    UiSystem::Of(runner());
 }
 
 } // namespace sc

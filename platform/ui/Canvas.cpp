@@ -18,11 +18,11 @@ float Canvas::ScaleFactor(Vec2 screenSize) const {
 }
 
 void Canvas::OnEnabledInternal() {
-    SetParticipation(UiSystem::Get().canvases, this, true);
+    SetParticipation(UiSystem::Of(runner()).canvases, this, true);
 }
 
 void Canvas::OnDisabledInternal() {
-    if (UiSystem* ui = UiSystem::Find()) SetParticipation(ui->canvases, this, false);
+    if (UiSystem* ui = UiSystem::FindIn(FindRunner())) SetParticipation(ui->canvases, this, false);
 }
 
 } // namespace sc

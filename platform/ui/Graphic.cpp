@@ -34,11 +34,11 @@ const EnumInfo& EnumInfoOf<ImageMode>() {
 }
 
 void Label::OnEnabledInternal() {
-    SetParticipation(UiSystem::Get().labels, this, true);
+    SetParticipation(UiSystem::Of(runner()).labels, this, true);
 }
 
 void Label::OnDisabledInternal() {
-    if (UiSystem* ui = UiSystem::Find()) SetParticipation(ui->labels, this, false);
+    if (UiSystem* ui = UiSystem::FindIn(FindRunner())) SetParticipation(ui->labels, this, false);
 }
 
 void Image::SetFillAmount(float a) {

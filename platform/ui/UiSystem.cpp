@@ -74,17 +74,24 @@ Rgba Faded(Rgba c, float alpha) {
 
 } // namespace
 
-UiSystem::UiSystem() {
-    RenderSystem::Get().contributors.push_back(this);
+void UiSystem::OnAttached() {
+    RenderSystem::Of(runner()).contributors.push_back(this);
 }
 
 UiSystem& UiSystem::Get() {
-    return Runner::Current().System<UiSystem>();
+    return Of(Runner::Current());
 }
 
 UiSystem* UiSystem::Find() {
-    Runner* r = Runner::CurrentOrNull();
-    return r ? r->FindSystem<UiSystem>() : nullptr;
+    return FindIn(Runner::CurrentOrNull());
+}
+
+UiSystem& UiSystem::Of(Runner& runner) {
+    return runner.System<UiSystem>();
+}
+
+UiSystem* UiSystem::FindIn(Runner* runner) {
+    return runner ? runner->FindSystem<UiSystem>() : nullptr;
 }
 
 void UiSystem::Layout(Vec2 screenSize, std::vector<Node>& nodes) {
@@ -115,8 +122,7 @@ void UiSystem::RayCastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<Scen
 }
 
 void UiSystem::OnUpdate(float) {
-    Runner* r = Runner::CurrentOrNull();
-    if (!r) return;
+    Runner* r = &runner();
     const InputState& in = r->input;
     bool down = in.PointerPressed(0), up = in.PointerReleased(0);
     auto topButton = [&]() -> Button* {
@@ -146,7 +152,7 @@ void UiSystem::OnUpdate(float) {
 
 void UiSystem::Contribute(RenderFrame& frame, Vec2 screenSize) {
     Layout(screenSize, nodes_);
-    RenderSystem& rs = RenderSystem::Get();
+    RenderSystem& rs = RenderSystem::Of(runner());
     // The pressed look: everything under the held button shrinks about the button's centre.
     Button* pressed = shownPressed_.Get();
     SceneObject* pressedObject = pressed ? &pressed->sceneObject() : nullptr;

@@ -19,10 +19,15 @@ class SceneObject;
 
 class UiSystem final : public EngineSystem, public FrameContributor {
 public:
-    UiSystem();
+    /// Draws over the frames of its runner's render system.
+    void OnAttached() override;
     /// The running engine's UI system, made on first use.
     static UiSystem& Get();
     static UiSystem* Find();
+    /// The UI system of `runner` (components take their own runner's), made on first use / if
+    /// it has one.
+    static UiSystem& Of(Runner& runner);
+    static UiSystem* FindIn(Runner* runner);
 
     std::vector<Canvas*> canvases; ///< Enabled canvases, in enabling order.
     std::vector<Label*> labels;    ///< Enabled labels (screen and world).

@@ -42,12 +42,12 @@ TEST(GameEngine, TheMeshSourceReadsANamedMeshOrTheRenderersAndRefusesOthers) {
     SceneObject& plain = SceneObject::Create("Plain");
     std::vector<Vec3> points;
     EXPECT_TRUE(RendererMeshPoints(plain, "cube", points));
-    EXPECT_EQ(points, MeshLibrary::Shared().Get(meshes::kCube)->positions);
+    EXPECT_EQ(points, MeshLibrary::Of(runner).Get(meshes::kCube)->positions);
     EXPECT_FALSE(RendererMeshPoints(plain, "", points)) << "no renderer to name the mesh";
     EXPECT_FALSE(RendererMeshPoints(plain, "no such mesh", points));
     plain.Add<MeshRenderer>().SetMesh("quad");
     EXPECT_TRUE(RendererMeshPoints(plain, "", points));
-    EXPECT_EQ(points, MeshLibrary::Shared().Get(meshes::kQuad)->positions);
+    EXPECT_EQ(points, MeshLibrary::Of(runner).Get(meshes::kQuad)->positions);
 }
 
 } // namespace

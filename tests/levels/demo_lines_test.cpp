@@ -50,7 +50,7 @@ TEST(DemoLines, StrokesDrawnWithThePointerShowTheLookOfTheLastPressAsDashes) {
     // Straight strokes 680 pixels long, some 6.3 world units at the drawing depth: drawn
     // solid they would be 40 quads each; dashed, one quad per dash and per point it crosses.
     DrawListBuilder built;
-    built.Build(frame, MeshLibrary::Shared(), FontAtlas::Default(), {1080, 1920});
+    built.Build(frame, *frame.library, frame.font, {1080, 1920});
     const float period = stroke.GetFloat("width") + stroke.GetFloat("heigth");
     const std::size_t solid = 3 * 40 * 6;
     EXPECT_LT(built.worldVertices.size(), solid) << "gaps are left out";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace sc {
@@ -538,6 +539,27 @@ TEST(PhysicsComponents2D, TriggerAndPrivateSceneSimulateReturnsItsFlag) {
     EXPECT_EQ(gateProbe.triggers2D, 1);
     EXPECT_FALSE(ps.Simulate(0));
     EXPECT_FALSE(PhysicsScene2D{}.Simulate(kDt));
+}
+
+// Two runners alive at once: a scene's world takes the gravity of the runner that made the scene,
+// and that runner's frames step it, whichever runner is the running one.
+TEST(PhysicsComponents, AScenesWorldBelongsToItsOwnRunnerWhicheverRuns) {
+    auto first = std::make_unique<Runner>();
+    Runner& a = *first;
+    Physics::SetGravity({0, -20, 0});
+    Scene& sceneOfA = a.activeScene();
+    Runner b; // the running one from here on
+    EXPECT_EQ(Physics::gravity(), Vec3(0, -9.81f, 0));
+    SceneObject& ball = SceneObject::Create("Ball", sceneOfA);
+    ball.transform().SetPosition({0, 10, 0});
+    ball.Add<SphereCollider>();
+    auto& body = ball.Add<Body>();
+    b.Run(5, kDt);
+    EXPECT_EQ(body.velocity(), Vec3{}) << "the other runner's frames leave it alone";
+    a.Step(kDt);
+    EXPECT_NEAR(body.velocity().y, -20 * kDt, 1e-4f) << "its own runner's gravity";
+    first.reset();
+    EXPECT_EQ(&Runner::Current(), &b);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/render/RenderBackend.hpp"
 
 #include "tests/support/AllocationCounter.hpp"
+#include "tests/support/TestFont.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
         frame.camera.position = {0, 0, -10};
         frame.camera.farClip = 100;
     }
-    void Build() { builder.Build(frame, library, FontAtlas::Default(), {540, 960}); }
+    void Build() { builder.Build(frame, library, test::TestFont(), {540, 960}); }
     void AddMesh(MeshId mesh, Vec3 pos, Rgba c = {1, 0, 0, 1}) {
         frame.meshes.push_back({mesh, Mat4::Translate(pos), c});
     }
@@ -396,7 +397,7 @@ TEST_F(DrawListTest, WarmFramesAllocateNothing) {
     frame.AddLine(pts, 3);
     frame.debugOverlay = true;
     frame.debugShapes.push_back({});
-    NullRenderBackend backend({540, 960}, library);
+    NullRenderBackend backend({540, 960}, &library);
     backend.Render(frame);
     backend.Render(frame);
     EXPECT_EQ(test::CountAllocations([&] {

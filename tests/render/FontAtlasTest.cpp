@@ -1,4 +1,5 @@
 #include "platform/render/FontAtlas.hpp"
+#include "tests/support/TestFont.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ Box Bounds(const std::vector<GlyphQuad>& q, float margin = 0) {
 }
 
 TEST(FontAtlas, BakesCoverageAndGlyphQuadsSampleIt) {
-    const FontAtlas& f = FontAtlas::Default();
+    const FontAtlas& f = test::TestFont();
     ASSERT_GT(f.Width(), 0);
     ASSERT_EQ(f.Pixels().size(), static_cast<std::size_t>(f.Width()) * static_cast<std::size_t>(f.Height()));
     std::vector<GlyphQuad> q;
@@ -50,7 +51,7 @@ TEST(FontAtlas, BakesCoverageAndGlyphQuadsSampleIt) {
 
 // Each anchor puts the text block against the matching edges of its rectangle.
 TEST(FontAtlas, AnchorsAlignTheBlockInsideTheRect) {
-    const FontAtlas& f = FontAtlas::Default();
+    const FontAtlas& f = test::TestFont();
     Vec2 lo{100, 200}, hi{500, 400};
     Vec2 size = f.Measure("42", 40);
     struct Case {
@@ -80,7 +81,7 @@ TEST(FontAtlas, AnchorsAlignTheBlockInsideTheRect) {
 }
 
 TEST(FontAtlas, ScalesLinearlyBreaksLinesAndReplacesUnknownCharacters) {
-    const FontAtlas& f = FontAtlas::Default();
+    const FontAtlas& f = test::TestFont();
     Vec2 small = f.Measure("123", 10), big = f.Measure("123", 30);
     EXPECT_NEAR(big.x, small.x * 3, 1e-3f);
     EXPECT_NEAR(big.y, small.y * 3, 1e-3f);

@@ -3,6 +3,7 @@
 #include "platform/render/FontAtlas.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/Window.hpp"
+#include "tests/support/TestFont.hpp"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -204,7 +205,7 @@ TEST_F(GlBackendTest, ResizeChangesTheTargetAndKeepsDrawing) {
 // Scene files give meshes as vertex lists; replacing one by name must reach the GPU.
 TEST_F(GlBackendTest, CustomMeshesDrawAndAreUploadedAgainWhenReplaced) {
     MeshLibrary lib;
-    GlRenderBackend custom(*window, lib);
+    GlRenderBackend custom(*window, &lib);
     MeshId tri = lib.Add("wedge", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}); // wound away from the camera
     frame.meshes.push_back({tri, Mat4::Identity(), Rgba{0, 0, 1, 1}});
     auto draw = [&] {
@@ -380,7 +381,7 @@ TEST_F(GlBackendTest, TextEdgesAreSmoothOutlinedAndFreeOfBoxes) {
     EXPECT_EQ(dark, 0);
     // The glyph's quad reaches past the ink by the field's margin; its corners are background.
     std::vector<GlyphQuad> quads;
-    FontAtlas::Default().Layout("I", 200, TextAlign::Center, {0, 0}, {kW, kH}, quads);
+    test::TestFont().Layout("I", 200, TextAlign::Center, {0, 0}, {kW, kH}, quads);
     ASSERT_EQ(quads.size(), 1u);
     Pixel corner = At(static_cast<int>(quads[0].x0) + 2, static_cast<int>(quads[0].y0) + 2);
     EXPECT_EQ(corner.r, 128);

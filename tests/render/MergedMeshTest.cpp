@@ -135,7 +135,7 @@ protected:
             if (mi.mesh > meshes::kSpikes) out.push_back(&mi);
         return out;
     }
-    const MeshData& MergedMesh() const { return *MeshLibrary::Shared().Get(Merged().at(0)->mesh); }
+    const MeshData& MergedMesh() const { return *frame.library->Get(Merged().at(0)->mesh); }
     bool DrawnOnItsOwnAt(Vec3 p) const {
         return std::any_of(frame.meshes.begin(), frame.meshes.end(), [&](const MeshInstance& mi) {
             return mi.mesh == meshes::kCube && Vec3::Distance(mi.world.Translation(), p) < 1e-5f;
@@ -241,13 +241,13 @@ TEST_F(MergedGround, AGroupThatGoesDrawsItsPiecesOnTheirOwnAndHandsItsMeshOn) {
     Collect();
     ASSERT_EQ(Merged().size(), 1u);
     const MeshId mesh = Merged()[0]->mesh;
-    const std::size_t library = MeshLibrary::Shared().Count();
+    const std::size_t library = MeshLibrary::Of(runner).Count();
 
     group->SetEnabled(false);
     Collect();
     EXPECT_TRUE(Merged().empty());
     EXPECT_EQ(frame.meshes.size(), 13u);
-    EXPECT_TRUE(MeshLibrary::Shared().Get(mesh)->positions.empty());
+    EXPECT_TRUE(MeshLibrary::Of(runner).Get(mesh)->positions.empty());
 
     // A group made after it (the level loaded again) takes the freed mesh: the library does
     // not grow with every load.
@@ -256,7 +256,7 @@ TEST_F(MergedGround, AGroupThatGoesDrawsItsPiecesOnTheirOwnAndHandsItsMeshOn) {
     Collect();
     ASSERT_EQ(Merged().size(), 1u);
     EXPECT_EQ(Merged()[0]->mesh, mesh);
-    EXPECT_EQ(MeshLibrary::Shared().Count(), library);
+    EXPECT_EQ(MeshLibrary::Of(runner).Count(), library);
     EXPECT_EQ(again.mergedCount(), 12u);
 }
 
