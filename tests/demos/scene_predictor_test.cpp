@@ -106,7 +106,7 @@ TEST_F(PredictorWorld, StartingTakesOverTheSteppingOfThePlayedSceneOnly) {
     EXPECT_LT(Ball().position().y, 4.9f);
     EXPECT_EQ(falling.position().y, 10);
     // Only a scene stepped by hand moves besides.
-    PhysicsOf(side).Simulate(kStep);
+    PhysicsOf(side).Simulate(kDt);
     EXPECT_LT(falling.position().y, 10);
     const float held = falling.position().y;
 
@@ -249,9 +249,9 @@ TEST_F(PredictorWorld, WithoutAValidPhysicsSceneAPreviewDoesNothing) {
     for (const bool current : {true, false}) {
         SCOPED_TRACE(current ? "current scene" : "prediction scene");
         Runner fresh;
-        fresh.time.fixedStep = kStep;
+        fresh.time.fixedStep = kDt;
         Build(Scenes::Active());
-        fresh.Run(1, kStep);
+        fresh.Run(1, kDt);
         (current ? Manager().currentPhysicsScene : Manager().predictionPhysicsScene) = PhysicsScene{};
         Line().SetPointCount(2);
         const std::size_t lines = fresh.log.lines.size();

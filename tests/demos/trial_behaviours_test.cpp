@@ -96,9 +96,9 @@ TEST_F(SimulatedTest, DoublesItsNumberOnEachCubeThatBearsIt) {
     };
     for (const Case& c : cases) {
         Runner fresh; // each case in a world of its own
-        fresh.time.fixedStep = kStep;
+        fresh.time.fixedStep = kDt;
         Simulated& sim = Slide(c.numbers);
-        fresh.Run(150, kStep);
+        fresh.Run(150, kDt);
         EXPECT_EQ(sim.Lastindex, c.lastIndex);
         EXPECT_EQ(sim.touches(), c.touches);
         EXPECT_EQ(fresh.log.Count("Coll Trigger "), static_cast<int>(c.numbers.size()));

@@ -1,6 +1,6 @@
-// Test fixture for the gameplay behaviours: a small level built from code the way a scene
-// file builds it (components added, designer fields set by name through reflection), and
-// helpers to step it with a fixed frame time.
+// Test fixture for the gameplay behaviours: the engine world (tests/support/TestWorlds.hpp)
+// holding a small level built from code the way a scene file builds it (components added,
+// designer fields set by name through reflection), and pointer input aimed at ground points.
 //
 // The player's cube: a body with a solid unit box, tagged "Player", carrying Player; its
 // visual pivot is a child, so the size pulse's two transforms can be told apart. Numbered
@@ -24,6 +24,7 @@
 #include "platform/render/Renderers.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Graphic.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@
 
 namespace sc::test {
 
-constexpr float kDt = 0.02f;
 // The fixture rig's launch settings: with dt 0.02 and mass 1, a force of 10 per unit of
 // strength gives the velocity change the shooter previews (0.2 per unit).
 constexpr float kForce = 10;
@@ -69,13 +69,12 @@ struct Gate {
     MeshRenderer* mesh = nullptr;
 };
 
-class GameplayWorld : public ::testing::Test {
+class GameplayWorld : public EngineWorld {
 protected:
     static constexpr Rgba kPlayerStart{0.9f, 0.9f, 0.9f, 1};
     static constexpr Rgba kGateClosed{0.4f, 0.4f, 0.4f, 1};
     static constexpr Rgba kGateWin{0.2f, 0.9f, 0.3f, 0.8f};
 
-    Runner runner;
     SceneObject* playerObject = nullptr;
     Player* player = nullptr;
     Body* body = nullptr;
@@ -276,46 +275,11 @@ protected:
         Step();
     }
 
-    void Step(int frames = 1) { runner.Run(frames, kDt); }
-    /// Steps until `done()` holds, at most `maxFrames`; false when it never did.
-    template <class F>
-    bool StepUntil(F done, int maxFrames = 500) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            runner.Step(kDt);
-        }
-        return done();
-    }
     /// Sends the player's cube along +z at `speed`.
     void Push(float speed = 5.0f) { body->SetVelocity({0, 0, speed}); }
-
-    bool HasError(const std::string& text) const {
-        for (auto& l : runner.log.lines)
-            if (l.error && l.text.find(text) != std::string::npos) return true;
-        return false;
-    }
-    int ErrorCount() const {
-        int n = 0;
-        for (auto& l : runner.log.lines)
-            n += l.error ? 1 : 0;
-        return n;
-    }
 
 private:
     Objects registered_;
 };
-
-inline void ExpectColor(Rgba actual, Rgba expected) {
-    EXPECT_FLOAT_EQ(actual.r, expected.r);
-    EXPECT_FLOAT_EQ(actual.g, expected.g);
-    EXPECT_FLOAT_EQ(actual.b, expected.b);
-    EXPECT_FLOAT_EQ(actual.a, expected.a);
-}
-
-inline void ExpectVec(Vec3 actual, Vec3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 } // namespace sc::test

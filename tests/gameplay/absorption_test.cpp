@@ -37,7 +37,7 @@ TEST_F(Absorption, StartShowsNumbersColoursAndSizes) {
         for (Label* l : c.labels)
             EXPECT_EQ(l->text(), std::to_string(n));
         const float s = 1.0f + 0.22f * static_cast<float>(n - 1);
-        ExpectVec(c.parent->transform().localScale(), {s, s, s});
+        ExpectNear(c.parent->transform().localScale(), {s, s, s});
         EXPECT_EQ(c.cube->boxCollider.Get(), c.collider);
     }
     // The renderer's object name follows the text directly.
@@ -93,14 +93,14 @@ TEST_F(Absorption, PulseShrinksTheCubeAndGrowsThePivotToTheAbsorbedScalePlusOneP
     ASSERT_TRUE(AbsorbByContact(c1));
     body->SetVelocity({0, 0, 0});
 
-    ExpectVec(playerObject->transform().localScale(), {1.35f, 1.35f, 1.35f});
+    ExpectNear(playerObject->transform().localScale(), {1.35f, 1.35f, 1.35f});
     ASSERT_NE(player->ScaleTween(), nullptr);
     EXPECT_EQ(player->ScaleTween()->GetEase(), Ease::Flash);
     Step(8);
     EXPECT_GT(pivot->localScale().x, 1.7f) << "overshoots towards (0.5 + 1.2) x 1.2";
     Step(30);
-    ExpectVec(pivot->localScale(), {1.7f, 1.7f, 1.7f});
-    ExpectVec(playerObject->transform().localScale(), {1.35f, 1.35f, 1.35f});
+    ExpectNear(pivot->localScale(), {1.7f, 1.7f, 1.7f});
+    ExpectNear(playerObject->transform().localScale(), {1.35f, 1.35f, 1.35f});
 }
 
 TEST_F(Absorption, AnAbsorptionDuringAPulseFreezesItsTweenAndStartsAnew) {
@@ -116,7 +116,7 @@ TEST_F(Absorption, AnAbsorptionDuringAPulseFreezesItsTweenAndStartsAnew) {
     EXPECT_FALSE(first->IsPlaying()) << "the interrupted pulse's tween stays paused";
     EXPECT_NE(player->ScaleTween(), first);
     // The base scale was not touched by the interrupted pulse: 0.9 of the designer's 1.
-    ExpectVec(playerObject->transform().localScale(), {0.9f, 0.9f, 0.9f});
+    ExpectNear(playerObject->transform().localScale(), {0.9f, 0.9f, 0.9f});
     EXPECT_EQ(banner->Queue(), std::vector<int>{0});
 }
 
@@ -324,7 +324,7 @@ TEST_F(Banner, ValuesQueuedInOneFrameShowOnePerSecondInOrder) {
     EXPECT_TRUE(banner->Busy());
     EXPECT_EQ(bannerLabel->text(), "x4");
     Frames(10);
-    ExpectVec(bannerLabel->transform().localScale(), {1, 1, 1}); // grown in by 0.25 s
+    ExpectNear(bannerLabel->transform().localScale(), {1, 1, 1}); // grown in by 0.25 s
     Frames(21);
     EXPECT_EQ(bannerLabel->text(), "x4");
     EXPECT_LT(bannerLabel->transform().localScale().x, 0.05f) << "shrinking since 0.75 s";
@@ -339,7 +339,7 @@ TEST_F(Banner, ValuesQueuedInOneFrameShowOnePerSecondInOrder) {
     Frames(32); // 3.0 s
     EXPECT_TRUE(banner->Queue().empty());
     EXPECT_FALSE(banner->Busy());
-    ExpectVec(bannerLabel->transform().localScale(), {0, 0, 0});
+    ExpectNear(bannerLabel->transform().localScale(), {0, 0, 0});
 }
 
 TEST_F(Banner, AValueQueuedDuringAnEntryWaitsForItsEnd) {

@@ -40,27 +40,27 @@ TEST_P(LaunchDrag, SetsStrengthAimAndDots) {
 
     PressAt(press);
     EXPECT_TRUE(indicator->activeFlag());
-    ExpectVec(movements->PressPoint(), press, 1e-4f);
+    ExpectNear(movements->PressPoint(), press, 1e-4f);
     DragTo(touch);
 
     EXPECT_TRUE(movements->selected);
     EXPECT_NEAR(movements->forcePool, k.forcePool, 1e-3f);
     EXPECT_NEAR(shooter->forcePool, 0.2f * k.forcePool, 1e-3f);
-    ExpectVec(projectileTemplate->transform().localScale(), {1.3f, 1.3f, 1.3f});
+    ExpectNear(projectileTemplate->transform().localScale(), {1.3f, 1.3f, 1.3f});
     // The launch points away from the drag.
-    ExpectVec(Forward(*firePoint), -dir, 1e-4f);
-    ExpectVec(Forward(*shooter->transform().parent()), -dir, 1e-4f);
+    ExpectNear(Forward(*firePoint), -dir, 1e-4f);
+    ExpectNear(Forward(*shooter->transform().parent()), -dir, 1e-4f);
     // The rig looks from a point beside the body at the touch point; the holder the same way
     // plus its offset.
     const Vec3 r = body->transform().position();
     const Vec3 look = (touch - Vec3{r.x + 1, r.y + 1, r.z - 1}).Normalized();
-    ExpectVec(Forward(movements->transform()), look, 1e-4f);
-    ExpectVec(Forward(*holder), (look + Vec3{0, 0.5f, 0}).Normalized(), 1e-4f);
+    ExpectNear(Forward(movements->transform()), look, 1e-4f);
+    ExpectNear(Forward(*holder), (look + Vec3{0, 0.5f, 0}).Normalized(), 1e-4f);
     // The dots follow the raw drag from the centre point, the last one a whole drag away.
     for (std::size_t i = 0; i < dots.size(); ++i) {
         SCOPED_TRACE(i);
         const float along = k.length * static_cast<float>(i + 1) / static_cast<float>(dots.size());
-        ExpectVec(dots[i]->position(), center->position() + dir * along, 1e-3f);
+        ExpectNear(dots[i]->position(), center->position() + dir * along, 1e-3f);
     }
 }
 
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchDrag,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Launch, CentrePointSitsAtTheColliderCentre) {
-    ExpectVec(center->position(), {0, 0.5f, 0});
+    ExpectNear(center->position(), {0, 0.5f, 0});
 }
 
 TEST_F(Launch, PressFrameHasNoDragYet) {
@@ -81,7 +81,7 @@ TEST_F(Launch, PressFrameHasNoDragYet) {
     PressAt({2, 0, 3});
     EXPECT_EQ(movements->forcePool, 0.0f);
     for (Transform* d : dots)
-        ExpectVec(d->position(), center->position());
+        ExpectNear(d->position(), center->position());
     EXPECT_EQ(firePoint->rotation(), Quat::Identity());
 }
 
@@ -106,15 +106,15 @@ TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
     Step();
     // _force × forcePool × dt / mass along the fire point: the velocity change the shooter
     // previews, scaleLine × forcePool.
-    ExpectVec(body->velocity(), {0, 0, kForce * 10.0f * kDt}, 1e-4f);
+    ExpectNear(body->velocity(), {0, 0, kForce * 10.0f * kDt}, 1e-4f);
     EXPECT_NEAR(body->velocity().Length(), shooter->forcePool, 1e-4f);
     Step(10);
-    ExpectVec(body->velocity(), {0, 0, 2}, 1e-4f);
+    ExpectNear(body->velocity(), {0, 0, 2}, 1e-4f);
 
     Step(25); // the dots are pulled back over 0.5 s
     for (Transform* d : dots) {
         EXPECT_TRUE(d->sceneObject().activeFlag());
-        ExpectVec(d->localPosition(), center->localPosition());
+        ExpectNear(d->localPosition(), center->localPosition());
     }
     Step(15); // the decoration turns by 100 degrees one way or the other within 1 s
     const float turned = std::fabs(mathf::ShortestTurn(spinStart, spinner->euler().y));
@@ -190,7 +190,7 @@ TEST_F(TrailMarks, OneMarkPerStretchTintedWithTheCubeColourFadingOut) {
     Step();
     auto marks = Marks();
     ASSERT_EQ(marks.size(), 1u);
-    ExpectVec(marks[0]->transform().position(), {0, 0.5f, 2});
+    ExpectNear(marks[0]->transform().position(), {0, 0.5f, 2});
     const Vec3 e = marks[0]->transform().localEuler();
     EXPECT_NEAR(e.x, 90.0f, 1e-3f);
     EXPECT_NEAR(e.z, std::round(e.z), 1e-2f);

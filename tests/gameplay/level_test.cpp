@@ -137,7 +137,7 @@ TEST_F(Level01, ThePreviewedPathIsTheThrowsPath) {
     for (std::size_t i = 0; i < previewed.size(); ++i) {
         runner.Step(kDt);
         SCOPED_TRACE(i);
-        ExpectVec(body->position(), previewed[i] - shooter->pathLift, 1e-4f); // drawn over the cube's top
+        ExpectNear(body->position(), previewed[i] - shooter->pathLift, 1e-4f); // drawn over the cube's top
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(Level01, AThrowAtCubeOneAbsorbsIt) {
     EXPECT_TRUE(banner.Queue().empty()) << "no banner for the first absorption of a throw";
 
     runner.Run(40, kDt); // the pulse settles at the absorbed parent's scale plus 1.2
-    ExpectVec(Find("Player")->transform().localScale(), {1.7f, 1.7f, 1.7f}, 1e-4f);
+    ExpectNear(Find("Player")->transform().localScale(), {1.7f, 1.7f, 1.7f}, 1e-4f);
     runner.Run(150, kDt);
     EXPECT_FALSE(Find("Gate 2")->activeFlag()) << "the cube went on through the open gate";
     EXPECT_EQ(Errors(), 0);

@@ -47,7 +47,7 @@ TEST_F(TrailWorld, AMarkWhenTheObjectHasComeExactlyTheDistanceAndNoneShortOfIt) 
     ASSERT_EQ(Marks().size(), 2u);
 
     SceneObject& m = *Marks().back();
-    ExpectVec(m.transform().position(), {3, 4, 5});
+    ExpectNear(m.transform().position(), {3, 4, 5});
     const Vec3 e = m.transform().localEuler();
     EXPECT_NEAR(e.x, 90, 1e-3f);
     EXPECT_NEAR(e.z, std::round(e.z), 1e-3f) << "a whole number of degrees";
@@ -126,7 +126,7 @@ TEST_F(StrokeWorld, AStrokeGainsAPointEveryHeldFrameFromThePressFrameOnMovedOrNo
     ASSERT_EQ(line->pointCount(), 30);
     const Vec3 at = camera->ScreenToWorld({px.x, px.y, 10});
     for (const Vec3& p : line->points())
-        ExpectVec(p, at);
+        ExpectNear(p, at);
     EXPECT_NEAR(Vec3::Dot(at - camera->transform().position(), camera->transform().forward()), 10, 1e-4f)
         << "10 units in front of the camera";
     EXPECT_FLOAT_EQ(line->startWidth(), 0.15f);

@@ -6,6 +6,7 @@
 
 #include "platform/core/Runner.hpp"
 #include "platform/scenefile/SceneFile.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <string>
 #include <utility>
@@ -51,19 +52,6 @@ inline bool HasErrorWith(const Runner& r, const std::string& text) {
     for (auto& l : r.log.lines)
         if (l.error && l.text.find(text) != std::string::npos) return true;
     return false;
-}
-
-inline void ExpectColor(Rgba actual, Rgba expected) {
-    EXPECT_FLOAT_EQ(actual.r, expected.r);
-    EXPECT_FLOAT_EQ(actual.g, expected.g);
-    EXPECT_FLOAT_EQ(actual.b, expected.b);
-    EXPECT_FLOAT_EQ(actual.a, expected.a);
-}
-
-inline void ExpectVec(Vec3 actual, Vec3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 } // namespace sc::test

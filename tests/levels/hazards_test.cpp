@@ -226,8 +226,8 @@ protected:
 TEST_F(Explode, PiecesTakeThePlayersColourAndFlyApart) {
     SetOff(Rig{});
     EXPECT_EQ(explosion->transform().parent(), nullptr) << "detached, to outlive the cube";
-    ExpectVec(explosion->transform().position(), start, 1e-5f);
-    ExpectVec(explosion->transform().localScale(), {0.8f, 0.8f, 0.8f}, 1e-6f);
+    ExpectNear(explosion->transform().position(), start, 1e-5f);
+    ExpectNear(explosion->transform().localScale(), {0.8f, 0.8f, 0.8f}, 1e-6f);
     EXPECT_TRUE(explosion->activeFlag());
     for (Body* p : Pieces()) {
         auto& mesh = *p->Get<MeshRenderer>();

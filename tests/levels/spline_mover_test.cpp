@@ -47,7 +47,7 @@ TEST_F(SplineMoverTest, CarriesItsObjectAlongThePathAtItsSpeed) {
         SCOPED_TRACE(testing::Message() << (c.loop ? "loop, " : "open, ") << c.frames << " frames");
         SplineMover& m = Load(c.loop);
         runner.Run(c.frames, kDt);
-        ExpectVec(At(), c.at, 1e-4f);
+        ExpectNear(At(), c.at, 1e-4f);
         EXPECT_EQ(m.finished(), c.finished);
     }
 }
@@ -55,9 +55,9 @@ TEST_F(SplineMoverTest, CarriesItsObjectAlongThePathAtItsSpeed) {
 TEST_F(SplineMoverTest, AFrameThatPassesACornerGoesOnAlongTheNextSegment) {
     Load(true, 10.0f); // 2.5 units a frame
     runner.Step(kDt);
-    ExpectVec(At(), {2, 0, 0.5f}, 1e-4f);
+    ExpectNear(At(), {2, 0, 0.5f}, 1e-4f);
     runner.Step(kDt); // past the last point, and 1 unit on towards the first
-    ExpectVec(At(), {1.2929f, 0, 1.2929f}, 1e-4f);
+    ExpectNear(At(), {1.2929f, 0, 1.2929f}, 1e-4f);
 }
 
 TEST_F(SplineMoverTest, StandsStillWhenSwitchedOffOrWhenGameTimeStops) {
@@ -66,21 +66,21 @@ TEST_F(SplineMoverTest, StandsStillWhenSwitchedOffOrWhenGameTimeStops) {
     const Vec3 at = At();
     m.SetEnabled(false);
     runner.Run(4, kDt);
-    ExpectVec(At(), at, 0);
+    ExpectNear(At(), at, 0);
     m.SetEnabled(true);
     Time::SetTimeScale(0);
     runner.Run(4, kDt);
-    ExpectVec(At(), at, 0);
+    ExpectNear(At(), at, 0);
     Time::SetTimeScale(1);
     runner.Step(kDt);
-    ExpectVec(At(), at + Vec3{0.25f, 0, 0}, 1e-5f); // on from where it stood
+    ExpectNear(At(), at + Vec3{0.25f, 0, 0}, 1e-5f); // on from where it stood
 }
 
 TEST_F(SplineMoverTest, APathOfOnePlaceEndsEveryFrame) {
     SplineMover& m = Load(true);
     m.points = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     runner.Run(3, kDt); // must not spin for ever on a round of length 0
-    ExpectVec(At(), {1, 1, 1}, 0);
+    ExpectNear(At(), {1, 1, 1}, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "tests/support/Checks.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ public:
 
 namespace {
 
-constexpr float kDt = 0.02f;
+using test::kDt;
 using S = ComponentState;
 using P = BodyPresence;
 

@@ -4,6 +4,7 @@
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ public:
 
 namespace {
 
-constexpr float kDt = 0.02f;
+using test::kDt;
 
 SceneObject& Ground(Scene* scene = nullptr, float topY = 0.0f) {
     SceneObject& g = scene ? SceneObject::Create("Ground", *scene) : SceneObject::Create("Ground");

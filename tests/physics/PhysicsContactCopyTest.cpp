@@ -1,7 +1,7 @@
 // Copying contacts between worlds: a mirror world whose bodies took their originals' states
 // and contacts goes on as the original world does, whatever its own bodies went through
 // before; without the contacts, resting bodies that a throw meets part from their originals.
-#include "TestWorld3D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <algorithm>
 #include <cmath>

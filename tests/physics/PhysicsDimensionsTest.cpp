@@ -5,6 +5,7 @@
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Physics2D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace sc {
 namespace {
 
-constexpr float kDt = 0.02f;
+using test::kDt;
 
 // One dimension's components and how a test gives them a position and reads their speed.
 struct Three {

@@ -1,6 +1,6 @@
 // Nothing non-finite enters a physics world: every way of handing a body a NaN or an infinity
 // is refused, the body goes on from its last good state, and the refusal names the body.
-#include "TestWorld3D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"

@@ -1,7 +1,7 @@
 // Code misuse in the physics layer is caught in builds that check it (SC_CHECK): an id the world
 // never gave out, a component used after its scene unloaded, a contact index past the end. A
 // stale id (of a body removed) stays the no-op the world's contract makes it.
-#include "TestWorld3D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"

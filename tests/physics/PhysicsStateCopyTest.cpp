@@ -1,6 +1,6 @@
 // Copying a body's dynamic state from one world to another: the copy goes on bit for bit as the
 // body it was taken from, asleep or awake, and waking nothing.
-#include "TestWorld3D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"

@@ -1,5 +1,6 @@
 // The 2D world layer: resting, triggers, force modes, ray casts, stepping and determinism.
 #include "platform/physics/PhysicsWorld.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 
 namespace sc::physics::test {
 namespace {
-
-constexpr float kDt2 = 0.02f;
 
 ShapeDesc2D Box2(Vec2 size, bool trigger = false) {
     ShapeDesc2D s;
@@ -47,7 +46,7 @@ struct TestWorld2D {
     }
     void Step(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(world.Step(kDt2));
+            ASSERT_TRUE(world.Step(kDt));
             const StepEvents2D& e = world.Events();
             seen.insert(seen.end(), e.events.begin(), e.events.end());
         }
@@ -79,7 +78,7 @@ TEST(PhysicsWorld2D, CollisionNormalPointsFromBTowardsA) {
     BodyId ground = t.CreateGround();
     BodyId box = t.CreateBox({0, 1});
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(t.world.Step(kDt2));
+        ASSERT_TRUE(t.world.Step(kDt));
         const StepEvents2D& ev = t.world.Events();
         if (ev.events.empty()) continue;
         const ContactEvent2D& e = ev.events[0];
@@ -128,7 +127,7 @@ TEST(PhysicsWorld2D, ForceAndImpulseGiveTheirVelocityChange) {
         EXPECT_FLOAT_EQ(t.world.Mass(b), 2.0f);
         t.world.ApplyForce(b, {4, 0}, mode);
         t.Step(1);
-        float expected = mode == ForceMode::Force ? 4 * kDt2 / 2 : 4.0f / 2;
+        float expected = mode == ForceMode::Force ? 4 * kDt / 2 : 4.0f / 2;
         EXPECT_NEAR(t.world.Velocity(b).x, expected, 1e-6f);
     }
 }
@@ -142,7 +141,7 @@ TEST(PhysicsWorld2D, RotationIsInDegreesAndPoseRoundTrips) {
     EXPECT_EQ(t.world.Position(b), (Vec2{2, 3}));
     t.world.SetAngularVelocity(b, 45);
     t.Step(50);
-    EXPECT_NEAR(t.world.Rotation(b), 90.0f + 45.0f * 50 * kDt2, 2.0f); // angular damping 0.05 takes a little
+    EXPECT_NEAR(t.world.Rotation(b), 90.0f + 45.0f * 50 * kDt, 2.0f); // angular damping 0.05 takes a little
     EXPECT_EQ(t.world.GetBodyType(b), BodyType2D::Dynamic);
     t.world.SetBodyType(b, BodyType2D::Static);
     EXPECT_EQ(t.world.GetBodyType(b), BodyType2D::Static);
@@ -173,7 +172,7 @@ TEST(PhysicsWorld2D, StepRefusesNonPositiveTimeAndStaleIdsAreIgnored) {
     TestWorld2D t;
     EXPECT_FALSE(t.world.Step(0));
     EXPECT_FALSE(t.world.Step(-1));
-    EXPECT_TRUE(t.world.Step(kDt2));
+    EXPECT_TRUE(t.world.Step(kDt));
     BodyId b = t.CreateBox({0, 0});
     t.world.RemoveBody(b);
     EXPECT_FALSE(t.world.IsValid(b));
@@ -220,7 +219,7 @@ std::vector<float> Throw2D(PhysicsWorld2D& w) {
     w.ApplyForce(proj, {50, 3}, ForceMode::Impulse);
     std::vector<float> out;
     for (int s = 0; s < 40; ++s) {
-        w.Step(kDt2);
+        w.Step(kDt);
         for (BodyId b : bodies) {
             out.push_back(w.Position(b).x);
             out.push_back(w.Position(b).y);

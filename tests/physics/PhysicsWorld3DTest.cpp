@@ -1,6 +1,6 @@
 // The 3D world layer: resting, triggers, force modes, explosions, ray casts, constraints,
 // kinematic bodies, sleeping, lifetime and determinism.
-#include "TestWorld3D.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <cstring>
 #include <optional>
@@ -506,32 +506,6 @@ TEST(PhysicsWorld3D, EmptyBodyFallsAndTouchesNothing) {
 // ---------------------------------------------------------------------------------------------
 // Determinism
 
-struct Pose {
-    Vec3 p;
-    Quat q;
-};
-
-// A static 40 x 40 floor whose top is at y = 0.
-BodyId AddFloor(PhysicsWorld3D& w, std::optional<std::uint64_t> contactOrder = {}) {
-    BodyDesc3D floor;
-    floor.mass = 0;
-    floor.position = {0, -0.5f, 0};
-    if (contactOrder) floor.contactOrder = *contactOrder;
-    floor.shapes.push_back(Box({40, 1, 40}));
-    return w.CreateBody(floor);
-}
-
-// Every body's pose after each of `steps` steps, in the order given.
-std::vector<Pose> StepAndRecord(PhysicsWorld3D& w, const std::vector<BodyId>& bodies, int steps) {
-    std::vector<Pose> out;
-    for (int s = 0; s < steps; ++s) {
-        w.Step(kDt);
-        for (BodyId b : bodies)
-            out.push_back({w.Position(b), w.Rotation(b)});
-    }
-    return out;
-}
-
 // Floor, a row of boxes, and one box thrown into them; 40 steps, poses after each.
 std::vector<Pose> ThrowRun(PhysicsWorld3D& w) {
     AddFloor(w);
@@ -653,7 +627,7 @@ TEST(PhysicsWorld3D, TwoWorldsWithTheSameBodiesUnderTheSameKeysSolveContactsAlik
 TEST(PhysicsWorld3D, ARestingBoxWakesAlikeInTwoWorldsWhateverItsPast) {
     PhysicsWorld3D fell, put;
     for (PhysicsWorld3D* w : {&fell, &put})
-        AddFloor(*w, 1);
+        AddFloor(*w, 0, {40, 1, 40}, 0, 1);
     BodyDesc3D box;
     box.position = {0, 0.6f, 0};
     box.contactOrder = 2;

@@ -1,6 +1,7 @@
-// A headless engine with the prediction module prepared, and builders for the objects the
-// prediction tests use. Objects are built inactive and activated once complete, as a scene load
-// does, so that an original's clone copies everything the object carries.
+// The prediction tests' fixture: the engine world (tests/support/TestWorlds.hpp) with the
+// prediction module prepared, and builders for the objects the tests use. Objects are built
+// inactive and activated once complete, as a scene load does, so that an original's clone
+// copies everything the object carries.
 #pragma once
 
 #include "platform/core/Runner.hpp"
@@ -8,6 +9,7 @@
 #include "platform/physics/Physics2D.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionSystem.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,39 +32,19 @@ struct PredictionInternals {
 
 namespace sc::test {
 
-constexpr float kDt = 0.02f;
-
-class PredictionWorld : public ::testing::Test {
+/// The engine world with the prediction module prepared, and the objects its tests build.
+class PredictionWorld : public EngineWorld {
 protected:
     PredictionWorld() { PredictionSystem::Initialize(); }
 
-    /// An object built inactive in the active scene (or under `parent`), filled by `fill`, then
-    /// activated.
-    static SceneObject& Build(const std::string& name, Vec3 position,
-                              const std::function<void(SceneObject&)>& fill, Transform* parent = nullptr) {
-        SceneObject& g = SceneObject::Create(name, parent);
-        g.SetActive(false);
-        g.transform().SetPosition(position);
-        if (fill) fill(g);
-        g.SetActive(true);
-        return g;
-    }
-
     /// A static 3D ground whose top is at y = 0, taking part in prediction.
     static SceneObject& Ground() {
-        return Build("Ground", {0, -0.5f, 0}, [](SceneObject& g) {
-            g.Add<BoxCollider>().SetSize({40, 1, 40});
-            g.Add<PredictionObject>();
-        });
+        return Floor([](SceneObject& g) { g.Add<PredictionObject>(); });
     }
 
     /// A unit dynamic box taking part in prediction.
     static SceneObject& Box(const std::string& name, Vec3 position) {
-        return Build(name, position, [](SceneObject& g) {
-            g.Add<BoxCollider>();
-            g.Add<Body>();
-            g.Add<PredictionObject>();
-        });
+        return EngineWorld::Box(name, position, [](SceneObject& g) { g.Add<PredictionObject>(); });
     }
 
     /// A unit dynamic 2D box taking part in prediction.
@@ -85,8 +67,6 @@ protected:
             if (s->name() == name) ++n;
         return n;
     }
-
-    Runner runner;
 };
 
 } // namespace sc::test

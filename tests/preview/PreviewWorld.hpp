@@ -1,6 +1,6 @@
-// A headless engine with the prediction module prepared, builders for the objects that the
-// preview tests use, and scripted pointer input. Objects are built inactive and activated
-// once complete, as a scene load does, so that an original's clone copies all it carries.
+// The preview tests' fixture: the engine world (tests/support/TestWorlds.hpp) with the
+// prediction module prepared, builders for the objects that the preview tests use, scene files
+// loaded as build scenes, and scripted pointer input that runs the frame applying it.
 #pragma once
 
 #include "platform/core/Runner.hpp"
@@ -11,6 +11,7 @@
 #include "prediction/Objects/PredictionObject.hpp"
 #include "prediction/PredictionSystem.hpp"
 #include "prediction/Utility/TrajectoryPredictionDrawer.hpp"
+#include "tests/support/TestWorlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,36 +24,15 @@
 
 namespace sc::test {
 
-constexpr float kDt = 0.02f;
 const std::filesystem::path kScenes = SC_SOURCE_DIR "/scenes";
 
-inline void ExpectNear(Vec3 actual, Vec3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-class PreviewWorld : public ::testing::Test {
+class PreviewWorld : public EngineWorld {
 protected:
     PreviewWorld() { PredictionSystem::Initialize(); }
 
-    /// An object built inactive in the active scene (or under `parent`), filled by `fill`,
-    /// then activated.
-    static SceneObject& Build(const std::string& name, Vec3 position,
-                              const std::function<void(SceneObject&)>& fill, Transform* parent = nullptr) {
-        SceneObject& g = SceneObject::Create(name, parent);
-        g.SetActive(false);
-        g.transform().SetPosition(position);
-        if (fill) fill(g);
-        g.SetActive(true);
-        return g;
-    }
-
     /// A unit dynamic box that takes part in prediction and draws its predicted path.
     static SceneObject& DrawnBox(const std::string& name, Vec3 position) {
-        return Build(name, position, [](SceneObject& g) {
-            g.Add<BoxCollider>();
-            g.Add<Body>();
+        return Box(name, position, [](SceneObject& g) {
             g.Add<PredictionObject>();
             g.Add<LineRenderer>();
             g.Add<TrajectoryPredictionDrawer>().line = g.Get<LineRenderer>();
@@ -118,24 +98,11 @@ protected:
         runner.Step(kDt);
         runner.input.Push(InputEvent{InputEvent::Type::KeyRelease, {}, 0, static_cast<int>(key)});
     }
-    void Step(int frames = 1) { runner.Run(frames, kDt); }
 
     /// Counts prediction runs from now on.
     void CountRuns() { PredictionSystem::OnSimulate() += {this, &PreviewWorld::OnRun}; }
     void StopCounting() { PredictionSystem::OnSimulate() -= {this, &PreviewWorld::OnRun}; }
 
-    /// Every error line so far, each reported as a test failure.
-    int Errors() const {
-        int n = 0;
-        for (auto& l : runner.log.lines)
-            if (l.error) {
-                ADD_FAILURE() << l.text;
-                ++n;
-            }
-        return n;
-    }
-
-    Runner runner;
     /// Frames in which a counted run ended, and the step count the last one was asked for.
     std::vector<std::uint64_t> runFrames;
     int lastIterations = -1;
