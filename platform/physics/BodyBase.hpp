@@ -21,7 +21,8 @@ namespace sc {
 /// Where a body component's body stands in its scene's world. The per-scene world moves it one
 /// step at a time and checks each step in one place (SceneWorld::Enter):
 ///
-///     None --make--> InWorld --suspend--> Suspended --resume--> InWorld      InWorld, Suspended --remove--> None
+///     None --make--> InWorld --suspend--> Suspended --resume--> InWorld      InWorld, Suspended --remove-->
+///     None
 ///
 /// A body is made when its component starts taking part, suspended (out of the world, every
 /// record kept) while its object is inactive, and removed when the component is switched off on

@@ -97,9 +97,10 @@ struct WorldBody {
     SceneObject* object = nullptr;
     std::vector<Collider*> colliders; // shape index -> collider (null: destroyed while suspended)
     Vec3 scale{1, 1, 1};
-    BodyPresence presence = BodyPresence::InWorld; // Suspended: object inactive, out of the world, records kept
-    bool dirty = false;    // a shape parameter changed while suspended
-    bool heldBack = false; // moved during a held write-back, its transform not yet written
+    BodyPresence presence =
+        BodyPresence::InWorld; // Suspended: object inactive, out of the world, records kept
+    bool dirty = false;        // a shape parameter changed while suspended
+    bool heldBack = false;     // moved during a held write-back, its transform not yet written
 
     bool suspended() const { return presence == BodyPresence::Suspended; }
     ShapeSync& Sync(size_t k) { return k == 0 ? shape0 : moreShapes[k - 1]; }
