@@ -25,20 +25,23 @@ bool Dead::GroundBelow() {
         DevLog::Error(Describe(*this) +
                       ": the scene declares no layer \"Ground\"; the ground test finds nothing");
     }
-    const Vec3 from = transform().position() + Vec3{1, 1, 1};
+    const Vec3 from = GroundRayOrigin(transform().position());
     return reach > 0 && Physics::RayCast(from, Vec3{0, -1, 0}, static_cast<float>(reach));
 }
 
+void Dead::OnPhysicsStep() {
+    Body* rb = _rb.Get();
+    if (!rb || GroundBelow()) return;
+    rb->SetConstraints(BodyConstraints::None);
+    rb->ApplyForce(kFallForce);
+    DevLog::Line("down");
+}
+
 void Dead::Update() {
-    if (!GroundBelow()) {
-        if (Body* rb = _rb.Get()) {
-            rb->SetConstraints(BodyConstraints::None);
-            rb->ApplyForce({0, -50, 0});
-        } else {
-            _splineMover->SetEnabled(false);
-            Transform& t = transform();
-            TweenHeight(t, t.position().y - 3.0f, 0.5f);
-        }
+    if (!_rb.Get() && !GroundBelow()) {
+        _splineMover->SetEnabled(false);
+        Transform& t = transform();
+        TweenHeight(t, t.position().y - 3.0f, 0.5f);
         DevLog::Line("down");
     }
     if (_rb.Get() && transform().position().y < 0) Scenes::Load(Scenes::Active().name());

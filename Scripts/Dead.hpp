@@ -1,12 +1,19 @@
-// Ends an attempt of the player's cube. Every frame it looks for ground under the cube;
-// without ground the cube falls (a cube with a rigid body is pulled down, a cube carried by
-// a spline mover drops by a short tween), and a cube with a rigid body that sinks below
-// height 0 reloads the level. Touching an object tagged "Enemy" sets off the explosion and
-// takes both the cube and the enemy out of play.
+// Ends an attempt of the player's cube. It looks for ground under the cube; without ground the
+// cube falls (a cube with a rigid body is pulled down, a cube carried by a spline mover drops
+// by a short tween), and a cube with a rigid body that sinks below height 0 reloads the level.
+// Touching an object tagged "Enemy" sets off the explosion and takes both the cube and the
+// enemy out of play.
 //
-// The ground test is a ray straight down from the cube's position + (1, 1, 1), as long as
-// the number of the layer "Ground" (in world units), hitting any collider on the default
-// ray-cast layers.
+// The pull is a force, so it is applied on the physics clock, before every fixed step without
+// ground: once per drawn frame it would pull harder in frames that run two steps and again in
+// frames that run none, so that the fall, and the throw preview that shows it, would depend on
+// the frame rate. The spline mover's drop is a tween of the frame clock and stays there.
+//
+// The ground test is a ray straight down from the cube's centre, as long as the number of the
+// layer "Ground" (in world units), hitting any collider on the default ray-cast layers but the
+// cube's own (a ray does not see the shape it starts in). A cube falls once its centre has left
+// the ground, where a real one tips over; a ray from beside the cube would pull a cube down that
+// still stands near an edge, and leave one standing over a gap on the other side.
 #pragma once
 
 #include "Scripts/Explosion.hpp"
@@ -31,7 +38,14 @@ public:
     void ResetLevel();
 
     void Update() override;
+    void OnPhysicsStep() override;
     void OnTriggerEntry(Collider& other) override;
+
+    /// Where the ground test's ray starts for a cube whose centre is at `position` (the
+    /// preview's copy of the cube tests the same way).
+    static Vec3 GroundRayOrigin(Vec3 position) { return position; }
+    /// The pull on a cube with a rigid body and no ground under it, once per fixed step.
+    static constexpr Vec3 kFallForce{0, -50, 0};
 
 private:
     bool GroundBelow();

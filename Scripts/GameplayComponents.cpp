@@ -17,6 +17,8 @@
 #include "Scripts/NextLevel.hpp"
 #include "Scripts/Player.hpp"
 #include "Scripts/PreviewCube.hpp"
+#include "Scripts/PreviewGroundPiece.hpp"
+#include "Scripts/PreviewPatrol.hpp"
 #include "Scripts/PreviewThrow.hpp"
 #include "Scripts/SelfDestruct.hpp"
 #include "Scripts/Simulated.hpp"
@@ -79,6 +81,8 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<NextLevel>();
     types.Add<Player>();
     types.Add<PreviewCube>();
+    types.Add<PreviewPatrol>();
+    types.Add<PreviewGroundPiece>();
     types.Add<PreviewThrow>();
     types.Add<Salut>();
     types.Add<SelfDestruct>();

@@ -1,11 +1,14 @@
 #include "Scripts/LevelDestroed.hpp"
 
 #include "Scripts/DemoExtension.hpp"
+#include "Scripts/PreviewGroundPiece.hpp"
 #include "Scripts/Support.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Runner.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -57,6 +60,7 @@ void LevelDestroed::Definied() {
 
 void LevelDestroed::StopDefinied() {
     StopRoutines();
+    shattering_ = false;
 }
 
 Routine LevelDestroed::DefinedGroupDist() {
@@ -124,7 +128,7 @@ void LevelDestroed::Start() {
     }
     std::reverse(_meshRenderers.begin(), _meshRenderers.end());
     std::reverse(_meshColliders.begin(), _meshColliders.end());
-    StartRoutine(ShatterGround());
+    ShatterGround();
     // A piece that is gone was named when the lists were checked.
     ShowAll(false);
 }
@@ -161,15 +165,52 @@ void LevelDestroed::KeepSoundPieces() {
     rigidbodies = std::move(sound);
 }
 
-Routine LevelDestroed::ShatterGround() {
+void LevelDestroed::ShatterGround() {
     std::reverse(rigidbodies.begin(), rigidbodies.end());
-    for (std::size_t i = 0; i < rigidbodies.size(); ++i) {
+    // The pieces of ground in their falling order know their place, for the preview.
+    for (std::size_t i = 0; i < rigidbodies.size(); ++i)
+        if (Body* piece = rigidbodies[i].Get())
+            if (PreviewGroundPiece* p = piece->sceneObject().Get<PreviewGroundPiece>()) p->SetOrder(this, i);
+    shattering_ = true;
+    next_ = 0;
+    skipped_ = 0;
+    steps_ = 0;
+    LetGoDue(); // the first piece falls at once
+}
+
+void LevelDestroed::OnPhysicsStep() {
+    if (!shattering_) return;
+    ++steps_;
+    LetGoDue();
+}
+
+int LevelDestroed::DueStep(std::size_t slot) const {
+    if (slot == 0) return 0;
+    const float dt = Time::fixedStep();
+    if (!(dt > 0)) return std::numeric_limits<int>::max();
+    // A wait of `_everyDownTime` per piece, counted in whole fixed steps: the step that reaches it.
+    const double due = std::ceil(static_cast<double>(slot) * std::max(_everyDownTime, 0.0f) / dt - 1e-4);
+    return due > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                 : std::max(0, static_cast<int>(due));
+}
+
+int LevelDestroed::FallStep(std::size_t index) const {
+    if (index >= rigidbodies.size()) return -1;
+    if (index < next_) return 0;
+    if (!shattering_) return -1;
+    return DueStep(index - skipped_);
+}
+
+void LevelDestroed::LetGoDue() {
+    while (shattering_ && next_ < rigidbodies.size() && DueStep(next_ - skipped_) <= steps_) {
+        const std::size_t i = next_++;
         Body* piece = rigidbodies[i].Get();
         MeshCollider* collider = i < _meshColliders.size() ? _meshColliders[i].Get() : nullptr;
         if (!piece || !collider) {
             // Gone while the level was played: the next piece takes its turn.
             DevLog::Error(Describe(*this) + ": " + Entry("rigidbodies", i) +
                           " went before its fall; skipped");
+            ++skipped_;
             continue;
         }
         piece->SetKinematic(false);
@@ -178,8 +219,8 @@ Routine LevelDestroed::ShatterGround() {
         const std::size_t count = static_cast<std::size_t>(std::max(_countItemRedBeforedown, 0));
         for (std::size_t j = 1; j <= count && i + j < _meshRenderers.size(); ++j)
             if (MeshRenderer* next = _meshRenderers[i + j].Get()) next->material().SetColor(kWarningTint);
-        co_await WaitSeconds{_everyDownTime};
     }
+    if (next_ >= rigidbodies.size()) shattering_ = false;
 }
 
 } // namespace sc

@@ -11,10 +11,13 @@
 // `_everyDownTime` seconds of game time (so nothing falls while the time scale is 0). A
 // falling piece turns dynamic, its collider a trigger, and its object is switched off 50 s
 // of real time later; the next `_countItemRedBeforedown` pieces in line are tinted as a
-// warning. Saved lists that break the pairing of `rigidbodies` with `_rbs` (an entry that
-// is gone, a piece not in `_rbs` or listed twice, a piece of `_rbs` left out, a piece
-// without its mesh renderer or mesh collider) give one error line per piece, naming it;
-// that piece stays where it is and the rest of the ground still breaks away.
+// warning. The pieces are let go on the physics clock, before the fixed step that reaches
+// their time: a piece let go between two drawn frames would fall at another step at another
+// frame rate, and the throw preview lets the same pieces go at the same steps
+// (PreviewGroundPiece, from FallStep). Saved lists that break the pairing of `rigidbodies` with `_rbs` (an
+// entry that is gone, a piece not in `_rbs` or listed twice, a piece of `_rbs` left out, a piece without its
+// mesh renderer or mesh collider) give one error line per piece, naming it; that piece stays where it is and
+// the rest of the ground still breaks away.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -55,7 +58,8 @@ public:
     /// Design-time command "Definied": collects the active pieces under `_groundParent` and
     /// starts ordering them (DefinedGroupDist), one piece per frame.
     void Definied();
-    /// Design-time command "Stop Definied": stops every routine of this behaviour.
+    /// Design-time command "Stop Definied": stops every routine of this behaviour, and the
+    /// shattering.
     void StopDefinied();
     /// Design-time command "Show all items": switches every piece of `_rbs` on and gives
     /// the ones off the layer "Ground" a PredictionObject when they have none.
@@ -65,9 +69,25 @@ public:
     Routine DefinedGroupDist();
 
     void Start() override;
+    void OnPhysicsStep() override;
+    /// Switched off, it stops for good, as its routines would.
+    void OnDisabled() override { shattering_ = false; }
+
+    /// Fixed steps since the shattering began (its first piece fell in the start-up).
+    int StepsSoFar() const { return steps_; }
+    /// Whether pieces are still to fall.
+    bool Shattering() const { return shattering_; }
+    /// The step count (StepsSoFar) before whose step piece `index` of `rigidbodies` falls; for
+    /// a piece that already fell, one already passed. -1 when it will not fall.
+    int FallStep(std::size_t index) const;
 
 private:
-    Routine ShatterGround();
+    /// Reverses `rigidbodies` and lets the first piece fall; the rest follow on the physics clock.
+    void ShatterGround();
+    /// Lets go every piece whose time has come by step `steps_`.
+    void LetGoDue();
+    /// The step count at which the piece in place `slot` of the falling order falls.
+    int DueStep(std::size_t slot) const;
     void ShowAll(bool reportGone);
     /// Drops from `rigidbodies` every entry that breaks the pairing with `_rbs`, saying so.
     void KeepSoundPieces();
@@ -77,6 +97,12 @@ private:
 
     /// Grows with every "Definied": an ordering that a newer one replaced ends.
     unsigned ordering_ = 0;
+    // The shattering: on until the last piece fell or "Stop Definied"; the next piece in line,
+    // the pieces skipped for being gone (the next one takes their turn), the steps since it began.
+    bool shattering_ = false;
+    std::size_t next_ = 0;
+    std::size_t skipped_ = 0;
+    int steps_ = 0;
 };
 
 } // namespace sc

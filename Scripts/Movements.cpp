@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace sc {
@@ -50,7 +51,7 @@ void Movements::Reflect(TypeBuilder<Movements>& t) {
         .Group("DotsScale")
         .Field("chekingScale", &Movements::chekingScale)
         .Field("scaleRelativePrev", &Movements::scaleRelativePrev)
-        .Field("scaleLine", &Movements::scaleLine)
+        .Runtime("scaleLine", &Movements::scaleLine)
         .Runtime("_scaleD", &Movements::_scaleD)
         .Runtime("lastTrailpos", &Movements::lastTrailpos)
         .Runtime("_startPos", &Movements::_startPos)
@@ -76,6 +77,19 @@ Vec3 Movements::CenterPont() const {
 void Movements::Start() {
     StartRoutine(Linerend());
     _centerPointTr->SetPosition(CenterPont());
+    scaleLine = _force;
+}
+
+Movements::Push Movements::Throw() const {
+    return {firePoint->transform().forward() * (_force * forcePool), ForceMode::Force};
+}
+
+void Movements::FeedShooter() {
+    ProjectileShooter3D& shooter = *_predictionShooter;
+    const Push push = Throw();
+    scaleLine = _force;
+    shooter.forcePool = scaleLine * forcePool;
+    shooter.force.mode = push.mode;
 }
 
 void Movements::Update() {
@@ -90,11 +104,27 @@ void Movements::Update() {
 void Movements::Press() {
     _selectRaidus->SetActive(true);
     _startPos = TouchPos();
+    pressedAt_ = Input::pointerPosition();
+    dragged_ = false;
+    // A new throw starts from nothing: a press released in the same frame (no held frame
+    // measured a drag) throws nothing, and never the last throw again.
+    forcePool = 0;
+    // The shooter launches along its own forward axis: it must face where the fire point does,
+    // or the path it shows is not the throw's.
+    const Vec3 along = _predictionShooter->transform().forward();
+    const Vec3 aimed = firePoint->transform().forward();
+    if (Vec3::Dot(along, aimed) < 0.99999f)
+        throw std::runtime_error(Describe(*this) + ": the shooter '" +
+                                 _predictionShooter->sceneObject().Path() +
+                                 "' does not face along firePoint, so its preview would not show the throw");
 }
 
 void Movements::Hold() {
     selected = true;
-    const Vec3 touch = TouchPos();
+    // Until the pointer moves, the touch point is the press point: a camera that follows the
+    // cube moves the ground under a still finger, and that is no drag.
+    dragged_ = dragged_ || Input::pointerPosition() != pressedAt_;
+    const Vec3 touch = dragged_ ? TouchPos() : _startPos;
     const Vec3 r = _rigidbody->transform().position();
     const Vec3 o = transform().position();
     DevLog::Segment(_startPos, touch, Rgba::Black(), 1.0f);
@@ -113,7 +143,7 @@ void Movements::Hold() {
     firePoint->transform().SetRotation(Quat::LookRotation(_startPos - touch));
     CanvasDots->SetRotation(Quat::LookRotation((touch - a).Normalized() + OffsetRotCanv));
 
-    _predictionShooter->forcePool = scaleLine * forcePool;
+    FeedShooter();
     _predictionShooter->prefab->transform().SetLocalScale(_pivotPlayer->localScale());
 
     // The dots follow the raw drag, so they keep spreading once the strength is at its cap.
@@ -136,9 +166,13 @@ void Movements::Release() {
         dot->sceneObject().SetActive(true);
         TweenLocalPosition(*dot, home, 0.5f);
     }
-    _rigidbody->ApplyForce(firePoint->transform().forward() * (_force * forcePool));
-    // A tap without a drag launches nothing, and makes no sound of a throw.
-    if (forcePool > 0) Sound::Play(SoundCue::Throw);
+    // A tap without a drag launches nothing (not even a push of zero, which would wake the
+    // cube), and makes no sound of a throw.
+    if (forcePool > 0) {
+        const Push push = Throw();
+        _rigidbody->ApplyForce(push.vector, push.mode);
+        Sound::Play(SoundCue::Throw);
+    }
     _predictionShooter->ResetLine();
     SpinDecoration(1.0f);
 }
@@ -169,7 +203,7 @@ Routine Movements::Linerend() {
 }
 
 Routine Movements::Rotating() {
-    const float duration = (firePoint->transform().forward() * (_force * forcePool)).Length() * _longRotate;
+    const float duration = Throw().vector.Length() * _longRotate;
     DevLog::Line(std::to_string(duration));
     SpinDecoration(duration);
     co_await NextFrame{};

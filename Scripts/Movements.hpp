@@ -63,16 +63,31 @@ public:
     float posFirstFromMe = 0;
     bool chekingScale = true;
     float scaleRelativePrev = 0;
-    /// Factor from forcePool to the shooter's previewed strength.
+    /// Factor from forcePool to the shooter's previewed strength. It follows from the throw:
+    /// the shooter previews the very push the release applies, in its mode (a continuous force
+    /// of _force per unit of forcePool), so it is _force, set at the start and on every held
+    /// frame; not scene data.
     float scaleLine = 0.2f;
 
     /// The press point of the last press.
     Vec3 PressPoint() const { return _startPos; }
 
+    /// One push on a body: a vector in a force mode.
+    struct Push {
+        Vec3 vector{};
+        ForceMode mode = ForceMode::Force;
+    };
+    /// The throw as it stands: along firePoint's forward axis, _force per unit of forcePool, as
+    /// a continuous force (it acts during one fixed step). The release applies it and the
+    /// shooter previews it; nothing else computes it. A strength of 0 throws nothing.
+    Push Throw() const;
+
 private:
     void Press();
     void Hold();
     void Release();
+    /// Hands the throw to the shooter, so that its preview pushes what the release will.
+    void FeedShooter();
     Routine Linerend();
     Routine Rotating();
     /// Turns _objectRoating about the vertical by ±100 degrees over `seconds`.
@@ -93,6 +108,10 @@ private:
     std::vector<Vec2> _scaleD;
     Vec3 lastTrailpos{};
     Vec3 _startPos{};
+    /// Where the press was on the screen, and whether the pointer has left it since: a press
+    /// held without a drag throws nothing, even while the camera moves the ground under it.
+    Vec2 pressedAt_{};
+    bool dragged_ = false;
     /// Tints the trail marks; found on first use.
     Ref<MeshRenderer> _meshRenderer;
 };

@@ -6,8 +6,8 @@
 #include "Scripts/Support.hpp"
 #include "Scripts/Uielements.hpp"
 #include "platform/audio/Sound.hpp"
+#include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
-#include "platform/tween/EngineTweens.hpp"
 
 #include <string>
 
@@ -64,27 +64,24 @@ void Player::UpdateColor(Rgba color, Vec3 localscale) {
         effectCollision->Play();
         myColor->material().SetColor(color);
         UpdateNumber();
-        // The interrupted pulse's tween stays frozen where it was; the new pulse takes over.
-        if (_tweenerSCale) _tweenerSCale->Pause();
-        StopRoutines();
-        StartRoutine(Scaling(localscale));
-        if (_tweenerSCale) _tweenerSCale->Play();
+        // An interrupted pulse stops where it stands; the new one takes over from there.
+        Scaling(localscale);
     });
 }
 
-Routine Player::Scaling(Vec3 scale) {
-    const Vec3 rest = scale + Vec3{1.2f, 1.2f, 1.2f};
+void Player::Scaling(Vec3 scale) {
+    // The pivot grows from where it stands once this transform dropped (they may be one).
     transform().SetLocalScale(_startColor * 0.9f);
-    pulse_ = {true, Runner::Current().time.time, _startColor * 0.9f, scale};
-    _tweenerSCale = TweenScale(*_pivotPlayer, rest * 1.2f, 0.25f);
-    _tweenerSCale->SetEase(Ease::Flash);
-    co_await WaitSeconds{0.25f};
-    _tweenerSCale = TweenScale(*_pivotPlayer, rest, 0.25f);
-    _tweenerSCale->SetEase(Ease::Flash);
-    co_await WaitSeconds{0.25f};
-    _startColor = transform().localScale();
-    pulse_.running = false;
-    co_await NextFrame{};
+    _tweenerSCale.Start(_pivotPlayer->localScale(), scale + Vec3{1.2f, 1.2f, 1.2f});
+}
+
+void Player::OnPhysicsStep() {
+    if (!_tweenerSCale.running()) return;
+    Transform* pivot = _pivotPlayer.Get();
+    if (!pivot) return;
+    pivot->SetLocalScale(_tweenerSCale.Step(Time::fixedStep()));
+    // Once settled, the scale it ends at is the base the next pulse shrinks from.
+    if (!_tweenerSCale.running()) _startColor = transform().localScale();
 }
 
 } // namespace sc

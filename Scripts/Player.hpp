@@ -1,14 +1,18 @@
 // The player's cube: the number it carries, the labels that show it, and the feedback of an
 // absorption (colour, particle burst, multiplier banner, size pulse). Touching a numbered
 // cube of another number makes that cube solid, so the player's cube bounces off it.
+//
+// The size pulse changes the cube's collider, so it runs on the physics clock (SizePulse, one
+// step per fixed step) rather than as tweens of the frame clock: the throw preview carries the
+// same pulse on, step for step, at any frame rate.
 #pragma once
 
 #include "Scripts/Explosion.hpp"
+#include "Scripts/SizePulse.hpp"
 #include "Scripts/Uielements.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/render/ParticleEffect.hpp"
 #include "platform/render/Renderers.hpp"
-#include "platform/tween/Tween.hpp"
 #include "platform/ui/Graphic.hpp"
 
 #include <memory>
@@ -44,35 +48,28 @@ public:
     void UpdateNumber();
 
     void Start() override;
+    void OnPhysicsStep() override;
     void OnTriggerEntry(Collider& other) override;
 
     int MultiplierCount() const { return multiplCount; }
 
-    /// The size pulse as the throw preview needs it to carry a pulse on: the game time of the
-    /// absorption that started it, the own scale it started from, and the absorbed cube's parent
-    /// scale. `running` until its last step.
-    struct SizePulse {
-        bool running = false;
-        double start = 0;
-        Vec3 from{};
-        Vec3 parentScale{};
-    };
-    const SizePulse& Pulse() const { return pulse_; }
+    /// The size pulse, as the throw preview carries it on.
+    const SizePulse& Pulse() const { return _tweenerSCale; }
     /// The stored base scale the next pulse shrinks from.
     Vec3 BaseScale() const { return _startColor; }
-    /// The size pulse's latest scale tween, or null before the first absorption.
-    const std::shared_ptr<EasedTween>& ScaleTween() const { return _tweenerSCale; }
 
 private:
-    Routine Scaling(Vec3 scale);
+    /// Starts the size pulse towards `scale` + 1.2 per axis: this transform drops to 0.9 of the
+    /// base scale at once, the pivot grows and settles from the next fixed step on.
+    void Scaling(Vec3 scale);
 
     Ref<Uielements> _uielements;
     Ref<Transform> _pivotPlayer;
     /// A scale, despite the name: the stored base local scale of this transform.
     Vec3 _startColor{};
-    std::shared_ptr<EasedTween> _tweenerSCale;
+    /// The size pulse: a new absorption starts it afresh, from where the pivot stands.
+    SizePulse _tweenerSCale;
     int multiplCount = 0;
-    SizePulse pulse_;
 };
 
 } // namespace sc

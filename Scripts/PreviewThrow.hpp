@@ -9,6 +9,7 @@
 // every run), never written; what a run found is kept for the game in LastOutcome().
 #pragma once
 
+#include "Scripts/SizePulse.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "prediction/Objects/IPredictionPersistantObject.hpp"
@@ -46,9 +47,6 @@ public:
 
 private:
     void FallingRule();
-    /// The pulse's scale `frames` frames after its absorption, one frame per physics step.
-    Vec3 PulseScale(int frames) const;
-    void StartPulse(Vec3 from, Vec3 parentScale, int frames);
 
     bool inPreview_ = false;
     int step_ = 0;
@@ -56,12 +54,10 @@ private:
     Ref<Body> body_{"body"};
     PhysicsScene world_;  // the prediction world the copy flies in
     int groundReach_ = 0; // the ground test's length: the layer number of "Ground"
-    // The size pulse being carried on: frames since its absorption, where it started and
-    // where it overshoots to and rests.
-    bool pulsing_ = false;
-    int pulseFrames_ = 0;
+    // The size pulse, carried on from the player's and started by absorptions, and the base
+    // scale the next one shrinks from.
+    SizePulse pulse_;
     Vec3 base_{};
-    Vec3 pulseFrom_{}, pulsePeak_{}, pulseRest_{};
 };
 
 } // namespace sc

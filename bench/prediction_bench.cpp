@@ -26,7 +26,9 @@
 // timed apart. Each case reports the mean and the median of both, their ratios and the heap
 // allocations (malloc level) of a warm preview; a table of them closes the output.
 #include "Scripts/GameplayComponents.hpp"
+#include "Scripts/LevelDestroed.hpp"
 #include "Scripts/Movements.hpp"
+#include "Scripts/PreviewGroundPiece.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/SceneWorld.hpp"
@@ -410,6 +412,17 @@ struct MirrorBare : BareWorld {
         float sleepTimer;
     };
     std::vector<Saved> moving;
+    // Pieces of breaking ground that the game lets go during the run, as the preview lets their
+    // clones go: turned dynamic triggers before that step, put back standing when a run begins.
+    struct LetGo {
+        btRigidBody* body;
+        int step; // of the run, 1 for the first
+        float mass;
+        btVector3 inertia;
+        btTransform frame;
+        int flags;
+    };
+    std::vector<LetGo> letGo;
     btRigidBody* cube = nullptr;
     Vec3 from, velocity;
     int steps = 0;
@@ -504,6 +517,17 @@ struct MirrorBare : BareWorld {
                                              c & physics::kLockTurnY ? 0.f : 1.f,
                                              c & physics::kLockTurnZ ? 0.f : 1.f));
         }
+        if (rb && kinematic && !projectile)
+            if (const auto* piece = rb->sceneObject().Get<PreviewGroundPiece>())
+                if (const LevelDestroed* breaker = piece->Breaker(); breaker && breaker->Shattering()) {
+                    const int due = breaker->FallStep(piece->Order()) - breaker->StepsSoFar();
+                    if (due >= 1 && due <= steps) {
+                        btVector3 pieceInertia(0, 0, 0);
+                        root->calculateLocalInertia(rb->mass(), pieceInertia);
+                        letGo.push_back({body, due, rb->mass(), pieceInertia, body->getWorldTransform(),
+                                         body->getCollisionFlags()});
+                    }
+                }
         if (rb && !projectile && (mass > 0 || kinematic) && rb->body()) {
             const physics_detail::WorldBody3D& from = *rb->body();
             const physics::BodyState3D st = from.world->world.GetState(from.id);
@@ -541,16 +565,42 @@ struct MirrorBare : BareWorld {
                 b.getLinearVelocity() != s.velocity || b.getAngularVelocity() != s.angularVelocity)
                 Restore(s);
         }
+        for (LetGo& g : letGo)
+            if (!(g.body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT)) Stand(g);
         Launch(*cube, from, velocity);
         world.updateSingleAabb(cube);
         for (int i = 0; i < steps; ++i) {
-            // The falling rule's ground test, as the preview makes it every step.
-            const btVector3 o = cube->getWorldTransform().getOrigin() + btVector3(1, 1, 1);
+            for (LetGo& g : letGo)
+                if (g.step == i + 1) Fall(g);
+            // The falling rule's ground test, as the preview makes it every step: down from the
+            // cube's centre.
+            const btVector3 o = cube->getWorldTransform().getOrigin();
             btCollisionWorld::ClosestRayResultCallback ray(o, o - btVector3(0, reach, 0));
             world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
             world.stepSimulation(kDt, 0, kDt);
         }
         cube->forceActivationState(DISABLE_SIMULATION);
+    }
+    void Fall(LetGo& g) {
+        btRigidBody& b = *g.body;
+        world.removeRigidBody(&b);
+        b.setCollisionFlags((g.flags & ~btCollisionObject::CF_KINEMATIC_OBJECT) |
+                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        b.setMassProps(g.mass, g.inertia);
+        b.updateInertiaTensor();
+        world.addRigidBody(&b);
+        b.forceActivationState(ACTIVE_TAG);
+    }
+    void Stand(LetGo& g) {
+        btRigidBody& b = *g.body;
+        world.removeRigidBody(&b);
+        b.setCollisionFlags(g.flags);
+        b.setMassProps(0, btVector3(0, 0, 0));
+        b.setWorldTransform(g.frame);
+        b.setInterpolationWorldTransform(g.frame);
+        b.setLinearVelocity(btVector3(0, 0, 0));
+        b.setAngularVelocity(btVector3(0, 0, 0));
+        world.addRigidBody(&b);
     }
     Vec3 End() const {
         const btVector3& o = cube->getWorldTransform().getOrigin();
@@ -559,6 +609,25 @@ struct MirrorBare : BareWorld {
 };
 
 std::map<int, double> gLevelMean;
+
+// The velocity that the shooter's launch gives its copy in the first step: its strength along its
+// forward axis, in its force mode, on the template's mass.
+Vec3 LaunchVelocity(const ProjectileShooter3D& shooter) {
+    const Vec3 push = shooter.transform().forward() * shooter.forcePool;
+    const Body* body = shooter.prefab.Checked().Get<Body>();
+    const float mass = body ? body->mass() : 1.0f;
+    switch (shooter.force.Mode()) {
+    case ForceMode::Force:
+        return push * (Time::fixedStep() / mass);
+    case ForceMode::Impulse:
+        return push * (1.0f / mass);
+    case ForceMode::Acceleration:
+        return push * Time::fixedStep();
+    case ForceMode::VelocityChange:
+        break;
+    }
+    return push;
+}
 
 // Both sides, timed in turn; `gap` tells that they did the same physics (where the projectile
 // ended on each side).
@@ -606,7 +675,7 @@ void BM_LevelPreview(benchmark::State& state) {
     level.shooter->PreviewNow();
     level.shooter->PreviewNow();
     const int steps = PredictionSystem::StepsDone();
-    const Vec3 velocity = level.shooter->transform().forward() * level.shooter->forcePool;
+    const Vec3 velocity = LaunchVelocity(*level.shooter);
     RunLevel(
         state, level, [&] { level.shooter->PreviewNow(); }, level.cube->position(), velocity, steps);
     gLevelMean[extra] = state.counters["prediction_mean_us"];
@@ -631,7 +700,7 @@ void BM_BreakingGround(benchmark::State& state) {
     ProjectileShooter3D& shooter = *level.shooter;
     shooter.launchFrom = nullptr;
     const auto preview = [] { PredictionSystem::Simulate(kSteps); };
-    const Vec3 velocity = shooter.transform().forward() * shooter.forcePool;
+    const Vec3 velocity = LaunchVelocity(shooter);
     RunLevel(state, level, preview, shooter.transform().position(), velocity, kSteps);
     state.counters["falling"] = falling;
 }

@@ -48,6 +48,7 @@ PredictionObject& PredictionSystem::Objects::Add(PredictionObject& target, Predi
     if (target.outOfReach_) Unwatch(target);
     target.outOfReach_ = false;
     target.reachJoined_ = false;
+    target.movesInRuns_ = false; // its new clone's rules say it again
     target.reachRadius_ = -1;
     target.colliderLinks_.clear();
     target.collider2DLinks_.clear();
@@ -109,6 +110,8 @@ void PredictionSystem::Objects::AnchorContacts() {
             if (const Collider* from = link.original.Get())
                 if (const Collider* to = link.copy.Get()) mirrors.push_back({from, to});
     }
+    // Copies that stand for game objects in this run step on from those objects' contacts.
+    mirrors.insert(mirrors.end(), state.standIns.begin(), state.standIns.end());
     state.physics3D->Physics().TakeContacts(mirrors);
 }
 
@@ -209,6 +212,10 @@ void PredictionSystem::Objects::AnchorPair(PredictionObject& original, Predictio
             byBody = AnchorRigidbody2D(*original.rigidbody2D(), *body) || byBody;
         }
     if (!byBody) AnchorTransform(from, to);
+    NoteAnchored(original);
+    // A clone brought into a run under way: its rules take part from the next step.
+    State& state = GetState();
+    if (state.running) state.steppedRulesStale = true;
 }
 
 // Every write below is skipped when the value is already there: a transform write would have

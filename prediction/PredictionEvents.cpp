@@ -22,6 +22,9 @@ Event<int>& PredictionSystem::OnStep() {
 
 void PredictionSystem::AddRules(SceneObject& root, bool spawned) {
     State& state = GetState();
+    // A clone whose rules move it takes part in every run (Objects::Cullable).
+    PredictionObject* mirror = spawned ? nullptr : root.Get<PredictionObject>();
+    PredictionObject* original = mirror ? mirror->Other() : nullptr;
     std::vector<SceneObject*> pending{&root};
     while (!pending.empty()) {
         SceneObject* g = pending.back();
@@ -30,8 +33,10 @@ void PredictionSystem::AddRules(SceneObject& root, bool spawned) {
             if (c->IsDestroyed() || dynamic_cast<PredictionObject*>(c.get())) continue;
             auto* behaviour = dynamic_cast<Behaviour*>(c.get());
             auto* rule = dynamic_cast<IPredictionPersistantObject*>(c.get());
-            if (behaviour && rule)
-                state.rules.push_back({Ref<Behaviour>(behaviour), rule, Ref<SceneObject>(&root), spawned});
+            if (!behaviour || !rule) continue;
+            state.rules.push_back({Ref<Behaviour>(behaviour), rule, Ref<SceneObject>(&root), spawned});
+            state.steppedRulesStale = true;
+            if (original && rule->MovesDuringRuns()) original->movesInRuns_ = true;
         }
         for (const auto& child : g->children())
             pending.push_back(child.get());
@@ -60,8 +65,21 @@ void PredictionSystem::BeginRules(const SceneObject* copy) {
 }
 
 void PredictionSystem::StepRules() {
-    auto& rules = GetState().rules;
-    for (std::size_t i = 0; i < rules.size(); ++i) {
+    State& state = GetState();
+    auto& rules = state.rules;
+    auto& stepped = state.steppedRules;
+    if (state.steppedRulesStale) {
+        stepped.clear();
+        // A spawned copy's rules stay listed: a launch may switch the copy on during the run.
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            if (const Behaviour* b = rules[i].behaviour.Get(); b && (b->IsLive() || rules[i].spawned))
+                stepped.push_back(static_cast<std::uint32_t>(i));
+        state.steppedRulesStale = false;
+    }
+    // By index: a rule's hook may make clones (a rule that spawns), which appends.
+    for (std::size_t k = 0; k < stepped.size(); ++k) {
+        const std::uint32_t i = stepped[k];
+        if (i >= rules.size()) continue;
         Behaviour* b = rules[i].behaviour.Get();
         if (!b || !b->IsLive()) continue;
         // Reported and gone on with, as the frame loop does with a game scene's hook.

@@ -1,6 +1,7 @@
 // Reach: which resting clones sit a run out.
 #include "prediction/PredictionSystem.hpp"
 
+#include "platform/core/Runner.hpp"
 #include "prediction/PredictionState.hpp"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr int kReachSteps = 8; // steps between two looks at the copies' reach
 } // namespace
 
 bool PredictionSystem::Objects::Cullable(PredictionObject& original) {
-    if (original.recordings_ > 0) return false;
+    if (original.recordings_ > 0 || original.movesInRuns_) return false;
     if (original.HasRigidbody2D() || original.rigidbody2D() || original.colliderLinks_.empty()) return false;
     // Asked afresh every run: the game lets a piece of ground go, or wakes a body, without
     // touching its transform, and physics moves a body without marking its transform either.
@@ -103,10 +104,12 @@ void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
         for (const auto& item : state.recordPrefabs) {
             const Record::Prefabs::Entry& entry = *item.value;
             const SceneObject* copy = entry.Instance();
-            if (!copy || !copy->activeInTree()) continue;
+            if (!copy) continue;
             Body* body = entry.Rigidbody();
-            if (!body) {
-                // A copy that physics does not carry could be anywhere: no clone is left out.
+            if (!body || !copy->activeInTree()) {
+                // A copy that physics does not carry could be anywhere, and one its launch keeps
+                // off for a while comes in later from where the run cannot tell: no clone is left
+                // out.
                 state.reachActive = false;
                 break;
             }
@@ -130,6 +133,142 @@ void PredictionSystem::Objects::Reach(bool start, int stepsLeft) {
         ReachEveryPair(false); // the registry changed during the run
     }
     state.reachStep = 0;
+    if (start) {
+        state.runSpheres.clear();
+        state.runReachActive = state.reachActive;
+        NoteMovers();
+    }
+    NoteReach();
+}
+
+// --- What a run leaves for ReachChanged ---------------------------------------------------------
+
+namespace {
+
+bool MovedSince(const PredictionObject& original, std::uint64_t stamp, std::uint64_t motion) {
+    const Body* body = original.rigidbody();
+    // A 2D body keeps no motion stamp: awake, it may have moved.
+    if (const Body2D* flat = original.rigidbody2D(); flat && !flat->IsSleeping()) return true;
+    return original.transform().ChangeStamp() != stamp || (body ? body->MotionStamp() : 0) != motion;
+}
+
+// The sphere round the original's colliders as they stand now; false when it has none.
+template <class Links>
+bool SphereOf(const Links& links, Vec3& center, float& radius) {
+    bool any = false;
+    Vec3 lo{}, hi{};
+    for (const auto& link : links)
+        if (const Collider* c = link.original.Get()) {
+            const Bounds b = c->bounds();
+            lo =
+                any ? Vec3{std::min(lo.x, b.min.x), std::min(lo.y, b.min.y), std::min(lo.z, b.min.z)} : b.min;
+            hi =
+                any ? Vec3{std::max(hi.x, b.max.x), std::max(hi.y, b.max.y), std::max(hi.z, b.max.z)} : b.max;
+            any = true;
+        }
+    center = (lo + hi) * 0.5f;
+    radius = (hi - lo).Length() * 0.5f;
+    return any;
+}
+
+// Where a clone that moves by itself stands now in its run.
+Vec3 ReferenceOf(const PredictionObject& clone) {
+    if (const Body* body = clone.rigidbody()) return body->position();
+    return clone.transform().position();
+}
+
+} // namespace
+
+bool PredictionSystem::Objects::ReachMoving() {
+    const State& state = GetState();
+    if (!state.ranOnce || state.runOnClock || !state.runReachActive) return true;
+    const Map& pairs = state.objects;
+    for (std::uint32_t i : state.runMovers)
+        if (const PredictionObject* original = i < pairs.size() ? pairs[i].key.Get() : nullptr;
+            original && original->runReached_)
+            return true;
+    return false;
+}
+
+void PredictionSystem::Objects::NoteAnchored(PredictionObject& original) {
+    const Body* body = original.rigidbody();
+    original.runStamp_ = original.transform().ChangeStamp();
+    original.runMotion_ = body ? body->MotionStamp() : 0;
+    original.runReached_ = false;
+}
+
+// The pairs taking part that move by themselves (a body awake, a kinematic one moving, a clone a
+// rule moves): where their clones go in the run is looked at with the copies' reach.
+void PredictionSystem::Objects::NoteMovers() {
+    State& state = GetState();
+    auto& movers = state.runMovers;
+    movers.clear();
+    if (!state.reachActive) return;
+    const Map& pairs = state.objects;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        PredictionObject* original = pairs[i].key.Get();
+        PredictionObject* clone = pairs[i].value.Get();
+        if (!original || !clone || original->outOfReach_) continue;
+        const Body* body = original->rigidbody();
+        const bool moving =
+            original->movesInRuns_ ||
+            (body && !body->IsSleeping() &&
+             !(body->kinematic() && body->velocity() == Vec3{} && body->angularVelocity() == Vec3{}));
+        Vec3 center;
+        float radius;
+        if (!moving || !SphereOf(original->colliderLinks_, center, radius)) continue;
+        original->runOffset_ = center - ReferenceOf(*clone);
+        original->runRadius_ = radius;
+        movers.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+void PredictionSystem::Objects::NoteReach() {
+    State& state = GetState();
+    if (!state.reachActive) return;
+    for (const State::ReachSource& s : state.reachSources)
+        state.runSpheres.push_back({s.at, s.radius});
+    const Map& pairs = state.objects;
+    for (std::uint32_t i : state.runMovers) {
+        if (i >= pairs.size()) continue;
+        PredictionObject* original = pairs[i].key.Get();
+        const PredictionObject* clone = pairs[i].value.Get();
+        if (!original || !clone || original->runReached_) continue;
+        if (WithinReach(state.reachSources, ReferenceOf(*clone) + original->runOffset_, original->runRadius_))
+            original->runReached_ = true;
+    }
+}
+
+bool PredictionSystem::Objects::ReachChanged() {
+    State& state = GetState();
+    const Map& pairs = state.objects;
+    if (!state.ranOnce || pairs.Version() != state.runVersion) return true;
+    // A rule acted at a step it read from the game's clock: every step of the game shifts it.
+    if (state.runOnClock && Runner::Current().time.fixedTime != state.runFixedTime) return true;
+    auto inReachNow = [&](const PredictionObject& original) {
+        Vec3 center;
+        float radius;
+        return SphereOf(original.colliderLinks_, center, radius) &&
+               WithinReach(state.runSpheres, center, radius);
+    };
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const PredictionObject* original = pairs[i].key.Get();
+        if (!original || original->outOfReach_) continue;
+        if (!MovedSince(*original, original->runStamp_, original->runMotion_)) continue;
+        if (!state.runReachActive || original->runReached_ || inReachNow(*original)) return true;
+    }
+    // Those sitting the run out are watched: while neither stamp moved, none of them changed.
+    if (!state.runReachActive || state.reachVersion != pairs.Version()) return false;
+    if (Transform::WatchedChangeStamp() == state.reachTransforms &&
+        Body::WatchedChangeStamp() == state.reachBodies)
+        return false;
+    for (const State::SitOut& e : state.sitOut) {
+        const PredictionObject* original = e.pair < pairs.size() ? pairs[e.pair].key.Get() : nullptr;
+        if (original && MovedSince(*original, original->reachStamp_, original->reachMotion_) &&
+            inReachNow(*original))
+            return true;
+    }
+    return false;
 }
 
 // The first look of a run: which resting clones sit it out. The pairs that sat the last run out

@@ -125,11 +125,37 @@ bool PredictionSystem::Record::Prefabs::IsRegistered(const std::shared_ptr<Predi
 // edits the registry must not leave the walk on freed storage.
 
 void PredictionSystem::Record::Prefabs::Prepare() {
-    const Map& map = GetState().recordPrefabs;
+    State& state = GetState();
+    state.standIns.clear();
+    struct Launching {
+        bool& on;
+        explicit Launching(bool& flag) : on(flag) { on = true; }
+        ~Launching() { on = false; }
+    } launching{state.launching};
+    const Map& map = state.recordPrefabs;
     for (std::size_t i = 0; i < map.size(); ++i) {
         std::shared_ptr<Entry> entry = map[i].value;
         map[i].key->clear();
         entry->Prepare();
+    }
+}
+
+void PredictionSystem::Record::Prefabs::StandsFor(SceneObject& copy, const SceneObject& original) {
+    State& state = GetState();
+    if (!state.launching) return;
+    // The colliders of each object in their order, the n-th of one with the n-th of the other.
+    std::size_t n = 0;
+    for (const auto& c : copy.components()) {
+        const auto* to = dynamic_cast<const Collider*>(c.get());
+        if (!to || to->IsDestroyed()) continue;
+        std::size_t k = 0;
+        for (const auto& o : original.components()) {
+            const auto* from = dynamic_cast<const Collider*>(o.get());
+            if (!from || from->IsDestroyed() || k++ != n) continue;
+            state.standIns.push_back({from, to});
+            break;
+        }
+        ++n;
     }
 }
 

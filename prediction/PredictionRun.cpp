@@ -2,6 +2,7 @@
 // step of it.
 #include "prediction/PredictionSystem.hpp"
 
+#include "platform/core/Runner.hpp"
 #include "prediction/PredictionState.hpp"
 
 namespace sc {
@@ -13,6 +14,8 @@ void PredictionSystem::Simulate(int iterations) {
     // A run asked for from inside a run (a listener or a rule) would re-anchor mid-flight.
     if (state.running) throw PredictionError("Simulate called during a prediction run");
     state.running = true;
+    state.runOnClock = false;
+    state.runFixedTime = Runner::Current().time.fixedTime;
     state.endRequested = false;
     state.stepsDone = 0;
     state.runTime = 0;
@@ -35,6 +38,7 @@ void PredictionSystem::Simulate(int iterations) {
     held.HoldWriteBack(true);
     Objects::Reach(true, iterations);
     Objects::AnchorContacts();
+    state.steppedRulesStale = true; // who takes part is known now
     for (int i = 0; i < iterations && !state.endRequested; ++i) {
         if (i > 0 && Objects::ReachOutdated()) Objects::Reach(false, iterations - i);
         // Read afresh every step: a callback may change the fixed step between steps.
@@ -49,6 +53,8 @@ void PredictionSystem::Simulate(int iterations) {
     held.HoldWriteBack(false);
     Record::Finish();
     state.running = false;
+    state.ranOnce = true;
+    state.runVersion = state.objects.Version();
     Event<int>& finished = state.onSimulate;
     if (!finished.Empty()) finished.Raise(iterations);
 }
@@ -60,6 +66,19 @@ void PredictionSystem::EndRun() {
 
 int PredictionSystem::StepsDone() {
     return GetState().stepsDone;
+}
+
+bool PredictionSystem::ReachChanged() {
+    return Objects::ReachChanged();
+}
+
+bool PredictionSystem::ReachMoving() {
+    return Objects::ReachMoving();
+}
+
+void PredictionSystem::NoteOnClock() {
+    State& state = GetState();
+    if (state.running) state.runOnClock = true;
 }
 
 void PredictionSystem::Follow(SceneObject* root) {

@@ -61,6 +61,20 @@ struct PredictionSystem::State final : EngineSystem {
     // neither stamp moved since the last first look, none of them changed.
     std::uint64_t reachTransforms = 0, reachBodies = 0;
     bool reachActive = false;
+    // The last run, for ReachChanged: whether there was one, the registry's version at its end,
+    // whether it followed copies' reach, their spheres at every look (at, radius), and the pairs
+    // taking part that move by themselves.
+    bool ranOnce = false;
+    bool runOnClock = false; // a rule acted on the game's clock in the last run (NoteOnClock)
+    double runFixedTime = 0; // the game's fixed-step time when the last run began
+    std::uint64_t runVersion = 0;
+    bool runReachActive = false;
+    struct Sphere {
+        Vec3 at;
+        float radius;
+    };
+    std::vector<Sphere> runSpheres;
+    std::vector<std::uint32_t> runMovers;
     int reachStep = 0;
     bool running = false;
     bool endRequested = false;
@@ -77,12 +91,19 @@ struct PredictionSystem::State final : EngineSystem {
         bool spawned = false;                        // on a spawned copy of a template
     };
     std::vector<Rule> rules;
+    // The rules live in the current run, by index into `rules`, stepped before every step: made
+    // afresh at the start of a run and whenever a clone came in during it (most clones of a
+    // large level sit a run out, and their rules with them).
+    std::vector<std::uint32_t> steppedRules;
+    bool steppedRulesStale = true;
 
     // The bodies whose transforms follow every step of a run (the rest catch up at its end):
     // those of the spawned copies, of recorded clones and of clones and copies with rules.
     std::vector<Ref<Body>> followers;
     std::vector<SceneObject*> walk;             // scratch of the hierarchy walks, kept across runs
     std::vector<ColliderMirror> contactMirrors; // scratch of AnchorContacts, kept across runs
+    std::vector<ColliderMirror> standIns;       // copies standing for game objects in this run
+    bool launching = false;                     // launch actions are running (Record::Prepare)
 };
 
 } // namespace sc

@@ -98,6 +98,21 @@ public:
     static void EndRun();
     /// The steps the current run has done, or the last run did.
     static int StepsDone();
+    /// Whether a run begun now could differ from the last one for something other than its
+    /// callers' own inputs: an original that took part in it or sat it out has moved since it
+    /// began (its transform or its body changed), and stands within the reach of that run's
+    /// spawned copies or came within it during the run (a run without copies to follow: any
+    /// original). True before the first run and once the registry of pairs changed. For callers
+    /// that keep a preview standing while nothing in the throw's way moves. Allocates nothing.
+    static bool ReachChanged();
+    /// Whether something in the last run moved by itself within the reach of its spawned copies
+    /// (a body awake, a patrol), or a rule in it acted on the game's clock: a run begun a step
+    /// earlier or later would then differ. True before the first run, and for a run without
+    /// copies to follow.
+    static bool ReachMoving();
+    /// For a rule during a run: what it did follows the game's step count (a piece let go at
+    /// the step the game will let it go), so the run holds only for the game's present step.
+    static void NoteOnClock();
 
     /// The load-time preparation: makes the two controllers and has them listen for scene
     /// unloads. Call once after creating the Runner, before the first scene loads; later calls
@@ -319,6 +334,13 @@ private:
     static bool Watch(PredictionObject& original);
     static void Unwatch(PredictionObject& original);
     static bool ReachOutdated();
+    // What the runs leave for ReachChanged: the pairs' stamps as anchored, the copies' reach at
+    // every look, and whether the clones that move by themselves came within it.
+    static void NoteAnchored(PredictionObject& original);
+    static void NoteMovers();
+    static void NoteReach();
+    static bool ReachChanged();
+    static bool ReachMoving();
     static void LinkHierarchy(SceneObject& original, SceneObject& copy, bool root, PredictionObject& owner);
 };
 
@@ -430,6 +452,13 @@ public:
     static bool Remove(const std::shared_ptr<PredictionTimeline>& timeline);
     /// Whether `timeline` is a live registration (Remove and a prediction-scene unload end it).
     static bool IsRegistered(const std::shared_ptr<PredictionTimeline>& timeline);
+    /// For a launch action that sets its copy to the state of a game object (a shooter's
+    /// projectile taking the state of the cube it stands for): in this run the copy also steps
+    /// on from the solid contacts that `original` has with the mirrored objects, as a clone does
+    /// from its original's, so that it pushes against a box it rests on and slides on the
+    /// ground as the game object will. The colliders on the two objects themselves are paired
+    /// in their order. Outside a launch action it does nothing.
+    static void StandsFor(SceneObject& copy, const SceneObject& original);
 
 private:
     friend class PredictionSystem;

@@ -293,13 +293,34 @@ void Runner::RunStarts() {
     }
 }
 
+namespace {
+
+// Whether the accumulator holds one more fixed step: the frame loop and its look ahead agree.
+bool HoldsStep(double accumulator, double step, int steps, int maxSteps) {
+    return accumulator + 1e-9 >= step && steps < maxSteps;
+}
+
+} // namespace
+
+int Runner::FixedStepsAhead(float scaledFrameStep) const {
+    const double step = time.fixedStep;
+    if (step <= 0) return 0;
+    double accumulator = fixedAccumulator_ + static_cast<double>(scaledFrameStep);
+    int steps = 0;
+    while (HoldsStep(accumulator, step, steps, time.maxFixedStepsPerFrame)) {
+        accumulator -= step;
+        ++steps;
+    }
+    return steps;
+}
+
 void Runner::FixedSteps() {
     fixedAccumulator_ += static_cast<double>(time.frameStep);
     const double step = time.fixedStep;
     if (step <= 0) return;
     int steps = 0;
     const float frameDelta = time.frameStep;
-    while (fixedAccumulator_ + 1e-9 >= step && steps < time.maxFixedStepsPerFrame) {
+    while (HoldsStep(fixedAccumulator_, step, steps, time.maxFixedStepsPerFrame)) {
         time.inFixedStep = true;
         time.frameStep = time.fixedStep;
         // A scene with a private physics world steps only on request, and its physics-step
@@ -466,6 +487,11 @@ float Time::fixedStep() {
 }
 void Time::SetFixedStep(float dt) {
     Runner::Current().time.fixedStep = dt;
+}
+int Time::StepsInNextFrame() {
+    const Runner& r = Runner::Current();
+    // The frame's scaled time from its real time: inside a fixed step frameStep holds the step.
+    return r.FixedStepsAhead(r.time.realFrameStep * r.time.timeScale);
 }
 float Time::timeScale() {
     return Runner::Current().time.timeScale;

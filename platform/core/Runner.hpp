@@ -105,6 +105,10 @@ public:
     void Step(float dt);
     /// Runs `frames` frames of `dt`.
     void Run(int frames, float dt);
+    /// The fixed steps that a frame of `scaledFrameStep` seconds of game time would run if it
+    /// began now, counted from the accumulator as the frame loop counts them (what a preview
+    /// needs to know of the frame a release comes in).
+    int FixedStepsAhead(float scaledFrameStep) const;
 
     /// Design mode, for a scene loaded to run a design-time command on: no game hooks run
     /// (the behaviours' creation, enable, disable, start, frame, physics-step, contact and
@@ -239,6 +243,9 @@ public:
     static float realFrameStep();
     static float fixedStep();
     static void SetFixedStep(float dt);
+    /// The fixed steps the next frame runs before its frame hooks, if it lasts as long as this
+    /// one did (Runner::FixedStepsAhead of this frame's scaled time).
+    static int StepsInNextFrame();
     static float timeScale();
     static void SetTimeScale(float s);
     static float time();

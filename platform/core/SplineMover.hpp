@@ -8,7 +8,10 @@
 // no longer holds the cube up); enabling it again goes on from there.
 //
 // It moves the transform, so it suits objects without a dynamic body: a static or kinematic
-// collider follows the transform (an enemy patrolling a path, a carried cube).
+// collider follows the transform (an enemy patrolling a path, a carried cube). It moves on the
+// physics clock, speed × fixed step before every fixed step and ahead of other behaviours'
+// physics-step hooks, so that what it carries meets bodies at the same step at any frame rate,
+// and a copy of it in a private physics world can move alike (PathState and Advance, below).
 // Depends on: platform/core (object model, frame loop time).
 #pragma once
 
@@ -21,7 +24,23 @@ namespace sc {
 class SplineMover final : public Behaviour {
     SC_COMPONENT(SplineMover, Behaviour)
 public:
+    /// Runs ahead of behaviours at the default order: what it carries has moved before they
+    /// look at the world in a step.
+    static constexpr int kExecutionOrder = -100;
+
+    /// Where a mover stands on its path: the point it heads for and whether an open path ended.
+    struct PathState {
+        int target = 0;
+        bool finished = false;
+        bool operator==(const PathState&) const = default;
+    };
+
     static void Reflect(TypeBuilder<SplineMover>& t);
+    /// Moves `at` (standing at `state` on the path through `points`) `distance` units further
+    /// along it: what the mover does with its transform in one step. A path of fewer than two
+    /// points, an ended one and a distance that is not above 0 leave both as they are.
+    static void Advance(const std::vector<Vec3>& points, bool loop, PathState& state, Vec3& at,
+                        float distance);
 
     /// The path, in world space. Empty: the mover does nothing.
     std::vector<Vec3> points;
@@ -34,14 +53,15 @@ public:
     int targetIndex() const { return target_; }
     /// An open path whose last point has been reached.
     bool finished() const { return finished_; }
+    PathState state() const { return {target_, finished_}; }
     /// Puts the object back on the first point, heading for the second.
     void Restart();
 
     void Start() override;
-    void Update() override;
+    void OnPhysicsStep() override;
 
-    /// Moves the object `distance` units further along the path (what one frame does with
-    /// speed × frame time).
+    /// Moves the object `distance` units further along the path (what one fixed step does with
+    /// speed × fixed step).
     void Advance(float distance);
 
 private:

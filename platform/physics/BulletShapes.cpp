@@ -101,7 +101,7 @@ void WorldBackend<Dim3>::BuildShapes(BulletBody& b) {
     }
     b.placed.resize(b.shapes.size());
     size_t solid = 0;
-    for (const ShapeDesc3D& s : b.shapes)
+    for (const auto& s : b.shapes)
         solid += s.trigger ? 0 : 1;
     bool split = solid > 0 && solid < b.shapes.size();
     for (size_t i = 0; i < b.shapes.size(); ++i)
@@ -208,7 +208,20 @@ void WorldBackend<Dim3>::ConfigureObject(btCollisionObject& o, BulletBody& b, in
     o.setRestitution(first ? first->restitution : 0.0f);
 }
 
-void WorldBackend<Dim3>::Rebuild(BulletBody& b) {
+void WorldBackend<Dim3>::TriggerChanged(BulletBody& b, uint32_t shape) {
+    // The shapes split between the body and its companion when some are triggers and some not.
+    // Unsplit before and after (a body of one shape always is), every shape stays where it was
+    // built: only the body's flags change. A piece of ground let go in every preview run then
+    // costs no new hull.
+    size_t solid = 0;
+    for (const auto& s : b.shapes)
+        solid += s.trigger ? 0 : 1;
+    const size_t solidBefore = b.shapes[shape].trigger ? solid + 1 : solid - 1;
+    const auto split = [&](size_t n) { return n > 0 && n < b.shapes.size(); };
+    Rebuild(b, !split(solidBefore) && !split(solid));
+}
+
+void WorldBackend<Dim3>::Rebuild(BulletBody& b, bool reuseShapes) {
     btTransform pose = b.rb ? b.Pose() : btTransform::getIdentity();
     btVector3 v = b.rb ? b.rb->getLinearVelocity() : btVector3(0, 0, 0);
     btVector3 w = b.rb ? b.rb->getAngularVelocity() : btVector3(0, 0, 0);
@@ -216,7 +229,7 @@ void WorldBackend<Dim3>::Rebuild(BulletBody& b) {
     Detach(b);
     const bool hadCompanion = b.companion != nullptr;
     if (b.companion) b.rb->setIgnoreCollisionCheck(b.companion.get(), false);
-    BuildShapes(b);
+    if (!reuseShapes) BuildShapes(b);
     ConfigureObject(*b.rb, b, 0);
     bool needCompanion = b.parts[1].root != nullptr;
     if (needCompanion && !b.companion) b.companion = std::make_unique<btCollisionObject>();

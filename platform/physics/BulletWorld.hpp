@@ -210,12 +210,15 @@ struct WorldBackend<Dim3> : WorldCore<BulletBody> {
     /// (Re)builds the Bullet shapes of a body from its shape descriptions. The body is detached.
     void BuildShapes(BulletBody& b);
     void ConfigureObject(btCollisionObject& o, BulletBody& b, int part);
-    /// Shapes changed: rebuild while keeping pose and velocities.
-    void Rebuild(BulletBody& b);
+    /// Shapes changed: rebuild while keeping pose and velocities. With `reuseShapes` the shapes
+    /// built last stand as they are (only their trigger flags changed, and no shape moved
+    /// between the body and its companion): the body is set up and put back into the world as a
+    /// full rebuild does, without making its shapes again (a hull is worked out anew otherwise).
+    void Rebuild(BulletBody& b, bool reuseShapes = false);
     Bounds3 ShapeBounds(const BulletBody& b, uint32_t shape) const;
     /// The face changed the body's shape descriptions (all of them, or one's trigger flag).
     void ShapesChanged(BulletBody& b) { Rebuild(b); }
-    void TriggerChanged(BulletBody& b, uint32_t /*shape*/) { Rebuild(b); }
+    void TriggerChanged(BulletBody& b, uint32_t shape);
 
     // --- Contacts (BulletContacts.cpp) --------------------------------------------------
     /// The step's events from the manifolds that began in it.

@@ -43,6 +43,12 @@ void Body::Reflect(TypeBuilder<Body>& t) {
     t.Field("constraints", &Body::constraints_);
 }
 
+// A copy's key is taken whole, and handed to its body if it has one already.
+void Body::TakeContactOrderOf(const Body& other) {
+    contactOrder_ = other.contactOrder_;
+    if (body()) World().SetContactOrder(body()->id, contactOrder_);
+}
+
 void Body::SetGravityOn(bool on) {
     gravityOn_ = on;
     if (body()) World().SetGravityOn(body()->id, on);

@@ -103,6 +103,10 @@ public:
     /// number, or that of the one it was copied from, so that a prediction scene's copy solves
     /// its contacts in the order its original does.
     std::uint64_t contactOrder() const { return contactOrder_; }
+    /// Takes the contact-order key of `other`: a body that stands in a prediction world for
+    /// another one (a projectile for the cube it previews) then works out and solves its
+    /// contacts where that one does. Set it before the body first touches anything.
+    void TakeContactOrderOf(const Body& other);
     void OnCopiedFrom(const Component& source) override;
     /// Engine internals: this body's own settings, for the description of its world body.
     void DescribeMotion(physics::BodyDesc3D& d) const;

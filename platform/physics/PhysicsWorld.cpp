@@ -417,6 +417,12 @@ bool PhysicsWorld3D::IsKinematic(BodyId id) const {
     auto* b = impl_->Get(id);
     return b && b->kinematic;
 }
+bool PhysicsWorld3D::SetContactOrder(BodyId id, uint64_t key) {
+    auto* b = impl_->Get(id);
+    if (!b) return false;
+    b->contactOrder = key;
+    return true;
+}
 void PhysicsWorld3D::SetGravityOn(BodyId id, bool gravityOn) {
     if (auto* b = impl_->Change(id)) impl_->SetGravityOn(*b, gravityOn);
 }

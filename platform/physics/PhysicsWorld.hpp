@@ -163,6 +163,8 @@ public:
     bool IsDynamic(BodyId id) const; ///< Mass > 0 and not kinematic.
     void SetKinematic(BodyId id, bool kinematic);
     bool IsKinematic(BodyId id) const;
+    /// The key its contacts are worked out and solved by (BodyDesc3D::contactOrder).
+    bool SetContactOrder(BodyId id, uint64_t key);
     void SetGravityOn(BodyId id, bool gravityOn);
     bool GravityOn(BodyId id) const;
     /// Lock bits (world axes); locked velocity components are zeroed at once.

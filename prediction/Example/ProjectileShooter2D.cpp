@@ -25,13 +25,29 @@ void ProjectileShooter2D::Start() {
 }
 
 void ProjectileShooter2D::Update() {
-    LookAtMouse();
+    // The release fires the way the last preview of this hold showed; a tap, which showed
+    // none, turns to the pointer and fires.
+    const bool firesAsShown = Input::PointerReleased(Key) && !Input::PointerPressed(Key) && hasPreviewed_;
+    if (firesAsShown) {
+        if (transform().rotation() != previewedRotation_) transform().SetRotation(previewedRotation_);
+    } else {
+        LookAtMouse();
+    }
     if (Input::PointerPressed(Key)) {
+        hasPreviewed_ = false;
         // A press whose release never came must not leave its copy registered.
         PredictionSystem::Record::Prefabs::Remove(timeline);
         timeline = PredictionSystem::Record::Prefabs::Add(
             prefab.Checked(), [self = Ref<ProjectileShooter2D>(this)](SceneObject& projectile) {
-                if (ProjectileShooter2D* shooter = self.Get()) shooter->Launch(projectile);
+                ProjectileShooter2D* shooter = self.Get();
+                if (!shooter) return;
+                // There is no shot during the lead: the copy waits, switched off, for its end.
+                if (shooter->inRun_ && shooter->lead_ > 0) {
+                    projectile.SetActive(false);
+                    shooter->pending_ = &projectile;
+                    return;
+                }
+                shooter->Launch(projectile);
             });
     }
     if (Input::PointerReleased(Key)) PredictionSystem::Record::Prefabs::Remove(timeline);
@@ -41,11 +57,14 @@ void ProjectileShooter2D::Update() {
 void ProjectileShooter2D::AfterUpdate() {
     if (!previewOnChange || !Input::PointerHeld(Key)) return;
     const Transform& t = transform();
-    if (hasPreviewed_ && previewedPosition_ == t.position() && previewedRotation_ == t.rotation()) return;
+    if (hasPreviewed_ && previewedPosition_ == t.position() && previewedRotation_ == t.rotation() &&
+        lead_ == Time::StepsInNextFrame() && !PredictionSystem::ReachChanged())
+        return;
     Predict();
 }
 
 void ProjectileShooter2D::OnDestroyed() {
+    if (watching_) PredictionSystem::OnStep() -= {this, &ProjectileShooter2D::WatchStep};
     if (timeline) PredictionSystem::Record::Prefabs::Remove(timeline);
 }
 
@@ -86,9 +105,32 @@ void ProjectileShooter2D::Predict() {
     previewedPosition_ = transform().position();
     previewedRotation_ = transform().rotation();
     hasPreviewed_ = true;
-    PredictionSystem::Simulate(prediction.iterations);
+    lead_ = Time::StepsInNextFrame();
+    if (!watching_) {
+        // Once for the shooter's life: subscribing copies the event's list.
+        PredictionSystem::OnStep() += {this, &ProjectileShooter2D::WatchStep};
+        watching_ = true;
+    }
+    inRun_ = true;
+    try {
+        PredictionSystem::Simulate(prediction.iterations + lead_);
+    } catch (...) {
+        inRun_ = false;
+        throw;
+    }
+    inRun_ = false;
     TrajectoryPredictionDrawer::ShowAll();
-    preview::DrawPath(timeline.get(), prediction.line.Checked());
+    preview::DrawPath(timeline.get(), prediction.line.Checked(), lead_);
+}
+
+void ProjectileShooter2D::WatchStep(int step) {
+    if (!inRun_ || step != lead_) return;
+    // The shot appears once the steps before the release are done, and leaves from there.
+    if (SceneObject* copy = pending_.Get()) {
+        pending_ = nullptr;
+        copy->SetActive(true);
+        Launch(*copy);
+    }
 }
 
 Routine ProjectileShooter2D::Procedure() {

@@ -5,6 +5,12 @@
 // (a vector in the shooter's own frame) and put at the shooter's position and rotation, so the
 // fired projectile follows the preview as far as the 2D prediction scene mirrors the game.
 // Fired projectiles are kept under the "Projectiles Container" made before the first frame.
+//
+// The shot leaves in the frame after the last preview, once that frame's fixed steps are done:
+// the preview lets the world go on for those steps (LeadSteps) before its copy appears and is
+// launched, so that what moves meanwhile (an earlier shot, a crate it knocked) is where the
+// shot will meet it. On the release frame the shooter does not turn to the pointer when this
+// hold showed a preview: the shot leaves the way the last preview showed it.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -71,10 +77,14 @@ public:
     const std::shared_ptr<PredictionTimeline>& Timeline() const { return timeline; }
     /// Holds the fired projectiles.
     Transform* InstanceContainer() const { return instanceContainer_.Get(); }
+    /// Entries of Timeline() before the shot leaves in the last preview: the fixed steps that
+    /// its next frame was to run before the release is handled.
+    int LeadSteps() const { return lead_; }
 
     /// Scene data, off by default: also preview in every frame in which the shooter turned or
-    /// moved, not only at the rate, so that a release right after the aim moved fires what the
-    /// path showed.
+    /// moved, the steps the next frame runs before a release changed, or something mirrored
+    /// moved (an earlier shot, a crate it knocked: PredictionSystem::ReachChanged), not only at
+    /// the rate, so that a release in the next frame fires what the path showed.
     bool previewOnChange = false;
 
     void Start() override;
@@ -93,16 +103,24 @@ private:
     void Launch(SceneObject& projectile);
     void Predict();
     Routine Procedure();
+    /// Launches the copy once the lead is over.
+    void WatchStep(int step);
 
     Ref<SceneObject> prefab;
     ForceData force;
     PredictionProperty prediction;
     std::shared_ptr<PredictionTimeline> timeline;
     Ref<Transform> instanceContainer_;
-    // The shooter's pose at the last preview, to tell whether the aim changed since.
+    // The shooter's pose and lead at the last preview of this hold, to tell whether the aim
+    // changed since and to fire the way it showed.
     Vec3 previewedPosition_{};
     Quat previewedRotation_{};
+    int lead_ = 0;
     bool hasPreviewed_ = false;
+    // The copy of the run going on, waiting for the lead to be over.
+    Ref<SceneObject> pending_{"projectile"};
+    bool watching_ = false; // subscribed to the runs' steps
+    bool inRun_ = false;    // the run going on is this shooter's
 };
 
 } // namespace sc

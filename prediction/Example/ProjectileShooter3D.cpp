@@ -58,18 +58,29 @@ void ProjectileShooter3D::Register() {
 
 void ProjectileShooter3D::AfterUpdate() {
     if (!previewOnChange || !Input::PointerHeld(Key)) return;
-    if (hasPreviewed_ && previewed_ == CurrentInputs()) return;
+    // Kept while neither the launch nor anything in the throw's way moved.
+    if (hasPreviewed_ && previewed_ == CurrentInputs() && !PredictionSystem::ReachChanged()) return;
     Predict();
+}
+
+int ProjectileShooter3D::LeadNow() const {
+    return launchFrom.Get() ? Time::StepsInNextFrame() : 0;
 }
 
 ProjectileShooter3D::LaunchInputs ProjectileShooter3D::CurrentInputs() const {
     LaunchInputs in;
     in.strength = forcePool;
+    in.mode = force.Mode();
+    // The steps before a release matter only while something moves in them: the source, or
+    // something in the throw's reach. Otherwise every lead shows the same throw.
+    const Body* from = launchFrom.Get();
+    if (from && (!from->IsSleeping() || PredictionSystem::ReachMoving())) in.lead = LeadNow();
     in.position = transform().position();
     in.rotation = transform().rotation();
     if (const Body* source = launchFrom.Get()) {
         in.sourcePosition = source->position();
         in.sourceVelocity = source->velocity();
+        in.sourceScale = source->transform().worldScale();
     }
     return in;
 }
@@ -87,14 +98,22 @@ void ProjectileShooter3D::Launch(SceneObject& projectile) {
     restingSteps_ = 0;
     pushPending_ = false;
     if (Body* source = launchFrom.Get()) {
-        // The state the source starts its next step from, bit for bit; the push waits for the
-        // lead step (WatchStep).
+        // The state the source starts its next step from, bit for bit, and its mass, which a
+        // push in force or impulse mode is divided by; the push waits for the lead (WatchStep).
         source->SyncTransform();
+        if (body.mass() != source->mass()) body.SetMass(source->mass());
+        // Its contacts are worked out and solved where the source's are: the same pairs in the
+        // same order, so that a tumble across the ground goes alike in both worlds.
+        if (body.contactOrder() != source->contactOrder()) body.TakeContactOrderOf(*source);
         body.CopyStateFrom(*source);
-        pushPending_ = true;
-    } else {
-        body.ApplyForce(transform().forward() * forcePool, force.Mode());
+        // And the contacts the source has (the ground it slides on, a box it pushes).
+        PredictionSystem::Record::Prefabs::StandsFor(projectile, source->sceneObject());
     }
+    // A run that another caller asked for has no release to wait for: the push comes at once.
+    if (inRun_ && lead_ > 0)
+        pushPending_ = true;
+    else
+        body.ApplyForce(transform().forward() * forcePool, force.Mode());
     // Moved only when it is not there already: a move teleports the body at the next step.
     const Vec3 at = transform().position();
     if (projectile.transform().position() != at) projectile.transform().SetPosition(at);
@@ -105,7 +124,8 @@ void ProjectileShooter3D::Predict() {
     if (!PredictionSystem::Record::Prefabs::IsRegistered(timeline)) return;
     previewed_ = CurrentInputs();
     hasPreviewed_ = true;
-    const int steps = (horizon.untilRest ? horizon.stepCap : prediction.iterations) + LeadSteps();
+    lead_ = LeadNow();
+    const int steps = (horizon.untilRest ? horizon.stepCap : prediction.iterations) + lead_;
     if (!watching_) {
         // Once for the shooter's life: subscribing copies the event's list.
         PredictionSystem::OnStep() += {this, &ProjectileShooter3D::WatchStep};
@@ -120,7 +140,7 @@ void ProjectileShooter3D::Predict() {
     }
     inRun_ = false;
     TrajectoryPredictionDrawer::ShowAll();
-    preview::DrawPath(timeline.get(), prediction.line.Checked(), LeadSteps(), pathLift);
+    preview::DrawPath(timeline.get(), prediction.line.Checked(), lead_, pathLift);
 }
 
 void ProjectileShooter3D::WatchStep(int step) {

@@ -93,14 +93,18 @@ public:
     PredictionProperty prediction;
     /// Scene data, none by default: the body that the projectile stands for (the cube that is
     /// thrown). When set, every preview shows a release in the next frame: the projectile takes
-    /// that body's present state, goes on with it for one step (the step before the release
-    /// takes effect) and is launched then; the path and Timeline()'s entries from LeadSteps() on
-    /// are the throw's. So a throw from a sliding cube is previewed as it will go. Without it
-    /// the projectile starts from rest and is launched at once.
+    /// that body's present state and mass, goes on with it for the fixed steps that the next
+    /// frame runs before its release is handled (none, one or more, as the frame loop's
+    /// accumulator stands: Time::StepsInNextFrame) and is launched then; the path and
+    /// Timeline()'s entries from LeadSteps() on are the throw's. So a throw from a sliding cube is
+    /// previewed as it will go, whatever the frame rate. Without it the projectile starts from
+    /// rest and is launched at once.
     Ref<Body> launchFrom;
     /// Scene data, off by default: also preview in every frame in which the launch changed
-    /// (the strength, the shooter's pose, the motion of launchFrom), not only at the rate, so
-    /// that a release right after the aim moved throws what the path showed.
+    /// (the strength, the shooter's pose, the motion of launchFrom, the steps the next frame
+    /// runs before a release) or something in the throw's way moved (a patroller, a box still
+    /// rolling: PredictionSystem::ReachChanged), not only at the rate, so that a release in the
+    /// next frame throws what the path showed.
     bool previewOnChange = false;
     Horizon horizon;
     /// Scene data, zero by default: added to every point of the drawn path (the timeline keeps
@@ -116,8 +120,9 @@ public:
     /// registration stands). For tools and benchmarks that time a preview.
     void PreviewNow() { Predict(); }
 
-    /// Entries of Timeline() before the launch: 1 with launchFrom, else 0.
-    int LeadSteps() const { return launchFrom.Get() ? 1 : 0; }
+    /// Entries of Timeline() before the launch in the last preview: with launchFrom, the fixed
+    /// steps its next frame was to run before the release; else 0.
+    int LeadSteps() const { return lead_; }
 
     /// The recording of the last press; kept, ended, after the release.
     const std::shared_ptr<PredictionTimeline>& Timeline() const { return timeline; }
@@ -133,10 +138,14 @@ private:
     /// What a preview was launched with, to tell whether the launch changed since.
     struct LaunchInputs {
         float strength = 0;
-        Vec3 position{}, sourcePosition{}, sourceVelocity{};
+        ForceMode mode = ForceMode::Force;
+        int lead = 0;
+        Vec3 position{}, sourcePosition{}, sourceVelocity{}, sourceScale{};
         Quat rotation{};
         bool operator==(const LaunchInputs&) const = default;
     };
+    /// The lead a preview made now would take.
+    int LeadNow() const;
     LaunchInputs CurrentInputs() const;
     void Register();
     /// Ends the run once the projectile rests or has left the level (the longer horizon).
@@ -152,6 +161,7 @@ private:
     Ref<Body> projectileBody_{"projectile"}; // the copy launched by the current run
     LaunchInputs previewed_;
     bool hasPreviewed_ = false;
+    int lead_ = 0; // of the last preview
     int restingSteps_ = 0;
     bool pushPending_ = false;
     bool watching_ = false; // subscribed to the runs' steps

@@ -23,6 +23,10 @@ public:
     /// its template's pose and before it is launched. The place to take the rule's state from
     /// the game afresh and to undo what the last run changed. Nothing by default.
     virtual void OnPredictionBegin() {}
+    /// True on a rule that moves its clone during a run by itself (a patrol along a path): the
+    /// clone then takes part in every run, since where it stands when a run begins says nothing
+    /// of where it goes. Asked once, when the clone is made. False by default.
+    virtual bool MovesDuringRuns() const { return false; }
 
 protected:
     IPredictionPersistantObject() = default;

@@ -1,5 +1,10 @@
-// Internal to the prediction module: notes the first solid contact of a spawned copy in every
-// step, for its recording (PredictionCoordinate::Contact).
+// Internal to the prediction module: notes a solid contact of a spawned copy in every step, for
+// its recording (PredictionCoordinate::Contact).
+//
+// Where several contacts begin in one step, the one kept is the one met most from the side (the
+// wall rather than the floor the copy slides on), and among equals the one at the lowest point:
+// the order in which a world reports the contacts of a step is its own history, and the game's
+// world and the prediction world must tell the same contact for the same step.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -16,22 +21,24 @@ class PredictionContactProbe : public Behaviour, public IPredictionPersistantObj
 public:
     static void Reflect(TypeBuilder<PredictionContactProbe>&) {}
 
-    /// The first solid contact begun since the last Take, then none.
+    /// The solid contact kept since the last Take (see above), then none.
     PredictionContact Take() {
         const PredictionContact c = contact_;
         contact_ = {};
         return c;
     }
 
+    /// Whether `a`, begun in the same step as `b`, is the one to tell: the more from the side,
+    /// then the lower point (x, then y, then z).
+    static bool Before(const PredictionContact& a, const PredictionContact& b);
+
     void OnPredictionBegin() override { contact_ = {}; }
-    void OnCollision(const Collision& collision) override {
-        if (contact_.hit || collision.contactCount() == 0) return;
-        const ContactPoint& p = collision.GetContact(0);
-        contact_ = {true, p.point, p.normal}; // from what was met towards the copy
-    }
+    void OnCollision(const Collision& collision) override;
     void OnCollision2D(const Collision2D& collision) override;
 
 private:
+    void Keep(const PredictionContact& c);
+
     PredictionContact contact_;
 };
 

@@ -85,6 +85,7 @@ protected:
     void SetIsOriginal(bool isOriginal) { isClone_ = !isOriginal; }
 
 private:
+    friend class PredictionSystem;                  // notes the rules its clone carries
     friend class PredictionSystem::Objects;         // links the pair, anchors it, keeps its reach
     friend class PredictionSystem::Record::Objects; // counts its recordings
 
@@ -110,6 +111,13 @@ private:
     std::uint64_t reachMotion_ = 0; // and its body's motion stamp
     bool reachWatched_ = false;     // its transform watched while its clone sits out
     bool refused_ = false;          // a second PredictionObject on its object: inert, and going
+    bool movesInRuns_ = false;      // its clone carries a rule that moves it: never sits a run out
+    // As it took part in the last run: its stamps when anchored, and, where it moves by itself,
+    // its sphere round its reference point and whether its clone came within the copies' reach.
+    std::uint64_t runStamp_ = 0, runMotion_ = 0;
+    bool runReached_ = false;
+    Vec3 runOffset_{};
+    float runRadius_ = 0;
     // What the hierarchy held when the clone was made (component and child counts of the
     // root and of every linked descendant), to tell that colliders came since.
     std::vector<std::uint32_t> shape_;

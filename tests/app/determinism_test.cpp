@@ -24,7 +24,7 @@ using nlohmann::json;
 
 /// When a change moves the bodies on purpose, this is the value to update (the failure says
 /// what the run hashes to now).
-constexpr std::uint64_t kLevel1Hash = 0xe4e929fde7ec8716ull;
+constexpr std::uint64_t kLevel1Hash = 0x5b5de760b182b97cull;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {

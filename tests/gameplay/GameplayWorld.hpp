@@ -33,8 +33,8 @@
 
 namespace sc::test {
 
-// The fixture rig's launch settings: with dt 0.02 and mass 1, a force of 10 per unit of
-// strength gives the velocity change the shooter previews (0.2 per unit).
+// The fixture rig's launch settings: a force of 10 per unit of strength for one step of 0.02 on
+// a mass of 1, a velocity change of 0.2 per unit (the shooter previews the same push).
 constexpr float kForce = 10;
 constexpr float kValuePool = 10;
 constexpr float kMaxForcePool = 30;

@@ -94,8 +94,7 @@ TEST_F(Absorption, PulseShrinksTheCubeAndGrowsThePivotToTheAbsorbedScalePlusOneP
     body->SetVelocity({0, 0, 0});
 
     ExpectNear(playerObject->transform().localScale(), {1.35f, 1.35f, 1.35f});
-    ASSERT_NE(player->ScaleTween(), nullptr);
-    EXPECT_EQ(player->ScaleTween()->GetEase(), Ease::Flash);
+    EXPECT_TRUE(player->Pulse().running());
     Step(8);
     EXPECT_GT(pivot->localScale().x, 1.7f) << "overshoots towards (0.5 + 1.2) x 1.2";
     Step(30);
@@ -103,18 +102,28 @@ TEST_F(Absorption, PulseShrinksTheCubeAndGrowsThePivotToTheAbsorbedScalePlusOneP
     ExpectNear(playerObject->transform().localScale(), {1.35f, 1.35f, 1.35f});
 }
 
-TEST_F(Absorption, AnAbsorptionDuringAPulseFreezesItsTweenAndStartsAnew) {
+TEST_F(Absorption, AnAbsorptionDuringAPulseStartsItAnewFromWhereThePivotStands) {
     NumberedCube c1 = AddCube(1, {0, 0.5f, 2});
     NumberedCube c2 = AddCube(2, {0, 0.5f, 2.7f});
     Step();
     ASSERT_TRUE(AbsorbByContact(c1));
-    auto first = player->ScaleTween();
-    ASSERT_TRUE(StepUntil([&] { return !c2.parent->activeFlag(); }, 10)) << "cube 2 follows 0.1 s later";
+    Vec3 grown{};
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            grown = pivot->localScale();
+            return !c2.parent->activeFlag();
+        },
+        10))
+        << "cube 2 follows 0.1 s later";
 
     EXPECT_EQ(player->Myindex, 3);
-    EXPECT_TRUE(first->IsActive());
-    EXPECT_FALSE(first->IsPlaying()) << "the interrupted pulse's tween stays paused";
-    EXPECT_NE(player->ScaleTween(), first);
+    EXPECT_TRUE(player->Pulse().running());
+    EXPECT_EQ(player->Pulse().elapsed(), 0.0f) << "started afresh";
+    ExpectNear(player->Pulse().rest(), c2.parent->transform().localScale() + Vec3{1.2f, 1.2f, 1.2f});
+    // The first pulse stopped where it stood.
+    ExpectNear(pivot->localScale(), grown);
+    Step();
+    EXPECT_NE(pivot->localScale().x, grown.x) << "the second goes on from there";
     // The base scale was not touched by the interrupted pulse: 0.9 of the designer's 1.
     ExpectNear(playerObject->transform().localScale(), {0.9f, 0.9f, 0.9f});
     EXPECT_EQ(banner->Queue(), std::vector<int>{0});

@@ -45,7 +45,10 @@ TEST_P(LaunchDrag, SetsStrengthAimAndDots) {
 
     EXPECT_TRUE(movements->selected);
     EXPECT_NEAR(movements->forcePool, k.forcePool, 1e-3f);
-    EXPECT_NEAR(shooter->forcePool, 0.2f * k.forcePool, 1e-3f);
+    // The shooter previews the throw itself: _force per unit of strength, as a continuous force.
+    EXPECT_NEAR(shooter->forcePool, kForce * k.forcePool, 1e-3f);
+    EXPECT_EQ(shooter->force.Mode(), ForceMode::Force);
+    EXPECT_EQ(movements->scaleLine, kForce);
     ExpectNear(projectileTemplate->transform().localScale(), {1.3f, 1.3f, 1.3f});
     // The launch points away from the drag.
     ExpectNear(Forward(*firePoint), -dir, 1e-4f);
@@ -104,10 +107,9 @@ TEST_F(Launch, ReleaseAppliesTheForceOnceAndDismantlesTheAim) {
     EXPECT_NEAR(movements->forcePool, 10.0f, 1e-3f) << "keeps the last held value";
 
     Step();
-    // _force × forcePool × dt / mass along the fire point: the velocity change the shooter
-    // previews, scaleLine × forcePool.
+    // _force × forcePool along the fire point for one step: the push the shooter previewed.
     ExpectNear(body->velocity(), {0, 0, kForce * 10.0f * kDt}, 1e-4f);
-    EXPECT_NEAR(body->velocity().Length(), shooter->forcePool, 1e-4f);
+    EXPECT_NEAR(body->velocity().Length(), shooter->forcePool * kDt / body->mass(), 1e-4f);
     Step(10);
     ExpectNear(body->velocity(), {0, 0, 2}, 1e-4f);
 
@@ -130,6 +132,44 @@ TEST_F(Launch, ATapThrowsNothingButStillEndsTheThrow) {
     Step(60);
     EXPECT_EQ(body->velocity(), Vec3{});
     EXPECT_NEAR(std::fabs(mathf::ShortestTurn(0, spinner->euler().y)), 100.0f, 1e-2f);
+}
+
+// After a throw, a tap (press and release in one frame, or a press held where it was made,
+// whatever the camera does meanwhile) throws nothing: never the last throw again.
+TEST_F(Launch, ATapAfterAThrowThrowsNothingAgain) {
+    PressAt({0, 0, -1});
+    DragTo({0, 0, -2});
+    ReleaseAt({0, 0, -2});
+    Step(5);
+    body->SetVelocity({});
+    Pointer(InputEvent::Type::PointerPress, {1, 0, 1});
+    Pointer(InputEvent::Type::PointerRelease, {1, 0, 1});
+    Step(); // both in one frame: no held frame measured any drag
+    Step(2);
+    EXPECT_EQ(body->velocity(), Vec3{}) << "pressed and released in one frame";
+    EXPECT_EQ(movements->forcePool, 0.0f);
+
+    PressAt({1, 0, 1});
+    camera->transform().SetPosition(camera->transform().position() + Vec3{0, 0, 1.5f});
+    Step(3); // the ground moves under the still pointer
+    EXPECT_EQ(movements->forcePool, 0.0f) << "no drag, however the view moved";
+    ReleaseAt({1, 0, 1});
+    Step(2);
+    EXPECT_EQ(body->velocity(), Vec3{}) << "held without a drag";
+}
+
+// The shooter previews along its own forward axis: one turned away from the fire point would
+// show another throw, and the press says so, naming the controller and the shooter.
+TEST_F(Launch, AShooterThatDoesNotFaceAlongTheFirePointIsRefused) {
+    shooter->transform().SetLocalEuler({0, 30, 0});
+    PressAt({0, 0, -1});
+    EXPECT_TRUE(runner.log.Contains("does not face along firePoint")) << "refused at the press";
+    bool named = false;
+    for (const auto& l : runner.log.lines)
+        named = named || (l.error && l.text.find("Movements") != std::string::npos &&
+                          l.text.find("Shooter") != std::string::npos);
+    EXPECT_TRUE(named);
+    ReleaseAt({0, 0, -1});
 }
 
 TEST_F(Launch, TouchPointOnTheGroundPlane) {

@@ -111,14 +111,18 @@ TEST_F(Level01, ComesUpReadyToPlay) {
     EXPECT_EQ(Get<Label>("Canvas/Level Number").text(), "0");
 }
 
-TEST_F(Level01, ThePreviewedVelocityChangeIsTheThrowsOne) {
+TEST_F(Level01, ThePreviewedPushIsTheThrowsOne) {
     Throw({0, 0, -1}, {0, 0, 1}, 2.0f);
     const float previewed = shooter->forcePool;
     EXPECT_NEAR(movements->forcePool, 40.0f, 0.5f);
-    EXPECT_NEAR(previewed, 0.2f * movements->forcePool, 1e-4f);
+    // The shooter pushes what the throw pushes: the level's _force of 10 per unit of strength,
+    // as a continuous force.
+    EXPECT_NEAR(previewed, 10.0f * movements->forcePool, 1e-3f);
+    EXPECT_EQ(shooter->force.Mode(), ForceMode::Force);
     runner.Step(kDt);
-    // One fixed step of sliding friction (0.6 g dt) is all that separates the two.
-    EXPECT_NEAR(body->velocity().Length(), previewed, 0.6f * 9.81f * kDt + 1e-3f);
+    // One fixed step of it gives F dt / m; one step of sliding friction (0.6 g dt) is all that
+    // the ground takes off.
+    EXPECT_NEAR(body->velocity().Length(), previewed * kDt / body->mass(), 0.6f * 9.81f * kDt + 1e-3f);
 }
 
 // The scene's values make the preview and the throw one motion: the path drawn while aiming
@@ -146,7 +150,7 @@ TEST_F(Level01, TheStrengthStopsAtItsMaximum) {
     Pointer(InputEvent::Type::PointerPress, press);
     Pointer(InputEvent::Type::PointerMove, {-1.5f, 0, -4.5f});
     EXPECT_FLOAT_EQ(movements->forcePool, 70.0f);
-    EXPECT_FLOAT_EQ(shooter->forcePool, 14.0f);
+    EXPECT_FLOAT_EQ(shooter->forcePool, 700.0f);
     Pointer(InputEvent::Type::PointerRelease, press);
 }
 

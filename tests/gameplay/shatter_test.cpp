@@ -211,11 +211,34 @@ TEST_F(Shatter, PiecesFallFarthestFirstInGameTimeTurningIntoTriggersAndMirrored)
     runner.time.timeScale = 1;
     for (int i = 0; i < 40; ++i, watch())
         Step();
-    // 0.1 s of game time is five frames of 0.02 s.
-    EXPECT_EQ(fellAt, (std::vector<std::uint64_t>{121, 116, 111, 106, 1}));
+    // 0.1 s of game time is five fixed steps of 0.02 s, one a frame here: a piece is let go
+    // before the step that brings its time, so it falls in that frame's step.
+    EXPECT_EQ(fellAt, (std::vector<std::uint64_t>{120, 115, 110, 105, 1}));
     EXPECT_LT(pieces[4]->transform().position().y, -1.0f) << "it fell through the others";
     EXPECT_TRUE(Errors().empty());
 }
+
+// A piece falls before the fixed step that brings its time: at the same step, whether the
+// frames come 30, 60 or 120 a second (the preview lets its clone go at that step too).
+class ShatterAtAFrameRate : public Shatter, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ShatterAtAFrameRate, PiecesFallAtTheSameFixedSteps) {
+    AddRow(5);
+    Saved({0, 1, 2, 3, 4});
+    level->_everyDownTime = 0.1f;
+    std::vector<int> fellAt(5, -1); // fixed steps since the start-up, pieces 4 to 0
+    while (std::count(fellAt.begin(), fellAt.end(), -1) > 0 && runner.time.fixedTime < 1.0) {
+        runner.Step(GetParam());
+        for (int i = 0; i < 5; ++i)
+            if (fellAt[std::size_t(4 - i)] < 0 && Fell(i)) fellAt[std::size_t(4 - i)] = level->StepsSoFar();
+    }
+    // The first at start-up, before the first frame's steps (seen once they ran); then one
+    // every 0.1 s of game time, five steps of 0.02 s, each before the step that brings it.
+    EXPECT_LE(fellAt[0], 2) << "seen after the first frame, which runs at most two steps";
+    EXPECT_EQ(std::vector<int>(fellAt.begin() + 1, fellAt.end()), (std::vector<int>{5, 10, 15, 20}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ShatterAtAFrameRate, ::testing::Values(1.0f / 30, 1.0f / 60, 1.0f / 120));
 
 struct TintCase {
     const char* name;

@@ -266,5 +266,71 @@ TEST(LevelCameraScripts, DISABLED_RecordThrows) {
     }
 }
 
+/// Absorptions by the end of `script` (and whether it won) in level `k`.
+std::pair<bool, int> Outcome(int k, const std::vector<Scripted>& script) {
+    GameRun run;
+    run.runner.prefs.SetInt("level", k);
+    run.Start(k);
+    int absorbed = 0;
+    std::size_t next = 0;
+    for (std::uint64_t f = 1; f <= script.back().frame + 60 && run.Stored() != k + 1; ++f) {
+        for (; next < script.size() && script[next].frame == f; ++next)
+            run.runner.input.Push(script[next].event);
+        run.Step();
+        if (const SceneObject* p = Find("Player"))
+            if (const Player* player = p->Get<Player>()) absorbed = std::max(absorbed, player->Myindex - 1);
+    }
+    return {run.Stored() == k + 1, absorbed};
+}
+
+// Re-aims a level's script after a change to the game's physics has made it lose: from the first
+// throw on, each throw's drag is moved in turn (its end by up to 12 pixels, the moves between
+// along with it) to where the script, with the later throws as they are, gets furthest (won,
+// then absorptions, then the smallest move); it stops once the script wins. Run by hand:
+//   SC_REAIM_LEVEL=6 levels_tests --gtest_also_run_disabled_tests
+//       --gtest_filter='LevelThrowScripts.DISABLED_ReaimAfterAPhysicsChange'
+// (SC_REAIM_FROM=N starts at the N-th throw, counted from 1).
+TEST(LevelThrowScripts, DISABLED_ReaimAfterAPhysicsChange) {
+    const char* level = std::getenv("SC_REAIM_LEVEL");
+    ASSERT_NE(level, nullptr) << "set SC_REAIM_LEVEL to the level to re-aim";
+    const int k = std::atoi(level);
+    const char* from = std::getenv("SC_REAIM_FROM");
+    std::vector<Scripted> script = ReadScript(ScriptOf(k));
+    // Each throw: its press, its moves and its release, in order.
+    std::vector<std::vector<std::size_t>> throws;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (script[i].event.type == InputEvent::Type::PointerPress) throws.emplace_back();
+        if (!throws.empty()) throws.back().push_back(i);
+    }
+    auto score = [&](const std::pair<bool, int>& o, float moved) {
+        return std::make_tuple(o.first ? 1 : 0, o.second, -moved);
+    };
+    auto best = score(Outcome(k, script), 0);
+    for (std::size_t t = from ? std::size_t(std::atoi(from) - 1) : 0; t < throws.size() && !std::get<0>(best);
+         ++t) {
+        const std::vector<Scripted> base = script;
+        const auto& events = throws[t];
+        for (int dy = -12; dy <= 12; dy += 2)
+            for (int dx = -12; dx <= 12; dx += 2) {
+                std::vector<Scripted> tried = base;
+                for (std::size_t j = 1; j < events.size(); ++j) {
+                    const float share =
+                        std::min(1.0f, static_cast<float>(j) / static_cast<float>(events.size() - 2));
+                    Vec2& p = tried[events[j]].event.position;
+                    p = {std::round((p.x + share * static_cast<float>(dx)) * 10) / 10,
+                         std::round((p.y + share * static_cast<float>(dy)) * 10) / 10};
+                }
+                const auto got = score(Outcome(k, tried), std::hypot(float(dx), float(dy)));
+                if (got > best) {
+                    best = got;
+                    script = tried;
+                }
+            }
+        std::printf("throw %zu: won %d, %d absorbed\n", t + 1, std::get<0>(best), std::get<1>(best));
+    }
+    ASSERT_EQ(std::get<0>(best), 1) << "level " << k << " is still not won";
+    std::ofstream(ScriptOf(k)) << Json(script);
+}
+
 } // namespace
 } // namespace sc::test

@@ -9,6 +9,8 @@
 #include "platform/render/Renderers.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace sc::test {
 namespace {
@@ -95,6 +97,12 @@ protected:
         ASSERT_TRUE(runner.LoadSceneNow(1)) << runner.log.lines.back().text;
     }
     Body& PlayerBody() { return Get<Body>("Player"); }
+    /// Frames of kDt until `n` more fixed steps have run.
+    void StepsAhead(int n) {
+        const double until = runner.time.fixedTime + n * runner.time.fixedStep - 1e-6;
+        while (runner.time.fixedTime < until)
+            runner.Step(kDt);
+    }
     /// Frames from now until the next scene load, at most `limit`; -1 when none came.
     int FramesUntilLoad(int limit) {
         const auto before = runner.sceneLoads().size();
@@ -108,26 +116,27 @@ protected:
     Runner runner;
 };
 
-TEST_F(Hazards, GroundIsWhatTheRayFromOneUnitAsideFindsWithinTheGroundLayersNumber) {
+TEST_F(Hazards, GroundIsWhatTheRayFromTheCubesCentreFindsWithinTheGroundLayersNumber) {
     struct Case {
         const char* what;
         std::string ground;
         bool down;
     } cases[] = {
         {"ground under the cube", R"({"position": [0, -0.5, 0], "scale": [20, 1, 20]})", false},
-        // The ray starts at y = 1.5 and reaches 8 units: to y = -6.5.
-        {"ground within reach", R"({"position": [0, -6.4, 0], "scale": [20, 0.2, 20]})", false},
-        {"ground beyond reach", R"({"position": [0, -6.7, 0], "scale": [20, 0.2, 20]})", true},
-        {"ground under the cube but not under the ray",
-         R"({"position": [0, -0.5, 0], "scale": [1.5, 1, 1.5]})", true},
+        // The ray starts at the cube's centre, y = 0.5, and reaches 8 units: to y = -7.5.
+        {"ground within reach", R"({"position": [0, -7.3, 0], "scale": [20, 0.2, 20]})", false},
+        {"ground beyond reach", R"({"position": [0, -7.7, 0], "scale": [20, 0.2, 20]})", true},
+        // Near an edge the cube stands while its centre is over the ground, however close.
+        {"centre just inside the edge", R"({"position": [-4.9, -0.5, 0], "scale": [10.2, 1, 20]})", false},
+        {"centre just past the edge", R"({"position": [-5.1, -0.5, 0], "scale": [9.8, 1, 20]})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig;
         rig.ground = c.ground;
         Load(rig);
-        runner.Step(kDt);
-        EXPECT_EQ(DownLines(runner), c.down ? 1 : 0);
+        StepsAhead(1);
+        EXPECT_EQ(DownLines(runner), c.down ? 1 : 0) << "once a fixed step";
         EXPECT_EQ(PlayerBody().constraints(), c.down ? BodyConstraints::None : BodyConstraints::LockTurn);
         runner.log.lines.clear();
     }
@@ -140,6 +149,7 @@ TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsInTheFirstFrameBelowHe
     Load(rig);
     HeightProbe::samples.clear();
     Find("Player")->Add<HeightProbe>();
+    const double start = runner.time.fixedTime;
     const int frames = FramesUntilLoad(60);
     ASSERT_GT(frames, 0);
     const auto& s = HeightProbe::samples;
@@ -148,7 +158,30 @@ TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsInTheFirstFrameBelowHe
     EXPECT_EQ(runner.sceneLoads().back().frame, firstBelow->frame);
     EXPECT_EQ(runner.sceneLoads().back().name, "Level 1") << "the same scene, by its name";
     EXPECT_LT(frames, 47) << "falling freely from 3 takes 47 frames: the cube is pulled down";
-    EXPECT_EQ(DownLines(runner), frames);
+    const int steps = static_cast<int>(std::lround((runner.time.fixedTime - start) / runner.time.fixedStep));
+    EXPECT_EQ(DownLines(runner), steps) << "pulled once a fixed step";
+}
+
+// The pull is a force: applied once a drawn frame it would pull harder at a lower frame rate.
+// On the physics clock the cube falls the same way, bit for bit, at 30, 60 and 120 frames a
+// second.
+TEST_F(Hazards, TheFallIsTheSameAtEveryFrameRate) {
+    std::vector<Vec3> at;
+    for (const float frame : {1.0f / 30, 1.0f / 60, 1.0f / 120}) {
+        SCOPED_TRACE(frame);
+        Rig rig;
+        rig.ground = R"({"position": [0, -20, 0], "scale": [20, 1, 20]})";
+        rig.player = "[0, 3, 0]";
+        Load(rig);
+        const double start = runner.time.fixedTime;
+        while (runner.time.fixedTime - start < 0.2 - 1e-6) // ten steps, still above height 0
+            runner.Step(frame);
+        at.push_back(PlayerBody().position());
+    }
+    EXPECT_EQ(at[0], at[1]);
+    EXPECT_EQ(at[1], at[2]);
+    EXPECT_LT(at[0].y, 3.0f - 0.5f * 9.81f * 0.04f) << "faster than a free fall";
+    EXPECT_GT(at[0].y, 0.0f);
 }
 
 TEST_F(Hazards, ACubeOnGroundBelowHeightZeroReloadsAtItsFirstFrame) {

@@ -1,5 +1,6 @@
-// The path mover: constant speed along the segments, corners taken within a frame, the end
-// of an open path, the wrap of a loop, and standing still when switched off or paused.
+// The path mover: constant speed along the segments, corners taken within a step, the end of an
+// open path, the wrap of a loop, standing still when switched off or paused, and the same path
+// at any frame rate (it moves on the physics clock).
 #include "SceneText.hpp"
 
 #include "platform/core/SplineMover.hpp"
@@ -7,7 +8,7 @@
 namespace sc::test {
 namespace {
 
-constexpr float kDt = 0.25f;
+constexpr float kDt = 0.25f; // one frame, and one fixed step
 
 class SplineMoverTest : public ::testing::Test {
 protected:
@@ -18,6 +19,7 @@ protected:
                           "speed": )" +
                                  std::to_string(speed) + R"(, "loop": )" + (loop ? "true" : "false") +
                                  "}]}]}";
+        runner.time.fixedStep = kDt;
         runner.SetBuildList({TextScene("Path", text)});
         EXPECT_TRUE(runner.LoadSceneNow(0));
         return Get<SplineMover>("Mover");
@@ -52,7 +54,7 @@ TEST_F(SplineMoverTest, CarriesItsObjectAlongThePathAtItsSpeed) {
     }
 }
 
-TEST_F(SplineMoverTest, AFrameThatPassesACornerGoesOnAlongTheNextSegment) {
+TEST_F(SplineMoverTest, AStepThatPassesACornerGoesOnAlongTheNextSegment) {
     Load(true, 10.0f); // 2.5 units a frame
     runner.Step(kDt);
     ExpectNear(At(), {2, 0, 0.5f}, 1e-4f);
@@ -81,6 +83,23 @@ TEST_F(SplineMoverTest, APathOfOnePlaceEndsEveryFrame) {
     m.points = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     runner.Run(3, kDt); // must not spin for ever on a round of length 0
     ExpectNear(At(), {1, 1, 1}, 0);
+}
+
+// It moves speed × fixed step before every fixed step: after the same steps it stands at the
+// same place, bit for bit, whether the frames came 30, 60 or 120 a second.
+TEST_F(SplineMoverTest, GoesTheSameWayAtEveryFrameRate) {
+    std::vector<Vec3> at;
+    for (const float frame : {1.0f / 30, 1.0f / 60, 1.0f / 120}) {
+        SCOPED_TRACE(frame);
+        Load(true, 3.0f);
+        runner.time.fixedStep = 0.02f;
+        const double start = runner.time.fixedTime;
+        while (runner.time.fixedTime - start < 1.0 - 1e-6)
+            runner.Step(frame);
+        at.push_back(At());
+    }
+    EXPECT_EQ(at[0], at[1]);
+    EXPECT_EQ(at[1], at[2]);
 }
 
 } // namespace

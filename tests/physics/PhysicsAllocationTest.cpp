@@ -66,5 +66,33 @@ TEST(PhysicsAllocation, AWarmSceneAllocatesNothing) {
     EXPECT_EQ(test::CountAllocations(round), 0);
 }
 
+// A piece of ground let go and put back, as a preview's clone of it is in every run: its body
+// turns dynamic and its hull collider a trigger, then back. Once warm that makes no new shape
+// (the hull stands as built) and allocates nothing.
+TEST(PhysicsAllocation, APieceLetGoAndPutBackAllocatesNothingOnceWarm) {
+    Runner runner;
+    SceneObject& piece = SceneObject::Create("Piece");
+    piece.Add<Body>().SetKinematic(true);
+    piece.Add<MeshCollider>();
+    SceneObject& next = SceneObject::Create("Next");
+    next.transform().SetPosition({1, 0, 0});
+    next.Add<Body>().SetKinematic(true);
+    next.Add<MeshCollider>();
+    runner.Run(2, 0.02f);
+    auto round = [&] {
+        piece.Get<Body>()->SetKinematic(false);
+        piece.Get<MeshCollider>()->SetTrigger(true);
+        runner.Run(5, 0.02f); // it falls past its neighbour
+        piece.Get<MeshCollider>()->SetTrigger(false);
+        piece.Get<Body>()->SetKinematic(true);
+        piece.transform().SetPosition({0, 0, 0});
+        runner.Run(1, 0.02f);
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    EXPECT_EQ(test::CountAllocations(round), 0);
+    EXPECT_EQ(piece.transform().position(), Vec3{}) << "put back";
+}
+
 } // namespace
 } // namespace sc

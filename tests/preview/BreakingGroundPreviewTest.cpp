@@ -3,6 +3,8 @@
 // falling with it, step for step as the cube then goes.
 #include "PreviewWorld.hpp"
 
+#include "Scripts/LevelDestroed.hpp"
+#include "Scripts/PreviewGroundPiece.hpp"
 #include "platform/physics/SceneWorld.hpp"
 #include "platform/render/Camera.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
@@ -133,8 +135,9 @@ TEST_F(BreakingGroundPreview, AThrowOverAFallingPieceIsPreviewedFallingWithItAnd
 }
 
 // The standing pieces cost a run nothing they need not: those out of the throw's reach sit out,
-// those in it are left as their originals are (asleep, where they stand); and one that the game
-// lets go takes part again at once, falling, though its transform was never touched.
+// those in it are left as their originals are (asleep, where they stand) until the step at which
+// the game will let them go; and one that the game lets go takes part again at once, falling,
+// though its transform was never touched.
 TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNextRun) {
     Step(100); // the standing pieces have stood long enough to fall asleep
     const auto state = [](const Body& rb) { return rb.body()->world->world.GetState(rb.body()->id); };
@@ -146,7 +149,7 @@ TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNe
     Step(2);
     ASSERT_GE(PredictionSystem::StepsDone(), 10);
 
-    int satOut = 0, stepped = 0;
+    int satOut = 0, stepped = 0, letGo = 0;
     SceneObject* away = nullptr;
     for (auto& p : ground->children()) {
         if (Falling(*p)) continue;
@@ -161,9 +164,20 @@ TEST_F(BreakingGroundPreview, StandingPiecesSitOutOrSleepAndOneLetGoFallsInTheNe
         }
         ++stepped;
         const Body& original = *p->Get<Body>();
-        EXPECT_TRUE(state(*clone.Get<Body>()) == state(original))
+        const Body& copy = *clone.Get<Body>();
+        if (!copy.kinematic()) {
+            // The game lets it go before the run's last step: so did the run.
+            const PreviewGroundPiece& order = *p->Get<PreviewGroundPiece>();
+            EXPECT_LE(order.Breaker()->FallStep(order.Order()),
+                      order.Breaker()->StepsSoFar() + PredictionSystem::StepsDone())
+                << p->name() << ": let go in the run, it falls in the game by then";
+            ++letGo;
+            continue;
+        }
+        EXPECT_TRUE(state(copy) == state(original))
             << p->name() << ": its clone is left as the piece stands, asleep";
     }
+    EXPECT_GT(letGo, 0) << "the pieces next in line fall in the run as they will in the game";
     EXPECT_GT(satOut, 100) << "the pieces far from the throw";
     EXPECT_GT(stepped, 0) << "the pieces the throw may meet";
     ASSERT_NE(away, nullptr);

@@ -132,7 +132,8 @@ TEST_F(DemoShooter2D, TheReleaseClearsTheLineFiresAndHidesTheDrawers) {
     for (SceneObject* g : obstacles) {
         SCOPED_TRACE(g->name());
         EXPECT_TRUE(LineOf(*g).enabled());
-        ASSERT_EQ(LineOf(*g).pointCount(), 40);
+        // An obstacle's path goes from now: the steps before the release, then the shot's 40.
+        ASSERT_EQ(LineOf(*g).pointCount(), 40 + shooter->LeadSteps());
         // At rest, an obstacle's predicted path stays where it is.
         ExpectNear(LineOf(*g).GetPoint(39), g->transform().position(), 1e-3f);
     }
@@ -160,16 +161,17 @@ TEST_F(DemoShooter2D, AnObstacleInTheWayShowsWhereTheShotWouldSendIt) {
     const Vec3 rest = hit.transform().position();
     Press(ScreenOf({rest.x, rest.y}));
     HoldForPreviews(2);
-    ASSERT_EQ(LineOf(hit).pointCount(), 40);
+    ASSERT_EQ(LineOf(hit).pointCount(), 40 + shooter->LeadSteps());
     EXPECT_GT(Vec3::Distance(LineOf(hit).GetPoint(39), rest), 0.3f) << "the previewed shot knocks it away";
     EXPECT_EQ(hit.transform().position(), rest) << "only its clone moved";
     ExpectNear(LineOf(spared).GetPoint(39), spared.transform().position(), 1e-3f);
     const std::vector<Vec3> predicted = LineOf(hit).points();
+    // Its path goes from now: the release frame's step is its first point.
     Release();
     for (std::size_t k = 0; k < predicted.size(); ++k) {
-        Step();
         SCOPED_TRACE(k);
         ExpectNear(hit.transform().position(), predicted[k], 1e-3f); // where its drawer said
+        Step();
     }
     EXPECT_GT(Vec3::Distance(hit.transform().position(), rest), 0.3f);
     EXPECT_EQ(Errors(), 0);

@@ -92,11 +92,15 @@ TEST_F(LevelPreview, TheLevelIsSetUpForAFaithfulPreview) {
     rig.push_back(nlohmann::json::parse(in)["object"]);
     const nlohmann::json* launch = FindComponent(rig, "Movements");
     ASSERT_NE(launch, nullptr);
-    // The shooter previews a velocity change of scaleLine × strength; the throw is a force of
-    // _force × strength for one fixed step.
+    // The shooter previews the throw itself: a force of _force × strength for one fixed step,
+    // which the launch controller hands it (no second value for the scene to keep in step).
     const float force = launch->value("_force", 3.0f);
-    EXPECT_NEAR(force * Time::fixedStep() / body->mass(), movements->scaleLine, 1e-6f);
-    EXPECT_EQ(shooter->force.Mode(), ForceMode::VelocityChange);
+    EXPECT_FALSE(launch->contains("scaleLine")) << "it follows from _force";
+    EXPECT_EQ(movements->scaleLine, force);
+    Aim({0, 0, -1}, {0, 0, 1.5f}, 0);
+    EXPECT_EQ(shooter->force.Mode(), ForceMode::Force);
+    EXPECT_EQ(shooter->forcePool, force * movements->forcePool);
+    Release();
 
     // The template is the player's cube in all that the physics sees.
     SceneObject* projectile = shooter->prefab.Get();

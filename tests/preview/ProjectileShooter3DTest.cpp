@@ -200,5 +200,49 @@ TEST_F(Shooter3D, AShooterWithoutAUsableTemplateSaysWhich) {
     }
 }
 
+// With launchFrom, a preview shows a release in the next frame: the copy takes the body's
+// state and mass, goes on with it for the fixed steps that frame runs before its release is
+// handled (0, 1 or 2 as the accumulator stands), and is pushed then; the path starts there.
+TEST_F(Shooter3D, WithASourceTheLeadIsTheNextFramesStepsAndTheCopyTakesItsMass) {
+    // The shooter rides on the cube, as the levels' rig has it.
+    SceneObject& cube = Build("Cube", shooterObject->transform().position(), [](SceneObject& g) {
+        g.Add<BoxCollider>();
+        g.Add<Body>().SetMass(2);
+    });
+    shooterObject->transform().SetParent(&cube.transform(), true);
+    Body& source = *cube.Get<Body>();
+    shooter->launchFrom = &source;
+    shooter->force.mode = ForceMode::Force;
+    shooter->forcePool = 100;
+    struct Case {
+        float frame;
+        int lead;
+    } cases[] = {{0.01f, 0}, {0.02f, 1}, {0.04f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        source.SetVelocity({1, 0, 0});
+        Press();
+        // Six frames of this length: the accumulator stands where they leave it.
+        for (int i = 0; i < 6; ++i)
+            runner.Step(c.frame);
+        const Vec3 start = source.position();
+        const Vec3 v0 = source.velocity();
+        shooter->PreviewNow();
+        EXPECT_EQ(shooter->LeadSteps(), c.lead);
+        EXPECT_EQ(shooter->LeadSteps(), runner.FixedStepsAhead(c.frame));
+        const PredictionTimeline& path = *shooter->Timeline();
+        ASSERT_GT(path.Count(), c.lead + 1);
+        // Through the lead the copy moves as the source does; in the step after it the push,
+        // divided by the source's mass of 2 (the template's is 1), comes on top of gravity.
+        auto at = [&](int i) { return i < 0 ? start : path[std::size_t(i)].Position(); };
+        const Vec3 before = c.lead > 0 ? (at(c.lead - 1) - at(c.lead - 2)) * (1 / kDt) : v0;
+        const Vec3 after = (at(c.lead) - at(c.lead - 1)) * (1 / kDt);
+        const Vec3 push = shooterObject->transform().forward() * (100 * kDt / 2);
+        ExpectNear(after - before, push + Physics::gravity() * kDt, 1e-3f);
+        Release();
+    }
+    EXPECT_EQ(Errors(), 0);
+}
+
 } // namespace
 } // namespace sc::test
