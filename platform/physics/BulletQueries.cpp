@@ -5,15 +5,25 @@
 namespace sc::physics {
 namespace {
 
+// A hit must lie within the bounds of the object's shape. Bullet's ray test against a convex
+// shape reports hits a little outside it (in the rounding of its margin) whenever the
+// broadphase hands it the object, and the broadphase hands it an object whose stored bounds,
+// fattened by how it moved in this world's past, reach the ray. A ray just past the edge of a
+// box then hit it in one world and missed its copy in another: the same ray, the same shapes,
+// two answers. Bounded by the shape's own bounds, the answer depends on the shapes alone.
+constexpr btScalar kBoundsSlack = btScalar(1e-4);
+
 struct LayerRayCallback : btCollisionWorld::RayResultCallback {
     uint32_t mask = 0;
     btVector3 normal{0, 0, 0};
     uint32_t shape = 0;
+    btVector3 from{0, 0, 0}, to{0, 0, 0};
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const btCollisionObject* o = r.m_collisionObject;
         auto* b = static_cast<const BulletBody*>(o->getUserPointer());
         if (!b) return m_closestHitFraction;
+        if (!WithinBounds(*o, from.lerp(to, r.m_hitFraction))) return m_closestHitFraction;
         int child = (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
                         ? r.m_localShapeInfo->m_triangleIndex
                         : -1;
@@ -28,6 +38,16 @@ struct LayerRayCallback : btCollisionWorld::RayResultCallback {
             normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         return r.m_hitFraction;
     }
+
+    static bool WithinBounds(const btCollisionObject& o, const btVector3& point) {
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        const btVector3 slack(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+        lo -= slack;
+        hi += slack;
+        return point.x() >= lo.x() && point.y() >= lo.y() && point.z() >= lo.z() && point.x() <= hi.x() &&
+               point.y() <= hi.y() && point.z() <= hi.z();
+    }
 };
 
 } // namespace
@@ -37,6 +57,8 @@ bool WorldBackend<Dim3>::RayCast(Vec3 origin, Vec3 dir, float length, uint32_t l
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     LayerRayCallback cb;
     cb.mask = layerMask;
+    cb.from = from;
+    cb.to = to;
     world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false; // the callback's hit point is garbage on a miss
     auto* b = static_cast<const BulletBody*>(cb.m_collisionObject->getUserPointer());
