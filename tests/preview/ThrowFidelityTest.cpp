@@ -141,6 +141,17 @@ const ThrowCase kThrows[] = {
      {0.1f, 0.1f}},
     {"Level2_OffCube2", "level_02.json", {}, {{0, 0, -1}, {1.3f, 0, 3.0f}}},
     {"Level2_AbsorbsCube1ThenOffGate3", "level_02.json", {}, {{0, 0, -1}, {-1.2f, 0, 2.6f}}},
+    // Over the field's right edge and off it, the ground test's ray passing just beyond the
+    // ground's side: the game's world and the preview's must both see no ground there.
+    {"Level2_OffTheRightEdge",
+     "level_02.json",
+     {},
+     {{-0.406f, 0, -1.452f}, {2.792f, 0, 2.228f}, 0.059f},
+     {},
+     {},
+     1.46f,
+     Vec2{1.781f, 4.909f},
+     true},
     {"Level3_OverTheEdge", "level_03.json", {}, {{0, 0, -1}, {-0.2f, 0, 3.5f}}},
     {"Level3_AbsorbsCube1NearTheEdge", "level_03.json", {}, {{0, 0, -1}, {-0.9f, 0, 2.4f}}},
     {"Level3_AbsorbsCube1", "level_03.json", {}, {{0, 0, -1}, {-1.6f, 0, 1.8f}}},
