@@ -2,6 +2,7 @@
 
 #include "Scripts/DemoExtension.hpp"
 #include "Scripts/Support.hpp"
+#include "Scripts/TouchToStart.hpp"
 #include "platform/core/Log.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
 
@@ -163,6 +164,9 @@ void LevelDestroed::KeepSoundPieces() {
 
 Routine LevelDestroed::ShatterGround() {
     std::reverse(rigidbodies.begin(), rigidbodies.end());
+    // Nothing breaks before the player has touched the screen, where the level asks for it.
+    for (Ref<TouchToStart> gate = Runner::Current().FindFirstActive<TouchToStart>(); gate && gate->Waiting();)
+        co_await NextFrame{};
     for (std::size_t i = 0; i < rigidbodies.size(); ++i) {
         Body* piece = rigidbodies[i].Get();
         MeshCollider* collider = i < _meshColliders.size() ? _meshColliders[i].Get() : nullptr;

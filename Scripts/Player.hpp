@@ -1,6 +1,7 @@
 // The player's cube: the number it carries, the labels that show it, and the feedback of an
-// absorption (colour, particle burst, multiplier banner, size pulse). Touching a numbered
-// cube of another number makes that cube solid, so the player's cube bounces off it.
+// absorption (colour, particle burst, multiplier banner, size pulse, and, where the level has
+// them, the new number popping out on the HUD, a jolt of the camera and a buzz). Touching a
+// numbered cube of another number makes that cube solid, so the player's cube bounces off it.
 #pragma once
 
 #include "Scripts/Explosion.hpp"
@@ -47,6 +48,8 @@ public:
     void OnTriggerEntry(Collider& other) override;
 
     int MultiplierCount() const { return multiplCount; }
+    /// The most absorptions of one throw since the level started.
+    int BestChain() const { return bestChain_; }
 
     /// The size pulse as the throw preview needs it to carry a pulse on: the game time of the
     /// absorption that started it, the own scale it started from, and the absorbed cube's parent
@@ -65,6 +68,8 @@ public:
 
 private:
     Routine Scaling(Vec3 scale);
+    /// The feedback beyond the cube itself: a pop of the new number, a jolt, a buzz.
+    void Celebrate(Rgba color);
 
     Ref<Uielements> _uielements;
     Ref<Transform> _pivotPlayer;
@@ -72,6 +77,7 @@ private:
     Vec3 _startColor{};
     std::shared_ptr<EasedTween> _tweenerSCale;
     int multiplCount = 0;
+    int bestChain_ = 0;
     SizePulse pulse_;
 };
 

@@ -133,31 +133,52 @@ TEST_F(Hazards, GroundIsWhatTheRayFromOneUnitAsideFindsWithinTheGroundLayersNumb
     }
 }
 
-TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsInTheFirstFrameBelowHeightZero) {
+/// Frames of the beat between a fall below height 0 and the reload (Dead's _retryBeat, 0.9 s).
+constexpr int kRetryBeat = 54;
+
+TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsABeatAfterItSinksBelowHeightZero) {
     Rig rig;
     rig.ground = R"({"position": [0, -20, 0], "scale": [20, 1, 20]})";
     rig.player = "[0, 3, 0]";
     Load(rig);
     HeightProbe::samples.clear();
     Find("Player")->Add<HeightProbe>();
-    const int frames = FramesUntilLoad(60);
+    const int frames = FramesUntilLoad(60 + kRetryBeat);
     ASSERT_GT(frames, 0);
     const auto& s = HeightProbe::samples;
     auto firstBelow = std::find_if(s.begin(), s.end(), [](auto& x) { return x.y < 0; });
     ASSERT_NE(firstBelow, s.end());
-    EXPECT_EQ(runner.sceneLoads().back().frame, firstBelow->frame);
+    EXPECT_EQ(runner.sceneLoads().back().frame, firstBelow->frame + kRetryBeat);
     EXPECT_EQ(runner.sceneLoads().back().name, "Level 1") << "the same scene, by its name";
-    EXPECT_LT(frames, 47) << "falling freely from 3 takes 47 frames: the cube is pulled down";
-    EXPECT_EQ(DownLines(runner), frames);
+    EXPECT_LT(frames - kRetryBeat, 47) << "falling freely from 3 takes 47 frames: the cube is pulled down";
+    // Every frame up to the fall below 0 is a frame without ground (later the far ground comes
+    // within the ray's reach).
+    EXPECT_GE(DownLines(runner), frames - kRetryBeat);
 }
 
-TEST_F(Hazards, ACubeOnGroundBelowHeightZeroReloadsAtItsFirstFrame) {
+TEST_F(Hazards, ACubeOnGroundBelowHeightZeroReloadsABeatAfterItsFirstFrame) {
     Rig rig;
     rig.ground = R"({"position": [0, -2.5, 0], "scale": [20, 1, 20]})";
     rig.player = "[0, -1.5, 0]";
     Load(rig);
-    EXPECT_EQ(FramesUntilLoad(1), 1);
+    EXPECT_EQ(FramesUntilLoad(1 + kRetryBeat), 1 + kRetryBeat) << "one reload, a beat after its first frame";
+    EXPECT_EQ(FramesUntilLoad(1 + kRetryBeat), 1 + kRetryBeat) << "and one for each attempt";
     EXPECT_EQ(DownLines(runner), 0);
+}
+
+// A restart in the beat (the R button) takes the retry with it: the fresh attempt is not
+// started over a second time.
+TEST_F(Hazards, ARestartInTheBeatAfterAFallIsTheOnlyReload) {
+    Rig rig;
+    rig.ground = R"({"position": [0, -2.5, 0], "scale": [20, 1, 20]})";
+    rig.player = "[0, -1.5, 0]";
+    Load(rig);
+    runner.Step(kDt); // below height 0 in its first frame: the beat begins
+    Get<Dead>("Player").ResetLevel();
+    ASSERT_EQ(FramesUntilLoad(1), 1);
+    Find("Player")->transform().SetPosition({0, 40, 0}); // the fresh cube, far above any fall
+    Find("Player")->Get<Body>()->SetKinematic(true);
+    EXPECT_EQ(FramesUntilLoad(2 * kRetryBeat), -1);
 }
 
 TEST_F(Hazards, ACubeOnAPathSinksByTweensAndNeverReloads) {

@@ -147,7 +147,8 @@ TEST_P(ThrowFidelity, TheCubeFollowsItsLastPreviewOverTheFirst40Steps) {
         // Below height 0 the level starts over: the throw is done.
         if (!thrown.Get()) break;
         if (k == 0) heading = Vec3{body->velocity().x, 0, body->velocity().z};
-        bounced = bounced || Vec3::Dot(body->velocity(), heading) < 0;
+        // Coming back, not the last wobble of a cube at rest (a velocity of 1e-9 has a sign too).
+        bounced = bounced || Vec3::Dot(body->velocity(), heading) < -0.05f * heading.Length();
         fell = fell || body->position().y < 0.3f;
         const float d = Vec3::Distance(body->position(), preview[k]);
         if (d > worst) {
@@ -201,7 +202,7 @@ const ThrowCase kThrows[] = {
      {},
      {{0, 0, -1}, {-1.4f, 0, -1.6f}},
      0,
-     Path::Bounces,
+     Path::Slides,
      {},
      {{-1.2f, 0.25f, -1.4f}, {-1.6f, 0.25f, -1.8f}},
      200},
