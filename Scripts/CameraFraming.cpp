@@ -4,10 +4,12 @@
 #include "Scripts/Player.hpp"
 #include "platform/core/Input.hpp"
 #include "platform/core/Runner.hpp"
+#include "platform/physics/Physics.hpp"
 #include "platform/render/Camera.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace sc {
 
@@ -43,9 +45,33 @@ void CameraFraming::Reflect(TypeBuilder<CameraFraming>& t) {
 void CameraFraming::Start() {
     transform().SetRotation(Quat::FromEuler(pitch, yaw, 0));
     if (Transform* t = target.Get()) _player = t->sceneObject().Get<Player>();
+    FindField();
     // The level opens on its framed view, not on a glide to it.
     _standing = FramedPosition();
     transform().SetPosition(_standing);
+}
+
+void CameraFraming::FindField() {
+    // What the level is made of: every collider of its scene but the player's cube's own.
+    const Transform* player = target.Get();
+    std::vector<const SceneObject*> todo;
+    for (SceneObject* root : sceneObject().scene()->RootObjects())
+        todo.push_back(root);
+    while (!todo.empty()) {
+        const SceneObject* g = todo.back();
+        todo.pop_back();
+        if (player && g == &player->sceneObject()) continue;
+        for (const Collider* c : g->GetAll<Collider>()) {
+            const Bounds b = c->bounds();
+            if (b.Size().x <= 0 && b.Size().z <= 0) continue;
+            if (!hasField_) field_ = b;
+            hasField_ = true;
+            field_.min = {std::min(field_.min.x, b.min.x), std::min(field_.min.y, b.min.y), std::min(field_.min.z, b.min.z)};
+            field_.max = {std::max(field_.max.x, b.max.x), std::max(field_.max.y, b.max.y), std::max(field_.max.z, b.max.z)};
+        }
+        for (const auto& child : g->children())
+            todo.push_back(child.get());
+    }
 }
 
 Cube* CameraFraming::NextCube() {
@@ -108,8 +134,45 @@ Vec3 CameraFraming::FramedPosition() {
     // field no throw is for, what lies below is the field the cube plays on.
     const float lowAcross = a.lo - slopeAcross * distance, highAcross = a.hi + slopeAcross * distance;
     const float lowUp = u.lo - slopeUp * distance, highUp = u.hi + slopeUp * distance;
-    const float shiftUp = lowUp <= highUp ? lowUp : 0.5f * (lowUp + highUp);
-    return origin + across * (0.5f * (lowAcross + highAcross)) + up * shiftUp - along * distance;
+    const Vec3 base = origin + across * (0.5f * (lowAcross + highAcross)) - along * distance;
+    if (lowUp > highUp) return base + up * (0.5f * (lowUp + highUp));
+    return base + up * LeastWastedShift(base, up, lowUp, highUp, std::tan(fov * 0.5f * kDegrees));
+}
+
+float CameraFraming::LeastWastedShift(Vec3 base, Vec3 up, float lo, float hi, float slope) const {
+    // Without a field to keep to, the farthest point goes to the top margin.
+    if (!hasField_) return lo;
+    const Quat view = Quat::FromEuler(pitch, yaw, 0);
+    const Vec3 along = view * Vec3::Forward();
+    Vec3 ahead{along.x, 0, along.z};
+    if (ahead.Length() < 1e-4f) return lo;
+    ahead = ahead * (1.0f / ahead.Length());
+    // How far the field reaches along the view's heading.
+    float nearest = 1e9f, farthest = -1e9f;
+    for (float x : {field_.min.x, field_.max.x})
+        for (float z : {field_.min.z, field_.max.z}) {
+            const float d = Vec3::Dot({x, 0, z}, ahead);
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+    const Vec3 top = (view * Vec3{0, slope, 1}).Normalized(), bottom = (view * Vec3{0, -slope, 1}).Normalized();
+    // Ground seen past the field's ends (or sky, for an edge that looks over the horizon).
+    auto wasted = [&](float shift) {
+        const Vec3 c = base + up * shift;
+        auto reach = [&](Vec3 d) { return d.y < -1e-4f ? Vec3::Dot(c + d * (-c.y / d.y), ahead) : 1e9f; };
+        return std::max(0.0f, reach(top) - farthest) + std::max(0.0f, nearest - reach(bottom));
+    };
+    constexpr int kTries = 24;
+    float best = lo, least = wasted(lo);
+    for (int i = 1; i <= kTries; ++i) {
+        const float shift = lo + (hi - lo) * static_cast<float>(i) / kTries;
+        const float w = wasted(shift);
+        if (w < least - 1e-3f) {
+            least = w;
+            best = shift;
+        }
+    }
+    return best;
 }
 
 bool CameraFraming::Holds() const {

@@ -2,9 +2,10 @@
 // (the finish gate) in view together, as close as they allow. The view's angle is the level's
 // (`pitch`, `yaw`); the rig moves the camera along it, sideways and up and down, and in and out
 // between `minDistance` and `maxDistance`, so that each of the three lies inside the view with
-// `margin` of it to spare at every edge, the farthest up the view at its top margin (so that
-// the view shows the field the cube plays on, not what lies beyond the goal). Once the last
-// cube is absorbed the goal is the next target.
+// `margin` of it to spare at every edge. Where that leaves room up the view, the camera takes
+// the place that shows the least beyond the level's ends (the bounds of its colliders): the
+// field the cube plays on, not sky past the goal or behind the start. Once the last cube is
+// absorbed the goal is the next target.
 //
 // The camera glides to where it should be (`settleTime`) and stands still while the pointer is
 // held, so that an aim never slides under the finger, while the cube falls off the ground and
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
+#include "platform/physics/PhysicsTypes.hpp"
 
 namespace sc {
 
@@ -53,11 +55,19 @@ public:
 
 private:
     bool Holds() const;
+    /// The bounds of the level's colliders (the player's cube aside), made once.
+    void FindField();
+    /// Of the shifts up the view from `lo` to `hi` that keep every point inside, the one whose
+    /// view shows the least ground past the field's near and far ends (and no sky where it can
+    /// help it); `lo` when there is no field.
+    float LeastWastedShift(Vec3 base, Vec3 up, float lo, float hi, float slope) const;
 
     Ref<Player> _player;
     Ref<Cube> _next;
     int _nextFor = -1; ///< The player's number _next was looked up for.
     Vec3 _standing{};  ///< Where the camera stands, without the shake.
+    bool hasField_ = false;
+    physics::Bounds3 field_{};
     float _shakeStrength = 0, _shakeLeft = 0, _shakeTime = 0;
     double _shakeClock = 0;
 };

@@ -26,7 +26,7 @@ using nlohmann::json;
 /// what the run hashes to now). Last changed when level 1's throws were re-pointed for the
 /// framing camera: the same ground points, each event's pixel kept to a tenth, so the drags
 /// differ by a hair (the old scenes with the old script still hash to 0xe4e929fde7ec8716).
-constexpr std::uint64_t kLevel1Hash = 0xde7fc5682429c171ull;
+constexpr std::uint64_t kLevel1Hash = 0x4b22faf69e6cae4aull;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {

@@ -138,7 +138,6 @@ TEST_P(GoalOf, LooksItsOwnAndShowsTheWayOnceOpen) {
     GameRun run;
     run.runner.prefs.SetInt("level", k);
     run.Start(k);
-    run.Step();
     Ref<GoalGuide> guide = Runner::Current().FindFirstActive<GoalGuide>();
     ASSERT_NE(guide.Get(), nullptr) << "the finish gate carries the goal's guide";
     SceneObject& goal = guide->sceneObject();
@@ -148,7 +147,6 @@ TEST_P(GoalOf, LooksItsOwnAndShowsTheWayOnceOpen) {
     EXPECT_TRUE(goal.transform().Find("Chequers")->sceneObject().activeInTree());
     EXPECT_EQ(goal.transform().Find("Banner/Caption")->sceneObject().Get<Label>()->text(), "FINISH");
     ASSERT_NE(guide->beam.Get(), nullptr);
-    EXPECT_FALSE(guide->beam->activeInTree()) << "no beam while it is closed";
 
     // Played up to the rest after the last cube's absorption, where the goal opened.
     const auto script = ReadScript(ScriptOf(k));
@@ -164,6 +162,12 @@ TEST_P(GoalOf, LooksItsOwnAndShowsTheWayOnceOpen) {
         }
         for (; next < script.size() && script[next].frame == f; ++next)
             run.runner.input.Push(script[next].event);
+        run.Step();
+        if (f == 1) EXPECT_FALSE(guide->beam->activeInTree()) << "no beam while it is closed";
+        beamSeen = beamSeen || (gate.IsOpen() && guide->beam->activeInTree());
+    }
+    // A last throw into the goal ends after the script's last event.
+    for (int f = 0; !rested && f < 300 && run.Stored() == k; ++f) {
         run.Step();
         beamSeen = beamSeen || (gate.IsOpen() && guide->beam->activeInTree());
     }
