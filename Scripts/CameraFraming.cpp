@@ -66,8 +66,10 @@ void CameraFraming::FindField() {
             if (b.Size().x <= 0 && b.Size().z <= 0) continue;
             if (!hasField_) field_ = b;
             hasField_ = true;
-            field_.min = {std::min(field_.min.x, b.min.x), std::min(field_.min.y, b.min.y), std::min(field_.min.z, b.min.z)};
-            field_.max = {std::max(field_.max.x, b.max.x), std::max(field_.max.y, b.max.y), std::max(field_.max.z, b.max.z)};
+            field_.min = {std::min(field_.min.x, b.min.x), std::min(field_.min.y, b.min.y),
+                          std::min(field_.min.z, b.min.z)};
+            field_.max = {std::max(field_.max.x, b.max.x), std::max(field_.max.y, b.max.y),
+                          std::max(field_.max.z, b.max.z)};
         }
         for (const auto& child : g->children())
             todo.push_back(child.get());
@@ -130,8 +132,7 @@ Vec3 CameraFraming::FramedPosition() {
     const Fit a = fit(across, slopeAcross), u = fit(up, slopeUp);
     const float distance = std::clamp(std::max(a.distance, u.distance), minDistance, maxDistance);
     // At that distance each direction may leave room to spare. Across, the shift halves it;
-    // up the view, the farthest point goes to the top margin: what lies beyond it is sky or
-    // field no throw is for, what lies below is the field the cube plays on.
+    // up the view, it goes where the view shows most of the field the cube plays on.
     const float lowAcross = a.lo - slopeAcross * distance, highAcross = a.hi + slopeAcross * distance;
     const float lowUp = u.lo - slopeUp * distance, highUp = u.hi + slopeUp * distance;
     const Vec3 base = origin + across * (0.5f * (lowAcross + highAcross)) - along * distance;
@@ -155,7 +156,8 @@ float CameraFraming::LeastWastedShift(Vec3 base, Vec3 up, float lo, float hi, fl
             nearest = std::min(nearest, d);
             farthest = std::max(farthest, d);
         }
-    const Vec3 top = (view * Vec3{0, slope, 1}).Normalized(), bottom = (view * Vec3{0, -slope, 1}).Normalized();
+    const Vec3 top = (view * Vec3{0, slope, 1}).Normalized(),
+               bottom = (view * Vec3{0, -slope, 1}).Normalized();
     // Ground seen past the field's ends (or sky, for an edge that looks over the horizon).
     auto wasted = [&](float shift) {
         const Vec3 c = base + up * shift;
