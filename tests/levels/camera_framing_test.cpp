@@ -90,7 +90,9 @@ TEST_F(Framing, KeepsTheCubeAndTheGoalInsideItsMarginAsCloseAsTheyAllow) {
         const float distance =
             Vec3::Dot(middle - camera->transform().position(), camera->transform().forward());
         EXPECT_GE(distance, 12 - 1e-3f) << "no closer than its least distance";
-        if (c.tight) EXPECT_LT(nearest, 0.1f) << "as close as they allow: one of them near the margin";
+        if (c.tight) {
+            EXPECT_LT(nearest, 0.1f) << "as close as they allow: one of them near the margin";
+        }
         ExpectNear(camera->transform().euler(), {55, 0, 0}, 1e-3f);
     }
 }

@@ -163,7 +163,9 @@ TEST_P(GoalOf, LooksItsOwnAndShowsTheWayOnceOpen) {
         for (; next < script.size() && script[next].frame == f; ++next)
             run.runner.input.Push(script[next].event);
         run.Step();
-        if (f == 1) EXPECT_FALSE(guide->beam->activeInTree()) << "no beam while it is closed";
+        if (f == 1) {
+            EXPECT_FALSE(guide->beam->activeInTree()) << "no beam while it is closed";
+        }
         beamSeen = beamSeen || (gate.IsOpen() && guide->beam->activeInTree());
     }
     // A last throw into the goal ends after the script's last event.
