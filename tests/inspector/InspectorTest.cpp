@@ -531,7 +531,16 @@ TEST(Inspector, AttachingAComponentRunsItsResetRuleAsDesignTimeAddingDoes) {
         EXPECT_EQ(mirrored->Clone()->sceneObject().scene()->privatePhysics(), PrivatePhysics::Physics2D)
             << "in the 2D prediction scene";
     }
+    // The drawer draws into the board's own line (a reference it cannot do without): the
+    // sections above it folded away, its field is in sight.
+    for (const char* other :
+         {"component:BoxCollider2D", "component:LineRenderer", "component:PredictionObject"})
+        s.Click(other);
+    s.Click("field:TrajectoryPredictionDrawer.line");
+    s.Frames();
+    s.Click("pick:Board");
     s.Click("button:Save");
+    ASSERT_TRUE(s.Said("saved 'Workshop' to " + (scenes / "workshop.json").generic_string())) << s.Messages();
     const Json saved = Json::parse(std::ifstream(scenes / "workshop.json"));
     for (const char* name : {"Sign", "Board"}) {
         SCOPED_TRACE(name);
