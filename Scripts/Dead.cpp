@@ -59,7 +59,7 @@ void Dead::Failed(const char* what, float shake) {
     Runner& r = Runner::Current();
     if (auto* banner = r.FindFirstActive<FailBanner>()) banner->Show(what);
     if (auto* rig = r.FindFirstActive<CameraFraming>(); rig && shake > 0) rig->Shake(shake, 0.45f);
-    Haptics::Pulse(HapticPulse::Failure);
+    Haptics::Pulse(runner(), HapticPulse::Failure);
 }
 
 Routine Dead::RetryAfterBeat() {

@@ -156,7 +156,7 @@ void Movements::Release() {
     // A tap without a drag launches nothing, and makes no sound of a throw.
     if (forcePool > 0) {
         Sound::Play(SoundCue::Throw);
-        Haptics::Pulse(HapticPulse::Tap);
+        Haptics::Pulse(runner(), HapticPulse::Tap);
         ++throws;
     }
     _predictionShooter->ResetLine();

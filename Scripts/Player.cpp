@@ -80,7 +80,7 @@ void Player::UpdateColor(Rgba color, Vec3 localscale) {
 void Player::Celebrate(Rgba color) {
     bestChain_ = std::max(bestChain_, multiplCount);
     const bool chain = multiplCount >= 2;
-    Haptics::Pulse(chain ? HapticPulse::Chain : HapticPulse::Absorb);
+    Haptics::Pulse(runner(), chain ? HapticPulse::Chain : HapticPulse::Absorb);
     // The level's HUD and camera rig, when it has them: found at the absorption, as they
     // are optional.
     Runner& r = Runner::Current();

@@ -55,7 +55,7 @@ void WinPanel::OnEnabled() {
         caption->SetText(lastCaption);
         buttonText->SetText(lastButton);
     }
-    Haptics::Pulse(HapticPulse::Win);
+    Haptics::Pulse(runner(), HapticPulse::Win);
 }
 
 } // namespace sc

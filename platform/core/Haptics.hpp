@@ -37,9 +37,6 @@ public:
 
 class HapticsSystem final : public EngineSystem {
 public:
-    static HapticsSystem& Get();
-    static HapticsSystem* Find();
-
     /// Takes `output` (null: no haptics).
     void SetOutput(std::unique_ptr<HapticOutput> output) { output_ = std::move(output); }
     HapticOutput* output() const { return output_.get(); }
@@ -50,9 +47,9 @@ private:
 
 class Haptics {
 public:
-    /// Buzzes for `pulse` through the running engine's output; nothing without an engine or
-    /// an output. Never fails.
-    static void Pulse(HapticPulse pulse);
+    /// Buzzes for `pulse` through the output of `runner` (the one of the scene that asks);
+    /// nothing when it has none. Never fails.
+    static void Pulse(Runner& runner, HapticPulse pulse);
 };
 
 /// The platform's vibration: null on the desktop, which has none. A build whose platform
