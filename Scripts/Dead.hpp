@@ -1,8 +1,10 @@
 // Ends an attempt of the player's cube. It looks for ground under the cube; without ground the
 // cube falls (a cube with a rigid body is pulled down, a cube carried by a spline mover drops
-// by a short tween), and a cube with a rigid body that sinks below height 0 reloads the level.
-// Touching an object tagged "Enemy" sets off the explosion and takes both the cube and the
-// enemy out of play.
+// by a short tween), and a cube with a rigid body that sinks below height 0 ends the attempt:
+// "Fell off!" shows, and the level reloads a beat later (`_retryBeat`, game time). Touching an
+// object tagged "Enemy" sets off the explosion, shows "Boom!" and takes both the cube and the
+// enemy out of play; the explosion reloads the level. The captions go to the level's
+// FailBanner, when it has one.
 //
 // The pull is a force, so it is applied on the physics clock, before every fixed step without
 // ground: once per drawn frame it would pull harder in frames that run two steps and again in
@@ -46,9 +48,14 @@ public:
     static Vec3 GroundRayOrigin(Vec3 position) { return position; }
     /// The pull on a cube with a rigid body and no ground under it, once per fixed step.
     static constexpr Vec3 kFallForce{0, -50, 0};
+    /// Seconds between "Fell off!" and the reload.
+    float _retryBeat = 0.9f;
 
 private:
     bool GroundBelow();
+    /// Tells the player what ended the attempt: the banner, a buzz, a jolt of the view.
+    void Failed(const char* what, float shake);
+    Routine RetryAfterBeat();
 
     /// Carries a cube without a rigid body; switched off when that cube starts to fall.
     Ref<SplineMover> _splineMover;
@@ -57,6 +64,7 @@ private:
     Ref<BoxCollider> _mycoolide;
     Ref<Explosion> _explosion;
     bool _reportedNoLayer = false;
+    bool _fell = false; ///< Below height 0: the retry is on its way.
 };
 
 } // namespace sc

@@ -3,6 +3,7 @@
 #include "Scripts/DemoExtension.hpp"
 #include "Scripts/PreviewGroundPiece.hpp"
 #include "Scripts/Support.hpp"
+#include "Scripts/TouchToStart.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Runner.hpp"
 #include "prediction/Objects/PredictionObject.hpp"
@@ -61,6 +62,7 @@ void LevelDestroed::Definied() {
 void LevelDestroed::StopDefinied() {
     StopRoutines();
     shattering_ = false;
+    heldForTouch_ = false;
 }
 
 Routine LevelDestroed::DefinedGroupDist() {
@@ -171,11 +173,30 @@ void LevelDestroed::ShatterGround() {
     for (std::size_t i = 0; i < rigidbodies.size(); ++i)
         if (Body* piece = rigidbodies[i].Get())
             if (PreviewGroundPiece* p = piece->sceneObject().Get<PreviewGroundPiece>()) p->SetOrder(this, i);
-    shattering_ = true;
     next_ = 0;
     skipped_ = 0;
     steps_ = 0;
+    // Nothing breaks before the player has touched the screen, where the level asks for it: the
+    // wait is looked at on the physics clock, where the pieces are let go.
+    touchGate_ = runner().FindFirstActive<TouchToStart>();
+    heldForTouch_ = HeldForTouch();
+    if (heldForTouch_) return;
+    shattering_ = true;
     LetGoDue(); // the first piece falls at once
+}
+
+bool LevelDestroed::HeldForTouch() const {
+    const TouchToStart* gate = touchGate_.Get();
+    return gate && gate->Waiting();
+}
+
+void LevelDestroed::AfterUpdate() {
+    // After every behaviour's update, so the touch that ends the wait lets the first piece go in
+    // its own frame, as a level without the wait lets it go in its first.
+    if (!heldForTouch_ || HeldForTouch()) return;
+    heldForTouch_ = false;
+    shattering_ = true;
+    LetGoDue();
 }
 
 void LevelDestroed::OnPhysicsStep() {

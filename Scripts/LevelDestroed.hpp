@@ -20,6 +20,7 @@
 // the rest of the ground still breaks away.
 #pragma once
 
+#include "Scripts/TouchToStart.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/Renderers.hpp"
@@ -69,9 +70,13 @@ public:
     Routine DefinedGroupDist();
 
     void Start() override;
+    void AfterUpdate() override;
     void OnPhysicsStep() override;
     /// Switched off, it stops for good, as its routines would.
-    void OnDisabled() override { shattering_ = false; }
+    void OnDisabled() override {
+        shattering_ = false;
+        heldForTouch_ = false;
+    }
 
     /// Fixed steps since the shattering began (its first piece fell in the start-up).
     int StepsSoFar() const { return steps_; }
@@ -84,6 +89,8 @@ public:
 private:
     /// Reverses `rigidbodies` and lets the first piece fall; the rest follow on the physics clock.
     void ShatterGround();
+    /// Whether the level's "touch to start" hint still holds the ground.
+    bool HeldForTouch() const;
     /// Lets go every piece whose time has come by step `steps_`.
     void LetGoDue();
     /// The step count at which the piece in place `slot` of the falling order falls.
@@ -100,6 +107,9 @@ private:
     // The shattering: on until the last piece fell or "Stop Definied"; the next piece in line,
     // the pieces skipped for being gone (the next one takes their turn), the steps since it began.
     bool shattering_ = false;
+    // The level's "touch to start" hint, when it has one: the ground waits for the first touch.
+    Ref<TouchToStart> touchGate_;
+    bool heldForTouch_ = false;
     std::size_t next_ = 0;
     std::size_t skipped_ = 0;
     int steps_ = 0;

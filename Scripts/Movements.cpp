@@ -2,6 +2,7 @@
 
 #include "Scripts/Support.hpp"
 #include "platform/audio/Sound.hpp"
+#include "platform/core/Haptics.hpp"
 #include "platform/core/Input.hpp"
 #include "platform/core/Random.hpp"
 #include "platform/render/Camera.hpp"
@@ -13,6 +14,11 @@
 #include <string>
 
 namespace sc {
+
+namespace {
+/// How far over the cube's top the previewed path is drawn, world units.
+constexpr float kPathOverTop = 0.05f;
+} // namespace
 
 void Movements::Reflect(TypeBuilder<Movements>& t) {
     t.Field("_pivotPlayer", &Movements::_pivotPlayer)
@@ -55,7 +61,8 @@ void Movements::Reflect(TypeBuilder<Movements>& t) {
         .Runtime("_scaleD", &Movements::_scaleD)
         .Runtime("lastTrailpos", &Movements::lastTrailpos)
         .Runtime("_startPos", &Movements::_startPos)
-        .Runtime("_meshRenderer", &Movements::_meshRenderer);
+        .Runtime("_meshRenderer", &Movements::_meshRenderer)
+        .Runtime("throws", &Movements::throws);
 }
 
 Vec3 Movements::TouchPos() const {
@@ -145,14 +152,23 @@ void Movements::Hold() {
 
     FeedShooter();
     _predictionShooter->prefab->transform().SetLocalScale(_pivotPlayer->localScale());
+    // The cube grows with its number: the path rides over its top whatever its size, so that
+    // a short throw's path is not lost inside the cube.
+    const Bounds cube = _mycollide->bounds();
+    _predictionShooter->pathLift.y = 0.5f * cube.Size().y + kPathOverTop;
 
     // The dots follow the raw drag, so they keep spreading once the strength is at its cap.
+    // They start `posFirstFromMe` beyond the cube's edge along the drag: a short drag shows
+    // them too, instead of hiding them all inside the cube.
     if (dots.empty()) return;
     const Quat q = Quat::LookRotation(touch - _startPos).Normalized();
+    const Vec3 along = q * Vec3::Forward();
+    const float edge = 0.5f * (std::fabs(along.x) * cube.Size().x + std::fabs(along.z) * cube.Size().z);
+    const float first = drag > 0 ? edge + posFirstFromMe : 0.0f;
     const float step = drag / static_cast<float>(dots.size());
     const Vec3 center = _centerPointTr->position();
     for (std::size_t i = 0; i < dots.size(); ++i)
-        dots[i]->SetPosition(center + q * Vec3{0, 0, step * static_cast<float>(i + 1)});
+        dots[i]->SetPosition(center + q * Vec3{0, 0, first + step * static_cast<float>(i + 1)});
 }
 
 void Movements::Release() {
@@ -167,11 +183,13 @@ void Movements::Release() {
         TweenLocalPosition(*dot, home, 0.5f);
     }
     // A tap without a drag launches nothing (not even a push of zero, which would wake the
-    // cube), and makes no sound of a throw.
+    // cube), and makes no sound or buzz of a throw, nor counts as one.
     if (forcePool > 0) {
         const Push push = Throw();
         _rigidbody->ApplyForce(push.vector, push.mode);
         Sound::Play(SoundCue::Throw);
+        Haptics::Pulse(runner(), HapticPulse::Tap);
+        ++throws;
     }
     _predictionShooter->ResetLine();
     SpinDecoration(1.0f);

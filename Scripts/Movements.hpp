@@ -1,7 +1,8 @@
 // The launch controller: turns the primary pointer into a slingshot throw along the ground.
 // The press fixes a point on the plane y = 0; dragging away from it sets the strength
 // (drag length × valuePool, clamped to maxforcePool) and the direction (opposite to the
-// drag), lays a row of aim dots along the drag and feeds the 3D shooter's preview. The
+// drag), lays a row of aim dots along the drag from just beyond the cube's edge and feeds the
+// 3D shooter's preview, whose path it keeps over the cube's top. The
 // release applies one force to the cube, pulls the dots back and spins a decorative object.
 // A stepped routine leaves faded trail marks behind the rig as it moves.
 #pragma once
@@ -60,6 +61,7 @@ public:
     Ref<Transform> CanvasDots;
     Vec3 OffsetRotCanv{};
     float coeffDotsY = 0;
+    /// The gap between the cube's edge and the first aim dot, world units.
     float posFirstFromMe = 0;
     bool chekingScale = true;
     float scaleRelativePrev = 0;
@@ -68,6 +70,9 @@ public:
     /// of _force per unit of forcePool), so it is _force, set at the start and on every held
     /// frame; not scene data.
     float scaleLine = 0.2f;
+
+    /// Throws made since the level started (a tap launches nothing and is none).
+    int throws = 0;
 
     /// The press point of the last press.
     Vec3 PressPoint() const { return _startPos; }

@@ -1,14 +1,18 @@
 #include "Scripts/Player.hpp"
 
+#include "Scripts/CameraFraming.hpp"
 #include "Scripts/Cube.hpp"
 #include "Scripts/Explosion.hpp"
 #include "Scripts/Movements.hpp"
+#include "Scripts/NumberPop.hpp"
 #include "Scripts/Support.hpp"
 #include "Scripts/Uielements.hpp"
 #include "platform/audio/Sound.hpp"
+#include "platform/core/Haptics.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/physics/Physics.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace sc {
@@ -64,9 +68,22 @@ void Player::UpdateColor(Rgba color, Vec3 localscale) {
         effectCollision->Play();
         myColor->material().SetColor(color);
         UpdateNumber();
+        Celebrate(color);
         // An interrupted pulse stops where it stands; the new one takes over from there.
         Scaling(localscale);
     });
+}
+
+void Player::Celebrate(Rgba color) {
+    bestChain_ = std::max(bestChain_, multiplCount);
+    const bool chain = multiplCount >= 2;
+    Haptics::Pulse(runner(), chain ? HapticPulse::Chain : HapticPulse::Absorb);
+    // The level's HUD and camera rig, when it has them: found at the absorption, as they
+    // are optional.
+    Runner& r = runner();
+    if (auto* pop = r.FindFirstActive<NumberPop>()) pop->Pop(Myindex, color, transform().position());
+    if (auto* rig = r.FindFirstActive<CameraFraming>())
+        rig->Shake(chain ? 0.28f : 0.16f, chain ? 0.35f : 0.25f);
 }
 
 void Player::Scaling(Vec3 scale) {

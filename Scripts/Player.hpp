@@ -1,6 +1,8 @@
 // The player's cube: the number it carries, the labels that show it, and the feedback of an
-// absorption (colour, particle burst, multiplier banner, size pulse). Touching a numbered
-// cube of another number makes that cube solid, so the player's cube bounces off it.
+// The player's cube: the number it carries, the labels that show it, and the feedback of an
+// absorption (colour, particle burst, multiplier banner, size pulse, and, where the level has
+// them, the new number popping out on the HUD, a jolt of the camera and a buzz). Touching a
+// numbered cube of another number makes that cube solid, so the player's cube bounces off it.
 //
 // The size pulse changes the cube's collider, so it runs on the physics clock (SizePulse, one
 // step per fixed step) rather than as tweens of the frame clock: the throw preview carries the
@@ -52,6 +54,8 @@ public:
     void OnTriggerEntry(Collider& other) override;
 
     int MultiplierCount() const { return multiplCount; }
+    /// The most absorptions of one throw since the level started.
+    int BestChain() const { return bestChain_; }
 
     /// The size pulse, as the throw preview carries it on.
     const SizePulse& Pulse() const { return _tweenerSCale; }
@@ -62,6 +66,8 @@ private:
     /// Starts the size pulse towards `scale` + 1.2 per axis: this transform drops to 0.9 of the
     /// base scale at once, the pivot grows and settles from the next fixed step on.
     void Scaling(Vec3 scale);
+    /// The feedback beyond the cube itself: a pop of the new number, a jolt, a buzz.
+    void Celebrate(Rgba color);
 
     Ref<Uielements> _uielements;
     Ref<Transform> _pivotPlayer;
@@ -70,6 +76,7 @@ private:
     /// The size pulse: a new absorption starts it afresh, from where the pivot stands.
     SizePulse _tweenerSCale;
     int multiplCount = 0;
+    int bestChain_ = 0;
 };
 
 } // namespace sc

@@ -4,7 +4,9 @@
 #include "Scripts/PreviewThrow.hpp"
 #include "platform/core/Runner.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/render/FontAtlas.hpp"
 #include "platform/render/Renderers.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "prediction/PredictionSystem.hpp"
 
 #include <cmath>
@@ -16,6 +18,7 @@ void ThrowHints::Reflect(TypeBuilder<ThrowHints>& t) {
     t.Field("_shooter", &ThrowHints::_shooter)
         .Field("marker", &ThrowHints::marker)
         .Field("timeLabel", &ThrowHints::timeLabel)
+        .Field("markerRadius", &ThrowHints::markerRadius)
         .Field("highlight", &ThrowHints::highlight)
         .Field("highlightAmount", &ThrowHints::highlightAmount);
 }
@@ -68,14 +71,44 @@ void ThrowHints::Refresh(int /*iterations*/) {
     if (Label* label = timeLabel.Get()) {
         char text[16] = "";
         if (contactTime_ >= 0) std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(contactTime_));
+        // Shown only where it reads whole, beside the marker; else not at all.
+        if (contactTime_ < 0 || !PlaceTime(*label, text)) text[0] = '\0';
         if (label->text() != text) label->SetText(text);
-        if (contactTime_ >= 0) {
-            Transform& t = label->transform();
-            t.SetPosition(contactPoint_ + Vec3{0, 0.9f, 0});
-            if (const Camera* camera = Camera::Primary()) t.SetRotation(camera->transform().rotation());
-        }
     }
     Light(PreviewThrow::LastOutcome().firstAbsorbed.Get());
+}
+
+bool ThrowHints::PlaceTime(Label& label, const char* text) const {
+    const Camera* camera = Camera::Primary();
+    const Canvas* canvas = label.sceneObject().GetAbove<Canvas>();
+    if (!camera || !canvas || canvas->placement() != CanvasPlacement::Screen) return false;
+    const Vec3 at = camera->WorldToScreen(contactPoint_);
+    if (at.z <= 0) return false;
+    // The text's size on the screen, as the font lays it out, and the marker's, from its
+    // radius in the world.
+    const float k = canvas->ScaleFactor(Screen::size());
+    const Vec2 block = FontAtlas::Of(runner()).Measure(text, label.fontSize() * k);
+    const float wide = block.x, tall = block.y;
+    const Vec3 rim = camera->WorldToScreen(contactPoint_ + camera->transform().right() * markerRadius);
+    const float r = std::fabs(rim.x - at.x);
+    const float gap = 0.25f * tall;
+    // Inside the camera's part of the screen, clear of its edges.
+    const Vec2 size = Screen::size();
+    const Vec2 lo{camera->viewportMin().x * size.x + gap, camera->viewportMin().y * size.y + gap};
+    const Vec2 hi{camera->viewportMax().x * size.x - gap, camera->viewportMax().y * size.y - gap};
+    const Vec2 beside[] = {
+        {r + gap + wide * 0.5f, 0}, {-(r + gap + wide * 0.5f), 0}, {0, r + gap + tall * 0.5f}};
+    for (const Vec2 offset : beside) {
+        const Vec2 c{at.x + offset.x, at.y + offset.y};
+        if (c.x - wide * 0.5f < lo.x || c.x + wide * 0.5f > hi.x || c.y - tall * 0.5f < lo.y ||
+            c.y + tall * 0.5f > hi.y)
+            continue;
+        label.transform().SetLocalPosition({c.x / k, c.y / k, 0});
+        // Its rectangle is the text's: what the screen shows of it is what was placed.
+        if (UiRect* rect = label.Get<UiRect>()) rect->size = {wide / k, tall / k};
+        return true;
+    }
+    return false;
 }
 
 void ThrowHints::Light(Cube* cube) {

@@ -1,8 +1,8 @@
 // What the throw preview tells the player besides the path: a marker where the flight first
 // meets something solid in its way (a rail, a gate, a solid cube; the floor it slides on does
-// not count), turned to the surface it meets, the time until then, and the cube the throw will
-// absorb lit up. Refreshed after every preview of the level's shooter; gone once
-// the path is wiped (the throw).
+// not count), turned to the surface it meets, the time until then (beside the marker, where it
+// reads), and the cube the throw will absorb lit up. Refreshed after every preview of the level's shooter;
+// gone once the path is wiped (the throw).
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -32,6 +32,8 @@ public:
 
 private:
     void Refresh(int iterations);
+    /// Puts the time label beside the marker; false when no place beside it is inside.
+    bool PlaceTime(Label& label, const char* text) const;
     void Light(Cube* cube);
     void Hide();
 
@@ -39,8 +41,13 @@ private:
     Ref<ProjectileShooter3D> _shooter;
     /// Shown at the first contact, its forward axis along the surface's normal.
     Ref<SceneObject> marker;
-    /// Shows the time to the first contact above the marker ("0.42 s"); optional.
+    /// Shows the time to the first contact ("0.42 s") beside the marker on the screen, where
+    /// it reads whole (right of it, else left, else above, inside the camera's part of the
+    /// screen), or not at all; a label under a screen canvas, anchored at its bottom-left.
+    /// Optional.
     Ref<Label> timeLabel;
+    /// The marker's radius in the world, to keep the time clear of it.
+    float markerRadius = 0.35f;
     /// The target cube's colour is taken this far towards `highlight`.
     Rgba highlight{1, 1, 1, 1};
     float highlightAmount = 0.45f;

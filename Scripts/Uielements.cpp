@@ -61,7 +61,8 @@ Routine Uielements::UiAnim() {
             continue;
         }
         _textMultph->SetText(_multiplayerText[static_cast<std::size_t>(v)]);
-        TweenScale(_textMultph->transform(), Vec3{1, 1, 1}, 0.25f);
+        // Out past its size and back: the chain is news, and it pops.
+        TweenScale(_textMultph->transform(), Vec3{1, 1, 1}, 0.25f)->SetEase(Ease::OutBack);
         co_await WaitSeconds{0.5f};
         co_await WaitSeconds{0.25f};
         TweenScale(_textMultph->transform(), Vec3{0, 0, 0}, 0.25f);

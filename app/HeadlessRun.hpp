@@ -107,6 +107,9 @@ int ListComponents(std::ostream& out);
 bool ParseSeed(std::string_view text, std::uint64_t& seed);
 /// The message for a seed that ParseSeed refuses.
 std::string SeedProblem(std::string_view text);
+/// The word of `candidates` nearest to `word` (a mistyped option), as the scene files
+/// suggest their names; empty when none is near.
+std::string SuggestWord(const std::string& word, const std::vector<std::string>& candidates);
 
 struct SceneCommandOptions {
     std::string scenesDir; ///< Empty: templates resolve beside the file.

@@ -11,6 +11,7 @@
 
 #if SC_HAVE_RENDER
 #include "platform/audio/Sound.hpp"
+#include "platform/core/Haptics.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/GlRenderBackend.hpp"
 #include "platform/render/PngFile.hpp"
@@ -227,6 +228,8 @@ int Play(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         sound = "no sound (" + why + ")";
         DevLog::Line("sound: no audio device (" + why + "); the game plays silently");
     }
+    // The platform's vibration, where it has one (the browser's; none on the desktop).
+    runner.System<HapticsSystem>().SetOutput(OpenHapticOutput());
     out << "slingcube play: " << p.window->RendererName() << ", " << p.window->Width() << "x"
         << p.window->Height() << ", " << p.backend->Describe() << ", " << sound
         << "; F1 shows the debug overlay"

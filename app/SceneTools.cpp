@@ -6,6 +6,7 @@
 #include "platform/core/Runner.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/scenefile/BuildList.hpp"
+#include "platform/scenefile/JsonFields.hpp"
 #include "platform/scenefile/SceneFile.hpp"
 
 #include <algorithm>
@@ -146,6 +147,10 @@ int ListComponents(std::ostream& out) {
         out << "\n";
     }
     return 0;
+}
+
+std::string SuggestWord(const std::string& word, const std::vector<std::string>& candidates) {
+    return scenefile::Suggest(word, candidates);
 }
 
 } // namespace sc

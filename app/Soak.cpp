@@ -65,6 +65,20 @@ double ResidentMb() {
     return n == 2 ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+/// The most memory this process ever held resident, in megabytes: the kernel's high-water
+/// mark, which no sampling between frames can miss (0 when it cannot be read).
+double PeakResidentMb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    unsigned long kb = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        found = std::sscanf(line, "VmHWM: %lu kB", &kb) == 1;
+    std::fclose(f);
+    return found ? double(kb) / 1024.0 : 0;
+}
+
 /// The random player: holds the pointer for a while, drags it about, lets go.
 class CarelessPlayer {
 public:
@@ -162,7 +176,8 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err) {
         const int active = runner.activeScene().buildIndex();
         if (active > 0 && levelsSeen.insert(active).second && int(levelsSeen.size()) == levels)
             roundMb = HeapMb(); // every level has been loaded once: memory is warm from here
-        if (f % 1000 == 0) peakMb = std::max(peakMb, HeapMb());
+        // After every frame: a level's load or its heaviest moments last a frame or two.
+        peakMb = std::max(peakMb, HeapMb());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double endMb = HeapMb(), endResidentMb = ResidentMb();
@@ -179,12 +194,19 @@ int RunSoak(const SoakOptions& o, std::ostream& out, std::ostream& err) {
         firstName = false;
     }
     out << ")\n";
-    char memory[300];
+    // Until every level was loaded once the heap is still growing into its working size, and
+    // there is no warm figure to give.
+    char warm[96];
+    if (int(levelsSeen.size()) < levels)
+        std::snprintf(warm, sizeof warm, "not every level was loaded (%zu of %d)", levelsSeen.size(), levels);
+    else
+        std::snprintf(warm, sizeof warm, "%.2f MB once every level was loaded", roundMb);
+    char memory[400];
     std::snprintf(
         memory, sizeof memory,
-        "Heap in use: %.2f MB after the first load, %.2f MB once every level was loaded, "
-        "%.2f MB at the end (peak %.2f MB); resident %.1f MB after the first load, %.1f MB at the end\n",
-        firstLoadMb, roundMb, endMb, peakMb, firstResidentMb, endResidentMb);
+        "Heap in use: %.2f MB after the first load, %s, %.2f MB at the end, at most %.2f MB "
+        "after any frame; resident %.1f MB after the first load, %.1f MB at the end, peak %.1f MB\n",
+        firstLoadMb, warm, endMb, peakMb, firstResidentMb, endResidentMb, PeakResidentMb());
     out << memory;
     out << "Error lines: " << errors << "\n";
     for (auto& line : firstErrors)

@@ -16,15 +16,31 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <string>
 
 namespace {
 
+/// "run, demo, play, soak and scene": the commands `app` lists, for error lines.
+std::string CommandList(CLI::App& app) {
+    const auto commands = app.get_subcommands([](CLI::App*) { return true; });
+    std::string out;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i]->get_name();
+    return out;
+}
+
+bool IsCommand(CLI::App& app, const std::string& word) {
+    for (CLI::App* c : app.get_subcommands([](CLI::App*) { return true; }))
+        if (c->get_name() == word) return true;
+    return false;
+}
+
 // The first word of the command line that is neither a command nor the top-level --scenes
 // option, described for an error line; "" when there is none.
-std::string FirstUnknownWord(int argc, char** argv) {
-    static const char* kCommands[] = {"run", "demo", "play", "scene"};
+std::string FirstUnknownWord(CLI::App& app, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--scenes") {
@@ -32,10 +48,55 @@ std::string FirstUnknownWord(int argc, char** argv) {
             continue;
         }
         if (word.rfind("--scenes=", 0) == 0 || word == "-h" || word == "--help") continue;
-        for (const char* c : kCommands)
-            if (word == c) return "";
+        if (IsCommand(app, word)) return "";
         if (!word.empty() && word[0] == '-') return "unknown option '" + word + "'";
-        return "unknown command '" + word + "' (the commands are run, demo, play and scene)";
+        return "unknown command '" + word + "' (the commands are " + CommandList(app) + ")";
+    }
+    return "";
+}
+
+/// The innermost command the parse reached ("scene check"), or null when none was given.
+CLI::App* InnermostCommand(CLI::App& app, std::string& path) {
+    CLI::App* at = nullptr;
+    for (CLI::App* level = &app;;) {
+        const auto parsed = level->get_subcommands();
+        if (parsed.empty()) return at;
+        at = level = parsed.front();
+        path += (path.empty() ? "" : " ") + at->get_name();
+    }
+}
+
+/// "--frames" and "-h" for each option of `cmd` and of the commands above it (options such
+/// as --scenes fall through to the command that owns them).
+std::vector<std::string> FlagsOf(const CLI::App* cmd) {
+    std::vector<std::string> flags;
+    for (; cmd; cmd = cmd->get_parent())
+        for (const CLI::Option* o : cmd->get_options()) {
+            for (const std::string& n : o->get_lnames())
+                flags.push_back("--" + n);
+            for (const std::string& n : o->get_snames())
+                flags.push_back("-" + n);
+        }
+    return flags;
+}
+
+// What went wrong on the command line of `cmd`, named by the command: the first word that
+// looks like an option and is none of its own, with the nearest one ("did you mean
+// --frames?"); "" when every word is an option it knows.
+std::string UnknownFlagOf(const CLI::App* cmd, const std::string& path, int argc, char** argv) {
+    const std::vector<std::string> flags = FlagsOf(cmd);
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        // Values such as "-1" are a flag's business, not flags.
+        if (word.size() < 2 || word[0] != '-' || word == "--" ||
+            std::isdigit(static_cast<unsigned char>(word[1])))
+            continue;
+        word = word.substr(0, word.find('='));
+        if (std::find(flags.begin(), flags.end(), word) != flags.end()) continue;
+        std::string line = "slingcube " + path + ": unknown option '" + word + "'";
+        if (const std::string near = sc::SuggestWord(word, flags); !near.empty())
+            line += " (did you mean " + near + "?)";
+        return line;
     }
     return "";
 }
@@ -141,15 +202,22 @@ int Main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // Without a command CLI11 only says that one is required; name what stood in its way.
-        if (!*runCmd && !*demoCmd && !*playCmd && !*sceneCmd) {
-            if (std::string unknown = FirstUnknownWord(argc, argv); !unknown.empty()) {
-                std::cerr << "slingcube: " << unknown << "\nRun with --help for more information.\n";
-                return 2;
-            }
+        if (e.get_exit_code() == 0) return app.exit(e); // --help
+        std::string path;
+        if (CLI::App* cmd = InnermostCommand(app, path)) {
+            // A command was given: the fault is in its own words, and the line names it.
+            const std::string unknown = UnknownFlagOf(cmd, path, argc, argv);
+            std::cerr << (unknown.empty() ? "slingcube " + path + ": " + e.what() : unknown)
+                      << "\nRun slingcube " << path << " --help for its options.\n";
+            return 2;
         }
-        int code = app.exit(e); // prints help, or the message with a usage hint
-        return code == 0 ? 0 : 2;
+        // Without a command CLI11 only says that one is required; name what stood in its way.
+        if (std::string unknown = FirstUnknownWord(app, argc, argv); !unknown.empty()) {
+            std::cerr << "slingcube: " << unknown << "\nRun with --help for more information.\n";
+            return 2;
+        }
+        app.exit(e); // the message with a usage hint
+        return 2;
     }
 
     try {

@@ -16,8 +16,11 @@ const EnumInfo& EnumInfoOf<KeyCode>() {
 }
 
 void InputState::BeginFrame() {
-    for (auto& b : buttons_)
+    for (auto& b : buttons_) {
+        // A claim lasts until the claimed press has been let go.
+        if (!b.held) b.claimed = false;
         b.down = b.up = false;
+    }
     for (auto& [code, k] : keys_)
         k.down = k.up = false;
     framePointerStart_ = pointer_;

@@ -36,9 +36,21 @@ public:
     /// Applies the queued events: called by the engine at the start of a frame.
     void BeginFrame();
 
-    bool PointerPressed(int b) const { return Valid(b) && buttons_[b].down; }
-    bool PointerHeld(int b) const { return Valid(b) && buttons_[b].held; }
-    bool PointerReleased(int b) const { return Valid(b) && buttons_[b].up; }
+    /// The pointer as the game sees it: a press that the screen UI claimed (a button under
+    /// it) is the UI's from its press to its release, and reads as no press here.
+    bool PointerPressed(int b) const { return Valid(b) && buttons_[b].down && !buttons_[b].claimed; }
+    bool PointerHeld(int b) const { return Valid(b) && buttons_[b].held && !buttons_[b].claimed; }
+    bool PointerReleased(int b) const { return Valid(b) && buttons_[b].up && !buttons_[b].claimed; }
+    /// The pointer as it is, claimed or not (the screen UI reads it).
+    bool RawPointerPressed(int b) const { return Valid(b) && buttons_[b].down; }
+    bool RawPointerHeld(int b) const { return Valid(b) && buttons_[b].held; }
+    bool RawPointerReleased(int b) const { return Valid(b) && buttons_[b].up; }
+    /// Claims the press of button `b` made this frame, up to and including its release: the
+    /// screen UI calls it for a press on a button, so that pressing a button never aims.
+    void ClaimPointer(int b) {
+        if (Valid(b) && buttons_[b].down) buttons_[b].claimed = true;
+    }
+    bool PointerClaimed(int b) const { return Valid(b) && buttons_[b].claimed; }
     Vec2 pointerPosition() const { return pointer_; }
     bool KeyPressed(int key) const;
     bool KeyHeld(int key) const;
@@ -49,6 +61,7 @@ public:
 private:
     struct Button {
         bool down = false, held = false, up = false;
+        bool claimed = false; ///< The press under way (or just let go) is the UI's.
     };
     struct Key {
         bool down = false, held = false, up = false;

@@ -186,6 +186,10 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     std::vector<CommandInfo> commands;
+    /// The design-time rule run when a designer adds a component of this type (or resets it):
+    /// it fills scene data from the object the component sits on, before the component wakes
+    /// (SceneObject::AddAsDesigner). May be empty; inherited by derived types.
+    std::function<void(Component&)> designReset;
 
     /// Visits every field, base type's first.
     void VisitFields(Component& c, FieldVisitor& v) const;
@@ -271,6 +275,11 @@ public:
     }
     TypeBuilder& ExecutionOrder(int order) {
         info_.executionOrder = order;
+        return *this;
+    }
+    /// See TypeInfo::designReset: `t.DesignReset(&PredictionObject::Reset);`.
+    TypeBuilder& DesignReset(void (T::*fn)()) {
+        info_.designReset = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
         return *this;
     }
     /// See TypeInfo::requiredComponents: `t.Needs<PredictionObject>();`.

@@ -440,6 +440,8 @@ void Runner::Step(float dt) {
         lines.end());
 
     input.BeginFrame();
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i].sys->AfterInput();
     ResumeTasks();
     RunStarts();
     FixedSteps();

@@ -4,7 +4,7 @@
 // the modules' systems), so two runners in one process share nothing.
 //
 // One frame, Step(dt):
-//   1. input is applied for the frame;
+//   1. input is applied for the frame (and systems see it first: AfterInput);
 //   2. delayed tasks whose real-time wait has elapsed resume;
 //   3. fixed steps while the accumulator holds one: OnPhysicsStep hooks, then systems
 //      (physics steps every automatic scene and reports contacts);
@@ -61,6 +61,9 @@ public:
     Runner& runner() const { return *runner_; }
     /// Once made and given its runner (what a constructor cannot know yet).
     virtual void OnAttached() {}
+    /// At the start of a frame, once its input is applied and before any hook reads it (the
+    /// screen UI claims presses on its buttons here).
+    virtual void AfterInput() {}
     /// After the OnPhysicsStep hooks of one fixed step.
     virtual void OnFixedStep(float /*fixedDt*/) {}
     /// After the stepped routines of a frame; `scaledDt` is the frame's scaled time.

@@ -74,18 +74,35 @@ Component& SceneObject::Add(const TypeInfo& type) {
     return ref;
 }
 
+Component& SceneObject::AddAsDesigner(const TypeInfo& type) {
+    if (!type.create) throw std::logic_error("Add: " + type.name + " cannot be created");
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (const TypeInfo* required : t->requiredComponents)
+            if (!GetByType(*required) && required->create) AddAsDesigner(*required);
+    auto c = type.create();
+    Component& ref = *c;
+    AttachAt(std::move(c), components_.size(), false);
+    for (const TypeInfo* t = &ref.Type(); t; t = t->base)
+        if (t->designReset) {
+            t->designReset(ref);
+            break;
+        }
+    if (hierarchyActive_) ActivateComponentHooks(*this, ref);
+    return ref;
+}
+
 void SceneObject::Attach(std::shared_ptr<Component> c) {
     AttachAt(std::move(c), components_.size());
 }
 
-void SceneObject::AttachAt(std::shared_ptr<Component> c, std::size_t index) {
+void SceneObject::AttachAt(std::shared_ptr<Component> c, std::size_t index, bool wake) {
     c->owner_ = std::static_pointer_cast<SceneObject>(shared_from_this());
     c->ownerRaw_ = this;
     NameReferenceFields(*c);
     if (auto* t = dynamic_cast<Transform*>(c.get()); t && !transform_) transform_ = t;
     index = std::min(index, components_.size());
     components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(index), c);
-    if (hierarchyActive_) ActivateComponentHooks(*this, *c);
+    if (wake && hierarchyActive_) ActivateComponentHooks(*this, *c);
 }
 
 // Requirements are met when the component wakes, not when it is attached: scene files and

@@ -382,6 +382,11 @@ public:
         return ref;
     }
     Component& Add(const TypeInfo& type);
+    /// Adds a component as a designer adds one in a design tool: the components its type needs
+    /// are added ahead of it the same way, and each one's design-time reset rule
+    /// (TypeInfo::designReset) runs once it sits on this object and before it wakes, so that
+    /// its hooks and a saved scene see what the rule chose.
+    Component& AddAsDesigner(const TypeInfo& type);
     /// Attaches an already-made component (scene loading builds them first).
     void Attach(std::shared_ptr<Component> c);
 
@@ -413,7 +418,8 @@ private:
     }
     void ApplyActivation(bool nowActive);
     void DestroyTree();
-    void AttachAt(std::shared_ptr<Component> c, std::size_t index);
+    /// `wake`: run its creation and enable hooks at once when the object is active.
+    void AttachAt(std::shared_ptr<Component> c, std::size_t index, bool wake = true);
     /// Adds, right ahead of `c`, a default component of each type that c's type requires and
     /// this object lacks.
     void AddRequiredComponents(Component& c);

@@ -278,6 +278,10 @@ void Inspector::BuildFrame() {
     s.panels.CarryOut(ctx);
 }
 
+const std::map<std::string, InspectorRect>& Inspector::Items() const {
+    return impl_->panels.items;
+}
+
 std::optional<InspectorRect> Inspector::ItemRect(std::string_view key) const {
     auto it = impl_->panels.items.find(std::string(key));
     if (it == impl_->panels.items.end()) return std::nullopt;

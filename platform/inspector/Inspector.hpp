@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,10 +91,14 @@ public:
 
     /// Where a widget was drawn in the last built frame, by its key: "object:SCENE:PATH" (a
     /// hierarchy row), "scene:NAME" or "prediction scene:NAME" (a scene's header, marked when
-    /// it is a preview's private scene), "field:TYPE.NAME" (a field of the selected object),
-    /// "heading:TYPE.GROUP", "command:TYPE.MENU TEXT", "button:Save" (and Reload, Run, Hold, Step once,
-    /// Attach...), "panel:Objects" (and Object, Run, Preview).
+    /// it is a preview's private scene), "field:TYPE.NAME" (a field's widget of the selected
+    /// object) and "name:TYPE.NAME" (its name), "heading:TYPE.GROUP", "command:TYPE.MENU TEXT",
+    /// "button:Save" (and Reload, Run, Hold, Step once, Attach...), "message:N" (a line of the
+    /// Run panel), "panel:Objects" (and Object, Run, Preview) and "content:Objects" (what lies
+    /// inside that panel's frame and scroll bar).
     std::optional<InspectorRect> ItemRect(std::string_view key) const;
+    /// Every key of ItemRect with its place.
+    const std::map<std::string, InspectorRect>& Items() const;
     /// Lines the inspector reported (saved files, command results, refused edits), oldest first.
     const std::vector<std::string>& messages() const { return messages_; }
 

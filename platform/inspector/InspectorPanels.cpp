@@ -25,6 +25,27 @@ namespace {
 constexpr std::size_t kKeptMessages = 200;
 const ImVec4 kHeading{0.55f, 0.8f, 1.0f, 1.0f};
 const ImVec4 kMarked{1.0f, 0.75f, 0.35f, 1.0f};
+/// Pixels a field's widget keeps at least beside its name; with less, the name goes above it.
+constexpr float kMinWidgetWidth = 90;
+/// Pixels a colour's four numbers need to be read.
+constexpr float kColorNumbersWidth = 200;
+
+/// Where the next field's widget goes: beside its name, all widgets of a section as wide as
+/// the longest name beside them leaves room for, or under its name when the panel is too
+/// narrow for both (a field name is never cut off).
+struct FieldPlace {
+    bool stacked = false;
+    float width = 0;
+};
+
+FieldPlace PlaceField(const char* label, float longestName) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
+    const float name = ImGui::CalcTextSize(label, nullptr, true).x;
+    const float width = std::max(kMinWidgetWidth, room - longestName - gap);
+    if (name + gap + width <= room) return {false, width};
+    return {true, room};
+}
 
 void Say(std::vector<std::string>& messages, std::string line) {
     messages.push_back(std::move(line));
@@ -52,40 +73,70 @@ void CollectObjects(SceneObject& g, std::vector<SceneObject*>& out) {
         CollectObjects(*ch, out);
 }
 
+/// Draws the text field `label` with `draw(label, value)` on the draft of `v` while it is
+/// being typed into, and writes the draft into `v` when the field lets go after an edit. The
+/// widget lets go in the frame of the Enter and says so in the next one: the draft is kept
+/// across that frame, and dropped if the field is not drawn when it lets go.
+template <class T, class F>
+void EditDraft(TypedDraft& draft, const char* label, T& v, F&& draw) {
+    const ImGuiID id = ImGui::GetID(label);
+    T shown = v;
+    if (draft.id == id)
+        if (const T* typed = std::get_if<T>(&draft.value)) shown = *typed;
+    const T drawn = shown;
+    draw(label, shown);
+    if (ImGui::IsItemDeactivated()) {
+        if (ImGui::IsItemDeactivatedAfterEdit()) v = shown;
+        if (draft.id == id) draft = {};
+    } else if (ImGui::IsItemActive() || !(shown == drawn)) {
+        draft = {id, shown, 0};
+    } else if (draft.id == id && ++draft.idleFrames > 2) {
+        draft = {};
+    }
+}
+
 /// Edits the fields it visits with widgets; run-time state is shown and left alone.
 class FieldEditor final : public FieldVisitor {
 public:
     FieldEditor(Component& component, Scene* scene, std::map<std::string, InspectorRect>& items,
-                std::vector<std::string>& messages)
+                std::vector<std::string>& messages, TypedDraft& draft)
         : component_(component), typeName_(component.Type().name), scene_(scene), items_(items),
-          messages_(messages) {}
+          messages_(messages), draft_(draft) {}
 
     /// The field about to be visited, whose rule an edit must keep.
     void SetField(const FieldInfo& f) { field_ = &f; }
+    /// The widest field name of the section, in pixels: the widgets line up beside it.
+    void SetLongestName(float pixels) { longestName_ = pixels; }
 
     void Value(const char* name, FieldKind k, bool& v) override {
         Kept(name, k, v, [&](const char* l) { ImGui::Checkbox(l, &v); });
     }
     void Value(const char* name, FieldKind k, int& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::InputInt(l, &v, 0, 0); });
+        Typed(name, k, v, [](const char* l, int& d) { ImGui::InputInt(l, &d, 0, 0); });
     }
     void Value(const char* name, FieldKind k, float& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat(l, &v, 0, 0, "%g"); });
+        Typed(name, k, v, [](const char* l, float& d) { ImGui::InputFloat(l, &d, 0, 0, "%g"); });
     }
     void Value(const char* name, FieldKind k, std::string& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::InputText(l, &v); });
+        Typed(name, k, v, [](const char* l, std::string& d) { ImGui::InputText(l, &d); });
     }
     void Value(const char* name, FieldKind k, Vec2& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat2(l, &v.x, "%g"); });
+        Typed(name, k, v, [](const char* l, Vec2& d) { ImGui::InputFloat2(l, &d.x, "%g"); });
     }
     void Value(const char* name, FieldKind k, Vec3& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat3(l, &v.x, "%g"); });
+        Typed(name, k, v, [](const char* l, Vec3& d) { ImGui::InputFloat3(l, &d.x, "%g"); });
     }
     void Value(const char* name, FieldKind k, Quat& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::InputFloat4(l, &v.x, "%g"); });
+        Typed(name, k, v, [](const char* l, Quat& d) { ImGui::InputFloat4(l, &d.x, "%g"); });
     }
     void Value(const char* name, FieldKind k, Rgba& v) override {
-        Kept(name, k, v, [&](const char* l) { ImGui::ColorEdit4(l, &v.r, ImGuiColorEditFlags_Float); });
+        Kept(name, k, v, [&](const char* l) {
+            // Four numbers need room; in a narrow panel the swatch alone opens the picker, which
+            // has them.
+            ImGuiColorEditFlags flags = ImGuiColorEditFlags_Float;
+            if (ImGui::CalcItemWidth() < kColorNumbersWidth) flags |= ImGuiColorEditFlags_NoInputs;
+            ImGui::ColorEdit4(l, &v.r, flags);
+        });
     }
     void Enum(const char* name, FieldKind k, int& v, const EnumInfo& info) override {
         Widget(name, k, [&](const char* l) {
@@ -190,10 +241,27 @@ private:
         items_["pick:" + what] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                                   {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
     }
-    void NoteField(const char* name) {
+    /// The last item's place; `width`, when given, is its widget's own, without the name
+    /// beside it (a click on the name does not reach the widget).
+    void NoteField(const char* name, float width = 0) {
         if (!depth_.empty() || !name) return;
-        items_["field:" + typeName_ + "." + name] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                                                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        items_["field:" + typeName_ + "." + name] = {
+            {min.x, min.y}, {width > 0 ? std::min(max.x, min.x + width) : max.x, max.y}};
+    }
+
+    /// Where a field's name was drawn: on its own line, or beside the widget just drawn.
+    void NoteName(const char* name, const FieldPlace& place, InspectorRect stackedRect) {
+        if (!depth_.empty() || !name) return;
+        InspectorRect r = stackedRect;
+        if (!place.stacked) {
+            const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+            r = {{min.x + place.width + ImGui::GetStyle().ItemInnerSpacing.x, min.y},
+                 {min.x + place.width + ImGui::GetStyle().ItemInnerSpacing.x +
+                      ImGui::CalcTextSize(name, nullptr, true).x,
+                  max.y}};
+        }
+        items_["name:" + typeName_ + "." + name] = r;
     }
 
     static bool Finite(float f) { return std::isfinite(f); }
@@ -230,15 +298,40 @@ private:
         if (messages_.empty() || messages_.back() != line) Say(messages_, line);
     }
 
+    /// A text field: typing goes into the draft, and the field takes it, through Kept's rule,
+    /// when the widget lets go after an edit (Enter, or a click elsewhere).
+    template <class T, class F>
+    void Typed(const char* name, FieldKind k, T& v, F&& draw) {
+        Kept(name, k, v, [&](const char* l) { EditDraft(draft_, l, v, draw); });
+    }
+
     template <class F>
     void Widget(const char* name, FieldKind k, F&& draw) {
         const bool readOnly = k == FieldKind::Runtime || Inherited();
         const std::string id = Id(name);
         ImGui::PushID(id.c_str());
         if (readOnly) ImGui::BeginDisabled();
-        draw(id.c_str());
+        const FieldPlace place = PlaceField(id.c_str(), longestName_);
+        InspectorRect nameRect{};
+        if (place.stacked) {
+            // The name on a line of its own, the widget under it as wide as the panel; the
+            // widget keeps the id it has beside its name.
+            ImGui::TextUnformatted(id.c_str());
+            nameRect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                        {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+            ImGui::PushItemWidth(place.width);
+            const std::string hidden = "##" + id;
+            ImGui::PushID("stacked");
+            draw(hidden.c_str());
+            ImGui::PopID();
+            ImGui::PopItemWidth();
+        } else {
+            ImGui::SetNextItemWidth(place.width);
+            draw(id.c_str());
+        }
         if (readOnly) ImGui::EndDisabled();
-        NoteField(name);
+        NoteField(name, place.width);
+        NoteName(name, place, nameRect);
         ImGui::PopID();
     }
 
@@ -247,7 +340,9 @@ private:
     Scene* scene_;
     std::map<std::string, InspectorRect>& items_;
     std::vector<std::string>& messages_;
+    TypedDraft& draft_;
     const FieldInfo* field_ = nullptr;
+    float longestName_ = 0;
     std::vector<int> depth_;     ///< Element counters of the open lists and records.
     std::vector<bool> readOnly_; ///< Whether each open list or record is run-time state.
 };
@@ -279,6 +374,9 @@ void InspectorPanels::NotePanel(const char* name) {
     if (ImGui::IsWindowCollapsed()) size.y = ImGui::GetFrameHeight(); // its title bar alone
     const InspectorRect r{{at.x, at.y}, {at.x + size.x, at.y + size.y}};
     items[std::string("panel:") + name] = r;
+    // What lies inside its frame and scroll bar: a widget beyond it is cut off.
+    const ImVec2 from = ImGui::GetWindowContentRegionMin(), to = ImGui::GetWindowContentRegionMax();
+    items[std::string("content:") + name] = {{at.x + from.x, at.y + from.y}, {at.x + to.x, at.y + to.y}};
     panelRects.push_back(r);
 }
 
@@ -373,7 +471,12 @@ void InspectorPanels::ComponentSection(PanelContext& ctx, Component& c) {
                 if (auto p = weak.lock(); p && !p->IsDestroyed()) p->SetEnabled(on);
             });
         }
-        FieldEditor editor(c, c.sceneObject().scene(), items, ctx.messages);
+        FieldEditor editor(c, c.sceneObject().scene(), items, ctx.messages, draft_);
+        float longest = 0;
+        for (const TypeInfo* t : Chain(type))
+            for (const FieldInfo& f : t->fields)
+                longest = std::max(longest, ImGui::CalcTextSize(f.name.c_str()).x);
+        editor.SetLongestName(longest);
         bool anyRuntime = false;
         for (const TypeInfo* t : Chain(type)) {
             std::string group;
@@ -404,8 +507,14 @@ void InspectorPanels::ComponentSection(PanelContext& ctx, Component& c) {
                     }
             ImGui::TreePop();
         }
+        float rowEnd = -1; // where the last button of the row ends, in window pixels
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
         for (const TypeInfo* t : Chain(type))
             for (const CommandInfo& cmd : t->commands) {
+                // The buttons stand in a row while they fit and go on below when they do not.
+                const ImGuiStyle& style = ImGui::GetStyle();
+                const float wide = ImGui::CalcTextSize(cmd.menuText.c_str()).x + style.FramePadding.x * 2;
+                if (rowEnd >= 0 && rowEnd + style.ItemSpacing.x + wide <= right) ImGui::SameLine();
                 if (ImGui::Button(cmd.menuText.c_str())) {
                     auto weak = WeakOf(c);
                     const CommandInfo* command = &cmd;
@@ -450,9 +559,8 @@ void InspectorPanels::ComponentSection(PanelContext& ctx, Component& c) {
                     });
                 }
                 Note("command:" + type.name + "." + cmd.menuText);
-                ImGui::SameLine();
+                rowEnd = ImGui::GetItemRectMax().x;
             }
-        ImGui::NewLine();
     }
     ImGui::PopID();
 }
@@ -504,7 +612,7 @@ void InspectorPanels::ComponentPicker(SceneObject& g) {
     pending_.push_back([weak, chosen](PanelContext& pc) {
         auto p = weak.lock();
         if (!p || p->IsDestroyed()) return;
-        p->Add(*chosen);
+        p->AddAsDesigner(*chosen);
         Say(pc.messages, "added " + chosen->name + " to '" + p->Path() + "'");
     });
 }
@@ -519,7 +627,8 @@ void InspectorPanels::ObjectPanel(PanelContext& ctx) {
             ImGui::TextDisabled("Select an object in the hierarchy.");
         } else {
             std::string name = g->name();
-            if (ImGui::InputText("name", &name)) g->SetName(name);
+            EditDraft(draft_, "name", name, [](const char* l, std::string& d) { ImGui::InputText(l, &d); });
+            if (name != g->name()) g->SetName(name);
             Note("field:name");
             bool active = g->activeFlag();
             if (ImGui::Checkbox("active", &active)) {
@@ -608,7 +717,6 @@ void InspectorPanels::RunPanel(PanelContext& ctx) {
         if (ImGui::SliderFloat("time scale", &scale, 0, 4, "%.2f"))
             ctx.runner.time.timeScale = std::max(scale, 0.0f);
         ImGui::Checkbox("debug overlay (F1)", &RenderSystem::Get().debugOverlay);
-        ImGui::SameLine();
         ImGui::TextDisabled("frame %llu, %.2f s", static_cast<unsigned long long>(ctx.runner.time.frameCount),
                             ctx.runner.time.time);
         ImGui::Separator();
@@ -616,7 +724,9 @@ void InspectorPanels::RunPanel(PanelContext& ctx) {
         for (const std::string& m : ctx.messages) {
             const bool error = m.rfind("error: ", 0) == 0;
             if (error) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4{1, 0.45f, 0.4f, 1});
-            ImGui::TextUnformatted(m.c_str());
+            // Wrapped at the panel's edge: a path or a reason at the end of a line is read whole.
+            ImGui::TextWrapped("%s", m.c_str());
+            Note("message:" + std::to_string(&m - ctx.messages.data()));
             if (error) ImGui::PopStyleColor();
         }
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);

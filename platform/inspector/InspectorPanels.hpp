@@ -4,12 +4,14 @@
 // carried out once the frame is built. Private to platform/inspector.
 #pragma once
 
+#include "platform/core/Math.hpp"
 #include "platform/inspector/Inspector.hpp"
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace sc {
@@ -28,6 +30,15 @@ struct PanelContext {
     std::optional<bool> pauseRequested;
     /// Whether the game has run frames in `scene` since it was loaded.
     std::function<bool(const Scene&)> played;
+};
+
+/// A typed value not yet committed: the text field it is typed into (by its widget id) and
+/// what it reads so far. Enter, or a click elsewhere, commits it; until then the field keeps
+/// its value, so that a number half typed (the 1 of 120) never reaches the game.
+struct TypedDraft {
+    unsigned id = 0;
+    std::variant<std::monostate, int, float, std::string, Vec2, Vec3, Quat> value;
+    int idleFrames = 0; ///< Frames drawn since the field was last active.
 };
 
 class InspectorPanels {
@@ -52,6 +63,7 @@ private:
     void NotePanel(const char* name);
 
     std::vector<std::function<void(PanelContext&)>> pending_;
+    TypedDraft draft_;
     PreviewTimelineView preview_;
 };
 

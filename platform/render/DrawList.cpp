@@ -296,15 +296,26 @@ void DrawListBuilder::BuildOutlines(const RenderFrame& frame, const MeshLibrary&
         // Drawn inside out, the enlarged copy shows only around the silhouette; a mesh seen
         // from both sides has no inside to show.
         if (!data || data->doubleSided) continue;
-        // Grow each axis by the width on both sides, whatever the mesh's scale on it.
-        Vec3 grow;
+        // Grow each axis by the width on both sides, whatever the mesh's scale on it; but the
+        // shell stands on what the mesh stands on: its lower face stays a hair above the
+        // mesh's. Grown below it too, that face would sink into the ground the mesh rests on,
+        // and the ground would hide the outline wherever the view looks down past a side the
+        // camera cannot see (most of a silhouette seen from above and to one side).
+        Vec3 grow, lengths;
         for (int axis = 0; axis < 3; ++axis) {
             Vec3 column{mi.world.m[axis * 4], mi.world.m[axis * 4 + 1], mi.world.m[axis * 4 + 2]};
-            float length = column.Length();
-            grow[axis] = length > 1e-6f ? 1.0f + 2.0f * mi.outlineWidth / length : 1.0f;
+            lengths[axis] = column.Length();
+            grow[axis] = lengths[axis] > 1e-6f ? 1.0f + 2.0f * mi.outlineWidth / lengths[axis] : 1.0f;
+        }
+        Vec3 lift{};
+        if (lengths.y > 1e-6f) {
+            constexpr float kAboveBase = 0.004f; // world units
+            grow.y = 1.0f + mi.outlineWidth / lengths.y;
+            lift.y = Bounds(mi.mesh, *data).min.y * (1.0f - grow.y) + kAboveBase / lengths.y;
         }
         auto index = static_cast<std::uint32_t>(instances.size());
-        FillInstance(instances.emplace_back(), mi.world * Mat4::Scale(grow), mi.outlineColor, 0, 1);
+        FillInstance(instances.emplace_back(), mi.world * Mat4::Translate(lift) * Mat4::Scale(grow),
+                     mi.outlineColor, 0, 1);
         if (!outlineBatches.empty() && outlineBatches.back().mesh == mi.mesh)
             ++outlineBatches.back().instanceCount;
         else

@@ -22,9 +22,18 @@ struct Range {
     std::uint32_t first, count;
 };
 // Printable ASCII, Latin-1 supplement, the Russian alphabet, and the few symbols the HUD
-// and the overlay show (bullet, arrows, circled arrow, notes, check and cross marks).
-constexpr std::array<Range, 8> kRanges{
-    {{32, 95}, {160, 96}, {0x400, 96}, {0x2022, 1}, {0x2190, 4}, {0x21BB, 1}, {0x266A, 2}, {0x2713, 4}}};
+// and the overlay show (bullet, arrows, circled arrow, stars, pointing hand, notes, check and
+// cross marks).
+constexpr std::array<Range, 10> kRanges{{{32, 95},
+                                         {160, 96},
+                                         {0x400, 96},
+                                         {0x2022, 1},
+                                         {0x2190, 4},
+                                         {0x21BB, 1},
+                                         {0x2605, 2},
+                                         {0x261D, 1},
+                                         {0x266A, 2},
+                                         {0x2713, 4}}};
 
 // Distance-field encoding: 128 on the outline, one step of kDistanceStep per bake pixel,
 // reaching 0 at kPadding pixels outside, where each glyph's box ends.

@@ -187,7 +187,8 @@ void Loader::ReadObjectFlags(FileScope& scope, const Json& j, const std::string&
     if (auto it = j.find("active"); it != j.end()) {
         if (!it->is_boolean())
             Fault(PointerChild(pointer, "active"), "", "expected true or false, found " + DescribeJson(*it));
-        if (!it->get<bool>()) go.SetActive(false);
+        // Both ways: an instance may switch on an object its template leaves off.
+        if (go.activeFlag() != it->get<bool>()) go.SetActive(it->get<bool>());
     }
 }
 

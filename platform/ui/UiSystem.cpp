@@ -121,10 +121,21 @@ void UiSystem::RayCastAll(Vec2 screenPosition, Vec2 screenSize, std::vector<Scen
         if (it->raycast && it->rect.Contains(screenPosition)) out.push_back(&it->graphic->sceneObject());
 }
 
+void UiSystem::AfterInput() {
+    Runner* r = Runner::CurrentOrNull();
+    if (!r || !r->input.RawPointerPressed(0)) return;
+    // A press on a button is the button's: the game under it never takes it for an aim.
+    RayCastAll(r->input.pointerPosition(), Screen::size(), hits_);
+    Button* b = hits_.empty() ? nullptr : ButtonOf(hits_.front());
+    if (b && b->interactable() && b->IsLive() && GroupsInteractable(b->sceneObject()))
+        r->input.ClaimPointer(0);
+}
+
 void UiSystem::OnUpdate(float) {
     Runner* r = &runner();
     const InputState& in = r->input;
-    bool down = in.PointerPressed(0), up = in.PointerReleased(0);
+    // The UI reads the pointer as it is, claims and all.
+    bool down = in.RawPointerPressed(0), up = in.RawPointerReleased(0);
     auto topButton = [&]() -> Button* {
         RayCastAll(in.pointerPosition(), Screen::size(), hits_);
         return hits_.empty() ? nullptr : ButtonOf(hits_.front());
@@ -132,7 +143,7 @@ void UiSystem::OnUpdate(float) {
     if (down) pressed_ = topButton();
     // Drawn pressed while held down over it; dragged off, it lets go until the pointer is back.
     Button* held = pressed_.Get();
-    if (held && !up && in.PointerHeld(0) && topButton() == held)
+    if (held && !up && in.RawPointerHeld(0) && topButton() == held)
         shownPressed_ = held;
     else
         shownPressed_.Reset();

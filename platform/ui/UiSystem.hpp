@@ -1,6 +1,7 @@
 // The UI system: lays out every screen canvas each drawn frame into the render frame,
-// draws world labels, turns pointer presses into button clicks, and answers the UI ray
-// cast (every element under a screen position, top-most first).
+// draws world labels, turns pointer presses into button clicks (a press on a button is the
+// button's: the game never sees it), and answers the UI ray cast (every element under a
+// screen position, top-most first).
 #pragma once
 
 #include "platform/core/Runner.hpp"
@@ -32,6 +33,8 @@ public:
     std::vector<Canvas*> canvases; ///< Enabled canvases, in enabling order.
     std::vector<Label*> labels;    ///< Enabled labels (screen and world).
 
+    /// Claims a press of the primary pointer on a button (InputState::ClaimPointer).
+    void AfterInput() override;
     /// Clicks: press and release of the primary pointer over the same button.
     void OnUpdate(float scaledDt) override;
     void Contribute(RenderFrame& frame, Vec2 screenSize) override;

@@ -14,7 +14,7 @@ void PredictionObject::Reflect(TypeBuilder<PredictionObject>& t) {
     t.Runtime("rigidbody2D", &PredictionObject::rigidbody2D_);
     t.Runtime("IsClone", &PredictionObject::isClone_);
     t.Runtime("Other", &PredictionObject::other_);
-    t.Method("Reset", &PredictionObject::Reset);
+    t.Method("Reset", &PredictionObject::Reset).DesignReset(&PredictionObject::Reset);
 }
 
 Vec3 PredictionObject::Position() const {

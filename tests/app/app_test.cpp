@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -255,6 +256,41 @@ TEST_F(AppRuns, TheWholeDemoWinsTheFirstLevelAndGoesOnToTheSecond) {
     EXPECT_NE(text.find("Active scene: Level 2 (build index 2)"), std::string::npos) << text;
 }
 
+// The soak's memory line: a warm figure only once every level was loaded (and a plain word
+// when not), and a peak that no figure of the run exceeds.
+TEST_F(AppRuns, TheSoaksMemoryLineSaysWhenNotEveryLevelWasLoadedAndGivesATruePeak) {
+    auto memoryLine = [&] {
+        const std::string text = out.str();
+        const std::size_t at = text.find("Heap in use:");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    SoakOptions few;
+    few.frames = 120;
+    few.framesPerLevel = 60; // two levels of six
+    EXPECT_EQ(RunSoak(few, out, err), 1);
+    EXPECT_NE(memoryLine().find("not every level was loaded (2 of 6)"), std::string::npos) << memoryLine();
+    EXPECT_EQ(memoryLine().find("once every level was loaded"), std::string::npos) << memoryLine();
+
+    SoakOptions all = few;
+    all.frames = 7 * 60;
+    out.str("");
+    ASSERT_EQ(RunSoak(all, out, err), 0) << out.str() << err.str();
+    const std::string line = memoryLine();
+    double first = 0, warm = 0, end = 0, most = 0, resident = 0, residentEnd = 0, peak = 0;
+    ASSERT_EQ(
+        std::sscanf(line.c_str(),
+                    "Heap in use: %lf MB after the first load, %lf MB once every level was loaded, %lf MB "
+                    "at the end, at most %lf MB after any frame; resident %lf MB after the first load, "
+                    "%lf MB at the end, peak %lf MB",
+                    &first, &warm, &end, &most, &resident, &residentEnd, &peak),
+        7)
+        << line;
+    for (double heap : {first, warm, end})
+        EXPECT_LE(heap, most) << line;
+    for (double rss : {resident, residentEnd})
+        EXPECT_LE(rss, peak + 0.05) << line; // the figures are rounded to a tenth
+}
+
 TEST(SceneChecks, TheGameScenesAreValid) {
     std::ostringstream out, err;
     EXPECT_EQ(CheckScenes({}, SC_SOURCE_DIR "/scenes", out, err), 0) << err.str();
@@ -365,7 +401,63 @@ TEST(Executable, AnUnknownWordAtTheTopIsNamed) {
     } cases[] = {
         {"--bogus play", "--bogus"},
         {"--scenes '" + kData + "' --bogus", "unknown option '--bogus'"},
-        {"frobnicate", "unknown command 'frobnicate' (the commands are run, demo, play and scene)"},
+        {"frobnicate", "unknown command 'frobnicate' (the commands are run, demo, play, soak and scene)"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err;
+        EXPECT_EQ(Exe(c.args, "", nullptr, &err), 2);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+// The commands that --help lists, and the commands under them.
+std::vector<std::string> ListedCommands(const std::string& prefix) {
+    std::string out;
+    EXPECT_EQ(Exe(prefix + " --help", "", &out), 0);
+    std::vector<std::string> commands;
+    const std::size_t at = out.find("Subcommands:");
+    if (at == std::string::npos) return commands;
+    std::istringstream lines(out.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) commands.push_back(name);
+    }
+    return commands;
+}
+
+TEST(Executable, EveryListedCommandTakesHelp) {
+    std::vector<std::string> commands = ListedCommands("");
+    ASSERT_GE(commands.size(), 5u);
+    for (const std::string& c : std::vector<std::string>(commands))
+        for (const std::string& sub : ListedCommands(c))
+            commands.push_back(c + " " + sub);
+    for (const std::string& c : commands) {
+        SCOPED_TRACE(c);
+        std::string out, err;
+        EXPECT_EQ(Exe(c + " --help", "", &out, &err), 0) << err;
+        EXPECT_NE(out.find("Usage:"), std::string::npos) << out;
+    }
+}
+
+// A word a command does not know is named with the command and, when one is near, the flag
+// that was meant.
+TEST(Executable, AMistypedFlagIsNamedWithItsCommandAndTheNearestFlag) {
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"run --frame 10", "slingcube run: unknown option '--frame' (did you mean --frames?)"},
+        {"soak --frame 10", "slingcube soak: unknown option '--frame' (did you mean --frames?)"},
+        {"demo --seeds 3", "slingcube demo: unknown option '--seeds' (did you mean --seed?)"},
+        {"play --prefs-file x", "slingcube play: unknown option '--prefs-file'\n"},
+        {"scene check --hlep", "slingcube scene check: unknown option '--hlep' (did you mean --help?)"},
+        {"scene command --max-frame=3 a b c d",
+         "slingcube scene command: unknown option '--max-frame' (did you mean --max-frames?)"},
+        {"run --frames 3 --seed -1 --scren 10x10", "unknown option '--scren' (did you mean --screen?)"},
+        {"run --frames", "slingcube run: --frames"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -23,8 +23,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 /// When a change moves the bodies on purpose, this is the value to update (the failure says
-/// what the run hashes to now).
-constexpr std::uint64_t kLevel1Hash = 0x5b5de760b182b97cull;
+/// what the run hashes to now). Last changed for two reasons at once: the size pulse of an
+/// absorption runs on the physics clock (the cube moves differently by the pulse), and level 1's
+/// throws were re-pointed for the framing camera (the same ground points, each event's pixel
+/// kept to a tenth, so the drags differ by a hair).
+constexpr std::uint64_t kLevel1Hash = 0xdf86474bcc9877c1ull;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {

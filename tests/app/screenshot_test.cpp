@@ -184,7 +184,7 @@ TEST(LevelShots, TheHudBandHoldsNoFieldObject) {
         EXPECT_LT(band.Sum(), 3 * 80) << "the band is dark";
         int off = 0;
         for (int y = bandBottom; y < kH; ++y)
-            for (int x : {200, 260, 320, 380, 440, 660, 720, 780})
+            for (int x : {380, 440, 660, 720, 780}) // between the pause button and the sound switch
                 off += std::abs(shot.At(x, y).Sum() - band.Sum()) > 6;
         EXPECT_EQ(off, 0) << "something other than the band shows in it";
         int field = 0;

@@ -59,10 +59,13 @@ TEST_P(LaunchDrag, SetsStrengthAimAndDots) {
     const Vec3 look = (touch - Vec3{r.x + 1, r.y + 1, r.z - 1}).Normalized();
     ExpectNear(Forward(movements->transform()), look, 1e-4f);
     ExpectNear(Forward(*holder), (look + Vec3{0, 0.5f, 0}).Normalized(), 1e-4f);
-    // The dots follow the raw drag from the centre point, the last one a whole drag away.
+    // The dots follow the raw drag from the cube's edge along it (so that a short drag shows
+    // them too), the last one a whole drag beyond the first place.
+    const Vec3 cube = body->Get<BoxCollider>()->bounds().Size();
+    const float edge = 0.5f * (std::fabs(dir.x) * cube.x + std::fabs(dir.z) * cube.z);
     for (std::size_t i = 0; i < dots.size(); ++i) {
         SCOPED_TRACE(i);
-        const float along = k.length * static_cast<float>(i + 1) / static_cast<float>(dots.size());
+        const float along = edge + k.length * static_cast<float>(i + 1) / static_cast<float>(dots.size());
         ExpectNear(dots[i]->position(), center->position() + dir * along, 1e-3f);
     }
 }

@@ -198,9 +198,22 @@ TEST(Inspector, SelectsInTheHierarchyEditsAFieldSavesAndReloadsTheChange) {
     for (const char* other : {"component:BoxCollider", "component:MeshRenderer", "component:GizmoDrawer"})
         s.Click(other);
     s.Click("field:SelfDestruct.selfDestructDelay");
-    s.Type("7.5");
+    s.Type("7");
+    s.Type(".5");
+    EXPECT_FLOAT_EQ(crate->Get<SelfDestruct>()->selfDestructDelay, 4) << "a value half typed is not taken";
     s.Press(keys::kReturn);
-    EXPECT_FLOAT_EQ(crate->Get<SelfDestruct>()->selfDestructDelay, 7.5f);
+    EXPECT_FLOAT_EQ(crate->Get<SelfDestruct>()->selfDestructDelay, 7.5f) << "Enter commits it";
+    // So does a click elsewhere; the name too waits for it.
+    s.Click("field:name");
+    s.Type(" B");
+    EXPECT_EQ(crate->name(), "Crate");
+    s.Click("component:GizmoDrawer");
+    EXPECT_EQ(crate->name(), "Crate B");
+    s.Click("field:name");
+    for (int i = 0; i < 2; ++i)
+        s.Press(keys::kBackspace);
+    s.Press(keys::kReturn);
+    EXPECT_EQ(crate->name(), "Crate");
 
     s.Click("button:Save");
     ASSERT_TRUE(s.Said("saved 'Workshop' to " + (scenes / "workshop.json").generic_string())) << s.Messages();
@@ -481,6 +494,102 @@ TEST(Inspector, AddsAComponentThroughItsMenuPath) {
     EXPECT_NE(crate->Get<PredictionObject>(), nullptr) << s.Messages();
     EXPECT_TRUE(s.Said("added PredictionObject to 'Crate'")) << s.Messages();
     fs::remove_all(scenes);
+}
+
+// Attached to an object of 2D colliders, a PredictionObject takes the 2D mode as a designer's
+// tool sets it (its reset rule), before it wakes: it mirrors the object in 2D at once, and the
+// scene is saved with the mode. A drawer brings its PredictionObject along, set the same way.
+TEST(Inspector, AttachingAComponentRunsItsResetRuleAsDesignTimeAddingDoes) {
+    const fs::path scenes = WorkshopScenes();
+    Json workshop = Json::parse(std::ifstream(scenes / "workshop.json"));
+    workshop["objects"].push_back(Json::parse(R"({"name": "Sign", "transform": {"position": [-3, 2, 0]},
+        "components": [{"type": "BoxCollider2D"}]})"));
+    workshop["objects"].push_back(Json::parse(R"({"name": "Board", "transform": {"position": [-3, 4, 0]},
+        "components": [{"type": "BoxCollider2D"}, {"type": "LineRenderer"}]})"));
+    std::ofstream(scenes / "workshop.json") << workshop.dump(1);
+    Session s(scenes, "Workshop");
+    auto attach = [&](const char* object, const char* menu, const char* submenu, const char* item) {
+        s.Click(std::string("object:Workshop:") + object);
+        s.Click("button:Attach...");
+        s.MoveTo(s.Rect(menu).Center());
+        s.Frames(2);
+        if (submenu) {
+            s.MoveTo(s.Rect(submenu).Center());
+            s.Frames(2);
+        }
+        s.Click(item);
+    };
+    attach("Sign", "menu:Prediction System", nullptr, "menu:Prediction System/Prediction Object");
+    attach("Board", "menu:Prediction System", "menu:Prediction System/Utility",
+           "menu:Prediction System/Utility/Trajectory Prediction Drawer");
+    for (const char* name : {"Sign", "Board"}) {
+        SCOPED_TRACE(name);
+        const auto* mirrored = Find(s.runner().activeScene(), name)->Get<PredictionObject>();
+        ASSERT_NE(mirrored, nullptr) << s.Messages();
+        EXPECT_EQ(mirrored->mode, PredictionPhysicsMode::Physics2D);
+        ASSERT_NE(mirrored->Clone(), nullptr) << "mirrored at once";
+        EXPECT_EQ(mirrored->Clone()->sceneObject().scene()->privatePhysics(), PrivatePhysics::Physics2D)
+            << "in the 2D prediction scene";
+    }
+    // The drawer draws into the board's own line (a reference it cannot do without): the
+    // sections above it folded away, its field is in sight.
+    for (const char* other :
+         {"component:BoxCollider2D", "component:LineRenderer", "component:PredictionObject"})
+        s.Click(other);
+    s.Click("field:TrajectoryPredictionDrawer.line");
+    s.Frames();
+    s.Click("pick:Board");
+    s.Click("button:Save");
+    ASSERT_TRUE(s.Said("saved 'Workshop' to " + (scenes / "workshop.json").generic_string())) << s.Messages();
+    const Json saved = Json::parse(std::ifstream(scenes / "workshop.json"));
+    for (const char* name : {"Sign", "Board"}) {
+        SCOPED_TRACE(name);
+        const Json* written = ComponentIn(saved.at("objects"), name, "PredictionObject");
+        ASSERT_NE(written, nullptr) << saved.dump(1);
+        EXPECT_EQ(written->value("mode", ""), "Physics2D");
+    }
+    fs::remove_all(scenes);
+}
+
+// At a phone's width (540 pixels) the panels keep every field name, command button and line
+// of the Run panel inside them: a name that does not fit beside its widget goes above it,
+// buttons go on to the next row, and lines wrap.
+TEST(Inspector, AtPhoneWidthNoFieldNameButtonOrCommandOutputIsCutOff) {
+    Session s(SC_SOURCE_DIR "/scenes", "Level 6");
+    int checked = 0;
+    auto inside = [&](const std::string& panel, const std::string& prefix) {
+        const InspectorRect content = s.Rect("content:" + panel);
+        for (const auto& [key, rect] : s.inspector().Items()) {
+            if (key.rfind(prefix, 0) != 0) continue;
+            ++checked;
+            EXPECT_GE(rect.min.x, content.min.x - 0.5f) << key;
+            EXPECT_LE(rect.max.x, content.max.x + 0.5f)
+                << key << " is cut off: it ends at " << rect.max.x << ", the panel at " << content.max.x;
+        }
+    };
+    for (const char* object : {"object:Level 6:Ground Breaker", "object:Level 6:Player"}) {
+        SCOPED_TRACE(object);
+        s.Click(object);
+        s.Frames();
+        inside("Object", "name:");
+        inside("Object", "command:");
+        inside("Object", "button:Attach");
+    }
+    s.Click("object:Level 6:Ground Breaker");
+    s.Click("command:LevelDestroed.Show all items");
+    ASSERT_FALSE(s.inspector().messages().empty());
+    s.Frames();
+    inside("Run", "message:");
+    for (const char* button : {"button:Run", "button:Step once", "button:Save", "button:Reload"})
+        inside("Run", button);
+    EXPECT_GT(checked, 40);
+
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(s.backend().ReadPixels(rgba, w, h));
+    std::string why;
+    const fs::path shot = fs::temp_directory_path() / "sc_inspector_phone_width.png";
+    EXPECT_TRUE(WritePngFile(shot.string(), rgba.data(), w, h, why)) << why;
 }
 
 struct Counted {

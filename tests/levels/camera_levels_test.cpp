@@ -1,13 +1,14 @@
-// Every level's camera follows the player's cube, and what the player needs to see stays on
-// screen: through the whole winning throw script, at 1080 x 1920 and at 540 x 960, the
-// numbered cube the player can absorb next and, once it is open, the finish gate project
-// inside the screen, clear of its edges and of the caption band at the top.
+// Every level's camera frames what the player needs: at every rest of the winning throw script
+// (the frame before each press), at 1080 x 1920 and at 540 x 960, the player's cube, the
+// numbered cube it can absorb next and the goal (the finish gate, open or not) project inside
+// the screen, clear of its edges and of the caption band at the top; and the camera stands
+// still while the pointer is held, so that an aim never slides under the finger.
 //
 // A disabled test re-records the throw scripts for the cameras as the scenes now set them up
 // (see RecordThrows below).
 #include "GameRun.hpp"
 
-#include "Scripts/CameraMove.hpp"
+#include "Scripts/CameraFraming.hpp"
 #include "Scripts/Cube.hpp"
 #include "Scripts/Finish.hpp"
 #include "Scripts/Player.hpp"
@@ -38,42 +39,31 @@ std::filesystem::path ScriptOf(int level) {
     return kThrows / name;
 }
 
-void Collect(SceneObject& g, std::vector<Ref<Cube>>& cubes, std::vector<Ref<Finish>>& gates) {
-    if (Cube* c = g.Get<Cube>()) cubes.push_back(c);
+void Collect(SceneObject& g, std::vector<Ref<Finish>>& gates) {
     if (Finish* f = g.Get<Finish>()) gates.push_back(f);
     for (const auto& child : g.children())
-        Collect(*child, cubes, gates);
+        Collect(*child, gates);
 }
 
-/// What the player must see in the level that is being played.
-class Sights {
-public:
-    Sights() {
-        for (SceneObject* root : Scenes::Active().RootObjects())
-            Collect(*root, cubes_, gates_);
-        for (const Ref<Finish>& g : gates_)
-            if (!finish_ || g->countOpen > finish_->countOpen) finish_ = g;
-    }
+/// The goal of the level that is being played: its gate of the highest number.
+Finish* Goal() {
+    std::vector<Ref<Finish>> gates;
+    for (SceneObject* root : Scenes::Active().RootObjects())
+        Collect(*root, gates);
+    Finish* goal = nullptr;
+    for (const Ref<Finish>& g : gates)
+        if (!goal || g->countOpen > goal->countOpen) goal = g.Get();
+    return goal;
+}
 
-    /// The cube bearing the player's number, while it is still in play.
-    Cube* NextCube(const Player& player) const {
-        for (const Ref<Cube>& c : cubes_)
-            if (c && c->sceneObject().activeInTree() && c->cubeTypes.Value == player.Myindex) return c.Get();
-        return nullptr;
-    }
-    /// The gate of the highest number, once it lets the player through.
-    Finish* OpenFinish() const {
-        Finish* f = finish_.Get();
-        if (!f || !f->sceneObject().activeInTree()) return nullptr;
-        const BoxCollider* box = f->Get<BoxCollider>();
-        return box && box->trigger() ? f : nullptr;
-    }
-
-private:
-    std::vector<Ref<Cube>> cubes_;
-    std::vector<Ref<Finish>> gates_;
-    Ref<Finish> finish_;
-};
+/// The cube bearing the player's number, while it is still in play.
+Cube* NextCube(const Player& player) {
+    Cube* found = static_cast<Cube*>(Runner::Current().FindFirst([&](Behaviour& b) {
+        auto* c = dynamic_cast<Cube*>(&b);
+        return c && c->cubeTypes.Value == player.Myindex;
+    }));
+    return found;
+}
 
 /// Where `world` falls on the screen, as shares of its width and height; false when it is
 /// behind the camera.
@@ -101,50 +91,59 @@ struct ScreenSize {
 
 class LevelCamera : public ::testing::TestWithParam<std::tuple<int, ScreenSize>> {};
 
-TEST_P(LevelCamera, KeepsTheNextCubeAndTheOpenFinishGateInSightThroughTheWinningThrows) {
+TEST_P(LevelCamera, FramesTheCubeTheNextTargetAndTheGoalAtEveryRestOfTheWinningThrows) {
     const auto [k, size] = GetParam();
     GameRun run;
     Screen::SetSize(size.width, size.height);
     run.runner.prefs.SetInt("level", k);
     run.Start(k);
     ASSERT_NE(Camera::Primary(), nullptr);
-    const CameraMove* rig = Camera::Primary()->Get<CameraMove>();
-    ASSERT_NE(rig, nullptr) << "the primary camera follows with CameraMove";
+    const CameraFraming* rig = Camera::Primary()->Get<CameraFraming>();
+    ASSERT_NE(rig, nullptr) << "the primary camera frames with CameraFraming";
     ASSERT_EQ(rig->target.Get(), &Find("Player")->transform());
+    const Ref<Finish> goal = Goal();
+    ASSERT_NE(goal.Get(), nullptr);
+    ASSERT_EQ(rig->goal.Get(), &goal->transform()) << "the rig's goal is the finish gate";
+    const int loads = run.Loads();
 
     const std::vector<Scripted> script =
         Scaled(ReadScript(ScriptOf(k)), static_cast<float>(size.width) / 1080);
-    const Sights sights;
     std::size_t next = 0;
-    int absorbed = 0, sawFinish = 0, outOfSight = 0, notFollowing = 0;
+    int rests = 0, outOfSight = 0, slid = 0;
+    Vec3 heldAt{};
     for (std::uint64_t f = 1; f <= script.back().frame + 60 && run.Stored() != k + 1; ++f) {
+        const bool rest = next < script.size() && script[next].frame == f &&
+                          script[next].event.type == InputEvent::Type::PointerPress;
+        if (run.Loads() != loads) break; // the attempt ended: the level was loaded again
+        if (rest) {
+            // What the player sees when the finger goes down: the frame before it.
+            ++rests;
+            const Player& player = Get<Player>("Player");
+            auto check = [&](const char* what, const Component& c) {
+                if (InSight(c.transform().position())) return;
+                Vec2 s;
+                Share(c.transform().position(), s);
+                if (++outOfSight <= 8)
+                    ADD_FAILURE() << what << " '" << c.sceneObject().Path()
+                                  << "' out of sight at the rest before frame " << f << ": (" << s.x << ", "
+                                  << s.y << ") of the screen";
+            };
+            check("the player's cube", player);
+            if (const Cube* cube = NextCube(player)) check("the next cube", *cube);
+            check("the goal", *goal);
+            heldAt = Camera::Primary()->transform().position();
+        }
         for (; next < script.size() && script[next].frame == f; ++next)
             run.runner.input.Push(script[next].event);
         run.Step();
-        if (run.Stored() == k + 1) break; // won: the panel covers the field
-        const Player& player = Get<Player>("Player");
-        absorbed = player.Myindex - 1;
-        const Transform& camera = Camera::Primary()->transform();
-        if (camera.position() != player.transform().position() + rig->offset && ++notFollowing <= 5)
-            ADD_FAILURE() << "the camera is not at its offset from the player's cube at frame " << f;
-        auto check = [&](const char* what, const Component& c) {
-            if (InSight(c.transform().position())) return;
-            Vec2 s;
-            Share(c.transform().position(), s);
-            if (++outOfSight <= 5)
-                ADD_FAILURE() << what << " '" << c.sceneObject().Path() << "' out of sight at frame " << f
-                              << ": (" << s.x << ", " << s.y << ") of the screen";
-        };
-        if (const Cube* cube = sights.NextCube(player)) check("next cube", *cube);
-        if (const Finish* gate = sights.OpenFinish()) {
-            ++sawFinish;
-            check("finish gate", *gate);
-        }
+        if (run.runner.input.PointerHeld(0) && Camera::Primary()->transform().position() != heldAt &&
+            ++slid <= 3)
+            ADD_FAILURE() << "the camera moved during the aim at frame " << f;
     }
     EXPECT_EQ(run.Stored(), k + 1) << "the throws no longer win";
-    EXPECT_GT(absorbed, 2);
-    EXPECT_GT(sawFinish, 0) << "the finish gate never opened";
+    EXPECT_GT(rests, 2);
     EXPECT_EQ(outOfSight, 0);
+    EXPECT_EQ(slid, 0);
     EXPECT_EQ(run.Errors(), 0);
 }
 
@@ -165,7 +164,7 @@ Vec3 GroundUnder(Vec2 px) {
 }
 
 /// Plays `script` in level `k` of the scenes in `scenes` and returns, for every event, the
-/// ground point it pointed at through the camera as it stood in its frame.
+/// ground point it pointed at through the camera as it stood when the event arrived.
 std::vector<Vec3> GroundPointsOf(int k, const std::vector<Scripted>& script,
                                  const std::filesystem::path& scenes) {
     GameRun run;
@@ -175,20 +174,20 @@ std::vector<Vec3> GroundPointsOf(int k, const std::vector<Scripted>& script,
     std::vector<Vec3> out;
     std::size_t next = 0;
     for (std::uint64_t f = 1; next < script.size(); ++f) {
-        const std::size_t first = next;
-        for (; next < script.size() && script[next].frame == f; ++next)
+        // The events of a frame meet the camera as the frame before left it.
+        for (; next < script.size() && script[next].frame == f; ++next) {
+            out.push_back(GroundUnder(script[next].event.position));
             run.runner.input.Push(script[next].event);
-        run.Step(); // the camera's pose does not depend on the pointer of its own frame
-        for (std::size_t i = first; i < next; ++i)
-            out.push_back(GroundUnder(script[i].event.position));
+        }
+        run.Step();
     }
     return out;
 }
 
 /// The pixels that point at `ground` (one point per event of `script`, same frames) through
-/// the camera as it stands in each event's frame, playing the new script as it is made. Each
-/// frame with events is found by a run of its own up to it: the camera's pose in a frame
-/// does not depend on that frame's pointer, but everything after it does.
+/// the camera as it stands when each event arrives (as the frame before left it), playing the
+/// new script as it is made. Each frame with events is found by a run of its own up to it:
+/// everything after it depends on its pointer.
 std::vector<Scripted> Repoint(int k, const std::vector<Scripted>& script, const std::vector<Vec3>& ground) {
     std::vector<Scripted> out;
     for (std::size_t i = 0; i < script.size();) {
@@ -196,8 +195,9 @@ std::vector<Scripted> Repoint(int k, const std::vector<Scripted>& script, const 
         GameRun run;
         run.runner.prefs.SetInt("level", k);
         run.Start(k);
+        // The events of a frame meet the camera as the frame before left it.
         run.Play(out);
-        run.Step(static_cast<int>(frame - (out.empty() ? 0 : out.back().frame)));
+        run.Step(static_cast<int>(frame - 1 - (out.empty() ? 0 : out.back().frame)));
         for (; i < script.size() && script[i].frame == frame; ++i) {
             Scripted s = script[i];
             const Vec3 px = Camera::Primary()->WorldToScreen(ground[i]);

@@ -44,9 +44,13 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
 
     EXPECT_EQ(run.Stored(), k + 1) << "not won";
     EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeFlag());
-    // After the last level the panel names the first one, where the game goes on.
+    // After the last level the panel says that every level is done, and where the game goes on.
     EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Caption").text(),
-              "Next: level " + std::to_string(k < kLevels ? k + 1 : 1));
+              k < kLevels ? "Next: level " + std::to_string(k + 1) : "Again from level 1");
+    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Title").text(),
+              k < kLevels ? "Level " + std::to_string(k) + " done!" : "All levels done!");
+    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Next Button/Label").text(),
+              k < kLevels ? "Next" : "Play again");
     EXPECT_EQ(Time::timeScale(), 0.0f) << "game time stands still on the panel";
 
     const int loads = run.Loads();
@@ -176,7 +180,18 @@ public:
     void AfterUpdate() override { heights.push_back({Time::frameCount(), transform().position().y}); }
 };
 
-TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeightZero) {
+/// Frames of the beat between "Fell off!" and the reload: Dead's _retryBeat at 60 frames a second.
+constexpr int kRetryBeat = 54;
+
+/// What the fail banner shows, or "" while it is hidden.
+std::string FailCaption() {
+    const SceneObject* panel = Find("Canvas/Fail Banner/Panel");
+    return panel && panel->activeInTree() ? Get<Label>("Canvas/Fail Banner/Panel/Caption").text() : "";
+}
+
+// A fall says what happened the frame the cube sinks below height 0 ("Fell off!", and the
+// pause steps aside), and the level starts over a short beat later.
+TEST(GameHazards, AThrowIntoAGapSaysFellOffThenReloadsTheLevelABeatLater) {
     GameRun run;
     run.runner.prefs.SetInt("level", 3);
     run.Start(3);
@@ -186,31 +201,66 @@ TEST(GameHazards, AThrowIntoAGapReloadsTheLevelInTheFrameTheCubeSinksBelowHeight
     ThrowScript script; // into the first gap, left of the bridge
     script.Throw(Vec3{-1.5f, 0, 7.5f}, 3.0f, 0);
     run.Play(script.events);
+    ASSERT_TRUE(run.StepUntil([&] { return !FailCaption().empty(); }, 300)) << "no word of the fall";
+    const std::uint64_t saidAt = run.runner.time.frameCount;
+    EXPECT_EQ(FailCaption(), "Fell off!");
+    EXPECT_FALSE(Find("Canvas/Pause Button")->activeFlag()) << "no pause in the beat";
+    EXPECT_EQ(run.Loads(), 1) << "not yet: the player reads it first";
     ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 300));
 
     const auto& h = FallProbe::heights;
     auto below = std::find_if(h.begin(), h.end(), [](auto& s) { return s.second < 0; });
     ASSERT_NE(below, h.end());
-    EXPECT_EQ(run.runner.sceneLoads().back().frame, below->first);
+    EXPECT_EQ(saidAt, below->first) << "said in the frame the cube sank below height 0";
+    EXPECT_EQ(run.runner.sceneLoads().back().frame, below->first + kRetryBeat);
     EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 3");
     EXPECT_GT(LinesWith(run.runner, "down").size(), 0u);
     EXPECT_EQ(run.Stored(), 3);
+    run.Step();
+    EXPECT_EQ(FailCaption(), "") << "the fresh attempt starts without it";
     EXPECT_EQ(run.Errors(), 0);
 }
 
-TEST(GameHazards, TheGroundBreakingAwayUnderACubeThatStaysEndsTheAttemptByTheFall) {
+// The level whose ground breaks away waits for the player: nothing breaks before the first
+// touch (the hint says so), however long the player looks; then the ground goes as designed,
+// and a cube that stays falls with it.
+TEST(GameHazards, TheBreakingGroundWaitsForTheFirstTouchThenEndsAnAttemptThatStays) {
     GameRun run;
     run.runner.prefs.SetInt("level", 6);
     run.Start(6);
     FallProbe::heights.clear();
     Find("Player")->Add<FallProbe>();
+    auto fallen = [] {
+        int n = 0;
+        for (auto& piece : Find("Ground")->children())
+            n += !piece->Get<Body>()->kinematic();
+        return n;
+    };
+    const SceneObject* hint = Find("Canvas/Start Hint");
+    ASSERT_NE(hint, nullptr);
+    run.Step(900); // 15 s of looking
+    EXPECT_EQ(fallen(), 0) << "nothing breaks before the first touch";
+    EXPECT_TRUE(hint->activeInTree());
+    EXPECT_EQ(Get<Label>("Canvas/Start Hint").text(), "Touch to start");
+    EXPECT_EQ(run.Loads(), 1);
+    EXPECT_GT(Find("Player")->transform().position().y, 0.5f);
+
+    // A touch without a drag: it throws nothing, and starts the level's clock.
+    run.Pointer(InputEvent::Type::PointerPress, {540, 700});
+    run.Pointer(InputEvent::Type::PointerRelease, {540, 700});
+    run.Step();
+    const std::uint64_t touchedAt = run.runner.time.frameCount;
+    EXPECT_FALSE(hint->activeInTree()) << "the hint goes with the touch";
+    EXPECT_EQ(fallen(), 1) << "the first piece goes at once";
     ASSERT_TRUE(run.StepUntil([&] { return run.Loads() == 2; }, 1200)) << "the cube never fell";
 
     const auto& h = FallProbe::heights;
     auto below = std::find_if(h.begin(), h.end(), [](auto& s) { return s.second < 0; });
     ASSERT_NE(below, h.end());
-    EXPECT_EQ(run.runner.sceneLoads().back().frame, below->first) << "the falling rules reload it";
-    EXPECT_GT(below->first, 200u) << "not before the pieces between the start and the cube had gone";
+    EXPECT_EQ(run.runner.sceneLoads().back().frame, below->first + kRetryBeat)
+        << "the falling rules reload it";
+    EXPECT_GT(below->first, touchedAt + 200)
+        << "not before the pieces between the start and the cube had gone";
     EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 6");
     EXPECT_EQ(run.Stored(), 6);
     EXPECT_EQ(run.Errors(), 0);
@@ -258,6 +308,7 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     const double deathAt = run.runner.time.realTime;
 
     EXPECT_EQ(LinesWith(run.runner, "Смерть поэта").size(), 1u);
+    EXPECT_EQ(FailCaption(), "Boom!");
     ASSERT_FALSE(cues.empty());
     EXPECT_EQ(cues.back().cue, SoundCue::Explosion);
     EXPECT_FALSE(enemy->activeFlag());

@@ -142,7 +142,10 @@ TEST_F(Hazards, GroundIsWhatTheRayFromTheCubesCentreFindsWithinTheGroundLayersNu
     }
 }
 
-TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsInTheFirstFrameBelowHeightZero) {
+/// Frames of the beat between a fall below height 0 and the reload (Dead's _retryBeat, 0.9 s).
+constexpr int kRetryBeat = 54;
+
+TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsABeatAfterItSinksBelowHeightZero) {
     Rig rig;
     rig.ground = R"({"position": [0, -20, 0], "scale": [20, 1, 20]})";
     rig.player = "[0, 3, 0]";
@@ -150,16 +153,21 @@ TEST_F(Hazards, WithoutGroundTheCubeIsPulledDownAndReloadsInTheFirstFrameBelowHe
     HeightProbe::samples.clear();
     Find("Player")->Add<HeightProbe>();
     const double start = runner.time.fixedTime;
-    const int frames = FramesUntilLoad(60);
+    const int frames = FramesUntilLoad(60 + kRetryBeat);
     ASSERT_GT(frames, 0);
     const auto& s = HeightProbe::samples;
     auto firstBelow = std::find_if(s.begin(), s.end(), [](auto& x) { return x.y < 0; });
     ASSERT_NE(firstBelow, s.end());
-    EXPECT_EQ(runner.sceneLoads().back().frame, firstBelow->frame);
+    EXPECT_EQ(runner.sceneLoads().back().frame, firstBelow->frame + kRetryBeat);
     EXPECT_EQ(runner.sceneLoads().back().name, "Level 1") << "the same scene, by its name";
-    EXPECT_LT(frames, 47) << "falling freely from 3 takes 47 frames: the cube is pulled down";
+    EXPECT_LT(frames - kRetryBeat, 47) << "falling freely from 3 takes 47 frames: the cube is pulled down";
+    // Pulled once a fixed step, never once a frame: at 60 frames a second on 20 ms steps a frame
+    // count would be the larger. Up to the fall below 0 every step is without ground (during the
+    // beat the far ground comes within the ray's reach).
     const int steps = static_cast<int>(std::lround((runner.time.fixedTime - start) / runner.time.fixedStep));
-    EXPECT_EQ(DownLines(runner), steps) << "pulled once a fixed step";
+    const int fallSteps = static_cast<int>((frames - kRetryBeat) * kDt / runner.time.fixedStep);
+    EXPECT_LE(DownLines(runner), steps) << "pulled at most once a fixed step";
+    EXPECT_GE(DownLines(runner), fallSteps - 1) << "pulled at every step without ground";
 }
 
 // The pull is a force: applied once a drawn frame it would pull harder at a lower frame rate.
@@ -184,13 +192,29 @@ TEST_F(Hazards, TheFallIsTheSameAtEveryFrameRate) {
     EXPECT_GT(at[0].y, 0.0f);
 }
 
-TEST_F(Hazards, ACubeOnGroundBelowHeightZeroReloadsAtItsFirstFrame) {
+TEST_F(Hazards, ACubeOnGroundBelowHeightZeroReloadsABeatAfterItsFirstFrame) {
     Rig rig;
     rig.ground = R"({"position": [0, -2.5, 0], "scale": [20, 1, 20]})";
     rig.player = "[0, -1.5, 0]";
     Load(rig);
-    EXPECT_EQ(FramesUntilLoad(1), 1);
+    EXPECT_EQ(FramesUntilLoad(1 + kRetryBeat), 1 + kRetryBeat) << "one reload, a beat after its first frame";
+    EXPECT_EQ(FramesUntilLoad(1 + kRetryBeat), 1 + kRetryBeat) << "and one for each attempt";
     EXPECT_EQ(DownLines(runner), 0);
+}
+
+// A restart in the beat (the R button) takes the retry with it: the fresh attempt is not
+// started over a second time.
+TEST_F(Hazards, ARestartInTheBeatAfterAFallIsTheOnlyReload) {
+    Rig rig;
+    rig.ground = R"({"position": [0, -2.5, 0], "scale": [20, 1, 20]})";
+    rig.player = "[0, -1.5, 0]";
+    Load(rig);
+    runner.Step(kDt); // below height 0 in its first frame: the beat begins
+    Get<Dead>("Player").ResetLevel();
+    ASSERT_EQ(FramesUntilLoad(1), 1);
+    Find("Player")->transform().SetPosition({0, 40, 0}); // the fresh cube, far above any fall
+    Find("Player")->Get<Body>()->SetKinematic(true);
+    EXPECT_EQ(FramesUntilLoad(2 * kRetryBeat), -1);
 }
 
 TEST_F(Hazards, ACubeOnAPathSinksByTweensAndNeverReloads) {

@@ -149,12 +149,12 @@ TEST(TouchThrows, DISABLED_Derive) {
         run.Start(1);
         std::size_t next = 0;
         for (std::uint64_t f = 1; next < recorded.size(); ++f) {
-            const std::size_t first = next;
-            for (; next < recorded.size() && recorded[next].frame == f; ++next)
+            // The events of a frame meet the camera as the frame before left it.
+            for (; next < recorded.size() && recorded[next].frame == f; ++next) {
+                ground.push_back(GroundUnder(recorded[next].event.position));
                 run.runner.input.Push(recorded[next].event);
-            run.Step(); // the camera's pose does not depend on the pointer of its own frame
-            for (std::size_t i = first; i < next; ++i)
-                ground.push_back(GroundUnder(recorded[i].event.position));
+            }
+            run.Step();
         }
     }
     std::vector<Scripted> touch;
@@ -162,12 +162,13 @@ TEST(TouchThrows, DISABLED_Derive) {
         std::size_t end = start + 1;
         while (end < recorded.size() && recorded[end].event.type != InputEvent::Type::PointerPress)
             ++end;
-        // The camera as it stands at this throw's press, with the touch script played so far.
+        // The camera as this throw's press meets it (as the frame before left it), with the
+        // touch script played so far.
         GameRun run;
         run.runner.prefs.SetInt("level", 1);
         run.Start(1);
         run.Play(touch);
-        run.Step(static_cast<int>(recorded[start].frame - (touch.empty() ? 0 : touch.back().frame)));
+        run.Step(static_cast<int>(recorded[start].frame - 1 - (touch.empty() ? 0 : touch.back().frame)));
         bool placed = false;
         for (Vec2 press : PressCandidates()) {
             const Vec3 from = GroundUnder(ScriptOf(press));

@@ -34,6 +34,7 @@ protected:
         ASSERT_NE(camera, nullptr);
         ground = Root("Ground");
         ASSERT_NE(ground, nullptr);
+        Tap();    // the player's first touch: the ground breaks away from now on
         Step(30); // the cube comes to rest; the first pieces far behind it are falling
     }
 

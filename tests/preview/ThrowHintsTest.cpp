@@ -6,7 +6,13 @@
 #include "Scripts/Cube.hpp"
 #include "Scripts/ThrowHints.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/render/FontAtlas.hpp"
+#include "platform/ui/UiSystem.hpp"
 #include "prediction/Example/ProjectileShooter3D.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace sc::test {
 namespace {
@@ -24,7 +30,7 @@ protected:
         hints = pathLine->Get<ThrowHints>();
         ASSERT_NE(hints, nullptr);
         marker = &pathLine->transform().Find("Contact Marker")->sceneObject();
-        label = pathLine->transform().Find("Contact Time")->sceneObject().Get<Label>();
+        label = pathLine->transform().Find("Contact Time/Label")->sceneObject().Get<Label>();
         ASSERT_NE(label, nullptr);
         Step(30);
     }
@@ -74,6 +80,57 @@ TEST_F(ThrowHintsLevel1, TheMarkerAndTheTimeShowWhereAndWhenTheThrowMeetsTheGate
     EXPECT_NEAR(met, previewed, Time::fixedStep() + 1e-4f);
     EXPECT_FALSE(marker->activeFlag()) << "the throw takes the hints away";
     EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(Errors(), 0);
+}
+
+// The time reads whole or is not shown: where it is, its text lies inside the camera's part of
+// the screen, beside the marker (not over it), drawn over the field rather than in it, so
+// that no wall or enemy hides it. Aims at walls near the screen's edges as well as in the
+// middle.
+TEST_F(ThrowHintsLevel1, TheTimeShowsBesideTheMarkerInsideTheScreenOrNotAtAll) {
+    const Camera* camera = Camera::Primary();
+    const Vec2 size = Screen::size();
+    const Vec2 lo{camera->viewportMin().x * size.x, camera->viewportMin().y * size.y};
+    const Vec2 hi{camera->viewportMax().x * size.x, camera->viewportMax().y * size.y};
+    struct Case {
+        const char* what;
+        Vec3 launch;
+    } aims[] = {
+        {"at gate 2", {-0.3f, 0, 3.0f}},
+        {"at the left rail", {-3.0f, 0, 0.6f}},
+        {"at the right rail", {3.0f, 0, 0.8f}},
+        {"at the near rail, behind", {0.4f, 0, -2.5f}},
+        {"far up the right rail", {1.6f, 0, 2.6f}},
+    };
+    int shown = 0;
+    for (const Case& c : aims) {
+        SCOPED_TRACE(c.what);
+        Aim(c.launch);
+        ASSERT_TRUE(marker->activeFlag()) << "the throw meets something";
+        if (label->text().empty()) continue;
+        ++shown;
+        std::vector<UiSystem::Node> nodes;
+        UiSystem::Get().Layout(size, nodes);
+        const auto node =
+            std::find_if(nodes.begin(), nodes.end(), [&](auto& n) { return n.graphic == label; });
+        ASSERT_NE(node, nodes.end()) << "a label on the screen, not in the field";
+        const PixelRect r = node->rect;
+        const Vec2 text = FontAtlas::Of(runner).Measure(label->text(), label->fontSize() * node->pixelScale);
+        EXPECT_GE(r.Size().x + 0.5f, text.x) << "its rectangle holds the text as the font lays it out";
+        EXPECT_GE(r.min.x, lo.x);
+        EXPECT_GE(r.min.y, lo.y);
+        EXPECT_LE(r.max.x, hi.x);
+        EXPECT_LE(r.max.y, hi.y);
+        const Vec3 at = camera->WorldToScreen(hints->ContactPoint());
+        const Vec2 mid = (r.min + r.max) * 0.5f;
+        const float away = std::max(std::fabs(mid.x - at.x) - r.Size().x * 0.5f,
+                                    std::fabs(mid.y - at.y) - r.Size().y * 0.5f);
+        EXPECT_GT(away, 0.0f) << "not over the marker";
+        EXPECT_LT(away, 0.1f * size.y) << "beside it";
+        Release();
+        Step(90);
+    }
+    EXPECT_GE(shown, 3) << "it shows where it can";
     EXPECT_EQ(Errors(), 0);
 }
 

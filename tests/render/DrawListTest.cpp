@@ -153,7 +153,10 @@ TEST_F(DrawListTest, MeshesOutOfViewThatCastNoShadowAreLeftOut) {
 }
 
 // A silhouette is the mesh grown by the width on each side, whatever the mesh's own scale.
-TEST_F(DrawListTest, OutlinesGrowEachAxisByTheWidth) {
+// Across and along, the shell grows by the width on both sides; up, only above: its lower
+// face stays (a hair above) where the mesh's is, so that the ground the mesh stands on never
+// covers the outline's far side.
+TEST_F(DrawListTest, OutlinesGrowEachAxisByTheWidthAndStandOnTheMeshsBase) {
     MeshInstance mi{meshes::kCube, Mat4::TRS({1, 2, 3}, Quat::Identity(), {2, 1, 4}), {1, 0, 0, 1}};
     mi.outlineColor = {1, 1, 1, 1};
     mi.outlineWidth = 0.25f;
@@ -165,9 +168,14 @@ TEST_F(DrawListTest, OutlinesGrowEachAxisByTheWidth) {
     ASSERT_EQ(builder.outlineBatches.size(), 1u);
     const InstanceData& o = builder.instances[builder.outlineBatches[0].firstInstance];
     EXPECT_FLOAT_EQ(o.world[0], 2.5f);
-    EXPECT_FLOAT_EQ(o.world[5], 1.5f);
+    EXPECT_FLOAT_EQ(o.world[5], 1.25f);
     EXPECT_FLOAT_EQ(o.world[10], 4.5f);
     EXPECT_FLOAT_EQ(o.world[12], 1.0f);
+    EXPECT_FLOAT_EQ(o.world[14], 3.0f);
+    // The mesh spans 1.5 to 2.5 in height; the shell 1.5 (and a hair) to 2.75.
+    EXPECT_NEAR(o.world[13] - 0.5f * o.world[5], 1.5f, 0.01f);
+    EXPECT_GT(o.world[13] - 0.5f * o.world[5], 1.5f);
+    EXPECT_NEAR(o.world[13] + 0.5f * o.world[5], 2.75f, 0.01f);
     EXPECT_EQ(o.params[1], 1.0f); // unlit
     EXPECT_EQ(builder.stats.outlines, 1u);
 }

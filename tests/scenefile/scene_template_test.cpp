@@ -137,6 +137,29 @@ TEST_F(TemplateInstances, OverridesChangeTheTemplatesObjectsAndAddToThem) {
     EXPECT_EQ(Root(s, "Watcher")->Get<Probe>()->target.Get(), hand);
 }
 
+// "active" changes an object either way: an instance switches on what its template leaves
+// off (a hint most levels do without), and off what it has on.
+TEST_F(TemplateInstances, AnOverrideSwitchesOnAnObjectTheTemplateLeavesOff) {
+    Write("parts/hud.json", R"({"object": {"name": "Hud", "children": [
+      {"name": "Hint", "active": false}, {"name": "Band"}]}})");
+    Scene s("s", -1);
+    ASSERT_EQ(Load(s, R"({"objects": [
+      {"template": "parts/hud.json", "name": "Plain"},
+      {"template": "parts/hud.json", "name": "Timed",
+       "overrides": {"Hint": {"active": true}, "Band": {"active": false}}}
+    ]})"),
+              "");
+    EXPECT_FALSE(Child(Root(s, "Plain"), "Hint")->activeFlag());
+    EXPECT_TRUE(Child(Root(s, "Plain"), "Band")->activeFlag());
+    EXPECT_TRUE(Child(Root(s, "Timed"), "Hint")->activeFlag());
+    EXPECT_FALSE(Child(Root(s, "Timed"), "Band")->activeFlag());
+    // Saved and loaded back, as it was.
+    Scene again("again", -1);
+    ASSERT_EQ(Load(again, SaveSceneText(s)), "");
+    EXPECT_TRUE(Child(Root(again, "Timed"), "Hint")->activeFlag());
+    EXPECT_FALSE(Child(Root(again, "Timed"), "Band")->activeFlag());
+}
+
 TEST_F(TemplateInstances, TwoInstancesOfOneTemplateKeepTheirIdsApart) {
     Scene s("s", -1);
     ASSERT_EQ(Load(s, R"({"objects": [

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace sc {
 namespace {
 
@@ -184,6 +186,59 @@ TEST_F(Ui, ButtonClicksOnPressAndReleaseOverIt) {
     Release(over);
     EXPECT_EQ(clicks, 3);
     EXPECT_TRUE(runner.log.Contains("boom"));
+}
+
+// A press on a button is the button's from its press to its release: the game's pointer
+// reads no press, hold or release, so pressing a button never aims. A press elsewhere, on a
+// plain image or on the field, reaches the game; so does one on a button it cannot click.
+TEST_F(Ui, APressOnAButtonIsClaimedFromTheGameUntilItsRelease) {
+    auto& buttonObj = SceneObject::Create("button", &canvas->transform());
+    buttonObj.Add<UiRect>().size = {200, 200};
+    buttonObj.Add<Image>();
+    auto& button = buttonObj.Add<Button>();
+    AddImage("panel", {0, 600}, {400, 200});
+    int clicks = 0;
+    button.onClick.AddListener([&] { ++clicks; });
+    const Vec2 over{270, 480}, onPanel{270, 780}, away{20, 20};
+    struct Seen {
+        bool pressed, held, released;
+    };
+    auto seen = [&] {
+        return Seen{runner.input.PointerPressed(0), runner.input.PointerHeld(0),
+                    runner.input.PointerReleased(0)};
+    };
+
+    Press(over);
+    EXPECT_FALSE(seen().pressed);
+    EXPECT_FALSE(seen().held);
+    runner.input.Push({InputEvent::Type::PointerMove, away, 0, 0});
+    runner.Step(0.02f); // dragged off the button: still the button's press
+    EXPECT_FALSE(seen().held);
+    Release(away);
+    EXPECT_FALSE(seen().released);
+    EXPECT_EQ(clicks, 0);
+    Press(over);
+    Release(over);
+    EXPECT_EQ(clicks, 1) << "the button itself still sees its press";
+
+    struct Case {
+        const char* what;
+        Vec2 at;
+        std::function<void()> before;
+    } reaching[] = {
+        {"on the field", away, [] {}},
+        {"on a plain image", onPanel, [] {}},
+        {"on a button that cannot be clicked", over, [&] { button.SetInteractable(false); }},
+    };
+    for (const Case& c : reaching) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        Press(c.at);
+        EXPECT_TRUE(seen().pressed);
+        EXPECT_TRUE(seen().held);
+        Release(c.at);
+        EXPECT_TRUE(seen().released);
+    }
 }
 
 // Held down with the pointer over it, a button and its label draw pressed: shrunk about the
