@@ -7,3 +7,9 @@ if(TARGET sc_prediction AND TARGET sc_scripts)
                LIBS ${SC_PREDICTION_BENCH_LIBS} PkgConfig::BULLET sc_allocation_counter)
   target_compile_definitions(prediction_bench PRIVATE SC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
+# Level loads: each level, and the sixth against a generated level of 2,000 pieces.
+if(TARGET sc_scripts)
+  sc_add_bench(scene_load_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_load_bench.cpp
+               LIBS ${SC_PREDICTION_BENCH_LIBS})
+  target_compile_definitions(scene_load_bench PRIVATE SC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()

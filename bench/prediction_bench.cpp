@@ -1,26 +1,42 @@
-// The cost of the throw preview against its baseline measured in the same run: a bare
-// btDiscreteDynamicsWorld holding the same bodies and doing by hand what a preview must do.
+// The cost of the throw preview against its baseline measured in the same run: a bare Bullet
+// world holding the bodies a hand-written preview would step, doing by hand what a preview must.
+//
+// The bare side (FairWorld, MirrorBare) is what a developer would write for one preview with
+// Bullet alone, set up as the prediction world is set up:
+// - it holds only the bodies that take part in the preview's run: every clone the engine
+//   leaves in its prediction world (the pieces that sit a run out, out of the throw's reach,
+//   are left out as a hand-written preview would leave them out), with the shapes, materials,
+//   masses, damping, axis locks and the moving bodies' state bit for bit (sleep countdown
+//   included) that anchoring gives the clones, and the projectile launched as the preview
+//   launches it;
+// - the broadphase remakes the bounds of the moving bodies only (the resting ones do not move);
+// - islands are joined by contacts that touch, not by overlapping bounds, so that pieces packed
+//   side by side do not all wake when one is hit;
+// - in the levels, the falling rule's ground ray is cast every step.
+// Bullet's own solver order is kept: solving contacts in a fixed order is the engine's price for
+// two worlds giving the same results, and shows in the ratio. "end_gap" is how far apart the two
+// projectiles end: a small gap says that both sides did the same physics.
 //
 // BM_Pieces/N: a ground and N resting boxes (N = 10, 100, 400), each mirrored by a
 // PredictionObject, and a spawned projectile launched into the middle column of boxes, so that
-// the run really knocks pieces over. Prediction side: PredictionSystem::Simulate(40). Bare side:
-// put back the pieces the last flight moved (asleep, at rest), reset and launch the projectile,
-// 40 steps of one sub-step each.
+// the run really knocks pieces over; PredictionSystem::Simulate(40).
 //
-// BM_LevelPreview/K: the first level as its scene file makes it, the player aiming a throw over
-// open ground; one preview is the shooter's whole work (anchoring, the run until the cube rests
-// with the game's rules, recording, drawing the path). K = 1000 adds that many mirrored resting
-// pieces beside the field, out of the throw's reach.
+// BM_Level/FILE: each level as its scene file makes it, the player aiming a throw sideways over
+// open ground next to the cube; one preview is the shooter's whole work (anchoring, the run until
+// the cube rests with the game's rules, recording, drawing the path).
+//
+// BM_OutOfReach/K: the first level with K mirrored resting pieces beside the field, out of the
+// throw's reach (K = 0, 100, 1000, 5000); the bare side does not hold them.
+//
+// BM_InReach/N: the first level with N loose pieces lying on the field in the throw's path
+// (N = 50, 200), the throw aimed into them; the bare side holds the same pieces.
+//
+// BM_Horizon/S: the in-reach field of 200 pieces, PredictionSystem::Simulate(S) of the throw
+// (S = 40, 150, 300 steps).
 //
 // BM_BreakingGround/F: the sixth level after F frames of play, its first pieces falling behind
 // the cube (falling bodies that have turned triggers), and PredictionSystem::Simulate(40) of a
 // throw launched at once over the standing pieces.
-//
-// The bare side of the level cases (MirrorBare) holds every body of the level's prediction world
-// as the engine makes it (shapes, materials, masses, damping, axis locks, and the moving bodies' state
-// bit for bit, sleep countdown included), the projectile launched as the preview launches it, and
-// the falling rule's ground ray every step. "end_gap" is how far apart the two projectiles end: a
-// small gap says that both sides did the same physics.
 //
 // The two sides of a case alternate which goes first from one iteration to the next and are
 // timed apart. Each case reports the mean and the median of both, their ratios and the heap
@@ -40,6 +56,7 @@
 #include "prediction/PredictionSystem.hpp"
 
 #include "tests/support/AllocationCounter.hpp"
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -136,38 +153,59 @@ void RunPair(benchmark::State& state, const std::function<void()>& bare,
     if (allocations) *allocations = allocs;
 }
 
-btRigidBody* AddBody(btDiscreteDynamicsWorld& world, std::vector<std::unique_ptr<btRigidBody>>& bodies,
-                     float mass, btCollisionShape& shape, Vec3 p, Quat q = {}) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape.calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-    info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-    info.m_startWorldTransform.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
-    info.m_friction = 0.6f;
-    info.m_angularDamping = 1.0f - std::exp(-0.05f);
-    auto body = std::make_unique<btRigidBody>(info);
-    world.addRigidBody(body.get());
-    bodies.push_back(std::move(body));
-    return bodies.back().get();
-}
+// --- The bare side --------------------------------------------------------------------------
+
+// Bullet's dynamics world set up as the prediction world is: bounds remade for the moving
+// bodies only, islands joined by the contacts that touch.
+class FairWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->isActive() && !o->isStaticOrKinematicObject()) updateSingleAabb(o);
+        }
+    }
+    void calculateSimulationIslands() override {
+        btSimulationIslandManager& islands = *getSimulationIslandManager();
+        int tags = 0;
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(tags++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        islands.initUnionFind(tags);
+        btUnionFind& unions = islands.getUnionFind();
+        for (int i = 0; i < getDispatcher()->getNumManifolds(); ++i) {
+            const btPersistentManifold* m = getDispatcher()->getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            if (m->getNumContacts() > 0 && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+                unions.unite(a->getIslandTag(), b->getIslandTag());
+        }
+        islands.storeIslandActivationState(this);
+    }
+};
 
 struct BareWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    FairWorld world{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    BareWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
+    BareWorld() {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.setForceUpdateAllAabbs(false);
+    }
     ~BareWorld() {
         for (auto& b : bodies)
             world.removeRigidBody(b.get());
-    }
-    btCollisionShape& Box(Vec3 half) {
-        shapes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
-        return *shapes.back();
     }
     static void Launch(btRigidBody& b, Vec3 from, Vec3 velocity) {
         btTransform start;
@@ -178,174 +216,6 @@ struct BareWorld {
         b.setAngularVelocity(btVector3(0, 0, 0));
         b.setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
         b.forceActivationState(ACTIVE_TAG);
-    }
-};
-
-// --- Pieces --------------------------------------------------------------------------------
-
-int Side(int n) {
-    int side = 1;
-    while (side * side < n)
-        ++side;
-    return side;
-}
-
-// Pieces on a square grid, 1.5 apart, resting on the ground (top at y = 0).
-std::vector<Vec3> Pieces(int n) {
-    const int side = Side(n);
-    std::vector<Vec3> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(
-            {(float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f, float(i / side) * 1.5f + 1.0f});
-    return out;
-}
-
-float GroundSize(int n) {
-    return 2.0f * (float(Side(n)) * 1.5f + 10.0f);
-}
-
-// Straight at the middle column of pieces (the column nearest x = 0), at their height.
-Vec3 LaunchFrom(int n) {
-    return {Pieces(n)[std::size_t(Side(n) / 2)].x, 0.5f, -3};
-}
-const Vec3 kLaunchVelocity{0, 0.5f, 12};
-
-struct PiecesPrediction {
-    Runner runner;
-    std::shared_ptr<PredictionTimeline> shot;
-
-    explicit PiecesPrediction(int n) {
-        PredictionSystem::Initialize();
-        SceneObject& ground = SceneObject::Create("Ground");
-        ground.SetActive(false);
-        ground.transform().SetPosition({0, -0.5f, 0});
-        ground.Add<BoxCollider>().SetSize({GroundSize(n), 1, GroundSize(n)});
-        ground.Add<PredictionObject>();
-        ground.SetActive(true);
-        for (Vec3 p : Pieces(n)) {
-            SceneObject& g = SceneObject::Create("Piece");
-            g.SetActive(false);
-            g.transform().SetPosition(p);
-            g.Add<BoxCollider>();
-            g.Add<Body>();
-            g.Add<PredictionObject>();
-            g.SetActive(true);
-        }
-        SceneObject& projectile = SceneObject::Create("Projectile");
-        projectile.SetActive(false);
-        projectile.transform().SetPosition(LaunchFrom(n));
-        projectile.Add<SphereCollider>().SetRadius(0.25f);
-        projectile.Add<Body>();
-        shot = PredictionSystem::Record::Prefabs::Add(
-            projectile, [](SceneObject& instance) { instance.Get<Body>()->SetVelocity(kLaunchVelocity); });
-        // The game's pieces settle and fall asleep; runs on the way warm the timelines.
-        for (int i = 0; i < kSettleFrames; ++i) {
-            runner.Step(kDt);
-            if (i % 20 == 0) Run();
-        }
-    }
-    [[gnu::noinline]] void Run() { PredictionSystem::Simulate(kSteps); }
-};
-
-struct PiecesBare : BareWorld {
-    struct Saved {
-        btRigidBody* body;
-        btTransform pose;
-    };
-    std::vector<Saved> pieces;
-    btRigidBody* projectile = nullptr;
-    btSphereShape projectileShape{0.25f};
-    Vec3 from;
-
-    explicit PiecesBare(int n) : from(LaunchFrom(n)) {
-        const float g = GroundSize(n) * 0.5f;
-        AddBody(world, bodies, 0, Box({g, 0.5f, g}), {0, -0.5f, 0});
-        btCollisionShape& piece = Box({0.5f, 0.5f, 0.5f});
-        for (Vec3 p : Pieces(n))
-            AddBody(world, bodies, 1, piece, p);
-        projectile = AddBody(world, bodies, 1, projectileShape, from);
-        projectile->forceActivationState(DISABLE_SIMULATION);
-        for (int i = 0; i < kSettleFrames; ++i)
-            world.stepSimulation(kDt, 0, kDt);
-        for (std::size_t i = 1; i + 1 < bodies.size(); ++i)
-            pieces.push_back({bodies[i].get(), bodies[i]->getWorldTransform()});
-    }
-    [[gnu::noinline]] void Run() {
-        // The pieces that the last flight moved go back, asleep and at rest.
-        for (Saved& s : pieces) {
-            btRigidBody& b = *s.body;
-            if (b.getActivationState() == ISLAND_SLEEPING && b.getWorldTransform() == s.pose) continue;
-            b.setWorldTransform(s.pose);
-            b.setInterpolationWorldTransform(s.pose);
-            b.setLinearVelocity(btVector3(0, 0, 0));
-            b.setAngularVelocity(btVector3(0, 0, 0));
-            b.forceActivationState(ISLAND_SLEEPING);
-            world.updateSingleAabb(&b);
-        }
-        Launch(*projectile, from, kLaunchVelocity);
-        world.updateSingleAabb(projectile);
-        for (int i = 0; i < kSteps; ++i)
-            world.stepSimulation(kDt, 0, kDt);
-        projectile->forceActivationState(DISABLE_SIMULATION);
-    }
-};
-
-void BM_Pieces(benchmark::State& state) {
-    const int n = int(state.range(0));
-    PiecesBare bare(n);
-    PiecesPrediction prediction(n);
-    bare.Run();
-    prediction.Run();
-    RunPair(
-        state, [&] { bare.Run(); }, [&] { prediction.Run(); }, nullptr);
-}
-
-BENCHMARK(BM_Pieces)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-
-// --- The levels' previews ------------------------------------------------------------------
-
-void Pointer(Runner& runner, InputEvent::Type type, Vec2 at) {
-    runner.input.Push(InputEvent{type, at, 0, 0});
-    runner.Step(kDt);
-}
-
-// A level as its scene file makes it, played headless, with the player's cube and its shooter.
-struct Level {
-    Runner runner;
-    ProjectileShooter3D* shooter = nullptr;
-    Body* cube = nullptr;
-
-    explicit Level(const char* file) {
-        PredictionSystem::Initialize();
-        SceneFileOptions options;
-        options.templatesDir = kScenes / "templates";
-        runner.SetBuildList(
-            {{file, [options, file](Scene& s) { LoadSceneFile(kScenes / file, s, options); }}});
-        if (!runner.LoadSceneNow(0)) std::abort();
-    }
-    void FindPlayer() {
-        for (SceneObject* g : Scenes::Active().RootObjects())
-            if (g->name() == "Player") {
-                cube = g->Get<Body>();
-                shooter = g->GetBelow<ProjectileShooter3D>();
-            }
-        if (!shooter || !cube) std::abort();
-    }
-    Vec2 Screen(Vec3 at) const {
-        const Vec3 px = Camera::Primary()->WorldToScreen(at);
-        return {px.x, px.y};
-    }
-    /// Pressed at `press`, dragged in five frames by `pull`, then held still.
-    void Aim(Vec3 press, Vec3 pull) {
-        Pointer(runner, InputEvent::Type::PointerPress, Screen(press));
-        for (int i = 1; i <= 5; ++i)
-            Pointer(runner, InputEvent::Type::PointerMove, Screen(press + pull * (float(i) / 5.0f)));
-        runner.Run(10, kDt);
-    }
-    /// Where the copy of the last preview ended.
-    Vec3 PreviewEnd() const {
-        const auto& timeline = shooter->Timeline();
-        return timeline && !timeline->empty() ? timeline->back().Position() : Vec3{};
     }
 };
 
@@ -395,12 +265,13 @@ std::unique_ptr<btCollisionShape> BareShape(const physics::ShapeDesc3D& s) {
     return nullptr;
 }
 
-// A bare Bullet world holding the bodies of a level's preview: every live original's colliders,
-// grouped into bodies as the engine groups them (a rigid body with the colliders attached to it,
-// a static body per collider without one), with the shapes, materials, masses, damping, axis locks
-// and present state the clones take at anchoring; and the projectile, the template's body,
+// What a bare preview of the same throw steps: the bodies of every original whose clone takes
+// part in the prediction world's run (its colliders grouped into bodies as the engine groups
+// them: a rigid body with the colliders attached to it, a static body per collider without
+// one), in the state anchoring gives the clones; and the projectile, `projectile`'s body,
 // launched from `from` with `velocity` and stepped `steps` times, each step with the falling
-// rule's ground ray. Between runs it puts back the moving bodies the last run moved.
+// rule's ground ray when `groundRay`. Between runs it puts back the moving bodies the last run
+// moved. Build it after a warm preview, when the clones sitting out are known.
 struct MirrorBare : BareWorld {
     // A moving body's state when the run begins, as the engine holds it (Bullet's frames,
     // motion, sleep state and countdown): what anchoring gives its clone.
@@ -426,13 +297,20 @@ struct MirrorBare : BareWorld {
     btRigidBody* cube = nullptr;
     Vec3 from, velocity;
     int steps = 0;
+    bool groundRay = false;
     float reach = 0;
+    int sittingOut = 0;
 
-    MirrorBare(const Level& level, Vec3 launchFrom, Vec3 launchVelocity, int stepCount)
-        : from(launchFrom), velocity(launchVelocity), steps(stepCount) {
+    MirrorBare(SceneObject& projectile, Vec3 launchFrom, Vec3 launchVelocity, int stepCount, bool ray)
+        : from(launchFrom), velocity(launchVelocity), steps(stepCount), groundRay(ray) {
         for (const auto& pair : PredictionSystem::Objects::Collection()) {
             PredictionObject* original = pair.key.Get();
             if (!original || !original->IsLive()) continue;
+            const PredictionObject* clone = pair.value.Get();
+            if (!clone || !clone->sceneObject().activeInTree()) {
+                ++sittingOut;
+                continue;
+            }
             std::vector<SceneObject*> pending{&original->sceneObject()};
             std::map<Body*, std::vector<Collider*>> attached;
             while (!pending.empty()) {
@@ -452,13 +330,12 @@ struct MirrorBare : BareWorld {
             for (auto& [rb, colliders] : attached)
                 Add(rb, colliders);
         }
-        SceneObject& prefab = level.shooter->prefab.Checked();
         std::vector<Collider*> shape;
-        for (const auto& c : prefab.components())
+        for (const auto& c : projectile.components())
             if (auto* collider = dynamic_cast<Collider*>(c.get())) shape.push_back(collider);
-        cube = Add(prefab.Get<Body>(), shape, /*projectile=*/true);
+        cube = Add(projectile.Get<Body>(), shape, /*projectile=*/true);
         cube->forceActivationState(DISABLE_SIMULATION);
-        reach = float(Layers::Number("Ground"));
+        if (groundRay) reach = float(Layers::Number("Ground"));
     }
 
     btRigidBody* Add(Body* rb, const std::vector<Collider*>& colliders, bool projectile = false) {
@@ -466,10 +343,17 @@ struct MirrorBare : BareWorld {
         std::vector<physics::ShapeDesc3D> descs;
         for (Collider* c : colliders)
             descs.push_back(c->MakeShape(frame));
+        // One shape is the body's shape itself, the body's origin at the shape's centre (as the
+        // engine makes it: a compound shape of one would cull box pairs by their children's
+        // bounds, which the prediction world does not do).
         btCollisionShape* root = nullptr;
-        if (descs.size() == 1 && descs[0].center == Vec3{} && descs[0].rotation == Quat{}) {
+        btTransform local = btTransform::getIdentity();
+        if (descs.size() == 1) {
             shapes.push_back(BareShape(descs[0]));
             root = shapes.back().get();
+            const physics::ShapeDesc3D& d = descs[0];
+            local = btTransform(btQuaternion(d.rotation.x, d.rotation.y, d.rotation.z, d.rotation.w),
+                                btVector3(d.center.x, d.center.y, d.center.z));
         } else {
             auto compound = std::make_unique<btCompoundShape>();
             for (const auto& d : descs) {
@@ -490,6 +374,7 @@ struct MirrorBare : BareWorld {
         const Quat q = rb ? rb->rotation() : frame.rotation();
         info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
         info.m_startWorldTransform.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
+        info.m_startWorldTransform = info.m_startWorldTransform * local;
         info.m_friction = descs[0].friction;
         info.m_restitution = descs[0].restitution;
         if (rb) {
@@ -529,8 +414,8 @@ struct MirrorBare : BareWorld {
                     }
                 }
         if (rb && !projectile && (mass > 0 || kinematic) && rb->body()) {
-            const physics_detail::WorldBody3D& from = *rb->body();
-            const physics::BodyState3D st = from.world->world.GetState(from.id);
+            const physics_detail::WorldBody3D& source = *rb->body();
+            const physics::BodyState3D st = source.world->world.GetState(source.id);
             Saved saved{body, {}, {}, {}, {}, st.activation, st.sleepTimer};
             std::memcpy(static_cast<void*>(&saved.frame), st.frame, sizeof st.frame);
             std::memcpy(static_cast<void*>(&saved.lastFrame), st.lastFrame, sizeof st.lastFrame);
@@ -572,11 +457,13 @@ struct MirrorBare : BareWorld {
         for (int i = 0; i < steps; ++i) {
             for (LetGo& g : letGo)
                 if (g.step == i + 1) Fall(g);
-            // The falling rule's ground test, as the preview makes it every step: down from the
-            // cube's centre.
-            const btVector3 o = cube->getWorldTransform().getOrigin();
-            btCollisionWorld::ClosestRayResultCallback ray(o, o - btVector3(0, reach, 0));
-            world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+            if (groundRay) {
+                // The falling rule's ground test, as the preview makes it every step: down from
+                // the cube's centre.
+                const btVector3 o = cube->getWorldTransform().getOrigin();
+                btCollisionWorld::ClosestRayResultCallback ray(o, o - btVector3(0, reach, 0));
+                world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+            }
             world.stepSimulation(kDt, 0, kDt);
         }
         cube->forceActivationState(DISABLE_SIMULATION);
@@ -608,8 +495,6 @@ struct MirrorBare : BareWorld {
     }
 };
 
-std::map<int, double> gLevelMean;
-
 // The velocity that the shooter's launch gives its copy in the first step: its strength along its
 // forward axis, in its force mode, on the template's mass.
 Vec3 LaunchVelocity(const ProjectileShooter3D& shooter) {
@@ -629,24 +514,195 @@ Vec3 LaunchVelocity(const ProjectileShooter3D& shooter) {
     return push;
 }
 
-// Both sides, timed in turn; `gap` tells that they did the same physics (where the projectile
-// ended on each side).
-void RunLevel(benchmark::State& state, Level& level, const std::function<void()>& preview, Vec3 from,
-              Vec3 velocity, int steps) {
-    MirrorBare bare(level, from, velocity, steps);
-    bare.Run();
+// Both sides of a case, timed in turn, the bare one built once the warm preview has told which
+// clones take part; `end` is where the preview's projectile ended.
+void RunCase(benchmark::State& state, SceneObject& projectile, const std::function<void()>& preview,
+             const std::function<Vec3()>& end, Vec3 from, Vec3 velocity, int steps, bool groundRay) {
     preview();
+    MirrorBare bare(projectile, from, velocity, steps, groundRay);
+    bare.Run();
     RunPair(
         state, [&] { bare.Run(); }, preview, nullptr);
     state.counters["steps"] = steps;
-    state.counters["end_gap"] = Vec3::Distance(bare.End(), level.PreviewEnd());
+    state.counters["end_gap"] = Vec3::Distance(bare.End(), end());
     state.counters["bodies"] = double(bare.bodies.size());
+    state.counters["sitting_out"] = bare.sittingOut;
 }
 
-// BM_LevelPreview/K: the first level, the shooter's whole preview of a throw over open ground (no
-// game rule bends it, so the bare side does the same physics); K mirrored resting pieces beside
-// the field, out of the throw's reach (the bare side holds them too, asleep).
-void BM_LevelPreview(benchmark::State& state) {
+// --- Pieces --------------------------------------------------------------------------------
+
+int Side(int n) {
+    int side = 1;
+    while (side * side < n)
+        ++side;
+    return side;
+}
+
+// Pieces on a square grid, 1.5 apart, resting on the ground (top at y = 0).
+std::vector<Vec3> Pieces(int n) {
+    const int side = Side(n);
+    std::vector<Vec3> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(
+            {(float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f, float(i / side) * 1.5f + 1.0f});
+    return out;
+}
+
+float GroundSize(int n) {
+    return 2.0f * (float(Side(n)) * 1.5f + 10.0f);
+}
+
+// Straight at the middle column of pieces (the column nearest x = 0), at their height.
+Vec3 LaunchFrom(int n) {
+    return {Pieces(n)[std::size_t(Side(n) / 2)].x, 0.5f, -3};
+}
+const Vec3 kLaunchVelocity{0, 0.5f, 12};
+
+/// A resting box mirrored into the prediction scene.
+void AddPiece(Vec3 at, Vec3 size = Vec3::One()) {
+    SceneObject& g = SceneObject::Create("Piece");
+    g.SetActive(false);
+    g.transform().SetPosition(at);
+    g.Add<BoxCollider>().SetSize(size);
+    g.Add<Body>();
+    g.Add<PredictionObject>();
+    g.SetActive(true);
+}
+
+struct PiecesPrediction {
+    Runner runner;
+    SceneObject* projectile = nullptr;
+    std::shared_ptr<PredictionTimeline> shot;
+
+    explicit PiecesPrediction(int n) {
+        PredictionSystem::Initialize();
+        SceneObject& ground = SceneObject::Create("Ground");
+        ground.SetActive(false);
+        ground.transform().SetPosition({0, -0.5f, 0});
+        ground.Add<BoxCollider>().SetSize({GroundSize(n), 1, GroundSize(n)});
+        ground.Add<PredictionObject>();
+        ground.SetActive(true);
+        for (Vec3 p : Pieces(n))
+            AddPiece(p);
+        projectile = &SceneObject::Create("Projectile");
+        projectile->SetActive(false);
+        projectile->transform().SetPosition(LaunchFrom(n));
+        projectile->Add<SphereCollider>().SetRadius(0.25f);
+        projectile->Add<Body>();
+        shot = PredictionSystem::Record::Prefabs::Add(
+            *projectile, [](SceneObject& instance) { instance.Get<Body>()->SetVelocity(kLaunchVelocity); });
+        // The game's pieces settle and fall asleep; runs on the way warm the timelines.
+        for (int i = 0; i < kSettleFrames; ++i) {
+            runner.Step(kDt);
+            if (i % 20 == 0) Run();
+        }
+    }
+    [[gnu::noinline]] void Run() { PredictionSystem::Simulate(kSteps); }
+    Vec3 End() const { return shot && !shot->empty() ? shot->back().Position() : Vec3{}; }
+};
+
+void BM_Pieces(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PiecesPrediction prediction(n);
+    RunCase(
+        state, *prediction.projectile, [&] { prediction.Run(); }, [&] { return prediction.End(); },
+        LaunchFrom(n), kLaunchVelocity, kSteps, false);
+}
+
+BENCHMARK(BM_Pieces)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// --- The levels' previews ------------------------------------------------------------------
+
+void Pointer(Runner& runner, InputEvent::Type type, Vec2 at) {
+    runner.input.Push(InputEvent{type, at, 0, 0});
+    runner.Step(kDt);
+}
+
+// A level as its scene file makes it, played headless, with the player's cube and its shooter.
+struct Level {
+    Runner runner;
+    ProjectileShooter3D* shooter = nullptr;
+    Body* cube = nullptr;
+
+    explicit Level(const std::string& file) {
+        PredictionSystem::Initialize();
+        SceneFileOptions options;
+        options.templatesDir = kScenes / "templates";
+        runner.SetBuildList(
+            {{file, [options, file](Scene& s) { LoadSceneFile(kScenes / file, s, options); }}});
+        if (!runner.LoadSceneNow(0)) std::abort();
+    }
+    void FindPlayer() {
+        for (SceneObject* g : Scenes::Active().RootObjects())
+            if (g->name() == "Player") {
+                cube = g->Get<Body>();
+                shooter = g->GetBelow<ProjectileShooter3D>();
+            }
+        if (!shooter || !cube) std::abort();
+    }
+    Vec2 Screen(Vec3 at) const {
+        const Vec3 px = Camera::Primary()->WorldToScreen(at);
+        return {px.x, px.y};
+    }
+    /// Pressed at `press`, dragged in five frames by `pull`, then held still.
+    void Aim(Vec3 press, Vec3 pull) {
+        Pointer(runner, InputEvent::Type::PointerPress, Screen(press));
+        for (int i = 1; i <= 5; ++i)
+            Pointer(runner, InputEvent::Type::PointerMove, Screen(press + pull * (float(i) / 5.0f)));
+        runner.Run(10, kDt);
+    }
+    /// Where the copy of the last preview ended.
+    Vec3 PreviewEnd() const {
+        const auto& timeline = shooter->Timeline();
+        return timeline && !timeline->empty() ? timeline->back().Position() : Vec3{};
+    }
+    /// The shooter's whole preview against the bare side (the falling rule's ray included).
+    void Compare(benchmark::State& state) {
+        shooter->PreviewNow();
+        const int steps = PredictionSystem::StepsDone();
+        const Vec3 velocity = LaunchVelocity(*shooter);
+        RunCase(
+            state, shooter->prefab.Checked(), [&] { shooter->PreviewNow(); }, [&] { return PreviewEnd(); },
+            cube->position(), velocity, steps, true);
+    }
+    /// Simulate(steps) of the aimed throw, launched at once from the shooter.
+    void CompareSimulate(benchmark::State& state, int steps) {
+        shooter->launchFrom = nullptr;
+        const Vec3 velocity = LaunchVelocity(*shooter);
+        RunCase(
+            state, shooter->prefab.Checked(), [steps] { PredictionSystem::Simulate(steps); },
+            [&] { return PreviewEnd(); }, shooter->transform().position(), velocity, steps, true);
+    }
+};
+
+std::vector<std::string> LevelFiles() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(kScenes)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("level_", 0) == 0 && e.path().extension() == ".json") out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A throw sideways and back from the cube, over the open ground beside it.
+void AimBeside(Level& level) {
+    const Vec3 at = level.cube->position();
+    level.Aim({at.x, 0, at.z - 1}, {0.8f, 0, 0.9f});
+}
+
+void BM_Level(benchmark::State& state, const std::string& file) {
+    Level level(file);
+    level.runner.Run(kSettleFrames, kDt); // everything comes to rest and falls asleep
+    level.FindPlayer();
+    AimBeside(level);
+    level.Compare(state);
+}
+
+std::map<int, double> gOutOfReachMean;
+
+// K resting pieces on a platform beside the first level's field, out of the throw's reach.
+void BM_OutOfReach(benchmark::State& state) {
     const int extra = int(state.range(0));
     Level level("level_01.json");
     if (extra > 0) {
@@ -657,31 +713,47 @@ void BM_LevelPreview(benchmark::State& state) {
         platform.Add<BoxCollider>().SetSize({float(side) * 1.5f + 4, 1, float(side) * 1.5f + 4});
         platform.Add<PredictionObject>();
         platform.SetActive(true);
-        for (int i = 0; i < extra; ++i) {
-            SceneObject& g = SceneObject::Create("Piece");
-            g.SetActive(false);
-            g.transform().SetPosition({60 + (float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f,
-                                       (float(i / side) - float(side - 1) * 0.5f) * 1.5f});
-            g.Add<BoxCollider>();
-            g.Add<Body>();
-            g.Add<PredictionObject>();
-            g.SetActive(true);
-        }
+        for (int i = 0; i < extra; ++i)
+            AddPiece({60 + (float(i % side) - float(side - 1) * 0.5f) * 1.5f, 0.5f,
+                      (float(i / side) - float(side - 1) * 0.5f) * 1.5f});
     }
-    level.runner.Run(kSettleFrames, kDt); // everything comes to rest and falls asleep
+    level.runner.Run(kSettleFrames, kDt);
     level.FindPlayer();
-    const Vec3 launch{-0.8f, 0, -0.9f};
-    level.Aim({0, 0, -1}, launch * -1.0f);
-    level.shooter->PreviewNow();
-    level.shooter->PreviewNow();
-    const int steps = PredictionSystem::StepsDone();
-    const Vec3 velocity = LaunchVelocity(*level.shooter);
-    RunLevel(
-        state, level, [&] { level.shooter->PreviewNow(); }, level.cube->position(), velocity, steps);
-    gLevelMean[extra] = state.counters["prediction_mean_us"];
+    AimBeside(level);
+    level.Compare(state);
+    gOutOfReachMean[extra] = state.counters["prediction_mean_us"];
 }
 
-BENCHMARK(BM_LevelPreview)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+// N loose pieces of 0.45 stacked in a wall ahead of the first level's cube (layers of 10 x 4,
+// 0.5 apart across, standing on each other), all of them within the throw's reach from its
+// start, and the throw aimed forward into the wall.
+void FieldOfPieces(Level& level, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int layer = i / 40, row = i % 40 / 10, column = i % 10;
+        AddPiece({(float(column) - 4.5f) * 0.5f, 0.225f + float(layer) * 0.45f, 1.5f + float(row) * 0.5f},
+                 Vec3::One() * 0.45f);
+    }
+    level.runner.Run(kSettleFrames, kDt);
+    level.FindPlayer();
+    const Vec3 at = level.cube->position();
+    level.Aim({at.x, 0, at.z - 1}, {0.1f, 0, -1.0f});
+}
+
+void BM_InReach(benchmark::State& state) {
+    Level level("level_01.json");
+    FieldOfPieces(level, int(state.range(0)));
+    level.Compare(state);
+}
+
+void BM_Horizon(benchmark::State& state) {
+    Level level("level_01.json");
+    FieldOfPieces(level, 200);
+    level.CompareSimulate(state, int(state.range(0)));
+}
+
+BENCHMARK(BM_OutOfReach)->Arg(0)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_InReach)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Horizon)->Arg(40)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // BM_BreakingGround/F: the sixth level once F frames of play have let its first pieces fall
 // behind the cube (falling bodies, triggers); Simulate(40) of the world with a throw aimed
@@ -697,11 +769,7 @@ void BM_BreakingGround(benchmark::State& state) {
             ++falling;
     const Vec3 at = level.cube->position();
     level.Aim({at.x, 0, at.z - 1}, {0.9f, 0, -1.2f});
-    ProjectileShooter3D& shooter = *level.shooter;
-    shooter.launchFrom = nullptr;
-    const auto preview = [] { PredictionSystem::Simulate(kSteps); };
-    const Vec3 velocity = LaunchVelocity(shooter);
-    RunLevel(state, level, preview, shooter.transform().position(), velocity, kSteps);
+    level.CompareSimulate(state, kSteps);
     state.counters["falling"] = falling;
 }
 
@@ -720,7 +788,8 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nprediction / bare Bullet (goal <= 1.05); allocations counted at the malloc level\n");
+        std::printf("\nprediction / the bare world holding the bodies that take part; allocations counted at "
+                    "the malloc level\n");
         std::printf("%-36s %12s %12s %12s %12s %8s %8s %8s %8s\n", "case", "bare mean", "bare median",
                     "pred mean", "pred median", "r mean", "r median", "allocs", "end gap");
         for (auto& [name, row] : rows_)
@@ -729,9 +798,10 @@ public:
                         row["prediction_median_us"], row["ratio_mean"], row["ratio_median"],
                         row["allocs_per_run"],
                         row.count("end_gap") ? std::to_string(row["end_gap"]).substr(0, 7).c_str() : "-");
-        if (gLevelMean.count(0) && gLevelMean.count(1000))
-            std::printf("level preview with 1000 resting pieces / without (goal <= 2): %.3f\n",
-                        gLevelMean[1000] / gLevelMean[0]);
+        for (const auto& [pieces, mean] : gOutOfReachMean)
+            if (pieces > 0 && gOutOfReachMean.count(0))
+                std::printf("first level's preview with %d resting pieces out of reach / without: %.3f\n",
+                            pieces, mean / gOutOfReachMean[0]);
     }
 
 private:
@@ -744,6 +814,10 @@ int main(int argc, char** argv) {
     // The level's file names its components by type.
     sc::RegisterGameplayComponents(sc::TypeRegistry::Instance());
     sc::RegisterSceneFileComponents(sc::TypeRegistry::Instance());
+    for (const std::string& file : LevelFiles())
+        benchmark::RegisterBenchmark(("BM_Level/" + file.substr(0, file.size() - 5)).c_str(), BM_Level, file)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
