@@ -42,6 +42,15 @@ SceneFileError WithNote(const SceneFileError& e, const std::string& note) {
     return SceneFileError(e.where(), e.reason(), e.note().empty() ? note : e.note() + "; " + note);
 }
 
+/// "template used by file:line" for a template placed at `pointer` in `file`. Made only when a
+/// message needs it: finding the line scans the file's text, and doing that for every instance
+/// of a level would make its load quadratic in its pieces.
+std::string UsedByNote(const ParsedFile& file, const std::string& pointer) {
+    std::string note = "template used by " + file.path;
+    if (std::size_t line = LineOfPointer(file.text, pointer)) note += ":" + std::to_string(line);
+    return note;
+}
+
 /// The parts of the instance under `root`, depth first, as the template made them.
 void RecordParts(TemplateInstance& record, SceneObject& g, int parent, const std::string& path,
                  const std::unordered_map<const Object*, std::string>& localIds) {
@@ -127,8 +136,6 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
                       "template '" + ShownText(rel, 80) + "' includes itself (" + chain + where.rel + ")");
         CheckBudget(where, tp);
 
-        std::string note = "template used by " + scope.file->path;
-        if (std::size_t line = LineOfPointer(scope.file->text, tp)) note += ":" + std::to_string(line);
         auto inst = std::make_unique<FileScope>();
         inst->instance = true;
         std::shared_ptr<SceneObject> root;
@@ -145,7 +152,7 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
             }
             templateStack_.pop_back();
         } catch (const SceneFileError& e) {
-            throw WithNote(e, note);
+            throw WithNote(e, UsedByNote(*scope.file, tp));
         }
 
         auto record = std::make_shared<TemplateInstance>();
@@ -189,7 +196,7 @@ std::shared_ptr<SceneObject> Loader::BuildInstance(FileScope& scope, const Json&
                 BuildObject(scope, (*it)[i], PointerChild(chp, i), root.get(), path, detached);
         }
         instances_.push_back({root.get(), record});
-        scope.instances.push_back({std::move(inst), std::move(record), std::move(note)});
+        scope.instances.push_back({std::move(inst), std::move(record), scope.file, std::move(tp)});
         return root;
     } catch (LoadFault& f) {
         if (f.object.empty()) f.object = path;
@@ -309,7 +316,7 @@ void Loader::ReadInstanceFields(FileScope::PendingInstance& pending) {
             throw ToError(*pending.scope->file, f);
         }
     } catch (const SceneFileError& e) {
-        throw WithNote(e, pending.note);
+        throw WithNote(e, UsedByNote(*pending.usedIn, pending.pointer));
     }
     // What the template set, before the placing file's overrides go over it.
     for (auto& part : pending.record->parts)

@@ -51,7 +51,10 @@ struct FileScope {
     struct PendingInstance {
         std::unique_ptr<FileScope> scope;
         std::shared_ptr<TemplateInstance> record;
-        std::string note; ///< "template used by file:line".
+        /// The file that places it and where, for a "template used by file:line" note; the
+        /// line is found only when a message needs it.
+        const ParsedFile* usedIn;
+        std::string pointer;
     };
     std::vector<PendingComponent> components;
     std::vector<PendingAsset> assets;
