@@ -40,9 +40,11 @@ asan-test: setup
 # FUZZ_CORPUS=seeds starts them from the seeds alone, as CI does (tools/fuzz).
 FUZZ_SECONDS ?= 300
 FUZZ_CORPUS ?=
+# Only the fuzzers and the seed maker are built there (not the game's program).
+FUZZ_TARGETS := fuzz_scene_file fuzz_build_list fuzz_input_script fuzz_prefs make_fuzz_seeds
 fuzz: setup
 	@cmake --preset fuzz >/dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@tools/fuzz $(FUZZ_SECONDS) $(FUZZ_CORPUS)
 
 # Random input through the loader and every level: SOAK_FRAMES frames of the release build;

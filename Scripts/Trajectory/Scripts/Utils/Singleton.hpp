@@ -62,7 +62,11 @@ template <class T>
 TypeInfo& Singleton<T>::StaticType() {
     static TypeInfo& info = []() -> TypeInfo& {
         static TypeInfo i;
-        i.name = std::string("Singleton<") + T::kTypeName + ">";
+        // Appended, not joined with +: GCC 12 warns falsely (-Warray-bounds) about the
+        // moved temporary of "a" + b + "c" where this is inlined.
+        i.name = "Singleton<";
+        i.name += T::kTypeName;
+        i.name += '>';
         i.base = &Behaviour::StaticType();
         i.isBehaviour = true;
         TypeBuilder<Singleton<T>> builder(i);
@@ -96,9 +100,12 @@ void Singleton<T>::OnCreate() {
     _instance() = Get<T>();
     if (keepAlive) sceneObject().KeepAcrossLoads();
     if (!Registered()) {
-        if (verbose)
-            DevLog::Error(std::string("SingleAccessPoint<") + T::kTypeName +
-                          "> instance is null when the behaviour is created");
+        if (verbose) {
+            std::string message = "SingleAccessPoint<"; // appended, as in StaticType
+            message += T::kTypeName;
+            message += "> instance is null when the behaviour is created";
+            DevLog::Error(message);
+        }
     } else if (verbose) {
         DevLog::Line("SingleAccessPoint instance found " + Registered()->Type().name);
     }
