@@ -145,26 +145,37 @@ void OrderedWorld::solveConstraints(btContactSolverInfo& info) {
     m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
-namespace {
-std::pair<uint64_t, uint64_t> KeyOf(const btPersistentManifold* m) {
-    const auto* a = static_cast<const BulletBody*>(m->getBody0()->getUserPointer());
-    const auto* b = static_cast<const BulletBody*>(m->getBody1()->getUserPointer());
-    const uint64_t ka = a ? a->contactOrder : 0, kb = b ? b->contactOrder : 0;
-    return {std::min(ka, kb), std::max(ka, kb)};
-}
-} // namespace
-
-// Insertion sort: stable, in place (no allocation), and quick on a list that comes nearly
-// in order already, as it does from one step to the next.
+// Sorted by the bodies' keys, manifolds of equal keys (a body and the trigger companion of
+// another) keeping the dispatcher's order, as a stable sort would. The keys are read once and
+// sorted with their places, so that a step of many contacts costs n log n, not the n^2 that an
+// insertion sort costs once the dispatcher's order moves far (a pile of pieces knocked over); a
+// list already in order, as it comes in a quiet step, is left as it is. No allocation once
+// warm: the lists keep their storage and std::sort works in place.
 void OrderedWorld::SortByContactOrder() {
-    for (int i = 1; i < manifolds_.size(); ++i) {
-        btPersistentManifold* x = manifolds_[i];
-        const auto key = KeyOf(x);
-        int j = i;
-        for (; j > 0 && key < KeyOf(manifolds_[j - 1]); --j)
-            manifolds_[j] = manifolds_[j - 1];
-        manifolds_[j] = x;
+    const int n = manifolds_.size();
+    sortKeys_.resize(static_cast<size_t>(n));
+    bool sorted = true;
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = manifolds_[i];
+        const uint64_t a = ContactOrderOf(m->getBody0()), b = ContactOrderOf(m->getBody1());
+        SortKey& k = sortKeys_[static_cast<size_t>(i)];
+        k = {std::min(a, b), std::max(a, b), i};
+        if (i > 0) {
+            const SortKey& prev = sortKeys_[static_cast<size_t>(i - 1)];
+            if (k.first < prev.first || (k.first == prev.first && k.second < prev.second)) sorted = false;
+        }
     }
+    if (sorted) return;
+    std::sort(sortKeys_.begin(), sortKeys_.end(), [](const SortKey& x, const SortKey& y) {
+        if (x.first != y.first) return x.first < y.first;
+        if (x.second != y.second) return x.second < y.second;
+        return x.index < y.index;
+    });
+    sortedManifolds_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        sortedManifolds_[static_cast<size_t>(i)] = manifolds_[sortKeys_[static_cast<size_t>(i)].index];
+    for (int i = 0; i < n; ++i)
+        manifolds_[i] = sortedManifolds_[static_cast<size_t>(i)];
 }
 
 } // namespace sc::physics

@@ -117,6 +117,12 @@ private:
     // Kept across steps, so that a warm world allocates nothing here.
     btAlignedObjectArray<btCollisionObject*> bodies_;
     btAlignedObjectArray<btPersistentManifold*> manifolds_;
+    struct SortKey {
+        uint64_t first, second; // the two bodies' contact-order keys, the smaller first
+        int index;              // the manifold's place in manifolds_ before sorting
+    };
+    std::vector<SortKey> sortKeys_;
+    std::vector<btPersistentManifold*> sortedManifolds_;
 };
 
 /// Bullet's global contact callbacks, set once for every world of the process (BulletContacts.cpp).
