@@ -5,7 +5,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 APP := $(BUILD)/app/slingcube
 
-.PHONY: all setup configure build run play test bench asan-test fuzz soak asan-soak format clean \
+.PHONY: all setup configure build run play test bench asan-test fuzz soak asan-soak format clean levels \
 	setup-web web serve web-test web-bench
 
 all: build
@@ -25,6 +25,13 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+# Re-solves every level of the build list and rewrites the throw scripts the level tests play
+# (tests/levels/throws/) and the demo's input (tools/solve-levels); LEVELS="Level 3" solves
+# only those named.
+LEVELS ?=
+levels: build
+	@tools/solve-levels $(APP) $(LEVELS)
 
 bench: setup
 	@cmake --preset release >/dev/null
@@ -48,9 +55,11 @@ fuzz: setup
 	@tools/fuzz $(FUZZ_SECONDS) $(FUZZ_CORPUS)
 
 # Random input through the loader and every level: SOAK_FRAMES frames of the release build;
-# asan-soak runs ASAN_SOAK_FRAMES frames of the sanitizer build.
+# asan-soak runs ASAN_SOAK_FRAMES frames of the sanitizer build, ASAN_SOAK_LEVEL_FRAMES in each
+# level, so that every level is played.
 SOAK_FRAMES ?= 1000000
 ASAN_SOAK_FRAMES ?= 50000
+ASAN_SOAK_LEVEL_FRAMES ?= 2400
 soak: setup
 	@cmake --preset release >/dev/null
 	@cmake --build build/release -j $(JOBS) --target slingcube
@@ -59,7 +68,7 @@ soak: setup
 asan-soak: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(JOBS) --target slingcube
-	@build/asan/app/slingcube soak --frames $(ASAN_SOAK_FRAMES)
+	@build/asan/app/slingcube soak --frames $(ASAN_SOAK_FRAMES) --frames-per-level $(ASAN_SOAK_LEVEL_FRAMES)
 
 # The browser build (see README, "In the browser"): tools/setup web installs what it needs,
 # tools/web-libs builds SDL2, Bullet and Box2D for it once into a cache outside the tree, and

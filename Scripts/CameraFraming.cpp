@@ -197,6 +197,12 @@ void CameraFraming::AfterUpdate() {
         const float k = settleTime > 0 ? 1.0f - std::exp(-dt / settleTime) : 1.0f;
         _standing = _standing + (wanted - _standing) * k;
     }
+    // A shake waits while an aim is under way, as the view does: the press point and the drag
+    // are read through the camera, and a jolting view would move the throw under the finger.
+    if (Input::PointerHeld(0)) {
+        transform().SetPosition(_standing + _jolt);
+        return;
+    }
     Vec3 jolt{};
     if (_shakeLeft > 0) {
         // A fixed wobble, not the game's random generator: a shake must not change what the
@@ -208,6 +214,7 @@ void CameraFraming::AfterUpdate() {
         jolt = transform().right() * (fade * std::sin(t * 71.0f)) +
                transform().up() * (fade * std::sin(t * 53.0f + 1.3f));
     }
+    _jolt = jolt;
     transform().SetPosition(_standing + jolt);
 }
 

@@ -70,6 +70,8 @@ private:
     physics::Bounds3 field_{};
     float _shakeStrength = 0, _shakeLeft = 0, _shakeTime = 0;
     double _shakeClock = 0;
+    /// The shake's offset as last drawn: it stands still while an aim is under way.
+    Vec3 _jolt{};
 };
 
 } // namespace sc

@@ -1,5 +1,6 @@
 #include "Scripts/Continue.hpp"
 
+#include "Scripts/LevelSelect.hpp"
 #include "Scripts/Support.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Prefs.hpp"
@@ -13,6 +14,18 @@ namespace {
 constexpr const char* kLevelKey = "level";
 constexpr int kFirstLevel = 1;
 } // namespace
+
+void Continue::Start() {
+    if (LevelSelect::TakeRequest(runner())) {
+        if (auto* list = runner().FindFirstActive<LevelSelect>()) {
+            list->Show();
+            return;
+        }
+        DevLog::Error(Describe(*this) + ": the list of levels was asked for, and the loader holds no "
+                                        "LevelSelect; going on with the stored level");
+    }
+    ContinueLevel();
+}
 
 void Continue::ContinueLevel() {
     const int count = Scenes::BuildCount();

@@ -7,6 +7,9 @@
 // LevelSystem's `levels`. A value whose remainder is 0 would name the loader itself and load
 // it over and over; the loader starts the first level instead and stores its number, so that
 // the two meanings of the value agree again (a new game, or a round of the levels finished).
+//
+// When a level asked for the list of levels (LevelSelect::Request), the loader stays and its
+// LevelSelect shows the list instead; its "Continue" button calls ContinueLevel.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -22,7 +25,7 @@ public:
     /// index it loads.
     void ContinueLevel();
 
-    void Start() override { ContinueLevel(); }
+    void Start() override;
 };
 
 } // namespace sc

@@ -83,7 +83,8 @@ void Cube::OnTriggerEntry(Collider& other) {
 
 void Cube::Absorb(Collider& other) {
     Player* player = other.sceneObject().Get<Player>();
-    if (!player) return;
+    // A player's cube taken out of play in the same step (an enemy) absorbs nothing.
+    if (!player || !player->sceneObject().activeInTree()) return;
     // Another number: the player's own trigger step makes this cube solid.
     if (player->Myindex != cubeTypes.Value) return;
     // Checked before anything changes: a list too short for the player's next colour would

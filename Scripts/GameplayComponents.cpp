@@ -14,7 +14,9 @@
 #include "Scripts/Finished.hpp"
 #include "Scripts/FirstThrowHint.hpp"
 #include "Scripts/GoalGuide.hpp"
+#include "Scripts/LevelButton.hpp"
 #include "Scripts/LevelDestroed.hpp"
+#include "Scripts/LevelSelect.hpp"
 #include "Scripts/LevelSystem.hpp"
 #include "Scripts/LineMove.hpp"
 #include "Scripts/LineRendererMove.hpp"
@@ -87,7 +89,9 @@ void RegisterGameplayComponents(TypeRegistry& types) {
     types.Add<FirstThrowHint>();
     types.Add<GizmoDrawer>();
     types.Add<GoalGuide>();
+    types.Add<LevelButton>();
     types.Add<LevelDestroed>();
+    types.Add<LevelSelect>();
     types.Add<LevelSystem>();
     types.Add<LineMove>();
     types.Add<LineRendererMove>();

@@ -1,5 +1,8 @@
 #include "Scripts/LevelSystem.hpp"
 
+#include "Scripts/LevelResults.hpp"
+#include "Scripts/LevelSelect.hpp"
+#include "Scripts/Movements.hpp"
 #include "Scripts/Support.hpp"
 #include "platform/audio/Sound.hpp"
 #include "platform/core/Log.hpp"
@@ -34,11 +37,17 @@ void LevelSystem::Reflect(TypeBuilder<LevelSystem>& t) {
         .Field("ReloadLevel", &LevelSystem::ReloadLevel)
         .Field("NextLevel", &LevelSystem::NextLevel)
         .Group("Text")
-        .Field("mylevel", &LevelSystem::mylevel);
+        .Field("mylevel", &LevelSystem::mylevel)
+        .Group("Result")
+        .Field("par", &LevelSystem::par)
+        .Runtime("throwsUsed", &LevelSystem::throwsUsed)
+        .Runtime("hadResult", &LevelSystem::hadResult)
+        .Runtime("newBest", &LevelSystem::newBest);
     t.Method("WorkObjectNextLevel", &LevelSystem::WorkObjectNextLevel)
         .Method("ChekengNewLevel", &LevelSystem::ChekengNewLevel)
         .Method("NextlevelScene", &LevelSystem::NextlevelScene)
-        .Method("NewGame", &LevelSystem::NewGame);
+        .Method("NewGame", &LevelSystem::NewGame)
+        .Method("LevelsScene", &LevelSystem::LevelsScene);
 }
 
 void LevelSystem::Start() {
@@ -73,9 +82,25 @@ void LevelSystem::ChekengNewLevel(int value) {
     if (!level || value != level->lastCubValue) return;
     // The entry's index is below the number of entries, so the next one still fits an int.
     PrefStore::SetInt(kLevelKey, static_cast<int>(level - levels.data()) + 1);
+    KeepResult();
     Sound::Play(SoundCue::LevelComplete);
     NextLevel->SetActive(true);
     Time::SetTimeScale(0);
+}
+
+void LevelSystem::KeepResult() {
+    // The result belongs to the scene played (a level started directly has stored level 0).
+    const int played = Scenes::Active().buildIndex();
+    if (played < 1) return;
+    const int last = Scenes::BuildCount() - 1;
+    LevelResults::Reach(played);
+    LevelResults::Reach(played < last ? played + 1 : last);
+    // A level without a launch controller counts no throws: there is no result to keep.
+    const auto* aim = runner().FindFirstActive<Movements>();
+    if (!aim) return;
+    throwsUsed = aim->throws;
+    hadResult = LevelResults::Best(played).has_value();
+    newBest = LevelResults::Record(played, throwsUsed, par);
 }
 
 void LevelSystem::NextlevelScene() {
@@ -85,6 +110,11 @@ void LevelSystem::NextlevelScene() {
 void LevelSystem::NewGame() {
     PrefStore::SetInt(kLevelKey, 0);
     NextlevelScene();
+}
+
+void LevelSystem::LevelsScene() {
+    LevelSelect::Request(runner());
+    Scenes::Load(kLoader);
 }
 
 void LoadLevelOrLoader(int buildIndex) {

@@ -7,6 +7,10 @@
 // The stored level ("level" in the preference store) indexes `levels`: entry i belongs to
 // stored level i. A stored level outside the list leaves the objects as they are and ignores
 // completion reports.
+//
+// A completion also keeps the level's result (LevelResults): the throws the launch controller
+// counted against the level's `par`, and the next level as reached. The next-level panel reads
+// the result from here.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -44,6 +48,15 @@ public:
     Ref<SceneObject> NextLevel;
     /// The level caption; its scene text is the prefix of the number.
     Ref<Label> mylevel;
+    /// The fewest throws the level is known to be won in (the solver's, rewritten by make
+    /// levels); 0: none known.
+    int par = 0;
+
+    /// Set by a completion: the throws it took, whether a result was kept before it, and
+    /// whether it beat that one (or is the first).
+    int throwsUsed = 0;
+    bool hadResult = false;
+    bool newBest = false;
 
     /// Switches off the current level's `objectNoActive`, in list order.
     void WorkObjectNextLevel();
@@ -54,12 +67,16 @@ public:
     void NextlevelScene();
     /// Stores level 0, then goes back to the loader.
     void NewGame();
+    /// Goes to the loader with the levels reached shown, to choose one.
+    void LevelsScene();
 
     void Start() override;
 
 private:
     /// The current level's entry, or null when the stored level is outside `levels`.
     Level* Current();
+    /// Keeps the played level's result and reaches the next level (see above).
+    void KeepResult();
 };
 
 /// Loads build scene `buildIndex`, or the loader (build index 0) when the index lies outside

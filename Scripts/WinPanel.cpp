@@ -1,5 +1,8 @@
 #include "Scripts/WinPanel.hpp"
 
+#include "Scripts/LevelButton.hpp"
+#include "Scripts/LevelResults.hpp"
+#include "Scripts/LevelSystem.hpp"
 #include "Scripts/Movements.hpp"
 #include "Scripts/Player.hpp"
 #include "platform/core/Haptics.hpp"
@@ -10,10 +13,17 @@
 
 namespace sc {
 
+namespace {
+std::string Throws(int n) {
+    return std::to_string(n) + (n == 1 ? " throw" : " throws");
+}
+} // namespace
+
 void WinPanel::Reflect(TypeBuilder<WinPanel>& t) {
     t.Field("title", &WinPanel::title)
         .Field("stars", &WinPanel::stars)
         .Field("result", &WinPanel::result)
+        .Field("record", &WinPanel::record)
         .Field("caption", &WinPanel::caption)
         .Field("buttonText", &WinPanel::buttonText)
         .Field("hideWhileShown", &WinPanel::hideWhileShown)
@@ -23,32 +33,31 @@ void WinPanel::Reflect(TypeBuilder<WinPanel>& t) {
         .Field("lastButton", &WinPanel::lastButton);
 }
 
-int WinPanel::StarsFor(int throws, int cubes) {
-    if (throws <= cubes) return 3;
-    if (throws <= cubes + 2) return 2;
-    return 1;
-}
-
 void WinPanel::OnEnabled() {
     for (auto& g : hideWhileShown)
         if (SceneObject* o = g.Get()) o->SetActive(false);
-    Runner& r = Runner::Current();
+    Runner& r = runner();
     const auto* player = r.FindFirstActive<Player>();
     const auto* aim = r.FindFirstActive<Movements>();
-    // Every numbered cube is absorbed by the time the goal opens: the player's number counts them.
-    const int cubes = player ? player->Myindex - 1 : 0;
+    const auto* system = r.FindFirstActive<LevelSystem>();
     const int throws = aim ? aim->throws : 0;
+    const int par = system ? system->par : 0;
     const int best = player ? player->BestChain() : 0;
-    const int won = StarsFor(throws, cubes);
-    std::string shown;
-    for (int i = 0; i < 3; ++i)
-        shown += i < won ? "\u2605" : "\u2606";
-    stars->SetText(shown);
-    std::string line = std::to_string(throws) + (throws == 1 ? " throw" : " throws");
-    if (best >= 2) line += "  \u2022  best chain x" + std::to_string(best);
+    stars->SetText(StarText(LevelResults::StarsFor(throws, par)));
+    std::string line = Throws(throws);
+    if (par > 0) line += ", par " + std::to_string(par);
+    if (best >= 2) line += "  \u2022  chain x" + std::to_string(best);
     result->SetText(line);
 
     const Scene& level = Scenes::Active();
+    // The level system kept this win before the panel showed: a kept result better than it is
+    // an earlier one.
+    const auto kept = LevelResults::Best(level.buildIndex());
+    std::string recordLine;
+    if (system && system->newBest && kept && system->hadResult) recordLine = "New best!";
+    if (kept && kept->throws < throws) recordLine = "Best: " + Throws(kept->throws);
+    record->SetText(recordLine);
+
     const bool last = level.buildIndex() == Scenes::BuildCount() - 1;
     title->SetText(last ? lastTitle : "Level " + std::to_string(level.buildIndex()) + " done!");
     if (last) {

@@ -1,11 +1,12 @@
 // The finished level's panel, filled in when it shows: the level's result (its stars, the
-// throws it took and the best chain of one throw) under a title naming the level, and, after
-// the last level, a caption saying that every level is done and a button to play again in
-// place of "Next". While it shows, the HUD buttons that would leave it (the restart, the
-// pause) step aside: the panel's own button is the way on.
+// throws it took against the level's par and the best chain of one throw) under a title naming
+// the level, a line comparing it with the best result kept before, and, after the last level,
+// a caption saying that every level is done and a button to play again in place of "Next".
+// While it shows, the HUD buttons that would leave it (the restart, the pause) step aside: the
+// panel's own buttons are the way on.
 //
-// Stars: three for a level won in no more throws than it has numbered cubes (chains make that
-// possible), two for two throws more, one otherwise.
+// The level system has kept the result by the time the panel shows (LevelSystem, LevelResults):
+// the stars are those of LevelResults::StarsFor, three at par or better.
 #pragma once
 
 #include "platform/core/SceneObject.hpp"
@@ -24,6 +25,9 @@ public:
     Ref<Label> title;
     Ref<Label> stars;
     Ref<Label> result;
+    /// "New best!" when the win beats the result kept before, "Best: N throws" when one kept
+    /// before stays better, empty on the level's first win.
+    Ref<Label> record;
     /// The caption the level system writes ("Next: level 4"), replaced after the last level.
     Ref<Label> caption;
     /// The text of the panel's button.
@@ -34,9 +38,6 @@ public:
     std::string lastTitle = "All levels done!";
     std::string lastCaption = "Again from level 1";
     std::string lastButton = "Play again";
-
-    /// The number of stars for `throws` in a level of `cubes` numbered cubes.
-    static int StarsFor(int throws, int cubes);
 
     void OnEnabled() override;
 };

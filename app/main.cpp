@@ -6,12 +6,14 @@
 //   slingcube run [options]            a headless run with scripted input and a report
 //   slingcube demo                     a headless run of the first level with a scripted throw
 //   slingcube soak [options]           random input through the loader and every level
+//   slingcube solve SCENE [options]    finds winning throws for a level: its par and openness
 //   slingcube scene check [FILES...]   validates scene and template files
 //   slingcube scene components         lists the component types scene files can use
 //   slingcube scene command FILE OBJECT-PATH COMPONENT "COMMAND"
 //                                      runs a design-time command and saves the scene
 #include "app/GameComponents.hpp"
 #include "app/HeadlessRun.hpp"
+#include "app/Solve.hpp"
 #include "platform/core/Reflect.hpp"
 
 #include <CLI/CLI.hpp>
@@ -179,6 +181,19 @@ int Main(int argc, char** argv) {
         soakCmd->add_option("--seed", soakSeed, "Seed of the input and the shared generator (default 1)");
     soakCmd->add_option("--frames-per-level", soak.framesPerLevel, "Frames in each level (default 3000)");
 
+    SolveOptions solve;
+    auto* solveCmd = app.add_subcommand(
+        "solve",
+        "Find winning throws for a level and write them as an input script; print its par and openness");
+    solveCmd->add_option("scene", solve.scene, "Level name from the build list, or its file")->required();
+    solveCmd->add_option("--max-throws", solve.maxThrows, "Longest script looked for (default 8)");
+    solveCmd->add_option("--out", solve.outFile, "Write the script here (default: standard output)");
+    solveCmd->add_option("--jobs", solve.jobs, "Processes side by side (default: one per processor)");
+    solveCmd->add_option("--best", solve.bestFile, "Without a win, write the throws that came furthest here");
+    solveCmd->add_flag("--no-bounce", solve.noBounce,
+                       "Count a throw that touches anything above the ground as lost");
+    solveCmd->add_flag("--quiet", solve.quiet, "No progress lines");
+
     auto* sceneCmd = app.add_subcommand("scene", "Scene-file tools");
     sceneCmd->require_subcommand(1);
     std::vector<std::string> files;
@@ -264,6 +279,10 @@ int Main(int argc, char** argv) {
         if (!seedOf("soak", soakSeedOpt, soakSeed, soak.seed)) return 2;
         soak.scenesDir = scenesDir;
         return RunSoak(soak, std::cout, std::cerr);
+    }
+    if (*solveCmd) {
+        solve.scenesDir = scenesDir;
+        return RunSolve(solve, std::cout, std::cerr);
     }
     if (*checkCmd) return CheckScenes(files, scenesDir, std::cout, std::cerr);
     if (*componentsCmd) return ListComponents(std::cout);

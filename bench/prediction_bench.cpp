@@ -760,7 +760,7 @@ BENCHMARK(BM_Horizon)->Arg(40)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond
 // forward over the standing pieces, launched at once from the shooter (the copy starts from
 // rest), against the same bodies stepped in bare Bullet.
 void BM_BreakingGround(benchmark::State& state) {
-    Level level("level_06.json");
+    Level level("level_13.json");
     level.runner.Run(int(state.range(0)), kDt);
     level.FindPlayer();
     int falling = 0;

@@ -220,7 +220,7 @@ void BM_LevelFrameNull(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrameNull)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Level 6's ground, as its scene lays it out: 9 x 24 pieces in a checker of two greens under
+// Level 13's ground, as its scene lays it out: 9 x 24 pieces in a checker of two greens under
 // one parent, seen by the level's camera; a yellow cube stands on it. The ground breaks as in
 // play: every 7th frame the farthest piece standing is let go (it falls from then on) and the
 // next 5 in line turn red-orange.

@@ -147,8 +147,7 @@ TEST_F(AppRuns, BadArgumentsAndInputFilesStopBeforeTheRun) {
         {"bad screen", [](RunOptions& o) { o.screen = "big"; }, "--screen must be WIDTHxHEIGHT"},
         {"empty screen", [](RunOptions& o) { o.screen = "0x100"; }, "--screen sizes run from 1"},
         {"no build list", [](RunOptions& o) { o.scenesDir = "/nonexistent"; }, "build list not found"},
-        {"missing input", [](RunOptions& o) { o.inputFile = "/nonexistent/in.json"; },
-         "in.json: not found"},
+        {"missing input", [](RunOptions& o) { o.inputFile = "/nonexistent/in.json"; }, "in.json: not found"},
         {"malformed input",
          [&](RunOptions& o) {
              o.inputFile = file("in.json", R"([{"frame": 1, "pointer": "press"}, {"frame": 2}])");
@@ -266,13 +265,13 @@ TEST_F(AppRuns, TheSoaksMemoryLineSaysWhenNotEveryLevelWasLoadedAndGivesATruePea
     };
     SoakOptions few;
     few.frames = 120;
-    few.framesPerLevel = 60; // two levels of six
+    few.framesPerLevel = 60; // two levels of twenty
     EXPECT_EQ(RunSoak(few, out, err), 1);
-    EXPECT_NE(memoryLine().find("not every level was loaded (2 of 6)"), std::string::npos) << memoryLine();
+    EXPECT_NE(memoryLine().find("not every level was loaded (2 of 20)"), std::string::npos) << memoryLine();
     EXPECT_EQ(memoryLine().find("once every level was loaded"), std::string::npos) << memoryLine();
 
     SoakOptions all = few;
-    all.frames = 7 * 60;
+    all.frames = 21 * 60; // the loader and every level
     out.str("");
     ASSERT_EQ(RunSoak(all, out, err), 0) << out.str() << err.str();
     const std::string line = memoryLine();
@@ -401,7 +400,8 @@ TEST(Executable, AnUnknownWordAtTheTopIsNamed) {
     } cases[] = {
         {"--bogus play", "--bogus"},
         {"--scenes '" + kData + "' --bogus", "unknown option '--bogus'"},
-        {"frobnicate", "unknown command 'frobnicate' (the commands are run, demo, play, soak and scene)"},
+        {"frobnicate",
+         "unknown command 'frobnicate' (the commands are run, demo, play, soak, solve and scene)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.args);

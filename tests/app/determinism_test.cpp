@@ -1,4 +1,4 @@
-// A fixed hash of a recorded run: level 1 won by its scripted throws, reported at four moments.
+// A fixed hash of a recorded run: level 1 won by its solved throws, reported at four moments.
 // The hash covers the world pose of every object that takes part in physics (a body or a
 // collider), bit for bit, so any change that moves any body, in any frame up to the finish,
 // shows here, across runs, builds and machines.
@@ -23,11 +23,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 /// When a change moves the bodies on purpose, this is the value to update (the failure says
-/// what the run hashes to now). Last changed for two reasons at once: the size pulse of an
-/// absorption runs on the physics clock (the cube moves differently by the pulse), and level 1's
-/// throws were re-pointed for the framing camera (the same ground points, each event's pixel
-/// kept to a tenth, so the drags differ by a hair).
-constexpr std::uint64_t kLevel1Hash = 0xdf86474bcc9877c1ull;
+/// what the run hashes to now). Level 1 solved afresh (make levels) with other throws moves
+/// them too.
+constexpr std::uint64_t kLevel1Hash = 0x73f9fb641adb44daull;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {

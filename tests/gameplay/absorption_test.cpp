@@ -166,6 +166,23 @@ TEST_F(Absorption, OnlyThePlayerAbsorbs) {
     EXPECT_EQ(player->Myindex, 1);
 }
 
+// An enemy and a cube met in one physics step: the enemy's handler took the player's cube
+// out of play before the cube's entry was handed out. Nothing is absorbed by a cube that is
+// gone (its pulse could not start on an inactive behaviour, and the gate would open for it).
+TEST_F(Absorption, APlayerCubeOutOfPlayAbsorbsNothing) {
+    NumberedCube c1 = AddCube(1, {0, 0.5f, 3});
+    Gate g2 = AddGate(2, {-8, 0.5f, 0});
+    Step();
+    playerObject->SetActive(false);
+    c1.cube->OnTriggerEntry(*playerObject->Get<BoxCollider>());
+    Step();
+
+    EXPECT_TRUE(c1.parent->activeFlag());
+    EXPECT_EQ(player->Myindex, 1);
+    EXPECT_FALSE(g2.collider->trigger());
+    EXPECT_EQ(ErrorCount(), 0);
+}
+
 TEST_F(Absorption, ChainOfOneThrowQueuesTheBannerFromTheSecondAbsorptionOn) {
     std::vector<NumberedCube> cubes;
     for (int n = 1; n <= 3; ++n)

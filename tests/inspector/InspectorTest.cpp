@@ -327,10 +327,10 @@ TEST(Inspector, ShowsTheLastPreviewsTimeline) {
 }
 
 TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
-    // A copy of the game's scenes whose level 6 has lost its saved order.
+    // A copy of the game's scenes whose level 13 has lost its saved order.
     const fs::path scenes = FreshDir("level6");
     fs::copy(SC_SOURCE_DIR "/scenes", scenes, fs::copy_options::recursive);
-    Json level = Json::parse(std::ifstream(scenes / "level_06.json"));
+    Json level = Json::parse(std::ifstream(scenes / "level_13.json"));
     for (Json& o : level.at("objects"))
         if (o.value("name", "") == "Ground Breaker")
             for (Json& c : o.at("components"))
@@ -338,10 +338,10 @@ TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
                     c.erase("_rbs");
                     c.erase("rigidbodies");
                 }
-    std::ofstream(scenes / "level_06.json") << level.dump(1);
+    std::ofstream(scenes / "level_13.json") << level.dump(1);
 
-    Session s(scenes, "Level 6");
-    s.Click("object:Level 6:Ground Breaker");
+    Session s(scenes, "Level 13");
+    s.Click("object:Level 13:Ground Breaker");
     ASSERT_NE(Selection::Selected(), nullptr);
     auto* breaker = Selection::Selected()->Get<LevelDestroed>();
     ASSERT_NE(breaker, nullptr);
@@ -360,7 +360,7 @@ TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
     EXPECT_FALSE(s.runner().designMode()) << "the game is left as it was, in game mode";
 
     s.Click("button:Save");
-    const Json saved = Json::parse(std::ifstream(scenes / "level_06.json"));
+    const Json saved = Json::parse(std::ifstream(scenes / "level_13.json"));
     const Json* written = ComponentIn(saved.at("objects"), "Ground Breaker", "LevelDestroed");
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->at("rigidbodies").size(), 216u);
@@ -374,7 +374,7 @@ TEST(Inspector, RunsDefiniedFromItsButtonOnTheShatteringLevelAndSavesTheOrder) {
     s.Click("button:Hold");
     s.Click("command:LevelDestroed.Show all items");
     EXPECT_TRUE(
-        s.Said("error: \"Show all items\" runs on 'Level 6' as it is loaded, before the game runs in it: "
+        s.Said("error: \"Show all items\" runs on 'Level 13' as it is loaded, before the game runs in it: "
                "Hold, Reload, then run it"))
         << s.Messages();
     s.Click("button:Reload");
@@ -555,7 +555,7 @@ TEST(Inspector, AttachingAComponentRunsItsResetRuleAsDesignTimeAddingDoes) {
 // of the Run panel inside them: a name that does not fit beside its widget goes above it,
 // buttons go on to the next row, and lines wrap.
 TEST(Inspector, AtPhoneWidthNoFieldNameButtonOrCommandOutputIsCutOff) {
-    Session s(SC_SOURCE_DIR "/scenes", "Level 6");
+    Session s(SC_SOURCE_DIR "/scenes", "Level 13");
     int checked = 0;
     auto inside = [&](const std::string& panel, const std::string& prefix) {
         const InspectorRect content = s.Rect("content:" + panel);
@@ -567,7 +567,7 @@ TEST(Inspector, AtPhoneWidthNoFieldNameButtonOrCommandOutputIsCutOff) {
                 << key << " is cut off: it ends at " << rect.max.x << ", the panel at " << content.max.x;
         }
     };
-    for (const char* object : {"object:Level 6:Ground Breaker", "object:Level 6:Player"}) {
+    for (const char* object : {"object:Level 13:Ground Breaker", "object:Level 13:Player"}) {
         SCOPED_TRACE(object);
         s.Click(object);
         s.Frames();
@@ -575,7 +575,7 @@ TEST(Inspector, AtPhoneWidthNoFieldNameButtonOrCommandOutputIsCutOff) {
         inside("Object", "command:");
         inside("Object", "button:Attach");
     }
-    s.Click("object:Level 6:Ground Breaker");
+    s.Click("object:Level 13:Ground Breaker");
     s.Click("command:LevelDestroed.Show all items");
     ASSERT_FALSE(s.inspector().messages().empty());
     s.Frames();

@@ -12,6 +12,16 @@
 
 namespace sc::test {
 
+int LevelCount() {
+    return BuildList::Read(kScenes).size() - 1;
+}
+
+std::filesystem::path ThrowsOf(int level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d.json", level);
+    return kThrows / name;
+}
+
 std::vector<Scripted> ReadScript(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("cannot read " + file.string());
@@ -101,6 +111,11 @@ void GameRun::Play(const std::vector<Scripted>& script, int after) {
         Step();
     }
     Step(after);
+}
+
+bool GameRun::PlayToWin(const std::vector<Scripted>& script, int level, int after) {
+    Play(script);
+    return StepUntil([&] { return Stored() == level + 1; }, after);
 }
 
 int GameRun::Errors() const {

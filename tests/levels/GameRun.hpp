@@ -28,6 +28,12 @@ struct Scripted {
     InputEvent event;
 };
 
+/// The number of levels: the scenes of the build list after the loader.
+int LevelCount();
+/// The throws that win level `level` (its build index): tests/levels/throws/level_NN.json,
+/// written by the solver (make levels).
+std::filesystem::path ThrowsOf(int level);
+
 /// Reads an input script: [{"frame": N, "pointer": "press" | "move" | "release", "x": px,
 /// "y": px}, ...]; a pointer event without x and y happens where the pointer last was.
 std::vector<Scripted> ReadScript(const std::filesystem::path& file);
@@ -69,6 +75,9 @@ public:
     }
     /// Plays `script` from the next frame on (its frame 1), then `after` frames more.
     void Play(const std::vector<Scripted>& script, int after = 0);
+    /// Plays `script`, then steps until the level is won (the stored level is `level` + 1),
+    /// for at most `after` frames more: whether it was.
+    bool PlayToWin(const std::vector<Scripted>& script, int level, int after = 600);
 
     /// Queues a pointer event for the next frame at screen pixel `px`.
     void Pointer(InputEvent::Type type, Vec2 px);

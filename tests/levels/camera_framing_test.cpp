@@ -167,6 +167,21 @@ TEST_F(Framing, GlidesHoldsDuringAnAimAndShakesBackToItsPlace) {
     EXPECT_LE(most, 0.3f * 1.42f);
     runner.Run(10, kDt);
     EXPECT_LT(Vec3::Distance(camera->transform().position(), rest), 1e-3f) << "back where it stood";
+
+    // A press during a shake (the cube rests just after an absorption): the jolt stands still
+    // through the aim, since the press point and the drag are read through the camera; the
+    // shake goes on after the release.
+    rig->Shake(0.3f, 0.25f);
+    runner.Run(3, kDt);
+    runner.input.Push({InputEvent::Type::PointerPress, {270, 300}, 0, 0});
+    runner.Step(kDt);
+    const Vec3 aimed = camera->transform().position();
+    EXPECT_GT(Vec3::Distance(aimed, rest), 1e-3f) << "pressed mid-jolt";
+    runner.Run(20, kDt);
+    EXPECT_EQ(camera->transform().position(), aimed);
+    runner.input.Push({InputEvent::Type::PointerRelease, {270, 300}, 0, 0});
+    runner.Run(30, kDt);
+    EXPECT_LT(Vec3::Distance(camera->transform().position(), rest), 1e-3f) << "the shake ran out after";
     EXPECT_EQ(runner.log.lines.size(), 0u);
 }
 

@@ -8,6 +8,9 @@
 #include "Scripts/Confetti.hpp"
 #include "Scripts/Finish.hpp"
 #include "Scripts/GoalGuide.hpp"
+#include "Scripts/LevelButton.hpp"
+#include "Scripts/LevelResults.hpp"
+#include "Scripts/LevelSystem.hpp"
 #include "Scripts/Movements.hpp"
 #include "Scripts/NumberPop.hpp"
 #include "Scripts/PauseMenu.hpp"
@@ -29,7 +32,7 @@
 namespace sc::test {
 namespace {
 
-constexpr int kLevels = 6;
+const int kLevels = LevelCount();
 /// Centres of the HUD band's restart and pause buttons on the 1080 x 1920 screen.
 constexpr Vec2 kRestartButton{115, 1805}, kPauseButton{285, 1805};
 /// The pause panel's resume button.
@@ -90,7 +93,9 @@ TEST_P(WinPanelOf, TheFinishedLevelHidesTheRestartAndShowsItsResult) {
         }
         run.Step();
     }
-    run.Step(60);
+    // The last throw may still be rolling to the gate.
+    run.StepUntil([&] { return run.Stored() == k + 1; }, 600);
+    run.Step(30);
     ASSERT_EQ(run.Stored(), k + 1) << "not won";
     EXPECT_FALSE(Find("Canvas/Restart Button")->activeInTree());
     EXPECT_FALSE(Find("Canvas/Pause Button")->activeInTree());
@@ -102,12 +107,11 @@ TEST_P(WinPanelOf, TheFinishedLevelHidesTheRestartAndShowsItsResult) {
 
     EXPECT_EQ(Get<Movements>("Player/Aim").throws, throws);
     const std::string result = Get<Label>("Canvas/Next Level Panel/Result").text();
-    EXPECT_EQ(result.rfind(std::to_string(throws) + " throws", 0), 0u) << result;
-    const int cubes = Get<Player>("Player").Myindex - 1;
-    std::string stars;
-    for (int i = 0; i < 3; ++i)
-        stars += i < WinPanel::StarsFor(throws, cubes) ? "\u2605" : "\u2606";
-    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Stars").text(), stars);
+    const int par = Get<LevelSystem>("Level System").par;
+    EXPECT_EQ(result.rfind(std::to_string(throws) + " throws, par " + std::to_string(par), 0), 0u) << result;
+    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Stars").text(),
+              StarText(LevelResults::StarsFor(throws, par)));
+    EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Record").text(), "") << "a first win has nothing to beat";
     // Confetti, in real time: game time stands still on the panel.
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_GT(Get<Confetti>("Canvas/Next Level Panel/Confetti").Falling(), 30);
@@ -118,16 +122,6 @@ TEST_P(WinPanelOf, TheFinishedLevelHidesTheRestartAndShowsItsResult) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, WinPanelOf, ::testing::Range(1, kLevels + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
-
-TEST(WinPanelStars, ComeFromTheThrowsAgainstTheCubes) {
-    struct Case {
-        int throws, cubes, stars;
-    } cases[] = {{3, 4, 3}, {4, 4, 3}, {5, 4, 2}, {6, 4, 2}, {7, 4, 1}, {20, 4, 1}, {0, 0, 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.throws) + " throws, " + std::to_string(c.cubes) + " cubes");
-        EXPECT_EQ(WinPanel::StarsFor(c.throws, c.cubes), c.stars);
-    }
-}
 
 // The goal has a look of its own, and once the last cube is absorbed it shows the way: a
 // beam over the open gate, and an arrow beside the resting cube pointing at it.
@@ -225,8 +219,7 @@ TEST(GamePause, HoldsTheGameUntilResumedAndItsPressAimsNothing) {
     EXPECT_TRUE(Find("Canvas/Pause Button")->activeInTree());
     EXPECT_EQ(Get<Movements>("Player/Aim").throws, 0) << "neither click threw";
     // The level still plays as it did.
-    run.Play(ReadScript(ScriptOf(2)), 60);
-    EXPECT_EQ(run.Stored(), 3);
+    EXPECT_TRUE(run.PlayToWin(ReadScript(ScriptOf(2)), 2));
     EXPECT_EQ(run.Errors(), 0);
 }
 
@@ -372,8 +365,7 @@ TEST(GameFeedback, WithoutAHapticOutputThePulsesGoNowhere) {
     GameRun run;
     run.runner.prefs.SetInt("level", 1);
     run.Start(1);
-    run.Play(ReadScript(ScriptOf(1)), 60);
-    EXPECT_EQ(run.Stored(), 2);
+    EXPECT_TRUE(run.PlayToWin(ReadScript(ScriptOf(1)), 1));
     EXPECT_EQ(OpenHapticOutput(), nullptr) << "the desktop has no vibration";
     EXPECT_EQ(run.Errors(), 0);
 }

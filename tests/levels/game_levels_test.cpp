@@ -23,15 +23,9 @@
 namespace sc::test {
 namespace {
 
-constexpr int kLevels = 6;
+const int kLevels = LevelCount();
 /// The centre of the next-level panel's button on the 1080 x 1920 screen.
 constexpr Vec2 kNextButton{540, 660};
-
-std::filesystem::path ScriptOf(int level) {
-    char name[32];
-    std::snprintf(name, sizeof name, "level_%02d.json", level);
-    return kThrows / name;
-}
 
 class GameLevel : public ::testing::TestWithParam<int> {};
 
@@ -40,9 +34,7 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
     GameRun run;
     run.runner.prefs.SetInt("level", k);
     run.Start(k);
-    run.Play(ReadScript(ScriptOf(k)), 60);
-
-    EXPECT_EQ(run.Stored(), k + 1) << "not won";
+    EXPECT_TRUE(run.PlayToWin(ReadScript(ThrowsOf(k)), k)) << "not won";
     EXPECT_TRUE(Find("Canvas/Next Level Panel")->activeFlag());
     // After the last level the panel says that every level is done, and where the game goes on.
     EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Caption").text(),
@@ -70,17 +62,16 @@ TEST_P(GameLevel, IsWonByItsThrowsAndItsPanelLeadsToTheNextLevel) {
 }
 
 TEST(GameFlow, AStoredLevelPastTheLevelsPlaysALevelThatCanBeWon) {
-    // Seven with six scenes: the loader plays level 1, and level 1 is what is stored, so that
-    // its finish gate completes it.
+    // One past the last level, the number of scenes with the loader: the loader plays level 1,
+    // and level 1 is what is stored, so that its finish gate completes it.
     GameRun run;
-    run.runner.prefs.SetInt("level", 7);
+    run.runner.prefs.SetInt("level", kLevels + 1);
     run.Start(0);
     run.Step(2);
     ASSERT_EQ(run.ActiveIndex(), 1);
     EXPECT_EQ(run.Stored(), 1);
     EXPECT_EQ(Get<Label>("Canvas/Next Level Panel/Caption").text(), "Next: level 2");
-    run.Play(ReadScript(ScriptOf(1)), 60);
-    EXPECT_EQ(run.Stored(), 2) << "not won";
+    EXPECT_TRUE(run.PlayToWin(ReadScript(ThrowsOf(1)), 1)) << "not won";
     EXPECT_EQ(run.Errors(), 0);
 }
 
@@ -148,9 +139,8 @@ TEST(GameSound, ThrowsAbsorptionsGatesAndTheFinishEachHaveTheirCue) {
     run.runner.System<SoundSystem>().SetOutput(std::make_unique<CueLog>(cues));
     run.runner.prefs.SetInt("level", 1);
     run.Start(1);
-    const auto script = ReadScript(ScriptOf(1));
-    run.Play(script, 60);
-    ASSERT_EQ(run.Stored(), 2);
+    const auto script = ReadScript(ThrowsOf(1));
+    ASSERT_TRUE(run.PlayToWin(script, 1));
     auto count = [&](SoundCue c) {
         return std::count_if(cues.begin(), cues.end(), [&](const CueLog::Cue& x) { return x.cue == c; });
     };
@@ -226,8 +216,8 @@ TEST(GameHazards, AThrowIntoAGapSaysFellOffThenReloadsTheLevelABeatLater) {
 // and a cube that stays falls with it.
 TEST(GameHazards, TheBreakingGroundWaitsForTheFirstTouchThenEndsAnAttemptThatStays) {
     GameRun run;
-    run.runner.prefs.SetInt("level", 6);
-    run.Start(6);
+    run.runner.prefs.SetInt("level", 13);
+    run.Start(13);
     FallProbe::heights.clear();
     Find("Player")->Add<FallProbe>();
     auto fallen = [] {
@@ -261,17 +251,16 @@ TEST(GameHazards, TheBreakingGroundWaitsForTheFirstTouchThenEndsAnAttemptThatSta
         << "the falling rules reload it";
     EXPECT_GT(below->first, touchedAt + 200)
         << "not before the pieces between the start and the cube had gone";
-    EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 6");
-    EXPECT_EQ(run.Stored(), 6);
+    EXPECT_EQ(run.runner.sceneLoads().back().name, "Level 13");
+    EXPECT_EQ(run.Stored(), 13);
     EXPECT_EQ(run.Errors(), 0);
 }
 
 TEST(GameHazards, TheGroundStandsStillWhileTheNextLevelPanelShows) {
     GameRun run;
-    run.runner.prefs.SetInt("level", 6);
-    run.Start(6);
-    run.Play(ReadScript(ScriptOf(6)), 60);
-    ASSERT_EQ(run.Stored(), 7);
+    run.runner.prefs.SetInt("level", 13);
+    run.Start(13);
+    ASSERT_TRUE(run.PlayToWin(ReadScript(ThrowsOf(13)), 13));
     auto fallen = [] {
         int n = 0;
         for (auto& piece : Find("Ground")->children())
@@ -293,13 +282,18 @@ TEST(GameHazards, TouchingAnEnemyExplodesTheCubeInItsColourAndReloads2000msLater
     run.runner.System<SoundSystem>().SetOutput(std::make_unique<CueLog>(cues));
     run.runner.prefs.SetInt("level", 2);
     run.Start(2);
-    // The winning throws up to cube 3, then straight at the enemy beside it.
-    auto script = ReadScript(ScriptOf(2));
-    script.resize(21);
-    run.Play(script, 150);
+    // The winning throws until the cube has taken another colour, then straight at the enemy.
+    const auto script = ReadScript(ThrowsOf(2));
     SceneObject* enemy = Find("Enemy 1");
     SceneObject* player = Find("Player");
-    ASSERT_EQ(player->Get<Player>()->Myindex, 4);
+    std::size_t next = 0;
+    for (std::uint64_t f = 1; next < script.size() && player->Get<Player>()->Myindex < 3; ++f) {
+        for (; next < script.size() && script[next].frame == f; ++next)
+            run.runner.input.Push(script[next].event);
+        run.Step();
+    }
+    run.Step(150); // to rest
+    ASSERT_GE(player->Get<Player>()->Myindex, 3);
     const Rgba colour = player->Get<MeshRenderer>()->MaterialColor();
     ThrowScript toEnemy;
     toEnemy.Throw(enemy->transform().position() - player->transform().position(), 1.8f, 0);

@@ -20,7 +20,7 @@ namespace {
 class BreakingGroundPreview : public PreviewWorld {
 protected:
     void SetUp() override {
-        const bool loaded = LoadFile("level_06.json");
+        const bool loaded = LoadFile("level_13.json");
         ASSERT_EQ(Errors(), 0);
         ASSERT_TRUE(loaded);
         player = Root("Player");

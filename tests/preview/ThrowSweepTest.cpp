@@ -112,7 +112,7 @@ TEST(ThrowSweep, DISABLED_RandomThrowsInEveryLevelAndShotsInTheDemo) {
     std::vector<Swept> all;
     int skipped = 0;
     const char* levels[] = {"level_01.json", "level_02.json", "level_03.json",
-                            "level_04.json", "level_05.json", "level_06.json"};
+                            "level_04.json", "level_05.json", "level_13.json"};
     for (int level = 0; level < 6; ++level)
         for (const Clock& clock : kClocks)
             for (int i = 0; i < perClock; ++i) {
