@@ -34,7 +34,7 @@
 // BM_Horizon/S: the in-reach field of 200 pieces, PredictionSystem::Simulate(S) of the throw
 // (S = 40, 150, 300 steps).
 //
-// BM_BreakingGround/F: the sixth level after F frames of play, its first pieces falling behind
+// BM_BreakingGround/F: the breaking-ground level (13) after F frames of play, its first pieces falling behind
 // the cube (falling bodies that have turned triggers), and PredictionSystem::Simulate(40) of a
 // throw launched at once over the standing pieces.
 //
@@ -755,7 +755,7 @@ BENCHMARK(BM_OutOfReach)->Arg(0)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark
 BENCHMARK(BM_InReach)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_Horizon)->Arg(40)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// BM_BreakingGround/F: the sixth level once F frames of play have let its first pieces fall
+// BM_BreakingGround/F: the breaking-ground level (13) once F frames of play have let its first pieces fall
 // behind the cube (falling bodies, triggers); Simulate(40) of the world with a throw aimed
 // forward over the standing pieces, launched at once from the shooter (the copy starts from
 // rest), against the same bodies stepped in bare Bullet.

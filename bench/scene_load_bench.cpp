@@ -4,7 +4,7 @@
 // BM_LevelLoad/LEVEL: each level of scenes/ in turn. Every timed load follows a load of an
 // empty scene, so that unloading the level before it is not counted.
 //
-// BM_LoadScale: the sixth level against a level built from it with its ground pieces replaced
+// BM_LoadScale: the breaking-ground level (13, the largest shipped) against a level built from it with its ground pieces replaced
 // by 2,000 of them (the same template instances on a larger grid), timed in turn, so that the
 // ratio of the two is taken under the same load. A loader that is linear in the pieces keeps
 // the ratio near the ratio of the pieces (2,000 / 211).
@@ -89,11 +89,11 @@ std::string Read(const fs::path& p) {
     return s.str();
 }
 
-// The sixth level with its ground's pieces replaced by `count` copies of its first piece on a
+// The breaking-ground level with its ground's pieces replaced by `count` copies of its first piece on a
 // grid of the same spacing, written next to the levels' own files' templates folder's parent
 // (the loader finds templates by options, not by the file's place).
 fs::path BigLevel(int count) {
-    nlohmann::ordered_json level = nlohmann::ordered_json::parse(Read(kScenes / "level_06.json"));
+    nlohmann::ordered_json level = nlohmann::ordered_json::parse(Read(kScenes / "level_13.json"));
     for (auto& o : level["objects"]) {
         if (!o.contains("id") || o["id"] != "ground") continue;
         auto& children = o["children"];
@@ -130,7 +130,7 @@ void BM_LevelLoad(benchmark::State& state, fs::path file) {
 
 void BM_LoadScale(benchmark::State& state) {
     const fs::path big = BigLevel(int(state.range(0)));
-    Loads loads({kScenes / "level_06.json", big});
+    Loads loads({kScenes / "level_13.json", big});
     Samples six, large;
     std::int64_t i = 0;
     for (auto _ : state) {
@@ -143,8 +143,8 @@ void BM_LoadScale(benchmark::State& state) {
         }
     }
     fs::remove(big);
-    state.counters["level6_mean_ms"] = six.Mean();
-    state.counters["level6_median_ms"] = six.Median();
+    state.counters["ground_level_mean_ms"] = six.Mean();
+    state.counters["ground_level_median_ms"] = six.Median();
     state.counters["large_mean_ms"] = large.Mean();
     state.counters["large_median_ms"] = large.Median();
     state.counters["ratio_mean"] = large.Mean() / six.Mean();
