@@ -104,7 +104,7 @@ SceneWorld<D>* SceneWorld<D>::For(SceneObject& g) {
 }
 
 template <class D>
-void SceneWorld<D>::CollectColliders(Record& b, std::vector<Collider*>& out) {
+void SceneWorld<D>::CollectColliders(Record& b, std::vector<Collider*>& out, bool resuming) {
     out.clear();
     if (b.standalone) {
         out.push_back(b.standalone);
@@ -112,8 +112,15 @@ void SceneWorld<D>::CollectColliders(Record& b, std::vector<Collider*>& out) {
     }
     walk_.clear();
     WalkColliders(*b.object, walk_);
+    // A body resumes from its own enable hook, before the colliders beside it have had theirs:
+    // one that still holds its shape slot here and is live again is about to come back, and
+    // finds its shape in place. Counting it out would remake the shapes without it, and at
+    // once again with it, every time the object is switched on.
+    auto returning = [&](const Collider* c) {
+        return resuming && c->body() == &b && c->state() == ComponentState::Dormant && c->IsLive();
+    };
     for (Collider* c : walk_)
-        if (c->WillTakePart() && c->attachedBody() == b.rigidbody) out.push_back(c);
+        if ((c->WillTakePart() || returning(c)) && c->attachedBody() == b.rigidbody) out.push_back(c);
 }
 
 namespace {
@@ -152,7 +159,7 @@ void SceneWorld<D>::Suspend(Record& b) {
 template <class D>
 void SceneWorld<D>::Resume(Record& b) {
     if (!b.suspended()) return;
-    CollectColliders(b, collect_);
+    CollectColliders(b, collect_, true);
     Transform& t = *b.transform;
     bool same = !b.dirty && collect_ == b.colliders && t.worldScale() == b.scale;
     for (uint32_t k = 0; same && k < b.shapeCount; ++k) {

@@ -153,7 +153,7 @@ public:
     std::vector<const SceneWorld*> mirrorSources;
 
 private:
-    void CollectColliders(Record& b, std::vector<Collider*>& out);
+    void CollectColliders(Record& b, std::vector<Collider*>& out, bool resuming = false);
     void CollectShapes(Record& b, std::vector<typename D::ShapeDesc>& shapes);
     typename D::BodyDesc Describe(Record& b);
     void SyncBeforeStep();
