@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace sc {
@@ -338,8 +340,18 @@ public:
     T* Get() const {
         for (auto& c : components_)
             if (!c->IsDestroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = As<T>(c.get())) return t;
         return nullptr;
+    }
+    /// `c` as a T, or null: the answer of a dynamic_cast. A final type is asked by its exact
+    /// type, which costs a comparison where the cast searches the class hierarchy (lookups of a
+    /// body run for every object of every preview).
+    template <class T, class C>
+    static T* As(C* c) {
+        if constexpr (std::is_final_v<T>)
+            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
     }
     template <class T>
     std::vector<T*> GetAll() const {
