@@ -64,23 +64,6 @@ void ThrowScript::Click(Vec2 px, int rest) {
     Wait(rest);
 }
 
-std::string ThrowScript::Json() const {
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const Scripted& s = events[i];
-        const char* kind = s.event.type == InputEvent::Type::PointerPress  ? "press"
-                           : s.event.type == InputEvent::Type::PointerMove ? "move"
-                                                                           : "release";
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "  {\"frame\": %llu, \"pointer\": \"%s\", \"x\": %.1f, \"y\": %.1f}%s\n",
-                      static_cast<unsigned long long>(s.frame), kind, s.event.position.x, s.event.position.y,
-                      i + 1 < events.size() ? "," : "");
-        out += line;
-    }
-    return out + "]\n";
-}
-
 GameRun::GameRun(const std::string& prefsFile) {
     PrepareGameEngine(runner);
     Screen::SetSize(1080, 1920);

@@ -52,8 +52,6 @@ public:
     /// A click (press, release) at screen pixel `px`.
     void Click(Vec2 px, int rest);
     void Wait(int frames) { frame += static_cast<std::uint64_t>(frames); }
-    /// The script in the app's input-script format.
-    std::string Json() const;
 };
 
 class GameRun {
